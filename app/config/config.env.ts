@@ -1,0 +1,9 @@
+import type { ConfigBaseProps } from "./config.base";
+
+/** Values chosen at build time, laid over the base values. */
+const envConfig: Partial<ConfigBaseProps> = {};
+
+const apiUrl = import.meta.env.VITE_API_URL;
+if (typeof apiUrl === "string" && apiUrl.trim() !== "") envConfig.API_URL = apiUrl;
+
+export default envConfig;
