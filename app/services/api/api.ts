@@ -1,0 +1,232 @@
+/**
+ * The one HTTP client of the interface. It adds the bearer token, renews an expired session once
+ * for every request waiting on it, and repeats each request that met a 401 once. It never throws on
+ * an HTTP failure: every operation resolves to an `ApiResponse`; service functions turn a failure
+ * into an error through `unwrap`.
+ */
+
+import {
+  type ApisauceInstance,
+  create,
+  type PROBLEM_CODE,
+  type ApiResponse as SauceResponse,
+} from "apisauce";
+import type { AxiosAdapter, AxiosRequestConfig } from "axios";
+import { API_URL } from "@/config";
+import type { OrganizationSummary } from "@/models/auth";
+
+export type ApiProblem = PROBLEM_CODE;
+
+/**
+ * What every client operation resolves to: `ok`, `status` (absent when no answer arrived), `data`
+ * (the body parsed as JSON, the raw text when it is not JSON, empty when there is none) and
+ * `problem` (null when ok, else the transport's code).
+ */
+export type ApiResponse<T = unknown, U = T> = SauceResponse<T, U>;
+
+export interface RequestOptions extends AxiosRequestConfig {
+  /** A 401 answer is returned as is: no refresh, no repeat. */
+  skipAuthRefresh?: boolean;
+  /** A 401 answer may start the shared refresh and one repeat (the repeat itself is sent with false). */
+  retryOnUnauthorized?: boolean;
+}
+
+export interface RefreshedTokens {
+  accessToken: string;
+  refreshToken: string;
+  /** The refresh answer's organisation as given; absent when the answer had none. */
+  organization?: OrganizationSummary | null;
+}
+
+export interface AuthHandlers {
+  accessToken?: string | null;
+  refreshToken?: string | null;
+  onTokensRefreshed?: (tokens: RefreshedTokens) => void;
+  onUnauthorized?: () => void;
+}
+
+export interface ResultEnvelope<T> {
+  result: T;
+}
+export interface DataEnvelope<T> {
+  data: T;
+}
+
+type Method = "get" | "delete" | "post" | "put" | "patch";
+
+export const REQUEST_TIMEOUT_MS = 10000;
+
+export interface ApiClientConfig {
+  baseURL: string;
+  timeout?: number;
+  /** Replaces the HTTP layer (tests). */
+  adapter?: AxiosAdapter;
+}
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+function nonEmptyString(value: unknown): value is string {
+  return typeof value === "string" && value !== "";
+}
+
+export class ApiClient {
+  private readonly sauce: ApisauceInstance;
+  private accessToken: string | null = null;
+  private refreshToken: string | null = null;
+  private handlers: AuthHandlers = {};
+  private refreshInFlight: Promise<boolean> | null = null;
+
+  constructor(config: ApiClientConfig) {
+    this.sauce = create({
+      baseURL: config.baseURL,
+      timeout: config.timeout ?? REQUEST_TIMEOUT_MS,
+      headers: { Accept: "application/json", "Content-Type": "application/json" },
+      ...(config.adapter ? { adapter: config.adapter } : {}),
+    });
+  }
+
+  /** Replaces the handlers and the token pair held in memory (an absent token becomes null). */
+  setAuthHandlers(handlers: AuthHandlers): void {
+    this.handlers = handlers;
+    this.accessToken = handlers.accessToken ?? null;
+    this.refreshToken = handlers.refreshToken ?? null;
+  }
+
+  get<T = unknown>(path: string, query?: object, options?: RequestOptions): Promise<ApiResponse<T>> {
+    return this.request<T>("get", path, query, options);
+  }
+
+  delete<T = unknown>(path: string, query?: object, options?: RequestOptions): Promise<ApiResponse<T>> {
+    return this.request<T>("delete", path, query, options);
+  }
+
+  post<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
+    return this.request<T>("post", path, body, options);
+  }
+
+  put<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
+    return this.request<T>("put", path, body, options);
+  }
+
+  patch<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
+    return this.request<T>("patch", path, body, options);
+  }
+
+  private async request<T>(
+    method: Method,
+    path: string,
+    arg: unknown,
+    options: RequestOptions = {},
+  ): Promise<ApiResponse<T>> {
+    const { skipAuthRefresh = false, retryOnUnauthorized = true, ...rest } = options;
+    const headers: Record<string, string> = { ...((rest.headers as Record<string, string>) ?? {}) };
+    if (this.accessToken) headers.Authorization = `Bearer ${this.accessToken}`;
+    const config: AxiosRequestConfig = { ...rest, headers };
+
+    const response = await this.send<T>(method, path, arg, config);
+    if (response.status === 401 && !skipAuthRefresh && retryOnUnauthorized) {
+      const refreshed = await this.runTokenRefresh();
+      if (refreshed) {
+        return this.request<T>(method, path, arg, { ...options, retryOnUnauthorized: false });
+      }
+    }
+    return response;
+  }
+
+  private async send<T>(
+    method: Method,
+    path: string,
+    arg: unknown,
+    config: AxiosRequestConfig,
+  ): Promise<ApiResponse<T>> {
+    const response =
+      method === "get" || method === "delete"
+        ? await this.sauce[method]<T>(path, (arg ?? {}) as object, config)
+        : await this.sauce[method]<T>(path, arg, config);
+    if (response.status === null || response.status === undefined) delete response.status;
+    return response;
+  }
+
+  /** The shared refresh: at most one in flight; every 401 that arrives meanwhile waits on it. */
+  runTokenRefresh(): Promise<boolean> {
+    if (this.refreshInFlight) return this.refreshInFlight;
+    const attempt = this.refreshOnce().finally(() => {
+      this.refreshInFlight = null;
+    });
+    this.refreshInFlight = attempt;
+    return attempt;
+  }
+
+  private async refreshOnce(): Promise<boolean> {
+    const held = this.refreshToken;
+    if (!held) return this.endSession();
+    // The plain instance: no bearer header and no refresh of its own on 401.
+    const answer = await this.send<unknown>("post", "/auth/refresh", { refreshToken: held }, {});
+    if (!answer.ok || !isRecord(answer.data)) return this.endSession();
+    const body = answer.data;
+    if (!nonEmptyString(body.accessToken) || !nonEmptyString(body.refreshToken)) return this.endSession();
+    this.accessToken = body.accessToken;
+    this.refreshToken = body.refreshToken;
+    const tokens: RefreshedTokens = { accessToken: body.accessToken, refreshToken: body.refreshToken };
+    if ("organization" in body) tokens.organization = body.organization as OrganizationSummary | null;
+    try {
+      this.handlers.onTokensRefreshed?.(tokens);
+    } catch (error) {
+      console.warn("[api] storing the refreshed session failed", error);
+    }
+    return true;
+  }
+
+  private endSession(): false {
+    this.accessToken = null;
+    this.refreshToken = null;
+    try {
+      this.handlers.onUnauthorized?.();
+    } catch (error) {
+      console.warn("[api] ending the session failed", error);
+    }
+    return false;
+  }
+}
+
+/** The client of the page, on the configured back-end. */
+export const api = new ApiClient({ baseURL: API_URL });
+
+export function setAuthHandlers(handlers: AuthHandlers): void {
+  api.setAuthHandlers(handlers);
+}
+
+export const UNKNOWN_ERROR_TEXT = "Unknown error";
+
+/**
+ * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
+ * transport's problem code, else the fallback.
+ */
+export function getApiErrorMessage(
+  response: Pick<ApiResponse<unknown>, "data" | "problem">,
+  fallback = UNKNOWN_ERROR_TEXT,
+): string {
+  const data = response.data;
+  if (isRecord(data) && typeof data.error === "string" && data.error.trim() !== "") return data.error;
+  if (typeof data === "string" && data.trim() !== "") return data;
+  if (response.problem) return response.problem;
+  return fallback;
+}
+
+/** Throws the response's error text when it is not ok; otherwise returns its body. */
+export function unwrap<T>(response: ApiResponse<T>): T {
+  if (!response.ok) throw new Error(getApiErrorMessage(response));
+  return response.data as T;
+}
+
+/** The body's `result` of a successful response (mixed service). */
+export function unwrapResult<T>(response: ApiResponse<ResultEnvelope<T>>): T {
+  return unwrap(response)?.result as T;
+}
+
+/** The body's `data` of a successful response. */
+export function unwrapData<T>(response: ApiResponse<DataEnvelope<T>>): T {
+  return unwrap(response)?.data as T;
+}
