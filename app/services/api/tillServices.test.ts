@@ -1,0 +1,267 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api } from "@/services/api/api";
+import {
+  addItemsToOrder,
+  buildCreateOrderBody,
+  CREATE_ORDER_ERROR,
+  createOrder,
+  newLinesAfterAppend,
+  type SaleInput,
+} from "@/services/api/orderService";
+import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
+import {
+  closeShift,
+  expectedCash,
+  formatDifference,
+  formatShiftAmount,
+  getActiveShift,
+  INVALID_AMOUNT_MESSAGE,
+  listShifts,
+  openShift,
+  readAmount,
+} from "@/services/api/shiftService";
+import { deleteStore, getMyStores, removeStoreClosedDate } from "@/services/api/storeService";
+
+type Method = "get" | "post" | "put" | "patch" | "delete";
+const calls: { method: Method; args: unknown[] }[] = [];
+let nextAnswer: { ok: boolean; status: number; data: unknown; problem: string | null };
+
+function answer(data: unknown, status = 200) {
+  nextAnswer = { ok: status < 300, status, data, problem: status < 300 ? null : "CLIENT_ERROR" };
+}
+
+beforeEach(() => {
+  calls.length = 0;
+  answer({ data: null });
+  for (const method of ["get", "post", "put", "patch", "delete"] as Method[]) {
+    vi.spyOn(api, method).mockImplementation(((...args: unknown[]) => {
+      calls.push({ method, args });
+      return Promise.resolve(nextAnswer);
+    }) as never);
+  }
+});
+afterEach(() => vi.restoreAllMocks());
+
+const NNBSP = "\u202f";
+
+describe("shift service", () => {
+  it("sends only the filter keys that are set, in order, and no query at all without them", async () => {
+    answer({ data: [] });
+    await listShifts();
+    await listShifts({ status: "OPEN" });
+    await listShifts({ dateTo: new Date("2026-01-02T00:00:00Z"), status: "CLOSED", storeId: "s1" });
+    expect(calls.map((c) => c.args)).toEqual([
+      ["/shifts", undefined],
+      ["/shifts", { status: "OPEN" }],
+      ["/shifts", { storeId: "s1", status: "CLOSED", dateTo: "2026-01-02T00:00:00.000Z" }],
+    ]);
+    expect(Object.keys(calls[2].args[1] as object)).toEqual(["storeId", "status", "dateTo"]);
+  });
+
+  it("opens and closes with the documented bodies and reads the data envelope", async () => {
+    answer({ data: { id: "sh1", status: "OPEN", openingCash: 5 } });
+    const opened = await openShift({ openingCash: 5, storeId: "s1", deviceId: "d1" } as never);
+    expect(opened.id).toBe("sh1");
+    expect(Object.keys(calls[0].args[1] as object)).toEqual(["deviceId", "storeId", "openingCash"]);
+    await closeShift("sh1", 430);
+    expect(calls[1]).toEqual({ method: "patch", args: ["/shifts/sh1/close", { closingCash: 430 }] });
+  });
+
+  it("treats a null active shift as none and throws the back-end's text on failure", async () => {
+    answer({ data: null });
+    await expect(getActiveShift("d1")).resolves.toBeNull();
+    expect(calls[0].args).toEqual(["/shifts/active", { deviceId: "d1" }]);
+    answer({ error: "Caisse introuvable" }, 404);
+    await expect(getActiveShift("zz")).rejects.toThrow("Caisse introuvable");
+  });
+
+  it.each([
+    ["float, cash sales, in and out", 100, { CASH: 300 }, [50], [20], 430],
+    ["no cash entry", 100, { CARD: 900 }, [50], [20], 130],
+    ["no movements", 50000, { CASH: 17000 }, [], [], 67000],
+  ])("expected cash: %s", (_name, opening, byPayment, ins, outs, expected) => {
+    const movements = [
+      ...ins.map((amount) => ({ type: "IN" as const, amount })),
+      ...outs.map((amount) => ({ type: "OUT" as const, amount })),
+    ];
+    expect(expectedCash(opening, { byPayment }, movements)).toBe(expected);
+  });
+
+  it("writes shift amounts rounded with French grouping and signs differences", () => {
+    expect(formatShiftAmount(46499.6)).toBe(`46${NNBSP}500 Ar`);
+    expect(formatShiftAmount(undefined)).toBe("0 Ar");
+    expect(formatDifference(400 - 430)).toBe("-30 Ar");
+    expect(formatDifference(0)).toBe("+0 Ar");
+    expect(formatDifference(1500)).toBe(`+1${NNBSP}500 Ar`);
+  });
+
+  it.each([
+    ["", 0],
+    ["   ", 0],
+    ["2,5", 2.5],
+    [" 15000 ", 15000],
+    ["1.5", 1.5],
+  ])("reads the typed amount %j as %d", (text, value) => {
+    expect(readAmount(text)).toEqual({ ok: true, value });
+  });
+
+  it.each(["abc", "12abc", "2,5,0", "--1"])(
+    "refuses %j with a French message instead of sending null",
+    (text) => {
+      expect(readAmount(text)).toEqual({ ok: false, error: INVALID_AMOUNT_MESSAGE });
+    },
+  );
+});
+
+const baseSale: SaleInput = {
+  type: "ON_SITE",
+  payment: { mode: "single", method: "CASH" },
+  customerName: "  ",
+  customerPhone: "",
+  lines: [{ menuItemId: "m1", name: "Crêpe", price: 4500, quantity: 2, options: [], packagingPrice: 300 }],
+};
+
+describe("sale records", () => {
+  it("builds the creation body in documented key order with defaults", () => {
+    const body = buildCreateOrderBody({ ...baseSale, activeStoreId: "s1", shiftId: "sh1", deviceId: "d1" });
+    expect(Object.keys(body)).toEqual([
+      "type",
+      "paymentMethod",
+      "paymentStatus",
+      "customerName",
+      "customerPhone",
+      "total",
+      "storeId",
+      "shiftId",
+      "deviceId",
+      "items",
+    ]);
+    expect(body).toMatchObject({
+      customerName: "Client",
+      customerPhone: "-",
+      total: 9000,
+      paymentStatus: "PAID",
+    });
+    expect(body.items[0]).toEqual({
+      menuItemId: "m1",
+      name: "Crêpe",
+      price: 4500,
+      quantity: 2,
+      options: [],
+      subtotal: 9000,
+    });
+  });
+
+  it.each<[string, Partial<SaleInput>, Record<string, unknown>, string[]]>([
+    [
+      "deferred",
+      { payment: { mode: "deferred" } },
+      { paymentStatus: "UNPAID" },
+      ["paymentMethod", "payments"],
+    ],
+    [
+      "split with one part above 0",
+      {
+        payment: {
+          mode: "split",
+          payments: [
+            { method: "CASH", amount: 0 },
+            { method: "MVOLA", amount: 9000 },
+          ],
+        },
+      },
+      { payments: [{ method: "MVOLA", amount: 9000 }], paymentStatus: "PAID" },
+      ["paymentMethod"],
+    ],
+    ["comment of blanks", { comment: "   " }, {}, ["notes"]],
+    [
+      "comment and gift",
+      { comment: " sans sucre ", giftValidated: true },
+      { notes: "sans sucre | 🎁 Cadeau fidélité offert" },
+      [],
+    ],
+    ["gift alone", { giftValidated: true }, { notes: "🎁 Cadeau fidélité offert" }, []],
+    ["default store", { defaultStoreId: "def" }, { storeId: "def" }, []],
+    ["no store", {}, {}, ["storeId", "shiftId", "deviceId"]],
+    ["take-away packaging", { type: "TAKEAWAY" }, { total: 9600 }, []],
+    [
+      "card phone wins",
+      { customerPhone: " 034 ", cardCustomerPhone: "+261340000001" },
+      { customerPhone: "+261340000001" },
+      [],
+    ],
+    [
+      "automatic loyalty keeps the typed phone",
+      { loyaltyAutoEnabled: true, customerPhone: " 034 ", cardCustomerPhone: "+261340000001" },
+      { customerPhone: "034" },
+      [],
+    ],
+  ])("creation body: %s", (_name, change, expected, absent) => {
+    const body = buildCreateOrderBody({ ...baseSale, ...change }) as unknown as Record<string, unknown>;
+    expect(body).toMatchObject(expected);
+    for (const key of absent) expect(body).not.toHaveProperty(key);
+  });
+
+  it("sends option adjustments already inside the unit price", () => {
+    const options = [
+      { id: "o1", name: "A", priceAdjustment: 500 },
+      { id: "o2", name: "B", priceAdjustment: 1000 },
+    ];
+    const body = buildCreateOrderBody({
+      ...baseSale,
+      lines: [{ menuItemId: "m", name: "X", price: 3000 + 1500, quantity: 2, options }],
+    });
+    expect(body.items[0]).toMatchObject({ price: 4500, subtotal: 9000, options });
+  });
+
+  it("reports one fixed text when creation fails or answers no order", async () => {
+    answer({ error: "Sous-total incohérent pour X" }, 400);
+    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toThrow(CREATE_ORDER_ERROR);
+    answer("");
+    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toThrow(CREATE_ORDER_ERROR);
+    answer({ data: { id: "o1", reference: "CMD-0006" } });
+    await expect(createOrder(buildCreateOrderBody(baseSale))).resolves.toMatchObject({
+      reference: "CMD-0006",
+    });
+  });
+
+  it("appends lines and tells the new ones by id, even when they repeat an item", async () => {
+    answer({ data: { items: [] } });
+    await addItemsToOrder("o1", baseSale.lines);
+    expect(calls[0].args[0]).toBe("/orders/o1/items");
+    expect((calls[0].args[1] as { items: unknown[] }).items).toHaveLength(1);
+    const line = (id: string) => ({ id, name: "Crêpe", price: 1, quantity: 1, options: [], subtotal: 1 });
+    const before = { items: [line("a"), line("b"), line("c")] };
+    const after = { items: [line("a"), line("b"), line("c"), line("d"), line("e")] };
+    expect(newLinesAfterAppend(before, after).map((l) => l.id)).toEqual(["d", "e"]);
+  });
+});
+
+describe("tables and store services", () => {
+  it("sends {} for a session start or queue link without a body", async () => {
+    await startTableSession("t1");
+    await linkQueueOrder("q1");
+    expect(calls.map((c) => c.args)).toEqual([
+      ["/tables/t1/sessions/start", {}],
+      ["/tables/queue/q1/order", {}],
+    ]);
+  });
+
+  it.each([
+    ["without optional keys", { phone: "", note: " " }, {}],
+    ["party size in letters", { partySize: "abc" }, { partySize: null }],
+    ["party size with spaces", { partySize: " 4 " }, { partySize: 4 }],
+  ])("queue entry %s", async (_name, extra, expected) => {
+    await addToQueue({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...extra });
+    const body = JSON.parse(JSON.stringify(calls[0].args[1]));
+    expect(body).toEqual({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...expected });
+  });
+
+  it("deletes by path only and reads the user's stores", async () => {
+    await deleteStore("s1");
+    await removeStoreClosedDate("s1", "2026-12-25");
+    expect(calls.map((c) => c.args)).toEqual([["/stores/s1"], ["/stores/s1/closed-dates/2026-12-25"]]);
+    answer({ data: [{ id: "s1", name: "Analakely", isActive: true }] });
+    await expect(getMyStores()).resolves.toHaveLength(1);
+  });
+});
