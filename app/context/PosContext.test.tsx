@@ -1,0 +1,134 @@
+import { act, renderHook, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api } from "@/services/api/api";
+import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
+import { PosProvider, usePos } from "./PosContext";
+
+type Reply = { ok: boolean; status?: number; data?: unknown; problem: string | null };
+const requests: { method: string; path: string; arg: unknown }[] = [];
+let route: (method: string, path: string, arg: unknown) => Reply;
+
+const ok = (data: unknown): Reply => ({ ok: true, status: 200, data: { data }, problem: null });
+const offline: Reply = { ok: false, problem: "NETWORK_ERROR" };
+
+const openShift = { id: "sh1", status: "OPEN", openingCash: 1000, openedAt: "2026-12-16T08:00:00Z" };
+const store = { id: "s1", name: "Analakely", isActive: true };
+const device = { id: "d1", name: "Caisse iOS" };
+
+beforeEach(() => {
+  clear();
+  requests.length = 0;
+  route = () => ok(null);
+  for (const method of ["get", "post", "patch"] as const) {
+    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
+      requests.push({ method, path, arg });
+      return Promise.resolve(route(method, path, arg));
+    }) as never);
+  }
+});
+afterEach(() => vi.restoreAllMocks());
+
+const wrapper = ({ children }: { children: ReactNode }) => <PosProvider>{children}</PosProvider>;
+const start = () => renderHook(() => usePos(), { wrapper });
+
+describe("till context", () => {
+  it("registers a new machine once with a stored web key and keeps the device", async () => {
+    route = (method, path) => (method === "post" && path === "/devices/register" ? ok(device) : ok(null));
+    const first = start();
+    let registered: unknown;
+    await act(async () => {
+      registered = await first.result.current.initDevice("s1");
+    });
+    expect(registered).toEqual(device);
+    const registrations = requests.filter((r) => r.path === "/devices/register");
+    expect(registrations).toHaveLength(1);
+    const body = registrations[0].arg as Record<string, string>;
+    expect(Object.keys(body)).toEqual(["deviceKey", "storeId", "name"]);
+    expect(body.deviceKey).toMatch(/^web-\d+-[0-9a-z]+$/);
+    expect(body).toMatchObject({ storeId: "s1", name: "Caisse iOS" });
+    expect(loadString(StorageKeys.posDeviceKey)).toBe(body.deviceKey);
+    expect(first.result.current.isDeviceReady).toBe(true);
+    first.unmount();
+
+    const second = start();
+    expect(second.result.current.device).toEqual(device);
+    await act(async () => {
+      await second.result.current.initDevice("s2");
+    });
+    const keys = requests
+      .filter((r) => r.path === "/devices/register")
+      .map((r) => (r.arg as { deviceKey: string }).deviceKey);
+    expect(new Set(keys).size).toBe(1);
+  });
+
+  it("keeps device, store and open shift across a restart when the back-end confirms the shift", async () => {
+    route = () => ok(openShift);
+    const first = start();
+    act(() => {
+      first.result.current.setDevice(device);
+      first.result.current.setActiveStore(store);
+      first.result.current.setActiveShift(openShift as never);
+    });
+    first.unmount();
+    requests.length = 0;
+
+    const second = start();
+    expect(second.result.current).toMatchObject({ device, activeStore: store, activeShift: openShift });
+    await waitFor(() => expect(requests).toHaveLength(1));
+    expect(requests[0]).toMatchObject({ path: "/shifts/active", arg: { deviceId: "d1" } });
+    expect(second.result.current.activeShift).toEqual(openShift);
+  });
+
+  it.each<[string, Reply, boolean]>([
+    ["the back-end reports no open shift", ok(null), false],
+    ["the back-end reports the shift closed", ok({ ...openShift, status: "CLOSED" }), false],
+    ["the back-end cannot be reached", offline, true],
+  ])("re-checks the restored shift at start: %s", async (_name, reply, kept) => {
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    saveString(StorageKeys.posActiveShift, JSON.stringify(openShift));
+    route = () => reply;
+    const { result } = start();
+    expect(result.current.activeShift).toEqual(openShift);
+    await waitFor(() => expect(requests).toHaveLength(1));
+    await waitFor(() => expect(result.current.activeShift).toEqual(kept ? openShift : null));
+    expect(loadString(StorageKeys.posActiveShift)).toBe(kept ? JSON.stringify(openShift) : "");
+  });
+
+  it("restores nothing from a closed shift, unreadable JSON or a missing device", async () => {
+    saveString(StorageKeys.posDevice, "{not json");
+    saveString(StorageKeys.posActiveStore, "Analakely");
+    saveString(StorageKeys.posActiveShift, JSON.stringify({ ...openShift, status: "CLOSED" }));
+    const { result } = start();
+    expect(result.current).toMatchObject({ device: null, activeStore: null, activeShift: null });
+    await waitFor(() => expect(loadString(StorageKeys.posActiveShift)).toBe(""));
+    expect(requests).toHaveLength(0);
+  });
+
+  it("loads the user's stores and keeps the last list when a reload fails", async () => {
+    route = () => ok([store]);
+    const { result } = start();
+    await act(async () => {
+      await expect(result.current.loadAccessibleStores()).resolves.toEqual([store]);
+    });
+    route = () => offline;
+    await act(async () => {
+      await expect(result.current.loadAccessibleStores()).resolves.toEqual([]);
+    });
+    expect(result.current.accessibleStores).toEqual([store]);
+  });
+
+  it("empties the store key when the store is let go", () => {
+    const { result } = start();
+    act(() => result.current.setActiveStore(store));
+    expect(loadString(StorageKeys.posActiveStore)).toBe(JSON.stringify(store));
+    act(() => result.current.clearActiveStore());
+    expect(result.current.activeStore).toBeNull();
+    expect(loadString(StorageKeys.posActiveStore)).toBe("");
+  });
+
+  it("refuses use outside its provider", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => renderHook(() => usePos())).toThrow("usePos must be used inside PosProvider");
+  });
+});

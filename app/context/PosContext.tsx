@@ -1,0 +1,186 @@
+import {
+  createContext,
+  type ReactNode,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
+import {
+  type Device,
+  getActiveShift,
+  isOpenShift,
+  registerDevice,
+  type Shift,
+} from "@/services/api/shiftService";
+import { getMyStores, type Store } from "@/services/api/storeService";
+import { loadString, StorageKeys, saveString } from "@/utils/storage";
+
+/** The name every registration of this till sends. */
+export const DEVICE_NAME = "Caisse iOS";
+
+export interface PosContextValue {
+  device: Device | null;
+  activeShift: Shift | null;
+  activeStore: Store | null;
+  accessibleStores: Store[];
+  isDeviceReady: boolean;
+  setDevice: (device: Device | null) => void;
+  setActiveShift: (shift: Shift | null) => void;
+  setActiveStore: (store: Store | null) => void;
+  clearActiveStore: () => void;
+  initDevice: (storeId: string) => Promise<Device>;
+  refreshActiveShift: (deviceId: string) => Promise<void>;
+  loadAccessibleStores: () => Promise<Store[]>;
+}
+
+const PosContext = createContext<PosContextValue | null>(null);
+
+/** A stored JSON record, or null when the key is empty, absent or not a JSON object. */
+function readRecord<T>(key: string): T | null {
+  const text = loadString(key);
+  if (!text) return null;
+  try {
+    const value = JSON.parse(text) as unknown;
+    return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as T) : null;
+  } catch {
+    return null;
+  }
+}
+
+function writeRecord(key: string, value: object | null): void {
+  saveString(key, value ? JSON.stringify(value) : "");
+}
+
+/**
+ * This machine's device key: the stored one, else a new "web-<ms>-<base36>" key that is stored at
+ * once so every later registration sends the same key. (The web view offers no application id.)
+ */
+export function takeDeviceKey(): string {
+  const stored = loadString(StorageKeys.posDeviceKey);
+  if (stored) return stored;
+  const key = `web-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+  saveString(StorageKeys.posDeviceKey, key);
+  return key;
+}
+
+export function restoreDevice(): Device | null {
+  const device = readRecord<Device>(StorageKeys.posDevice);
+  return device && typeof device.id === "string" ? device : null;
+}
+
+export function restoreShift(): Shift | null {
+  const shift = readRecord<Shift>(StorageKeys.posActiveShift);
+  return isOpenShift(shift) ? shift : null;
+}
+
+export function restoreStore(): Store | null {
+  const store = readRecord<Store>(StorageKeys.posActiveStore);
+  return store && typeof store.id === "string" ? store : null;
+}
+
+export function PosProvider({ children }: { children: ReactNode }) {
+  const [device, setDeviceState] = useState<Device | null>(restoreDevice);
+  const [activeShift, setShiftState] = useState<Shift | null>(restoreShift);
+  const [activeStore, setStoreState] = useState<Store | null>(restoreStore);
+  const [accessibleStores, setAccessibleStores] = useState<Store[]>([]);
+
+  const setDevice = useCallback((next: Device | null) => {
+    setDeviceState(next);
+    writeRecord(StorageKeys.posDevice, next);
+  }, []);
+
+  const setActiveShift = useCallback((next: Shift | null) => {
+    setShiftState(next);
+    writeRecord(StorageKeys.posActiveShift, next);
+  }, []);
+
+  const setActiveStore = useCallback((next: Store | null) => {
+    setStoreState(next);
+    writeRecord(StorageKeys.posActiveStore, next);
+  }, []);
+
+  const clearActiveStore = useCallback(() => setActiveStore(null), [setActiveStore]);
+
+  const initDevice = useCallback(
+    async (storeId: string) => {
+      const registered = await registerDevice({ deviceKey: takeDeviceKey(), storeId, name: DEVICE_NAME });
+      setDevice(registered);
+      return registered;
+    },
+    [setDevice],
+  );
+
+  const refreshActiveShift = useCallback(
+    async (deviceId: string) => {
+      const shift = await getActiveShift(deviceId);
+      setActiveShift(isOpenShift(shift) ? shift : null);
+    },
+    [setActiveShift],
+  );
+
+  const loadAccessibleStores = useCallback(async () => {
+    try {
+      const stores = await getMyStores();
+      setAccessibleStores(stores);
+      return stores;
+    } catch {
+      return [];
+    }
+  }, []);
+
+  // Once, right after the first render: ask the back-end whether the restored shift is still open.
+  const checked = useRef(false);
+  useEffect(() => {
+    if (checked.current) return;
+    checked.current = true;
+    const restored = restoreDevice();
+    if (!restored) {
+      setActiveShift(null);
+      return;
+    }
+    refreshActiveShift(restored.id).catch(() => {
+      // unreachable back-end: keep the restored shift
+    });
+  }, [refreshActiveShift, setActiveShift]);
+
+  const value = useMemo<PosContextValue>(
+    () => ({
+      device,
+      activeShift,
+      activeStore,
+      accessibleStores,
+      isDeviceReady: device !== null,
+      setDevice,
+      setActiveShift,
+      setActiveStore,
+      clearActiveStore,
+      initDevice,
+      refreshActiveShift,
+      loadAccessibleStores,
+    }),
+    [
+      device,
+      activeShift,
+      activeStore,
+      accessibleStores,
+      setDevice,
+      setActiveShift,
+      setActiveStore,
+      clearActiveStore,
+      initDevice,
+      refreshActiveShift,
+      loadAccessibleStores,
+    ],
+  );
+
+  return <PosContext.Provider value={value}>{children}</PosContext.Provider>;
+}
+
+export function usePos(): PosContextValue {
+  const value = useContext(PosContext);
+  if (!value) throw new Error("usePos must be used inside PosProvider");
+  return value;
+}
