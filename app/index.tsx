@@ -1,8 +1,5 @@
-import { AppRegistry, Text } from "react-native";
-
-function App() {
-  return <Text>Brunora</Text>;
-}
+import { AppRegistry } from "react-native";
+import { App } from "./app";
 
 AppRegistry.registerComponent("Brunora", () => App);
 AppRegistry.runApplication("Brunora", { rootTag: document.getElementById("root") });

@@ -1,0 +1,200 @@
+import { type ComponentType, type Ref, useImperativeHandle, useRef } from "react";
+import {
+  type StyleProp,
+  TextInput,
+  type TextInputProps,
+  type TextStyle,
+  TouchableOpacity,
+  View,
+  type ViewStyle,
+} from "react-native";
+import { type TxKeyPath, type TxOptions, translate, useTranslationLanguage } from "@/i18n/translate";
+import { colors } from "@/theme/colors";
+import { spacing } from "@/theme/spacing";
+import { typography } from "@/theme/typography";
+import { Text, type TextProps } from "./Text";
+
+export interface TextFieldAccessoryProps {
+  style: StyleProp<ViewStyle>;
+  status: TextFieldProps["status"];
+  multiline: boolean;
+  editable: boolean;
+}
+
+export interface TextFieldProps extends Omit<TextInputProps, "ref"> {
+  /** "error" paints the frame and helper in the error colour; "disabled" blocks editing. */
+  status?: "error" | "disabled";
+  label?: TextProps["text"];
+  labelTx?: TxKeyPath;
+  labelTxOptions?: TxOptions;
+  LabelTextProps?: TextProps;
+  helper?: TextProps["text"];
+  helperTx?: TxKeyPath;
+  helperTxOptions?: TxOptions;
+  HelperTextProps?: TextProps;
+  placeholder?: string;
+  placeholderTx?: TxKeyPath;
+  placeholderTxOptions?: TxOptions;
+  style?: StyleProp<TextStyle>;
+  containerStyle?: StyleProp<ViewStyle>;
+  inputWrapperStyle?: StyleProp<ViewStyle>;
+  RightAccessory?: ComponentType<TextFieldAccessoryProps>;
+  LeftAccessory?: ComponentType<TextFieldAccessoryProps>;
+  ref?: Ref<TextInput | null>;
+}
+
+/** A labelled input in a bordered frame, with an optional helper text below it. */
+export function TextField(props: TextFieldProps) {
+  const {
+    labelTx,
+    label,
+    labelTxOptions,
+    placeholderTx,
+    placeholder,
+    placeholderTxOptions,
+    helper,
+    helperTx,
+    helperTxOptions,
+    status,
+    RightAccessory,
+    LeftAccessory,
+    HelperTextProps,
+    LabelTextProps,
+    style: $inputStyleOverride,
+    containerStyle: $containerStyleOverride,
+    inputWrapperStyle: $inputWrapperStyleOverride,
+    ref,
+    ...TextInputProps
+  } = props;
+  const input = useRef<TextInput>(null);
+  useImperativeHandle(ref, () => input.current as TextInput);
+  useTranslationLanguage();
+
+  const disabled = TextInputProps.editable === false || status === "disabled";
+  const multiline = !!TextInputProps.multiline;
+  const placeholderContent = placeholderTx ? translate(placeholderTx, placeholderTxOptions) : placeholder;
+
+  const $inputWrapperStyles = [
+    $inputWrapperStyle,
+    status === "error" && { borderColor: colors.error },
+    multiline && { minHeight: 112 },
+    LeftAccessory && { paddingStart: 0 },
+    RightAccessory && { paddingEnd: 0 },
+    $inputWrapperStyleOverride,
+  ];
+  const $inputStyles: StyleProp<TextStyle> = [
+    $inputStyle,
+    disabled && { color: colors.textDim },
+    multiline && { height: "auto" },
+    $inputStyleOverride,
+  ];
+  const $helperStyles = [$helperStyle, status === "error" && { color: colors.error }, HelperTextProps?.style];
+
+  function focusInput() {
+    if (disabled) return;
+    input.current?.focus();
+  }
+
+  return (
+    <TouchableOpacity
+      activeOpacity={1}
+      style={$containerStyleOverride}
+      onPress={focusInput}
+      accessibilityState={{ disabled }}
+    >
+      {!!(label || labelTx) && (
+        <Text
+          preset="formLabel"
+          text={label}
+          tx={labelTx}
+          txOptions={labelTxOptions}
+          {...LabelTextProps}
+          style={[$labelStyle, LabelTextProps?.style]}
+        />
+      )}
+
+      <View style={$inputWrapperStyles}>
+        {!!LeftAccessory && (
+          <LeftAccessory
+            style={$leftAccessoryStyle}
+            status={status}
+            editable={!disabled}
+            multiline={multiline}
+          />
+        )}
+
+        <TextInput
+          ref={input}
+          underlineColorAndroid={colors.transparent}
+          textAlignVertical="top"
+          placeholder={placeholderContent}
+          placeholderTextColor={colors.textDim}
+          {...TextInputProps}
+          editable={!disabled}
+          style={$inputStyles}
+        />
+
+        {!!RightAccessory && (
+          <RightAccessory
+            style={$rightAccessoryStyle}
+            status={status}
+            editable={!disabled}
+            multiline={multiline}
+          />
+        )}
+      </View>
+
+      {!!(helper || helperTx) && (
+        <Text
+          preset="formHelper"
+          text={helper}
+          tx={helperTx}
+          txOptions={helperTxOptions}
+          {...HelperTextProps}
+          style={$helperStyles}
+        />
+      )}
+    </TouchableOpacity>
+  );
+}
+
+const $labelStyle: TextStyle = { marginBottom: spacing.xs };
+
+const $inputWrapperStyle: ViewStyle = {
+  flexDirection: "row",
+  alignItems: "flex-start",
+  borderWidth: 1,
+  borderRadius: 4,
+  backgroundColor: colors.palette.neutral200,
+  borderColor: colors.palette.neutral400,
+  overflow: "hidden",
+};
+
+const $inputStyle: TextStyle = {
+  flex: 1,
+  alignSelf: "stretch",
+  fontFamily: typography.primary.normal,
+  color: colors.text,
+  fontSize: 16,
+  height: 24,
+  paddingVertical: 0,
+  paddingHorizontal: 0,
+  marginVertical: spacing.xs,
+  marginHorizontal: spacing.sm,
+};
+
+const $helperStyle: TextStyle = { marginTop: spacing.xs };
+
+const $rightAccessoryStyle: ViewStyle = {
+  marginEnd: spacing.xs,
+  height: 40,
+  justifyContent: "center",
+  alignItems: "center",
+};
+
+const $leftAccessoryStyle: ViewStyle = {
+  marginStart: spacing.xs,
+  height: 40,
+  justifyContent: "center",
+  alignItems: "center",
+};

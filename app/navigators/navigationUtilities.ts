@@ -1,0 +1,19 @@
+import {
+  createNavigationContainerRef,
+  type NavigationState,
+  type PartialState,
+} from "@react-navigation/native";
+
+/** The navigation container's reference, for navigating from outside a screen. */
+export const navigationRef = createNavigationContainerRef<ReactNavigation.RootParamList>();
+
+type AnyState = NavigationState | PartialState<NavigationState>;
+
+/** The focused leaf route's name, descending through the focused route's nested state. */
+export function getActiveRouteName(state: AnyState): string {
+  const route = state.routes[state.index ?? 0];
+  if (!route) return "";
+  const nested = route.state as AnyState | undefined;
+  if (!nested?.routes?.length) return route.name;
+  return getActiveRouteName(nested);
+}

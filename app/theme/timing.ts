@@ -1,0 +1,6 @@
+export const timing = {
+  /** Quick animations, in milliseconds. */
+  quick: 300,
+} as const;
+
+export type Timing = typeof timing;

@@ -1,0 +1,72 @@
+/**
+ * The one alert facade of the interface. The store holds at most one alert: a new one replaces
+ * the alert shown, whose button actions then never run. `AlertHost` draws it.
+ */
+
+export type AlertButtonStyle = "default" | "cancel" | "destructive";
+
+export interface AlertButton {
+  text?: string;
+  onPress?: () => void;
+  style?: AlertButtonStyle;
+}
+
+export interface AlertRecord {
+  id: number;
+  title: string;
+  message?: string;
+  buttons: AlertButton[];
+}
+
+type Listener = () => void;
+
+let current: AlertRecord | null = null;
+let counter = 0;
+const listeners = new Set<Listener>();
+
+function notify(): void {
+  for (const listener of [...listeners]) listener();
+}
+
+/** Makes a new alert current, replacing any alert shown. */
+export function pushAlert(title: string, message?: string, buttons?: AlertButton[]): void {
+  counter += 1;
+  current = {
+    id: counter,
+    title,
+    message,
+    buttons: buttons && buttons.length > 0 ? buttons : [{ text: "OK" }],
+  };
+  notify();
+}
+
+/** Closes the current alert, then runs the pressed button's action, if any. */
+export function dismissAlert(button?: AlertButton): void {
+  current = null;
+  notify();
+  button?.onPress?.();
+}
+
+export function getCurrent(): AlertRecord | null {
+  return current;
+}
+
+export function subscribe(listener: Listener): () => void {
+  listeners.add(listener);
+  return () => {
+    listeners.delete(listener);
+  };
+}
+
+export const alertStore = { pushAlert, dismissAlert, getCurrent, subscribe };
+
+export const Alert = {
+  alert(title: string, message?: string, buttons?: AlertButton[]): void {
+    pushAlert(title, message, buttons);
+  },
+  prompt(..._args: unknown[]): void {
+    console.warn("[Alert] Alert.prompt n'est pas supporté sur web — non utilisé dans ce projet");
+  },
+};
+
+export default Alert;
