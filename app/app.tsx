@@ -3,6 +3,8 @@ import { useEffect, useState } from "react";
 import { StatusBar } from "react-native";
 import { initialWindowMetrics, SafeAreaProvider } from "react-native-safe-area-context";
 import { AlertHost } from "@/components/AlertHost";
+import { AuthProvider, TokenSync } from "@/context/AuthContext";
+import { PymProvider } from "@/context/PymContext";
 import { initI18n } from "@/i18n/i18n";
 import { LanguageProvider } from "@/i18n/LanguageProvider";
 import { AppNavigator, type AppStackParamList } from "@/navigators/AppNavigator";
@@ -65,19 +67,22 @@ export function App() {
     <SafeAreaProvider initialMetrics={initialWindowMetrics}>
       <StatusBar barStyle="dark-content" />
       <KeyboardProvider>
-        {/* Session: AuthProvider, with TokenSync as its first child, wraps everything below. */}
-        {/* Shared data: PymProvider wraps the theme and language providers. */}
-        <ThemeProvider>
-          <LanguageProvider>
-            <AlertHost />
-            {/* The update gate is mounted here, between the alert host and the navigation. */}
-            <AppNavigator
-              linking={linking}
-              initialState={initialNavigationState}
-              onStateChange={onNavigationStateChange}
-            />
-          </LanguageProvider>
-        </ThemeProvider>
+        <AuthProvider>
+          <TokenSync />
+          <PymProvider>
+            <ThemeProvider>
+              <LanguageProvider>
+                <AlertHost />
+                {/* The update gate is mounted here, between the alert host and the navigation. */}
+                <AppNavigator
+                  linking={linking}
+                  initialState={initialNavigationState}
+                  onStateChange={onNavigationStateChange}
+                />
+              </LanguageProvider>
+            </ThemeProvider>
+          </PymProvider>
+        </AuthProvider>
       </KeyboardProvider>
     </SafeAreaProvider>
   );

@@ -1,0 +1,183 @@
+/**
+ * The session: who is signed in, for which organisation, with which tokens. Everything is read from
+ * the session keys of local storage through key bindings, so every reader sees a change at once.
+ */
+import {
+  createContext,
+  type PropsWithChildren,
+  useCallback,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
+import { translate } from "@/i18n";
+import {
+  type FeatureKey,
+  hasFeature as featureOn,
+  type OrganizationSummary,
+  type TokenPair,
+  type User,
+} from "@/models/auth";
+import { setAuthHandlers } from "@/services/api/api";
+import { authService } from "@/services/api/authService";
+import { Alert } from "@/utils/Alert";
+import { setBrandName } from "@/utils/brand";
+import { StorageKeys, useStorageString } from "@/utils/storage";
+import {
+  clearSession,
+  emailValidationError,
+  parseOrganization,
+  parseUser,
+  storedRefreshToken,
+  storeOrganization,
+  storeRestoredSession,
+  storeTokens,
+  storeUser,
+} from "./session";
+
+export interface LogoutOptions {
+  reason?: "sessionExpired";
+}
+
+export interface AuthContextValue {
+  isAuthResolved: boolean;
+  isAuthenticated: boolean;
+  authToken?: string;
+  refreshToken?: string;
+  authEmail?: string;
+  currentUser: User | null;
+  organization: OrganizationSummary | null;
+  hasFeature: (key: FeatureKey) => boolean;
+  validationError: string;
+  setAuthEmail: (email: string) => void;
+  setAuthTokens: (pair: Partial<TokenPair> | null) => void;
+  setCurrentUser: (user: User | null) => void;
+  setOrganization: (organization: OrganizationSummary | null) => void;
+  logout: (options?: LogoutOptions) => Promise<void>;
+}
+
+const AuthContext = createContext<AuthContextValue | null>(null);
+
+/** Set while a logout runs: a call made meanwhile is dropped. */
+let logoutRunning = false;
+
+/** Ends the session: tells the back-end (ignoring any failure), clears the stored session. */
+export async function logout(options: LogoutOptions = {}): Promise<void> {
+  if (logoutRunning) return;
+  logoutRunning = true;
+  try {
+    const refreshToken = storedRefreshToken();
+    if (refreshToken) {
+      try {
+        await authService.logoutSession(refreshToken);
+      } catch {
+        // the local session ends whatever the back-end answers
+      }
+    }
+    clearSession();
+    if (options.reason === "sessionExpired") {
+      Alert.alert(translate("common:sessionExpiredTitle"), translate("common:sessionExpiredMessage"), [
+        { text: "OK" },
+      ]);
+    }
+  } finally {
+    logoutRunning = false;
+  }
+}
+
+/** Restores a stored session once per page: the stored refresh token is exchanged for a new pair. */
+async function restoreSession(): Promise<void> {
+  const refreshToken = storedRefreshToken();
+  if (!refreshToken) return;
+  try {
+    storeRestoredSession(await authService.refreshSession(refreshToken));
+  } catch {
+    clearSession();
+  }
+}
+
+export function AuthProvider({ children }: PropsWithChildren) {
+  const [authToken] = useStorageString(StorageKeys.authToken);
+  const [refreshToken] = useStorageString(StorageKeys.refreshToken);
+  const [authEmail, setAuthEmailValue] = useStorageString(StorageKeys.authEmail);
+  const [userText] = useStorageString(StorageKeys.currentUser);
+  const [organizationText] = useStorageString(StorageKeys.organization);
+  const [isAuthResolved, setAuthResolved] = useState(false);
+  const restore = useRef<Promise<void> | null>(null);
+
+  useEffect(() => {
+    let mounted = true;
+    // Guarded: the restore runs once, whatever happens to the tokens afterwards.
+    restore.current ??= restoreSession();
+    restore.current.then(() => {
+      if (mounted) setAuthResolved(true);
+    });
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  const currentUser = useMemo(() => parseUser(userText), [userText]);
+  const organization = useMemo(() => parseOrganization(organizationText), [organizationText]);
+
+  useEffect(() => {
+    if (organization) setBrandName(organization.name);
+  }, [organization]);
+
+  const setAuthEmail = useCallback((email: string) => setAuthEmailValue(email ?? ""), [setAuthEmailValue]);
+  const hasFeature = useCallback((key: FeatureKey) => featureOn(organization, key), [organization]);
+
+  const value = useMemo<AuthContextValue>(
+    () => ({
+      isAuthResolved,
+      isAuthenticated: isAuthResolved && !!authToken,
+      authToken,
+      refreshToken,
+      authEmail,
+      currentUser,
+      organization,
+      hasFeature,
+      validationError: emailValidationError(authEmail),
+      setAuthEmail,
+      setAuthTokens: storeTokens,
+      setCurrentUser: storeUser,
+      setOrganization: storeOrganization,
+      logout,
+    }),
+    [isAuthResolved, authToken, refreshToken, authEmail, currentUser, organization, hasFeature, setAuthEmail],
+  );
+
+  return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
+}
+
+export function useAuth(): AuthContextValue {
+  const value = useContext(AuthContext);
+  if (!value) throw new Error("useAuth must be used within an AuthProvider");
+  return value;
+}
+
+/**
+ * Hands the stored tokens to the REST client and carries its refreshes back into storage. Drawn
+ * before the shared data provider, so the client holds the tokens before the first requests.
+ */
+export function TokenSync() {
+  const { authToken, refreshToken } = useAuth();
+  useLayoutEffect(() => {
+    setAuthHandlers({
+      accessToken: authToken ?? null,
+      refreshToken: refreshToken ?? null,
+      onTokensRefreshed: ({ accessToken, refreshToken: nextRefresh, ...rest }) => {
+        storeTokens({ accessToken, refreshToken: nextRefresh });
+        // Present in the answer (even null): replace; absent: keep the stored organisation.
+        if ("organization" in rest) storeOrganization(rest.organization ?? null);
+      },
+      onUnauthorized: () => {
+        void logout({ reason: "sessionExpired" });
+      },
+    });
+  }, [authToken, refreshToken]);
+  return null;
+}

@@ -1,0 +1,196 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiClient, getApiErrorMessage, unwrap } from "./api";
+import { type RecordedRequest, startTestServer, type TestServer, unusedBaseURL } from "./testing/httpServer";
+
+let server: TestServer;
+
+beforeEach(async () => {
+  server = await startTestServer();
+});
+afterEach(async () => {
+  await server.close();
+});
+
+function bearer(request: RecordedRequest): string | undefined {
+  return request.headers.authorization;
+}
+
+function clientWithTokens(onTokensRefreshed = vi.fn(), onUnauthorized = vi.fn()) {
+  const client = new ApiClient({ baseURL: server.baseURL });
+  client.setAuthHandlers({
+    accessToken: "old-access",
+    refreshToken: "old-refresh",
+    onTokensRefreshed,
+    onUnauthorized,
+  });
+  return { client, onTokensRefreshed, onUnauthorized };
+}
+
+/** The back-end accepts only "new-access"; a refresh answers `refreshBody`. */
+function expiringBackend(refreshBody: unknown, refreshDelayMs = 30) {
+  server.setHandler((request) => {
+    if (request.path === "/auth/refresh") return { json: refreshBody, delayMs: refreshDelayMs };
+    if (bearer(request) !== "Bearer new-access") return { status: 401, json: { error: "Session expirée" } };
+    return { json: { result: request.path } };
+  });
+}
+
+describe("shared refresh", () => {
+  it("serves three 401s with one refresh and repeats each request once with the new token", async () => {
+    expiringBackend({
+      accessToken: "new-access",
+      refreshToken: "new-refresh",
+      organization: { name: "Org" },
+    });
+    const { client, onTokensRefreshed, onUnauthorized } = clientWithTokens();
+
+    const answers = await Promise.all(["/a", "/b", "/c"].map((path) => client.get<{ result: string }>(path)));
+
+    expect(answers.map((a) => [a.ok, a.data?.result])).toEqual([
+      [true, "/a"],
+      [true, "/b"],
+      [true, "/c"],
+    ]);
+    const refreshes = server.requests.filter((r) => r.path === "/auth/refresh");
+    expect(refreshes).toHaveLength(1);
+    expect(refreshes[0].body).toEqual({ refreshToken: "old-refresh" });
+    expect(bearer(refreshes[0])).toBeUndefined();
+    const repeats = server.requests.filter(
+      (r) => r.path !== "/auth/refresh" && bearer(r) === "Bearer new-access",
+    );
+    expect(repeats.map((r) => r.path).sort()).toEqual(["/a", "/b", "/c"]);
+    expect(onTokensRefreshed).toHaveBeenCalledTimes(1);
+    expect(onTokensRefreshed).toHaveBeenCalledWith({
+      accessToken: "new-access",
+      refreshToken: "new-refresh",
+      organization: { name: "Org" },
+    });
+    expect(onUnauthorized).not.toHaveBeenCalled();
+  });
+
+  it("passes no organisation key on when the refresh answer has none", async () => {
+    expiringBackend({ accessToken: "new-access", refreshToken: "new-refresh" });
+    const { client, onTokensRefreshed } = clientWithTokens();
+    await client.get("/a");
+    expect(onTokensRefreshed.mock.calls[0][0]).not.toHaveProperty("organization");
+  });
+
+  it.each([
+    ["an access token but no refresh token", { json: { accessToken: "new-access" } }],
+    ["an empty refresh token", { json: { accessToken: "new-access", refreshToken: "" } }],
+    ["a refusal", { status: 401, json: { error: "Session expirée — reconnectez-vous" } }],
+    ["an empty body", { text: "" }],
+  ])("ends the session once when the refresh answers %s", async (_case, refreshReply) => {
+    server.setHandler((request) =>
+      request.path === "/auth/refresh"
+        ? { ...refreshReply, delayMs: 20 }
+        : { status: 401, json: { error: "expired" } },
+    );
+    const { client, onTokensRefreshed, onUnauthorized } = clientWithTokens();
+
+    const answers = await Promise.all([client.get("/a"), client.get("/b")]);
+
+    expect(answers.map((a) => a.status)).toEqual([401, 401]);
+    expect(answers.map((a) => getApiErrorMessage(a))).toEqual(["expired", "expired"]);
+    expect(onUnauthorized).toHaveBeenCalledTimes(1);
+    expect(onTokensRefreshed).not.toHaveBeenCalled();
+    // The pair is forgotten: the next request goes out without a bearer and finds no token to refresh.
+    await client.get("/c");
+    const last = server.requests.filter((r) => r.path === "/c");
+    expect(bearer(last[0])).toBeUndefined();
+    expect(server.requests.filter((r) => r.path === "/auth/refresh")).toHaveLength(1);
+    expect(onUnauthorized).toHaveBeenCalledTimes(2);
+  });
+
+  it("returns a repeated request's 401 as is, with no second refresh", async () => {
+    server.setHandler((request) =>
+      request.path === "/auth/refresh"
+        ? { json: { accessToken: "new-access", refreshToken: "new-refresh" } }
+        : { status: 401, json: { error: `refused ${bearer(request) ?? "none"}` } },
+    );
+    const { client, onUnauthorized } = clientWithTokens();
+
+    const answer = await client.get("/a");
+
+    expect(answer.status).toBe(401);
+    expect(getApiErrorMessage(answer)).toBe("refused Bearer new-access");
+    expect(server.requests.map((r) => r.path)).toEqual(["/a", "/auth/refresh", "/a"]);
+    expect(onUnauthorized).not.toHaveBeenCalled();
+  });
+
+  it("never refreshes for a request sent with skipAuthRefresh or without retry", async () => {
+    server.setHandler(() => ({ status: 401, json: { error: "E-mail ou mot de passe incorrect" } }));
+    const { client, onUnauthorized } = clientWithTokens();
+
+    const skipped = await client.post("/auth/login", { email: "a@b.c" }, { skipAuthRefresh: true });
+    const noRetry = await client.get("/x", undefined, { retryOnUnauthorized: false });
+
+    expect([skipped.status, noRetry.status]).toEqual([401, 401]);
+    expect(server.requests.map((r) => r.path)).toEqual(["/auth/login", "/x"]);
+    expect(onUnauthorized).not.toHaveBeenCalled();
+  });
+
+  it("ends the session without a request when no refresh token is held", async () => {
+    server.setHandler(() => ({ status: 401, json: {} }));
+    const client = new ApiClient({ baseURL: server.baseURL });
+    const onUnauthorized = vi.fn();
+    client.setAuthHandlers({ accessToken: "a", refreshToken: null, onUnauthorized });
+    await client.get("/x");
+    expect(server.requests.map((r) => r.path)).toEqual(["/x"]);
+    expect(onUnauthorized).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("requests", () => {
+  it("sends JSON headers, the bearer, and leaves absent query and body keys out", async () => {
+    const { client } = clientWithTokens();
+    await client.get("/orders", { limit: "50", storeId: undefined });
+    await client.post("/auth/login", { email: "a@b.c", password: "p", organization: undefined });
+
+    const [get, post] = server.requests;
+    expect(get.query).toEqual({ limit: "50" });
+    expect(bearer(get)).toBe("Bearer old-access");
+    expect(get.headers.accept).toBe("application/json");
+    expect(post.headers["content-type"]).toContain("application/json");
+    expect(post.body).toEqual({ email: "a@b.c", password: "p" });
+    expect(Object.keys(post.body as object)).toEqual(["email", "password"]);
+  });
+});
+
+describe("error text", () => {
+  it.each([
+    ["the error field", { status: 400, json: { error: "Nom requis" } }, "Nom requis"],
+    ["a plain-text body", { status: 500, text: "Passerelle en panne" }, "Passerelle en panne"],
+    ["a blank text body with 502", { status: 502, text: "   " }, "SERVER_ERROR"],
+    ["an empty JSON object with 404", { status: 404, json: {} }, "CLIENT_ERROR"],
+    ["a blank error field", { status: 409, json: { error: "  " } }, "CLIENT_ERROR"],
+    ["an error field that is not a text", { status: 400, json: { error: { code: 3 } } }, "CLIENT_ERROR"],
+  ])("uses %s", async (_case, reply, expected) => {
+    server.setHandler(() => reply);
+    const client = new ApiClient({ baseURL: server.baseURL });
+    const answer = await client.get("/x");
+    expect(answer.ok).toBe(false);
+    expect(getApiErrorMessage(answer)).toBe(expected);
+    expect(() => unwrap(answer)).toThrow(expected);
+  });
+
+  it("gives NETWORK_ERROR and no status when the back-end cannot be reached", async () => {
+    const client = new ApiClient({ baseURL: await unusedBaseURL() });
+    const answer = await client.get("/health");
+    expect(answer.ok).toBe(false);
+    expect(answer.status).toBeUndefined();
+    expect(getApiErrorMessage(answer)).toBe("NETWORK_ERROR");
+  });
+
+  it("gives TIMEOUT_ERROR when no answer arrives in time", async () => {
+    server.setHandler(() => ({ json: {}, delayMs: 300 }));
+    const client = new ApiClient({ baseURL: server.baseURL, timeout: 50 });
+    const answer = await client.get("/slow");
+    expect(getApiErrorMessage(answer)).toBe("TIMEOUT_ERROR");
+  });
+
+  it("falls back to the given text, else Unknown error", () => {
+    expect(getApiErrorMessage({ data: undefined, problem: null })).toBe("Unknown error");
+    expect(getApiErrorMessage({ data: "", problem: null }, "Autre")).toBe("Autre");
+  });
+});
