@@ -22,7 +22,7 @@ export function AlertHost() {
   return (
     <Modal key={alert.id} visible transparent animationType="fade" onRequestClose={() => dismissAlert()}>
       <View style={$backdrop}>
-        <View style={[$box, { maxHeight: height * 0.85 }]} accessibilityRole="alert">
+        <View style={[$box, height > 0 && { maxHeight: height * 0.85 }]} accessibilityRole="alert">
           <ScrollView style={$body} contentContainerStyle={$bodyContent}>
             <Text style={$title}>{alert.title}</Text>
             {!!alert.message && <Text style={$message}>{alert.message}</Text>}
