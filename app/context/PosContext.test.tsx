@@ -3,6 +3,7 @@ import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/services/api/api";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
+import { logout } from "./AuthContext";
 import { PosProvider, usePos } from "./PosContext";
 
 type Reply = { ok: boolean; status?: number; data?: unknown; problem: string | null };
@@ -77,6 +78,31 @@ describe("till context", () => {
     expect(second.result.current).toMatchObject({ device, activeStore: store, activeShift: openShift });
     await waitFor(() => expect(requests).toHaveLength(1));
     expect(requests[0]).toMatchObject({ path: "/shifts/active", arg: { deviceId: "d1" } });
+    expect(second.result.current.activeShift).toEqual(openShift);
+  });
+
+  it("keeps the device, its key and the shift through a logout and lets the store go", async () => {
+    route = () => ok(openShift);
+    saveString(StorageKeys.posDeviceKey, "web-1-abc");
+    saveString(StorageKeys.refreshToken, "r1");
+    const first = start();
+    act(() => {
+      first.result.current.setDevice(device);
+      first.result.current.setActiveStore(store);
+      first.result.current.setActiveShift(openShift as never);
+    });
+    first.unmount();
+    route = () => ok({});
+    await logout();
+    expect(requests.some((r) => r.path === "/auth/logout")).toBe(true);
+
+    route = () => ok(openShift);
+    const second = start();
+    expect(second.result.current).toMatchObject({ device, activeShift: openShift, activeStore: null });
+    expect(loadString(StorageKeys.posDeviceKey)).toBe("web-1-abc");
+    expect(loadString(StorageKeys.posActiveStore)).toBe("");
+    expect(loadString(StorageKeys.refreshToken)).toBeNull();
+    await waitFor(() => expect(requests.some((r) => r.path === "/shifts/active")).toBe(true));
     expect(second.result.current.activeShift).toEqual(openShift);
   });
 
