@@ -1,0 +1,21 @@
+import { createNativeStackNavigator } from "@react-navigation/native-stack";
+import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+
+export type FeedStackParamList = {
+  Menu: undefined;
+};
+
+const Stack = createNativeStackNavigator<FeedStackParamList>();
+
+function MenuScreen() {
+  return <PlaceholderScreen title="Menu" />;
+}
+
+/** The "Menu" tab: a stack without header holding the menu editor. */
+export function FeedNavigator() {
+  return (
+    <Stack.Navigator screenOptions={{ headerShown: false }}>
+      <Stack.Screen name="Menu" component={MenuScreen} />
+    </Stack.Navigator>
+  );
+}

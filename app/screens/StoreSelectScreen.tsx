@@ -1,0 +1,161 @@
+import { type ReactNode, useEffect, useRef, useState } from "react";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import type { Store } from "@/services/api/storeService";
+
+const PALETTE = {
+  background: "#F3F4F6",
+  card: "#FFFFFF",
+  spinner: "#C40021",
+  border: "#E5E7EB",
+  text: "#111827",
+  secondary: "#6B7280",
+};
+
+/** Push-token registration for the store of the session; the desktop till has no push service. */
+export async function registerFcmToken(_storeId?: string): Promise<void> {}
+
+export interface StoreSelectScreenProps {
+  stores: readonly Store[];
+  onSelect: (store: Store) => void;
+}
+
+/** The store picker: active stores can be chosen, inactive ones are shown greyed. */
+export function StoreSelectScreen({ stores, onSelect }: StoreSelectScreenProps) {
+  return (
+    <View style={styles.page}>
+      <View style={styles.head}>
+        <Text style={styles.headTitle}>Choisir un magasin</Text>
+        <Text style={styles.secondary}>Sélectionnez le magasin pour cette session</Text>
+      </View>
+      {stores.length === 0 ? (
+        <View style={styles.empty}>
+          <Text style={styles.emptyIcon}>🏪</Text>
+          <Text style={styles.emptyTitle}>Aucun magasin accessible</Text>
+          <Text style={[styles.secondary, styles.centredText]}>
+            {"Vous n'êtes assigné à aucun magasin.\nContactez votre administrateur."}
+          </Text>
+        </View>
+      ) : (
+        <ScrollView contentContainerStyle={styles.list}>
+          {stores.map((store) => (
+            <Pressable
+              key={store.id}
+              accessibilityRole="button"
+              accessibilityState={{ disabled: !store.isActive }}
+              disabled={!store.isActive}
+              onPress={() => onSelect(store)}
+              style={[styles.card, !store.isActive && styles.inactive]}
+            >
+              <View style={styles.tile}>
+                <Text style={styles.tileIcon}>🏪</Text>
+              </View>
+              <View style={styles.cardBody}>
+                <Text style={styles.name}>{store.name}</Text>
+                {store.address ? <Text style={styles.secondary}>{store.address}</Text> : null}
+                {store.phone ? <Text style={styles.secondary}>{store.phone}</Text> : null}
+              </View>
+              {store.isActive ? (
+                <Text style={styles.arrow}>›</Text>
+              ) : (
+                <View style={styles.badge}>
+                  <Text style={styles.badgeText}>Inactif</Text>
+                </View>
+              )}
+            </Pressable>
+          ))}
+        </ScrollView>
+      )}
+    </View>
+  );
+}
+
+/**
+ * Makes sure a store is chosen before the tabs appear: the stored store, else the only active
+ * store the user has, else the picker.
+ */
+export function StoreSelectGate({ children }: { children: ReactNode }) {
+  const { activeStore, accessibleStores, setActiveStore, loadAccessibleStores } = usePos();
+  const { currentUser } = useAuth();
+  const [loading, setLoading] = useState(activeStore === null);
+  const isAdmin = currentUser?.role === "ADMIN";
+
+  const select = (store: Store) => {
+    setActiveStore(store);
+    void registerFcmToken(isAdmin ? undefined : store.id);
+  };
+
+  const started = useRef(false);
+  const first = useRef({ activeStore, isAdmin, select, loadAccessibleStores });
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    const { activeStore: restored, isAdmin: admin, select: pick, loadAccessibleStores: load } = first.current;
+    if (restored) {
+      void registerFcmToken(admin ? undefined : restored.id);
+      return;
+    }
+    load()
+      .then((stores) => {
+        if (stores.length === 1 && stores[0].isActive === true) pick(stores[0]);
+      })
+      .finally(() => setLoading(false));
+  }, []);
+
+  if (activeStore) return <>{children}</>;
+  if (loading) {
+    return (
+      <View style={[styles.page, styles.centred]}>
+        <ActivityIndicator size="large" color={PALETTE.spinner} />
+      </View>
+    );
+  }
+  return <StoreSelectScreen stores={accessibleStores} onSelect={select} />;
+}
+
+const styles = StyleSheet.create({
+  page: { flex: 1, backgroundColor: PALETTE.background },
+  centred: { alignItems: "center", justifyContent: "center" },
+  head: {
+    backgroundColor: PALETTE.card,
+    alignItems: "center",
+    paddingVertical: 24,
+    paddingHorizontal: 20,
+    gap: 6,
+    borderBottomWidth: 1,
+    borderBottomColor: PALETTE.border,
+  },
+  headTitle: { fontSize: 22, fontWeight: "700", color: PALETTE.text },
+  secondary: { fontSize: 14, color: PALETTE.secondary },
+  centredText: { textAlign: "center" },
+  empty: { flex: 1, alignItems: "center", justifyContent: "center", gap: 8, padding: 24 },
+  emptyIcon: { fontSize: 48 },
+  emptyTitle: { fontSize: 18, fontWeight: "700", color: PALETTE.text },
+  list: { padding: 16, gap: 12, maxWidth: 640, width: "100%", alignSelf: "center" },
+  card: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 14,
+    backgroundColor: PALETTE.card,
+    borderRadius: 14,
+    borderWidth: 1,
+    borderColor: PALETTE.border,
+    padding: 16,
+  },
+  inactive: { opacity: 0.5 },
+  tile: {
+    width: 44,
+    height: 44,
+    borderRadius: 10,
+    backgroundColor: PALETTE.background,
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  tileIcon: { fontSize: 22 },
+  cardBody: { flex: 1, gap: 2 },
+  name: { fontSize: 16, fontWeight: "700", color: PALETTE.text },
+  arrow: { fontSize: 22, color: PALETTE.secondary },
+  badge: { borderRadius: 8, paddingHorizontal: 8, paddingVertical: 3, backgroundColor: PALETTE.border },
+  badgeText: { fontSize: 12, fontWeight: "600", color: PALETTE.secondary },
+});
