@@ -4,8 +4,11 @@ import {
   type NavigationState,
   type NavigatorScreenParams,
 } from "@react-navigation/native";
-import { View, type ViewStyle } from "react-native";
-import { Text } from "@/components/Text";
+import { createNativeStackNavigator } from "@react-navigation/native-stack";
+import { useAuth } from "@/context/AuthContext";
+import { LoginScreen } from "@/screens/LoginScreen";
+import { ProfileScreen } from "@/screens/ProfileScreen";
+import { RegisterScreen } from "@/screens/RegisterScreen";
 import { useAppTheme } from "@/theme/context";
 import { navigationRef } from "./navigationUtilities";
 
@@ -37,9 +40,35 @@ export interface NavigationProps {
   onStateChange?: (state: NavigationState | undefined) => void;
 }
 
-/** The navigation container; the screens themselves are mounted here. */
+const Stack = createNativeStackNavigator<AppStackParamList>();
+
+/** The root stack: a guest gets the sign-in and registration screens, a signed-in user the rest. */
+function AppStack() {
+  const { isAuthenticated, currentUser } = useAuth();
+  if (!isAuthenticated) {
+    return (
+      <Stack.Navigator screenOptions={{ headerShown: false }}>
+        <Stack.Screen name="Login" component={LoginScreen} />
+        <Stack.Screen name="Register" component={RegisterScreen} />
+      </Stack.Navigator>
+    );
+  }
+  return (
+    <Stack.Navigator screenOptions={{ headerShown: false }}>
+      {currentUser?.role === "SUPER_ADMIN" ? (
+        <Stack.Screen name="SuperAdmin" component={ProfileScreen} />
+      ) : (
+        <Stack.Screen name="Demo" component={ProfileScreen} />
+      )}
+    </Stack.Navigator>
+  );
+}
+
+/** The navigation container; it draws nothing until the start-up session restore has settled. */
 export function AppNavigator(props: NavigationProps) {
   const { navTheme } = useAppTheme();
+  const { isAuthResolved } = useAuth();
+  if (!isAuthResolved) return null;
   return (
     <NavigationContainer
       ref={navigationRef}
@@ -49,11 +78,7 @@ export function AppNavigator(props: NavigationProps) {
       initialState={props.initialState}
       onStateChange={props.onStateChange}
     >
-      <View style={$placeholder}>
-        <Text preset="heading" tx="common:appName" />
-      </View>
+      <AppStack />
     </NavigationContainer>
   );
 }
-
-const $placeholder: ViewStyle = { flex: 1, alignItems: "center", justifyContent: "center" };

@@ -87,6 +87,11 @@ export class ApiClient {
     });
   }
 
+  /** Points the client at another back-end (tests and tools). */
+  setBaseURL(baseURL: string): void {
+    this.sauce.setBaseURL(baseURL);
+  }
+
   /** Replaces the handlers and the token pair held in memory (an absent token becomes null). */
   setAuthHandlers(handlers: AuthHandlers): void {
     this.handlers = handlers;

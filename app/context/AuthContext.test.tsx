@@ -1,0 +1,270 @@
+import { act, cleanup, render, waitFor } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { initI18n } from "@/i18n/i18n";
+import { api } from "@/services/api/api";
+import {
+  type Handler,
+  type Reply,
+  startTestServer,
+  type TestServer,
+} from "@/services/api/testing/httpServer";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import * as storage from "@/utils/storage";
+import { StorageKeys } from "@/utils/storage";
+import { type AuthContextValue, AuthProvider, TokenSync, useAuth } from "./AuthContext";
+
+let server: TestServer;
+let auth: AuthContextValue;
+
+function Probe() {
+  auth = useAuth();
+  return null;
+}
+
+function renderSession() {
+  return render(
+    <AuthProvider>
+      <TokenSync />
+      <Probe />
+    </AuthProvider>,
+  );
+}
+
+const admin = {
+  id: "usr_1",
+  fullName: "Hery Admin",
+  email: "admin@creperie-du-port.test",
+  role: "ADMIN",
+  isActive: true,
+};
+const organization = { name: "Crêperie du Port", features: { pos: true, orders: false } };
+
+function routes(table: Record<string, Reply | ((r: Parameters<Handler>[0]) => Reply)>): Handler {
+  return (request) => {
+    const entry = table[`${request.method} ${request.path}`];
+    if (!entry) return { status: 404, json: { error: `no route ${request.path}` } };
+    return typeof entry === "function" ? entry(request) : entry;
+  };
+}
+
+function signedInStorage(refreshToken = "r0") {
+  storage.saveString(StorageKeys.authToken, "a0");
+  storage.saveString(StorageKeys.refreshToken, refreshToken);
+  storage.save(StorageKeys.currentUser, admin);
+  storage.save(StorageKeys.organization, { name: "Ancien nom" });
+}
+
+beforeAll(async () => {
+  await initI18n();
+  server = await startTestServer();
+  api.setBaseURL(server.baseURL);
+});
+afterAll(async () => {
+  await server.close();
+});
+beforeEach(() => {
+  storage.clear();
+  server.requests.length = 0;
+});
+afterEach(() => {
+  cleanup();
+  if (getCurrent()) dismissAlert();
+});
+
+describe("restore at start", () => {
+  it("exchanges the stored refresh token, stores the answer without PIN digits, then resolves", async () => {
+    signedInStorage();
+    server.setHandler(
+      routes({
+        "POST /auth/refresh": {
+          json: { accessToken: "a1", refreshToken: "r1", user: { ...admin, pinCode: "4321" }, organization },
+          delayMs: 30,
+        },
+      }),
+    );
+    renderSession();
+    expect(auth.isAuthResolved).toBe(false);
+    expect(auth.isAuthenticated).toBe(false);
+
+    await waitFor(() => expect(auth.isAuthResolved).toBe(true));
+
+    expect(auth.isAuthenticated).toBe(true);
+    const [refresh] = server.requests;
+    expect(refresh.body).toEqual({ refreshToken: "r0" });
+    expect([storage.loadString(StorageKeys.authToken), storage.loadString(StorageKeys.refreshToken)]).toEqual(
+      ["a1", "r1"],
+    );
+    expect(storage.loadString(StorageKeys.currentUser)).not.toContain("4321");
+    expect(auth.currentUser?.pinCode).toBeTruthy();
+    expect(auth.organization?.name).toBe("Crêperie du Port");
+    expect(brandName()).toBe("Crêperie du Port");
+    expect([auth.hasFeature("pos"), auth.hasFeature("orders"), auth.hasFeature("stock")]).toEqual([
+      true,
+      false,
+      false,
+    ]);
+  });
+
+  it("deletes the stored organisation when the answer carries none", async () => {
+    signedInStorage();
+    server.setHandler(
+      routes({
+        "POST /auth/refresh": {
+          json: { accessToken: "a1", refreshToken: "r1", user: admin, organization: null },
+        },
+      }),
+    );
+    renderSession();
+    await waitFor(() => expect(auth.isAuthenticated).toBe(true));
+    expect(storage.loadString(StorageKeys.organization)).toBeNull();
+    expect(auth.hasFeature("stock")).toBe(true);
+  });
+
+  it("ends the stored session when the refresh is refused, keeping the till's own keys", async () => {
+    signedInStorage();
+    storage.saveString(StorageKeys.organizationCode, "creperie-du-port");
+    storage.saveString(StorageKeys.posDevice, '{"id":"dev_1"}');
+    server.setHandler(routes({ "POST /auth/refresh": { status: 401, json: { error: "Session expirée" } } }));
+    renderSession();
+    await waitFor(() => expect(auth.isAuthResolved).toBe(true));
+    expect(auth.isAuthenticated).toBe(false);
+    expect(storage.loadString(StorageKeys.refreshToken)).toBeNull();
+    expect(storage.loadString(StorageKeys.currentUser)).toBeNull();
+    expect(storage.loadString(StorageKeys.organizationCode)).toBe("creperie-du-port");
+    expect(storage.loadString(StorageKeys.posDevice)).toBe('{"id":"dev_1"}');
+    expect(getCurrent()).toBeNull();
+  });
+
+  it("resolves as a guest without any request when no refresh token is stored", async () => {
+    renderSession();
+    await waitFor(() => expect(auth.isAuthResolved).toBe(true));
+    expect(auth.isAuthenticated).toBe(false);
+    expect(server.requests).toHaveLength(0);
+  });
+});
+
+describe("logout", () => {
+  const kept = {
+    [StorageKeys.organizationCode]: "creperie-du-port",
+    [StorageKeys.posDevice]: '{"id":"dev_1"}',
+    [StorageKeys.posDeviceKey]: "key-1",
+    [StorageKeys.posActiveShift]: '{"id":"shf_1","status":"OPEN"}',
+    [StorageKeys.printerConfig]: '{"autoPrint":true}',
+    [StorageKeys.printerStore]: '{"printers":[]}',
+    [StorageKeys.voiceAnnouncementsEnabled]: "false",
+    [StorageKeys.languageTag]: "fr",
+    [StorageKeys.themeScheme]: "light",
+    loyalty_done_ord_1: "done",
+  };
+
+  it("clears exactly the session keys, once, even when called twice at the same time", async () => {
+    signedInStorage();
+    for (const [key, value] of Object.entries(kept)) storage.saveString(key, value);
+    storage.saveString(StorageKeys.authEmail, "admin@creperie-du-port.test");
+    storage.saveString(StorageKeys.posActiveStore, '{"id":"sto_1"}');
+    storage.saveString(StorageKeys.navigationState, "{}");
+    server.setHandler(
+      routes({
+        "POST /auth/refresh": { json: { accessToken: "a1", refreshToken: "r1", user: admin, organization } },
+        "POST /auth/logout": { json: {}, delayMs: 20 },
+      }),
+    );
+    renderSession();
+    await waitFor(() => expect(auth.isAuthenticated).toBe(true));
+
+    await act(() => Promise.all([auth.logout(), auth.logout()]));
+
+    const logouts = server.requests.filter((r) => r.path === "/auth/logout");
+    expect(logouts).toHaveLength(1);
+    expect(logouts[0].body).toEqual({ refreshToken: "r1" });
+    for (const key of [
+      StorageKeys.authToken,
+      StorageKeys.refreshToken,
+      StorageKeys.currentUser,
+      StorageKeys.organization,
+      StorageKeys.navigationState,
+    ]) {
+      expect(storage.loadString(key), key).toBeNull();
+    }
+    expect(storage.loadString(StorageKeys.authEmail)).toBe("");
+    expect(storage.loadString(StorageKeys.posActiveStore)).toBe("");
+    for (const [key, value] of Object.entries(kept)) expect(storage.loadString(key), key).toBe(value);
+    expect(auth.isAuthenticated).toBe(false);
+    expect(auth.isAuthResolved).toBe(true);
+    expect(getCurrent()).toBeNull();
+  });
+
+  it("clears the local session although the back-end refuses the logout", async () => {
+    signedInStorage();
+    server.setHandler(
+      routes({
+        "POST /auth/refresh": { json: { accessToken: "a1", refreshToken: "r1", user: admin } },
+        "POST /auth/logout": { status: 500, json: { error: "panne" } },
+      }),
+    );
+    renderSession();
+    await waitFor(() => expect(auth.isAuthenticated).toBe(true));
+    await act(() => auth.logout());
+    expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+  });
+});
+
+describe("token refresh by the client", () => {
+  async function signedIn(refreshAnswer: Record<string, unknown> | Reply) {
+    signedInStorage();
+    let refreshes = 0;
+    server.setHandler(
+      routes({
+        "POST /auth/refresh": () => {
+          refreshes += 1;
+          if (refreshes === 1)
+            return { json: { accessToken: "a1", refreshToken: "r1", user: admin, organization } };
+          return "status" in refreshAnswer ? (refreshAnswer as Reply) : { json: refreshAnswer };
+        },
+        "GET /x": (r) =>
+          r.headers.authorization === "Bearer a2" ? { json: { result: "ok" } } : { status: 401, json: {} },
+        "POST /auth/logout": { json: {} },
+      }),
+    );
+    renderSession();
+    await waitFor(() => expect(auth.isAuthenticated).toBe(true));
+  }
+
+  it.each([
+    [
+      "replaces the stored organisation with the one it carries",
+      { organization: { name: "Nouveau" } },
+      "Nouveau",
+    ],
+    ["keeps the stored organisation when it carries none", {}, "Crêperie du Port"],
+    ["deletes the stored organisation when it carries null", { organization: null }, undefined],
+  ])("%s", async (_case, extra, expectedName) => {
+    await signedIn({ accessToken: "a2", refreshToken: "r2", ...extra });
+
+    const answer = await act(() => api.get("/x"));
+
+    expect(answer.ok).toBe(true);
+    expect([storage.loadString(StorageKeys.authToken), storage.loadString(StorageKeys.refreshToken)]).toEqual(
+      ["a2", "r2"],
+    );
+    expect(auth.organization?.name).toBe(expectedName);
+    expect(auth.currentUser?.id).toBe(admin.id);
+  });
+
+  it("ends an expired session with the alert when the refresh is refused", async () => {
+    await signedIn({ status: 401, json: { error: "Session expirée — reconnectez-vous" } });
+
+    const answer = await act(() => api.get("/x"));
+
+    expect(answer.status).toBe(401);
+    await waitFor(() => expect(auth.isAuthenticated).toBe(false));
+    expect(getCurrent()).toMatchObject({
+      title: "Session expired",
+      message: "Please sign in again to continue.",
+      buttons: [{ text: "OK" }],
+    });
+    expect(storage.loadString(StorageKeys.refreshToken)).toBeNull();
+    expect(server.requests.filter((r) => r.path === "/auth/logout")).toHaveLength(1);
+  });
+});

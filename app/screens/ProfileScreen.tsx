@@ -1,0 +1,164 @@
+import { useCallback, useEffect, useState } from "react";
+import { TextInput, type TextStyle, View, type ViewStyle } from "react-native";
+import { Button } from "@/components/Button";
+import { Screen } from "@/components/Screen";
+import { Text } from "@/components/Text";
+import { useAuth } from "@/context/AuthContext";
+import { usePym } from "@/context/PymContext";
+import { hasPin, type User, withoutPinDigits } from "@/models/auth";
+import { authService } from "@/services/api/authService";
+import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
+
+/** The signed-in account, its password and PIN change, and logout. */
+export function ProfileScreen() {
+  const { currentUser, setCurrentUser, logout } = useAuth();
+  const { statusMessage, refreshPrivateData } = usePym();
+  const [loadedUser, setLoadedUser] = useState<User | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [currentPassword, setCurrentPassword] = useState("");
+  const [newPassword, setNewPassword] = useState("");
+  const [newPin, setNewPin] = useState("");
+  const [saving, setSaving] = useState(false);
+
+  const loadProfile = useCallback(async () => {
+    setLoading(true);
+    try {
+      const body = await authService.getProfile();
+      const user = body?.result?.user ?? null;
+      setLoadedUser(user ? withoutPinDigits(user) : null);
+      if (user) setCurrentUser(user);
+    } catch {
+      setLoadedUser(null);
+    } finally {
+      setLoading(false);
+    }
+  }, [setCurrentUser]);
+
+  useEffect(() => {
+    void loadProfile();
+  }, [loadProfile]);
+
+  async function saveCredentials() {
+    if (currentPassword.trim() === "") {
+      Alert.alert(
+        "Mot de passe actuel requis",
+        "Saisissez votre mot de passe actuel pour confirmer le changement.",
+      );
+      return;
+    }
+    const password = newPassword.trim();
+    const pinCode = newPin.trim();
+    if (password === "" && pinCode === "") {
+      Alert.alert("Rien à changer", "Saisissez un nouveau mot de passe et/ou un nouveau PIN.");
+      return;
+    }
+    setSaving(true);
+    try {
+      await authService.updateCredentials({
+        currentPassword,
+        newPassword: password || undefined,
+        newPinCode: pinCode || undefined,
+      });
+      setCurrentPassword("");
+      setNewPassword("");
+      setNewPin("");
+      Alert.alert("Enregistré", "Vos identifiants ont été mis à jour.");
+      void loadProfile();
+    } catch (error) {
+      const message =
+        error instanceof Error && error.message
+          ? error.message
+          : "Impossible de mettre à jour vos identifiants";
+      Alert.alert("Erreur", message);
+    } finally {
+      setSaving(false);
+    }
+  }
+
+  const user = loadedUser ?? currentUser;
+
+  return (
+    <Screen contentContainerStyle={$content}>
+      <View style={$header}>
+        <Text preset="heading" style={$textColour} text="Profile and session" />
+        <Text style={$dim} text={statusMessage} />
+      </View>
+
+      <View style={$card} testID="profile-account">
+        <Text preset="bold" text={user?.fullName || "Unknown user"} />
+        <Text style={$dim} text={user?.email || "-"} />
+        <Text style={$dim} text={`Role: ${user?.role || "-"}`} />
+        <Text style={$dim} text={`Status: ${user?.isActive ? "Active" : "Inactive"}`} />
+        <Text style={$dim} text={`PIN: ${hasPin(user) ? "Set" : "Not set"}`} />
+        <Text style={$dim} size="xs" text={`ID: ${user?.id || "-"}`} />
+      </View>
+
+      <Button text={loading ? "..." : "Refresh profile"} onPress={() => void loadProfile()} />
+      <Button text="Refresh private dashboard" onPress={() => void refreshPrivateData()} />
+
+      <View style={$card}>
+        <Text preset="bold" text="Sécurité" />
+        <Text
+          style={$dim}
+          text="Changez votre mot de passe et/ou votre PIN. Le mot de passe actuel est requis."
+        />
+        <TextInput
+          testID="profile-current-password"
+          style={$input}
+          placeholder="Mot de passe actuel"
+          value={currentPassword}
+          onChangeText={setCurrentPassword}
+          secureTextEntry
+          autoCapitalize="none"
+        />
+        <TextInput
+          testID="profile-new-password"
+          style={$input}
+          placeholder="Nouveau mot de passe (optionnel)"
+          value={newPassword}
+          onChangeText={setNewPassword}
+          secureTextEntry
+          autoCapitalize="none"
+        />
+        <TextInput
+          testID="profile-new-pin"
+          style={$input}
+          placeholder="Nouveau PIN (optionnel)"
+          value={newPin}
+          onChangeText={setNewPin}
+          keyboardType="number-pad"
+        />
+        <Button
+          testID="profile-save"
+          preset="reversed"
+          text={saving ? "..." : "Enregistrer"}
+          disabled={saving}
+          onPress={saveCredentials}
+        />
+      </View>
+
+      <Button testID="profile-logout" preset="reversed" text="Logout" onPress={() => void logout()} />
+    </Screen>
+  );
+}
+
+const $content: ViewStyle = { padding: 24, gap: 16 };
+const $header: ViewStyle = { gap: 12 };
+const $textColour: TextStyle = { color: colors.text };
+const $dim: TextStyle = { color: colors.textDim };
+const $card: ViewStyle = {
+  borderWidth: 1,
+  borderColor: colors.border,
+  borderRadius: 18,
+  padding: 16,
+  gap: 8,
+};
+const $input: TextStyle = {
+  borderWidth: 1,
+  borderColor: colors.border,
+  borderRadius: 10,
+  paddingHorizontal: 12,
+  paddingVertical: 8,
+  color: colors.text,
+};

@@ -1,0 +1,123 @@
+import type { NativeStackScreenProps } from "@react-navigation/native-stack";
+import { useState } from "react";
+import { View } from "react-native";
+import { Button } from "@/components/Button";
+import { Screen } from "@/components/Screen";
+import { Text } from "@/components/Text";
+import { TextField } from "@/components/TextField";
+import { useAuth } from "@/context/AuthContext";
+import { storeRegistration } from "@/context/session";
+import { translate } from "@/i18n/translate";
+import type { AppStackParamList } from "@/navigators/AppNavigator";
+import { authService } from "@/services/api/authService";
+import { $authContent, $dim, $form, $header, $heading } from "./authStyles";
+import { authAlert, errorMessage } from "./LoginScreen";
+
+const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
+
+export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Register">) {
+  const { authEmail, setAuthEmail, validationError } = useAuth();
+  const [fullName, setFullName] = useState("");
+  const [password, setPassword] = useState("");
+  const [confirmation, setConfirmation] = useState("");
+  const [pin, setPin] = useState("");
+  const [busy, setBusy] = useState(false);
+
+  async function createAdmin() {
+    if (!fullName.trim() || !authEmail || !password) return authAlert(translate("auth:genericError"));
+    if (validationError) return authAlert(validationError);
+    if (password !== confirmation) return authAlert(translate("auth:passwordMismatch"));
+    setBusy(true);
+    try {
+      const result = await authService.register({
+        fullName: fullName.trim(),
+        email: authEmail,
+        password,
+        pinCode: pin.trim() || undefined,
+      });
+      storeRegistration(result);
+    } catch (error) {
+      const text = errorMessage(error);
+      if (text.toLowerCase().includes(BOOTSTRAP_CLOSED)) {
+        authAlert(
+          "An admin already exists. Please go back and sign in, or ask your admin to create your staff account.",
+        );
+        navigation.navigate("Login");
+      } else {
+        authAlert(text);
+      }
+    } finally {
+      setBusy(false);
+    }
+  }
+
+  return (
+    <Screen contentContainerStyle={$authContent}>
+      <View style={$header}>
+        <Text preset="heading" style={$heading} text="Bootstrap the first admin" />
+        <Text
+          style={$dim}
+          text="This flow is reserved for the first administrator. After that, all accounts are created from the admin console."
+        />
+      </View>
+      <View style={$form}>
+        <TextField
+          testID="register-full-name"
+          label="Full name"
+          placeholder="Hery Rakoto"
+          value={fullName}
+          onChangeText={setFullName}
+          autoCapitalize="words"
+        />
+        <TextField
+          testID="register-email"
+          labelTx="auth:email"
+          placeholder="admin@exemple.mg"
+          value={authEmail ?? ""}
+          onChangeText={setAuthEmail}
+          keyboardType="email-address"
+          autoCapitalize="none"
+          autoCorrect={false}
+          helper={validationError || undefined}
+          status={validationError ? "error" : undefined}
+        />
+        <TextField
+          testID="register-password"
+          labelTx="auth:password"
+          placeholder="Caisse#2026ok"
+          value={password}
+          onChangeText={setPassword}
+          secureTextEntry
+          autoCapitalize="none"
+          autoCorrect={false}
+        />
+        <TextField
+          testID="register-confirm-password"
+          labelTx="auth:confirmPassword"
+          placeholder="Caisse#2026ok"
+          value={confirmation}
+          onChangeText={setConfirmation}
+          secureTextEntry
+          autoCapitalize="none"
+          autoCorrect={false}
+        />
+        <TextField
+          testID="register-pin"
+          label="PIN code"
+          placeholder="0000"
+          value={pin}
+          onChangeText={setPin}
+          keyboardType="number-pad"
+        />
+        <Button
+          testID="register-submit"
+          preset="reversed"
+          text={busy ? "..." : "Create admin"}
+          disabled={busy}
+          onPress={createAdmin}
+        />
+        <Button preset="default" text="Back to login" onPress={() => navigation.navigate("Login")} />
+      </View>
+    </Screen>
+  );
+}
