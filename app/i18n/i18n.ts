@@ -1,9 +1,13 @@
-import i18n from "i18next";
+import i18next from "i18next";
+import { initReactI18next } from "react-i18next";
 import { I18nManager } from "react-native";
 import { loadString } from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage/keys";
 import en, { type Translations } from "./en";
 import fr from "./fr";
+
+/** The interface's own translation instance (also handed to react-i18next). */
+const i18n = i18next.createInstance().use(initReactI18next);
 
 export type AppLanguage = "en" | "fr";
 

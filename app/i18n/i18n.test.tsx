@@ -1,0 +1,92 @@
+import { act, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.resetModules();
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+function stubDeviceLanguages(languages: string[]) {
+  vi.stubGlobal("navigator", { ...navigator, languages, language: languages[0] ?? "" });
+}
+
+describe("language choice", () => {
+  it.each([
+    { tag: "fr-CA", expected: "fr" },
+    { tag: "fr", expected: "fr" },
+    { tag: "en-GB", expected: "en" },
+    { tag: "es-ES", expected: "en" },
+    { tag: "FR", expected: "en" },
+    { tag: "", expected: "en" },
+    { tag: undefined, expected: "en" },
+  ])("normalizeLanguageTag($tag) is $expected", async ({ tag, expected }) => {
+    const { normalizeLanguageTag } = await import("./i18n");
+    expect(normalizeLanguageTag(tag)).toBe(expected);
+  });
+
+  it.each([
+    { stored: null, device: ["fr-FR", "en-US"], expected: "fr" },
+    { stored: null, device: ["de-DE", "en-GB", "fr-FR"], expected: "en" },
+    { stored: null, device: ["de-DE", "fr-BE"], expected: "fr" },
+    { stored: null, device: ["de-DE", "es-ES"], expected: "en" },
+    { stored: null, device: [], expected: "en" },
+    { stored: "fr", device: ["en-US"], expected: "fr" },
+    { stored: "en", device: ["fr-FR"], expected: "en" },
+  ])("stored $stored with device $device starts in $expected", async ({ stored, device, expected }) => {
+    if (stored) localStorage.setItem("ignite.languageTag", stored);
+    stubDeviceLanguages(device);
+    const { initI18n, i18n, translate } = await import("./index");
+    expect(translate("auth:password")).toBe("auth:password");
+    await initI18n();
+    expect(i18n.language).toBe(expected);
+    expect(translate("auth:password")).toBe(expected === "fr" ? "Mot de passe" : "Password");
+  });
+
+  it("a missing key shows the key and values are inserted unescaped", async () => {
+    stubDeviceLanguages(["fr-FR"]);
+    const { initI18n, i18n, translate } = await import("./index");
+    await initI18n();
+    i18n.addResource("en", "common", "greeting", "Hello {{name}}");
+    expect(translate("common:greeting" as never, { name: "<b>Ana</b>" })).toBe("Hello <b>Ana</b>");
+    expect(translate("common:nowhere" as never)).toBe("common:nowhere");
+  });
+
+  it("setLanguage stores the tag and redraws translated texts", async () => {
+    stubDeviceLanguages(["en-US"]);
+    const { initI18n, LanguageProvider, useAppLanguage } = await import("./index");
+    const { Text } = await import("@/components/Text");
+    await initI18n();
+    let api: ReturnType<typeof useAppLanguage> | undefined;
+    function Probe() {
+      api = useAppLanguage();
+      return <Text testID="label" tx="auth:password" />;
+    }
+    render(
+      <LanguageProvider>
+        <Probe />
+      </LanguageProvider>,
+    );
+    expect(api?.currentLanguage).toBe("en");
+    expect(api?.supportedLanguages.map((o) => o.value)).toEqual(["fr", "en"]);
+    expect(screen.getByTestId("label").textContent).toBe("Password");
+    await act(async () => api?.setLanguage("fr-FR"));
+    expect(localStorage.getItem("ignite.languageTag")).toBe("fr");
+    expect(api?.currentLanguage).toBe("fr");
+    expect(screen.getByTestId("label").textContent).toBe("Mot de passe");
+  });
+
+  it("useAppLanguage outside its provider fails", async () => {
+    const { useAppLanguage } = await import("./index");
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    function Orphan() {
+      useAppLanguage();
+      return null;
+    }
+    expect(() => render(<Orphan />)).toThrow("useAppLanguage must be used within a LanguageProvider");
+    error.mockRestore();
+  });
+});
