@@ -42,7 +42,7 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
         authAlert(
           "An admin already exists. Please go back and sign in, or ask your admin to create your staff account.",
         );
-        navigation.navigate("Login");
+        navigation.popTo("Login");
       } else {
         authAlert(text);
       }
@@ -116,7 +116,7 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
           disabled={busy}
           onPress={createAdmin}
         />
-        <Button preset="default" text="Back to login" onPress={() => navigation.navigate("Login")} />
+        <Button preset="default" text="Back to login" onPress={() => navigation.popTo("Login")} />
       </View>
     </Screen>
   );

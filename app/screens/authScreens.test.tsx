@@ -1,0 +1,236 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { SafeAreaProvider } from "react-native-safe-area-context";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { AuthProvider, TokenSync } from "@/context/AuthContext";
+import { PymProvider } from "@/context/PymContext";
+import { initI18n } from "@/i18n/i18n";
+import { AppNavigator } from "@/navigators/AppNavigator";
+import { api } from "@/services/api/api";
+import {
+  type RecordedRequest,
+  type Reply,
+  startTestServer,
+  type TestServer,
+} from "@/services/api/testing/httpServer";
+import { ThemeProvider } from "@/theme/context";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import * as storage from "@/utils/storage";
+import { StorageKeys } from "@/utils/storage";
+
+let server: TestServer;
+let overrides: Record<string, Reply | ((r: RecordedRequest) => Reply)> = {};
+
+const staff = {
+  id: "usr_2",
+  fullName: "Lova Caisse",
+  email: "caisse@creperie-du-port.test",
+  role: "STAFF",
+  isActive: true,
+  pinCode: "••••",
+};
+const signedIn = {
+  accessToken: "a1",
+  refreshToken: "r1",
+  user: staff,
+  organization: { name: "Crêperie du Port" },
+};
+
+function backend(request: RecordedRequest): Reply {
+  const key = `${request.method} ${request.path}`;
+  const entry = overrides[key];
+  if (entry) return typeof entry === "function" ? entry(request) : entry;
+  if (key === "GET /public/bootstrap-status") return { json: { result: { bootstrapEnabled: false } } };
+  if (key === "GET /health") return { json: { timestamp: "2026-12-16T05:00:00.000Z" } };
+  if (key === "GET /auth/profile") return { json: { result: { user: staff } } };
+  if (request.method === "GET") return { json: { result: [] } };
+  return { status: 404, json: { error: "Route inconnue" } };
+}
+
+function renderApp() {
+  render(
+    <SafeAreaProvider
+      initialMetrics={{
+        frame: { x: 0, y: 0, width: 1280, height: 800 },
+        insets: { top: 0, left: 0, right: 0, bottom: 0 },
+      }}
+    >
+      <AuthProvider>
+        <TokenSync />
+        <PymProvider>
+          <ThemeProvider>
+            <AppNavigator />
+          </ThemeProvider>
+        </PymProvider>
+      </AuthProvider>
+    </SafeAreaProvider>,
+  );
+}
+
+function field(testId: string): HTMLInputElement {
+  return screen.getByTestId(testId) as HTMLInputElement;
+}
+function type(testId: string, value: string) {
+  fireEvent.change(field(testId), { target: { value } });
+}
+function press(testId: string) {
+  fireEvent.click(screen.getByTestId(testId));
+}
+function sent(path: string): RecordedRequest[] {
+  return server.requests.filter((r) => r.path === path);
+}
+
+beforeAll(async () => {
+  await initI18n();
+  server = await startTestServer(backend);
+  api.setBaseURL(server.baseURL);
+});
+afterAll(async () => {
+  await server.close();
+});
+beforeEach(() => {
+  storage.clear();
+  server.requests.length = 0;
+  overrides = {};
+});
+afterEach(() => {
+  cleanup();
+  if (getCurrent()) dismissAlert();
+});
+
+describe("sign-in screen", () => {
+  it("sends the organisation code trimmed and lower-cased while the field keeps it as typed", async () => {
+    overrides["POST /auth/login"] = { json: signedIn };
+    renderApp();
+    await screen.findByText(/— connexion$/);
+    expect(screen.getByText("Email is required")).toBeTruthy();
+
+    type("login-organization", "  Creperie-DU-Port ");
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    expect(storage.loadString(StorageKeys.organizationCode)).toBe("  Creperie-DU-Port ");
+    press("login-submit");
+
+    await screen.findByText("Profile and session");
+    expect(sent("/auth/login")[0].body).toEqual({
+      email: "caisse@creperie-du-port.test",
+      password: "Caisse#2026",
+      organization: "creperie-du-port",
+    });
+    expect(storage.loadString(StorageKeys.authToken)).toBe("a1");
+  });
+
+  it("signs in by PIN, leaving an empty code out, and refuses a blank PIN before any request", async () => {
+    overrides["POST /auth/pin-login"] = { json: signedIn };
+    renderApp();
+    await screen.findByText(/— connexion$/);
+    fireEvent.click(screen.getByText("PIN login"));
+    type("login-pin", "   ");
+    press("login-submit");
+    expect(getCurrent()).toMatchObject({ title: "Caisse", message: "PIN code is required" });
+    expect(sent("/auth/pin-login")).toHaveLength(0);
+    act(() => dismissAlert());
+
+    type("login-pin", " 1234 ");
+    press("login-submit");
+    await screen.findByText("Profile and session");
+    expect(sent("/auth/pin-login")[0].body).toEqual({ pinCode: "1234" });
+  });
+
+  it("shows a refused sign-in and keeps the typed e-mail", async () => {
+    overrides["POST /auth/login"] = { status: 401, json: { error: "E-mail ou mot de passe incorrect" } };
+    renderApp();
+    await screen.findByText(/— connexion$/);
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "faux");
+    press("login-submit");
+    await waitFor(() => expect(getCurrent()?.message).toBe("E-mail ou mot de passe incorrect"));
+    expect(field("login-email").value).toBe("caisse@creperie-du-port.test");
+    expect(field("login-password").value).toBe("faux");
+    expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+  });
+
+  it("offers registration only while the back-end allows it", async () => {
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    renderApp();
+    await screen.findByText("Bootstrap admin");
+    fireEvent.click(screen.getByText("Bootstrap admin"));
+    await screen.findByText("Bootstrap the first admin");
+  });
+});
+
+describe("registration screen", () => {
+  it("leads back to sign-in when a first admin already exists", async () => {
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    overrides["POST /auth/register"] = {
+      status: 403,
+      json: {
+        error: "Bootstrap Admin is no longer AVAILABLE — un administrateur existe déjà pour cet espace.",
+      },
+    };
+    renderApp();
+    fireEvent.click(await screen.findByText("Bootstrap admin"));
+    await screen.findByText("Bootstrap the first admin");
+    type("register-full-name", " Hery ");
+    type("register-email", "hery@test.mg");
+    type("register-password", "Admin#2026x");
+    type("register-confirm-password", "Admin#2026y");
+    press("register-submit");
+    expect(getCurrent()?.message).toBe("Passwords do not match.");
+    act(() => dismissAlert());
+
+    type("register-confirm-password", "Admin#2026x");
+    press("register-submit");
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe(
+        "An admin already exists. Please go back and sign in, or ask your admin to create your staff account.",
+      ),
+    );
+    expect(sent("/auth/register")[0].body).toEqual({
+      fullName: "Hery",
+      email: "hery@test.mg",
+      password: "Admin#2026x",
+    });
+    await screen.findByText(/— connexion$/);
+  });
+});
+
+describe("profile screen", () => {
+  async function openProfile() {
+    overrides["POST /auth/login"] = { json: signedIn };
+    renderApp();
+    await screen.findByText(/— connexion$/);
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    press("login-submit");
+    await screen.findByText("Profile and session");
+  }
+
+  it("shows that a PIN is set without its digits and sends only what changes", async () => {
+    overrides["PATCH /auth/credentials"] = { json: { user: staff } };
+    await openProfile();
+    await screen.findByText("PIN: Set");
+
+    type("profile-current-password", "Caisse#2026");
+    type("profile-new-pin", " 5678 ");
+    press("profile-save");
+
+    await waitFor(() => expect(getCurrent()?.title).toBe("Enregistré"));
+    expect(sent("/auth/credentials")[0].body).toEqual({ currentPassword: "Caisse#2026", newPinCode: "5678" });
+    expect(field("profile-new-pin").value).toBe("");
+  });
+
+  it("returns to sign-in with the alert when the session can no longer be renewed", async () => {
+    await openProfile();
+    overrides["GET /auth/profile"] = { status: 401, json: { error: "Session expirée — reconnectez-vous" } };
+    overrides["POST /auth/refresh"] = { status: 401, json: { error: "Session expirée — reconnectez-vous" } };
+    overrides["POST /auth/logout"] = { json: {} };
+    fireEvent.click(await screen.findByText("Refresh profile"));
+
+    await screen.findByText("Crêperie du Port — connexion");
+    expect(getCurrent()).toMatchObject({
+      title: "Session expired",
+      message: "Please sign in again to continue.",
+    });
+    expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+  });
+});
