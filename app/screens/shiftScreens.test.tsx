@@ -208,7 +208,7 @@ describe("shift closing", () => {
     closingRoutes(-30);
     const closed = renderClosing();
     expect(await screen.findByText("Résumé du service")).toBeTruthy();
-    expect(screen.getByText("  › CASH")).toBeTruthy();
+    expect(screen.getByText("  › CASH", { normalizer: (t) => t })).toBeTruthy();
     expect(screen.getByText("Achat de citrons")).toBeTruthy();
     expect(screen.getByText(`\u221220 Ar`)).toBeTruthy();
     for (const hidden of ["Fond initial", "Espèces attendues", "Total entrées"]) {
@@ -236,8 +236,9 @@ describe("shift closing", () => {
     expect(screen.getByText("430 Ar")).toBeTruthy();
     fireEvent.change(screen.getByLabelText("Espèces comptées (Ar)"), { target: { value: "400" } });
     expect(screen.getByText("Écart : -30 Ar")).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Espèces comptées (Ar)"), { target: { value: "430" } });
+    expect(screen.getByText("Écart : +0 Ar")).toBeTruthy();
     await countAndConfirm("430");
-    expect(screen.queryByText("Écart : +0 Ar")).toBeTruthy();
     expect(getCurrent()).toMatchObject({ title: "Caisse fermée", message: "Écart de caisse : 0 Ar ✓" });
   });
 
