@@ -185,16 +185,6 @@ const $inputStyle: TextStyle = {
 
 const $helperStyle: TextStyle = { marginTop: spacing.xs };
 
-const $rightAccessoryStyle: ViewStyle = {
-  marginEnd: spacing.xs,
-  height: 40,
-  justifyContent: "center",
-  alignItems: "center",
-};
-
-const $leftAccessoryStyle: ViewStyle = {
-  marginStart: spacing.xs,
-  height: 40,
-  justifyContent: "center",
-  alignItems: "center",
-};
+const $accessoryStyle: ViewStyle = { height: 40, justifyContent: "center", alignItems: "center" };
+const $rightAccessoryStyle: ViewStyle = { ...$accessoryStyle, marginEnd: spacing.xs };
+const $leftAccessoryStyle: ViewStyle = { ...$accessoryStyle, marginStart: spacing.xs };
