@@ -1,0 +1,42 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { beforeAll, describe, expect, it, vi } from "vitest";
+import { initI18n } from "@/i18n/i18n";
+import { Button } from "./Button";
+import { TextField } from "./TextField";
+
+beforeAll(async () => {
+  await initI18n();
+});
+
+describe("Button", () => {
+  it("presses when enabled; a disabled one takes no press and says so", () => {
+    const onPress = vi.fn();
+    const { rerender } = render(<Button text="Valider" onPress={onPress} />);
+    fireEvent.click(screen.getByRole("button"));
+    expect(onPress).toHaveBeenCalledTimes(1);
+    rerender(<Button text="Valider" onPress={onPress} disabled />);
+    fireEvent.click(screen.getByRole("button"));
+    expect(onPress).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole("button").getAttribute("aria-disabled")).toBe("true");
+  });
+});
+
+describe("TextField", () => {
+  it("shows translated label and placeholder, and the helper in the error colour", () => {
+    render(
+      <TextField labelTx="auth:email" placeholderTx="auth:password" helper="Obligatoire" status="error" />,
+    );
+    expect(screen.getByText("Email")).toBeTruthy();
+    expect(screen.getByPlaceholderText("Password")).toBeTruthy();
+    expect(screen.getByText("Obligatoire").style.color).toBe("rgb(192, 52, 3)");
+  });
+
+  it.each([
+    { name: "editable", props: {}, readOnly: false },
+    { name: "not editable", props: { editable: false }, readOnly: true },
+    { name: "disabled", props: { status: "disabled" as const }, readOnly: true },
+  ])("is $name", ({ props, readOnly }) => {
+    render(<TextField placeholder="Nom" {...props} />);
+    expect(screen.getByPlaceholderText("Nom").hasAttribute("readonly")).toBe(readOnly);
+  });
+});
