@@ -16,10 +16,6 @@ const extensions = [
   ".json",
 ];
 const isTest = process.env.VITEST === "true";
-// An end-to-end build names only the test back-end's port: point the REST client at it.
-if (process.env.E2E_API_PORT && !process.env.VITE_API_URL) {
-  process.env.VITE_API_URL = `http://127.0.0.1:${process.env.E2E_API_PORT}/api`;
-}
 const dev = process.env.NODE_ENV !== "production";
 
 export default defineConfig({
