@@ -1,0 +1,242 @@
+#include "shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge.hpp"
+#include "command_table.hpp"
+#include "dbus_notifier.hpp"
+#include "document_server.hpp"
+#include "families.hpp"
+#include "host_context.hpp"
+
+namespace brunora::shell {
+
+namespace {
+
+// The browser name WebKitWebDriver sessions ask for.
+constexpr const char* kAutomationName = "brunora-till";
+// Fixed for good: the web view's profile, and with it the interface's local
+// storage, lives under this folder name whatever the executable is called.
+constexpr const char* kProfileFolder = "brunora-till";
+constexpr std::size_t kBlockingThreads = 4;
+
+// What the host registers before the context exists (start-up steps 1 to 4).
+struct Registrations {
+  std::shared_ptr<Notifier> notifier;
+  std::function<bool()> setup;
+  std::shared_ptr<CommandWork> work;
+};
+
+struct Shell {
+  HostContext context;
+  std::unique_ptr<DocumentServer> documents;
+  std::unique_ptr<Bridge> bridge;
+  std::shared_ptr<CommandTable> commands;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::vector<WebKitScriptMessageReply*> unanswered;  // dropped calls stay pending for good
+  bool automation = false;
+};
+
+void postToMainLoop(std::function<void()> work) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void serveDocument(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  DocumentResponse answer = shell->documents->serve(webkit_uri_scheme_request_get_uri(request));
+  auto* body = new std::string(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, answer.contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean receiveCall(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  webkit_script_message_reply_ref(reply);
+  if (!jsc_value_is_string(message)) {
+    shell->unanswered.push_back(reply);
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(message);
+  const char* page = webkit_web_view_get_uri(shell->view);
+  const WindowConfig& window = shell->context.config.mainWindow();
+  const Caller caller{window.label, window.label, page ? page : ""};
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  const bool answered = shell->bridge->receive(text, caller, [reply, js](std::string envelope) {
+    JSCValue* value = jsc_value_new_string(js, envelope.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+  });
+  g_free(text);
+  if (!answered) {
+    shell->unanswered.push_back(reply);
+    g_object_unref(js);
+  }
+  return TRUE;
+}
+
+// window.open and target="_blank" links to web addresses go to the user's browser.
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  auto* shell = static_cast<Shell*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view address = uri ? uri : "";
+  if (address.starts_with("https://") || address.starts_with("http://")) {
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(GTK_WINDOW(shell->window), uri, GDK_CURRENT_TIME, &error)) {
+      g_warning("could not open %s: %s", uri, error->message);
+      g_error_free(error);
+    }
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+WebKitWebView* automationWebView(WebKitAutomationSession*, gpointer data) { return static_cast<Shell*>(data)->view; }
+
+void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kAutomationName);
+  const auto& version = static_cast<Shell*>(data)->context.config.package.version;
+  webkit_application_info_set_version(info, static_cast<guint64>(version.major), static_cast<guint64>(version.minor),
+                                      static_cast<guint64>(version.patch));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automationWebView), data);
+}
+
+void setWindowIcon(GtkWindow* window, const WindowIcon& icon) {
+  if (icon.width <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                               icon.width * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+WebKitWebContext* makeWebContext(Shell& shell) {
+  const std::string data = std::string(g_get_user_data_dir()) + "/" + kProfileFolder + "/webview";
+  const std::string cache = std::string(g_get_user_cache_dir()) + "/" + kProfileFolder + "/webview";
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  const std::string& scheme = shell.context.config.originUrl.scheme;
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveDocument, &shell, nullptr);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context),
+                                                              scheme.c_str());
+  if (shell.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(automationStarted), &shell);
+  }
+  return context;
+}
+
+int runApplication(HostContext context, const Registrations& registrations, bool automation) {
+  if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
+  Shell shell;
+  shell.context = std::move(context);
+  shell.automation = automation;
+  const HostConfig& config = shell.context.config;
+  const WindowConfig& windowConfig = config.mainWindow();
+  shell.documents = std::make_unique<DocumentServer>(*shell.context.assets, config.origin);
+  shell.commands = std::make_shared<CommandTable>(registrations.work, std::make_shared<WorkerPool>(kBlockingThreads),
+                                                  postToMainLoop);
+  std::vector<std::shared_ptr<CommandFamily>> families{std::make_shared<AppFamily>(config),
+                                                       std::make_shared<NotificationFamily>(registrations.notifier)};
+  shell.bridge = std::make_unique<Bridge>(
+      shell.context.rules, makeInvocationKey(), std::move(families),
+      [commands = shell.commands](std::string_view name, const nlohmann::json& args, Completion done) {
+        return commands->dispatch(name, args, std::move(done));
+      });
+
+  WebKitWebContext* web = makeWebContext(shell);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string handler(kBridgeHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(receiveCall),
+                   &shell);
+  const std::string script = pageInitScript(shell.bridge->invocationKey(), windowConfig.label, windowConfig.label);
+  WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, userScript);
+  webkit_user_script_unref(userScript);
+
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
+                                            "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(shell.view);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decidePolicy), &shell);
+
+  shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(shell.window), windowConfig.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(shell.window), static_cast<int>(windowConfig.width),
+                              static_cast<int>(windowConfig.height));
+  gtk_widget_set_size_request(GTK_WIDGET(shell.view), static_cast<int>(windowConfig.minWidth),
+                              static_cast<int>(windowConfig.minHeight));
+  setWindowIcon(GTK_WINDOW(shell.window), shell.context.icon);
+  gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
+  g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // The automation session closes the page through the view.
+  g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
+
+  webkit_web_view_load_uri(shell.view, (config.origin + "/" + windowConfig.url).c_str());
+  gtk_widget_show_all(shell.window);
+  gtk_widget_grab_focus(GTK_WIDGET(shell.view));
+
+  if (registrations.setup && !registrations.setup()) throw std::runtime_error("the setup step failed");
+  gtk_main();
+
+  for (WebKitScriptMessageReply* reply : shell.unanswered) webkit_script_message_reply_unref(reply);
+  g_object_unref(web);
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  bool automation = false;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") automation = true;
+  g_set_prgname("brunora-till");
+  g_set_application_name("Brunora");
+
+  Registrations registrations;
+  registrations.notifier = std::make_shared<DbusNotifier>("Brunora");
+  registrations.setup = [] { return true; };
+  registrations.work = std::shared_ptr<CommandWork>(makePlatformWork());
+
+  return startWithContext([] { return generatedContext(packedDocumentTable()); },
+                          [&](HostContext context) { return runApplication(std::move(context), registrations, automation); });
+}
+
+}  // namespace brunora::shell
