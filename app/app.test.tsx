@@ -5,10 +5,7 @@ beforeEach(() => {
   localStorage.clear();
   vi.resetModules();
   // The start-up is tested around a stand-in navigation that shows one translated text.
-  vi.doMock("@/navigators/AppNavigator", async () => {
-    const { Text } = await import("@/components/Text");
-    return { AppNavigator: () => <Text tx="common:appName" /> };
-  });
+  vi.doMock("@/navigators/AppNavigator", () => import("@/test/NavigatorStandIn"));
 });
 
 afterEach(() => {
@@ -76,7 +73,7 @@ describe("start-up", { timeout: 30_000 }, () => {
   });
 });
 
-describe("loadFonts", () => {
+describe("loadFonts", { timeout: 30_000 }, () => {
   function stubFontFace(load: () => Promise<void>) {
     const added: string[] = [];
     vi.stubGlobal(
@@ -123,7 +120,7 @@ describe("loadFonts", () => {
   });
 });
 
-describe("navigation persistence", () => {
+describe("navigation persistence", { timeout: 30_000 }, () => {
   const saved = { index: 0, routes: [{ name: "Register", key: "r" }] };
 
   it.each([

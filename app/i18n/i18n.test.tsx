@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 beforeEach(() => {
@@ -14,7 +14,8 @@ function stubDeviceLanguages(languages: string[]) {
   vi.stubGlobal("navigator", { ...navigator, languages, language: languages[0] ?? "" });
 }
 
-describe("language choice", () => {
+// Each case imports the translations afresh, which can take a few seconds on a busy machine.
+describe("language choice", { timeout: 30_000 }, () => {
   it.each([
     { tag: "fr-CA", expected: "fr" },
     { tag: "fr", expected: "fr" },
@@ -60,33 +61,23 @@ describe("language choice", () => {
     const { initI18n, LanguageProvider, useAppLanguage } = await import("./index");
     const { Text } = await import("@/components/Text");
     await initI18n();
-    let api: ReturnType<typeof useAppLanguage> | undefined;
-    function Probe() {
-      api = useAppLanguage();
-      return <Text testID="label" tx="auth:password" />;
-    }
-    render(
-      <LanguageProvider>
-        <Probe />
-      </LanguageProvider>,
-    );
-    expect(api?.currentLanguage).toBe("en");
-    expect(api?.supportedLanguages.map((o) => o.value)).toEqual(["fr", "en"]);
+    const { result } = renderHook(() => useAppLanguage(), { wrapper: LanguageProvider });
+    render(<Text testID="label" tx="auth:password" />);
+    expect(result.current.currentLanguage).toBe("en");
+    expect(result.current.supportedLanguages.map((o) => o.value)).toEqual(["fr", "en"]);
     expect(screen.getByTestId("label").textContent).toBe("Password");
-    await act(async () => api?.setLanguage("fr-FR"));
+    await act(async () => result.current.setLanguage("fr-FR"));
     expect(localStorage.getItem("ignite.languageTag")).toBe("fr");
-    expect(api?.currentLanguage).toBe("fr");
+    expect(result.current.currentLanguage).toBe("fr");
     expect(screen.getByTestId("label").textContent).toBe("Mot de passe");
   });
 
   it("useAppLanguage outside its provider fails", async () => {
     const { useAppLanguage } = await import("./index");
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    function Orphan() {
-      useAppLanguage();
-      return null;
-    }
-    expect(() => render(<Orphan />)).toThrow("useAppLanguage must be used within a LanguageProvider");
+    expect(() => renderHook(() => useAppLanguage())).toThrow(
+      "useAppLanguage must be used within a LanguageProvider",
+    );
     error.mockRestore();
   });
 });

@@ -1,6 +1,16 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { clear, KeyValueStore, load, loadString, remove, save, saveString, storage, useStorageString } from ".";
+import {
+  clear,
+  KeyValueStore,
+  load,
+  loadString,
+  remove,
+  save,
+  saveString,
+  storage,
+  useStorageString,
+} from ".";
 import { memoryBackend } from "./store";
 
 beforeEach(() => {
@@ -110,14 +120,15 @@ function Bound({ name, storageKey, store }: { name: string; storageKey: string; 
   );
 }
 
+let otherRenders = 0;
+function Other() {
+  otherRenders += 1;
+  const [value] = useStorageString("other");
+  return <span data-testid="other">{value ?? "absent"}</span>;
+}
+
 describe("key bindings", () => {
   it("redraw on writes through the wrapper, and only for their key", () => {
-    let otherRenders = 0;
-    function Other() {
-      otherRenders += 1;
-      const [value] = useStorageString("other");
-      return <span data-testid="other">{value ?? "absent"}</span>;
-    }
     render(
       <>
         <Bound name="one" storageKey="lang" />
