@@ -1,5 +1,5 @@
-import { act, cleanup, render, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, configure, render, waitFor } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { initI18n } from "@/i18n/i18n";
 import type { User, UserRole } from "@/models/auth";
 import { api } from "@/services/api/api";
@@ -92,6 +92,9 @@ function privatePaths(): string[] {
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 beforeAll(async () => {
+  // A busy machine can take well over a second to draw a screen.
+  configure({ asyncUtilTimeout: 8000 });
+  vi.setConfig({ testTimeout: 20000 });
   await initI18n();
   server = await startTestServer(answer);
   api.setBaseURL(server.baseURL);

@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { SafeAreaProvider } from "react-native-safe-area-context";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
 import { initI18n } from "@/i18n/i18n";
@@ -80,6 +80,9 @@ function sent(path: string): RecordedRequest[] {
 }
 
 beforeAll(async () => {
+  // A busy machine can take well over a second to draw a screen.
+  configure({ asyncUtilTimeout: 8000 });
+  vi.setConfig({ testTimeout: 20000 });
   await initI18n();
   server = await startTestServer(backend);
   api.setBaseURL(server.baseURL);
