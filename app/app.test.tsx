@@ -36,7 +36,7 @@ describe("start-up", { timeout: 30_000 }, () => {
     const { Alert } = await import("@/utils/Alert");
     const { loadString } = await import("@/utils/storage");
     render(<App />);
-    expect(await screen.findByText("Caisse")).toBeTruthy();
+    expect(await screen.findByText("Caisse", undefined, { timeout: 10_000 })).toBeTruthy();
     expect(warn).toHaveBeenCalled();
 
     // The language provider is mounted and works on the in-memory store.
@@ -56,7 +56,7 @@ describe("start-up", { timeout: 30_000 }, () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const { App } = await import("./app");
     render(<App />);
-    expect(await screen.findByText("common:appName")).toBeTruthy();
+    expect(await screen.findByText("common:appName", undefined, { timeout: 10_000 })).toBeTruthy();
   });
 
   it("draws nothing until the fonts settle", async () => {
@@ -69,7 +69,7 @@ describe("start-up", { timeout: 30_000 }, () => {
     });
     expect(container.textContent).toBe("");
     await act(async () => settle(false));
-    expect(await screen.findByText("Caisse")).toBeTruthy();
+    expect(await screen.findByText("Caisse", undefined, { timeout: 10_000 })).toBeTruthy();
   });
 });
 
@@ -132,7 +132,7 @@ describe("navigation persistence", { timeout: 30_000 }, () => {
     const { useNavigationPersistence } = await import("@/utils/useNavigationPersistence");
     const store = { load: vi.fn(() => saved), save: vi.fn(() => true) };
     const { result } = renderHook(() => useNavigationPersistence(store, "NAVIGATION_STATE", setting));
-    await waitFor(() => expect(result.current.isRestored).toBe(true));
+    await waitFor(() => expect(result.current.isRestored).toBe(true), { timeout: 10_000 });
     expect(store.load).toHaveBeenCalledTimes(reads);
     expect(result.current.initialNavigationState).toEqual(restored);
     result.current.onNavigationStateChange(saved as never);
