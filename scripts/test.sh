@@ -76,9 +76,10 @@ else
   count e2e-build 0 1
 fi
 
-# The real host window under Xvfb, driven through WebDriver.
+# The real host window under Xvfb, driven through WebDriver: a private display
+# with a window manager and a private session bus (e2e/host/desktop-session.sh).
 if [ -x "$BUILD_DIR/src/brunora-till" ]; then
-  node_suite host-window "e2e/host/*.test.mjs"
+  node_suite host-window "e2e/host/*.test.mjs" env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh
 fi
 
 echo

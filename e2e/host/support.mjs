@@ -1,0 +1,209 @@
+// Launching and driving the real host window in tests.
+//
+// The host is started by the test itself (so its exit code and process id are
+// known) with the automation switch and a WebKit inspector address; a
+// WebKitWebDriver connected to that address gives a selenium session on the
+// window's web view. Every launch gets its own profile folders unless told
+// otherwise. Needs a display (see desktop-session.sh).
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Builder } from "selenium-webdriver";
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const buildDir = path.resolve(repoRoot, process.env.BUILD_DIR ?? "build");
+export const hostBinary = path.join(buildDir, "src/brunora-till");
+export const windowTitle = "Brunora \u2014 Caisse";
+export const origin = "brunora://localhost";
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it answers something truthy; answers that value.
+export async function waitFor(probe, { timeout = 10000, interval = 100, what = "condition" } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function canConnect(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+function exitOf(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null)
+      resolve({ code: child.exitCode, signal: child.signalCode });
+    else child.once("exit", (code, signal) => resolve({ code, signal }));
+  });
+}
+
+/**
+ * Starts the host and a WebDriver session on its window.
+ * options.env: extra environment for the host (e.g. CUPS_SERVER);
+ * options.profile: an existing folder for XDG_DATA_HOME/XDG_CACHE_HOME (kept afterwards).
+ * Answers { driver, process, pid, startedAt, exited, stderr(), invoke(), stop() }.
+ */
+export async function launchHost({ env = {}, profile } = {}) {
+  const home = profile ?? mkdtempSync(path.join(tmpdir(), "brunora-host-"));
+  const inspectorPort = await freePort();
+  const startedAt = Date.now();
+  const host = spawn(hostBinary, ["--automation"], {
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: path.join(home, "data"),
+      XDG_CACHE_HOME: path.join(home, "cache"),
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+      ...env,
+    },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let stderr = "";
+  host.stderr.on("data", (chunk) => {
+    stderr += chunk;
+  });
+  const exited = exitOf(host);
+  const processes = [host];
+  let session;
+
+  const stop = async () => {
+    await session?.quit().catch(() => {});
+    for (const child of processes) {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+    }
+    await Promise.race([Promise.all(processes.map(exitOf)), sleep(5000)]);
+    if (!profile) rmSync(home, { recursive: true, force: true });
+  };
+
+  try {
+    await waitFor(() => canConnect(inspectorPort), {
+      timeout: 15000,
+      interval: 50,
+      what: "the host's inspector",
+    });
+    const driverPort = await freePort();
+    const driver = spawn("WebKitWebDriver", [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
+      stdio: "ignore",
+    });
+    processes.push(driver);
+    await waitFor(() => canConnect(driverPort), { timeout: 10000, interval: 50, what: "WebKitWebDriver" });
+    session = await new Builder()
+      .usingServer(`http://127.0.0.1:${driverPort}`)
+      .withCapabilities({ browserName: "brunora-till" })
+      .build();
+  } catch (error) {
+    await stop();
+    throw new Error(`${error.message}\nhost stderr:\n${stderr}`);
+  }
+  return {
+    driver: session,
+    process: host,
+    pid: host.pid,
+    startedAt,
+    exited,
+    stderr: () => stderr,
+    invoke: (command, args) => invoke(session, command, args),
+    stop,
+  };
+}
+
+/**
+ * Calls a host command from the page, as the interface does.
+ * Answers { ok: true, value } or { ok: false, error, type } (type: typeof the rejection).
+ */
+export function invoke(driver, command, args = {}) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__BRUNORA_INTERNALS__.invoke(arguments[0], arguments[1]).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error, type: typeof error }),
+     );`,
+    command,
+    args,
+  );
+}
+
+function xwindow(...args) {
+  return spawnSync(path.join(buildDir, "src/brunora-xwindow"), args, { encoding: "utf8" });
+}
+
+// The top-level X window with that title: { id, width, height, minWidth, minHeight }, or null.
+export function findWindow(title = windowTitle) {
+  const result = xwindow("find", title);
+  return result.status === 0 ? JSON.parse(result.stdout) : null;
+}
+
+// Asks the window to close, as its title bar's close button does.
+export function closeWindow(id) {
+  const result = xwindow("close", String(id));
+  if (result.status !== 0) throw new Error(`could not close window ${id}: ${result.stderr}`);
+}
+
+/**
+ * A fake org.freedesktop.Notifications on the session bus of the tests.
+ * Answers { shown: [{app, summary, body}], next(timeout), stop() }.
+ */
+export async function startNotificationServer() {
+  const child = spawn(path.join(buildDir, "src/fake-notification-server"), [], {
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const shown = [];
+  let ready;
+  const isReady = new Promise((resolve) => {
+    ready = resolve;
+  });
+  let buffer = "";
+  child.stdout.on("data", (chunk) => {
+    buffer += chunk;
+    let newline = buffer.indexOf("\n");
+    while (newline >= 0) {
+      const line = JSON.parse(buffer.slice(0, newline));
+      buffer = buffer.slice(newline + 1);
+      if (line.ready) ready();
+      else shown.push(line);
+      newline = buffer.indexOf("\n");
+    }
+  });
+  await Promise.race([
+    isReady,
+    exitOf(child).then(() => {
+      throw new Error("the fake notification server stopped (is there a session bus?)");
+    }),
+    sleep(5000).then(() => {
+      throw new Error("the fake notification server did not start");
+    }),
+  ]);
+  return {
+    shown,
+    next: (count = 1, timeout = 5000) =>
+      waitFor(() => shown.length >= count && shown[count - 1], { timeout, what: "a notification" }),
+    stop: async () => {
+      child.kill("SIGTERM");
+      await exitOf(child);
+    },
+  };
+}

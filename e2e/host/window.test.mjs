@@ -1,0 +1,131 @@
+// The real host window under Xvfb: packed documents at the fixed origin, the
+// window's title and size, the bridge's answers and rejections, desktop
+// notifications on a private session bus, and the end of the process.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import {
+  closeWindow,
+  findWindow,
+  launchHost,
+  origin,
+  repoRoot,
+  sleep,
+  startNotificationServer,
+  waitFor,
+  windowTitle,
+} from "./support.mjs";
+
+describe("host window", { timeout: 120000 }, () => {
+  let host;
+  let notifications;
+
+  before(async () => {
+    notifications = await startNotificationServer();
+    host = await launchHost();
+  });
+
+  after(async () => {
+    await host?.stop();
+    await notifications?.stop();
+  });
+
+  test("shows the packed entry document at the fixed origin", async () => {
+    const { driver } = host;
+    assert.equal(await driver.getCurrentUrl(), `${origin}/index.html`);
+    const page = await driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const read = (address) => fetch(address).then(async (r) => ({
+        status: r.status,
+        type: r.headers.get("content-type"),
+        allowOrigin: r.headers.get("access-control-allow-origin"),
+        policy: r.headers.get("content-security-policy"),
+        text: await r.text(),
+      }));
+      Promise.all([read("/index.html"), read("/Demo/Tables?x=1#y")]).then(
+        ([entry, screen]) => done({ origin: location.origin, entry, screen }),
+        (error) => done({ error: String(error) }),
+      );`);
+    assert.equal(page.error, undefined);
+    assert.equal(page.origin, origin);
+    const packed = readFileSync(path.join(repoRoot, "dist/index.html"), "utf8");
+    assert.equal(page.entry.status, 200);
+    assert.equal(page.entry.type, "text/html");
+    assert.equal(page.entry.allowOrigin, origin);
+    assert.equal(page.entry.policy, null);
+    assert.equal(page.entry.text, packed);
+    // An interface screen's address answers the entry document.
+    assert.equal(page.screen.text, packed);
+    assert.equal(page.screen.type, "text/html");
+  });
+
+  test("opens the window main with its title and size limits", async () => {
+    const window = await waitFor(() => findWindow(windowTitle), { what: "the window" });
+    assert.deepEqual(
+      { width: window.width, height: window.height, minWidth: window.minWidth, minHeight: window.minHeight },
+      { width: 1280, height: 800, minWidth: 1024, minHeight: 700 },
+    );
+    assert.equal(findWindow("Brunora - Caisse"), null, "the title uses an em dash, not a hyphen");
+  });
+
+  test("answers the page's calls and rejects with plain strings", async () => {
+    const present = await host.driver.executeScript("return window.__BRUNORA_HOST__ === true");
+    assert.equal(present, true);
+    assert.deepEqual(await host.invoke("plugin:app|version"), { ok: true, value: "0.1.0" });
+    assert.deepEqual(await host.invoke("get_platform"), { ok: true, value: "windows" });
+    assert.deepEqual(await host.invoke("plugin:window|set_title", { value: "x" }), {
+      ok: false,
+      error: "Command plugin:window|set_title not allowed by ACL",
+      type: "string",
+    });
+    assert.deepEqual(await host.invoke("no_such_command"), {
+      ok: false,
+      error: "Command no_such_command not found",
+      type: "string",
+    });
+    assert.deepEqual(await host.invoke("plugin:app|bundle_type"), {
+      ok: false,
+      error: "Command bundle_type not found",
+      type: "string",
+    });
+    const badBytes = await host.invoke("windows_print_raw", { printerName: "Caisse", data: [27, 256] });
+    assert.equal(badBytes.ok, false);
+    assert.match(badBytes.error, /`data`.*`windows_print_raw`/);
+  });
+
+  test("never answers a call that carries a wrong invocation key", async () => {
+    const outcome = await host.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const message = JSON.stringify({ key: "0".repeat(32), cmd: "get_platform", args: {} });
+      window.webkit.messageHandlers.brunora.postMessage(message).then(
+        () => done("answered"),
+        () => done("rejected"),
+      );
+      setTimeout(() => done("no answer"), 700);`);
+    assert.equal(outcome, "no answer");
+    assert.match(host.stderr(), /wrong invocation key/);
+  });
+
+  test("shows a notification through the desktop's notification server", async () => {
+    const permission = await host.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      Notification.requestPermission().then(done, (error) => done("failed: " + error));`);
+    assert.equal(permission, "granted");
+    assert.equal(await host.driver.executeScript("return Notification.permission"), "granted");
+    const before = notifications.shown.length;
+    await host.driver.executeScript(
+      'new Notification("\u{1F95E} Nouvelle commande", { body: "CMD-0042 \u00b7 Rija \u00b7 Livraison \u00b7 12\u202f500 Ar" })',
+    );
+    const shown = await notifications.next(before + 1);
+    assert.equal(shown.summary, "\u{1F95E} Nouvelle commande");
+    assert.equal(shown.body, "CMD-0042 \u00b7 Rija \u00b7 Livraison \u00b7 12\u202f500 Ar");
+  });
+
+  test("closing the window ends the process with exit code 0", async () => {
+    const window = await waitFor(() => findWindow(windowTitle), { what: "the window" });
+    closeWindow(window.id);
+    const ended = await Promise.race([host.exited, sleep(10000).then(() => "still running")]);
+    assert.deepEqual(ended, { code: 0, signal: null });
+  });
+});
