@@ -1,0 +1,69 @@
+import { createNativeStackNavigator } from "@react-navigation/native-stack";
+import { useEffect, useRef } from "react";
+import { useAuth } from "@/context/AuthContext";
+import { PosProvider } from "@/context/PosContext";
+import { LoginScreen } from "@/screens/LoginScreen";
+import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { RegisterScreen } from "@/screens/RegisterScreen";
+import { StoreSelectGate } from "@/screens/StoreSelectScreen";
+import { colors } from "@/theme/colors";
+import type { AppStackParamList } from "./AppNavigator";
+import { DemoNavigator } from "./DemoNavigator";
+import { resetRoot } from "./navigationActions";
+
+const Stack = createNativeStackNavigator<AppStackParamList>();
+
+/** The signed-in store user's part of the app: till context, then store gate, then the tabs. */
+export function DemoRoot() {
+  return (
+    <PosProvider>
+      <StoreSelectGate>
+        <DemoNavigator />
+      </StoreSelectGate>
+    </PosProvider>
+  );
+}
+
+function SuperAdminScreen() {
+  return <PlaceholderScreen title="Organisations" />;
+}
+
+export type HomeRoute = "SuperAdmin" | "Demo";
+
+/** The root stack: guest screens, the platform console, or the till, by session and role. */
+export function AppStack() {
+  const { isAuthResolved, isAuthenticated, currentUser } = useAuth();
+  const home: HomeRoute = currentUser?.role === "SUPER_ADMIN" ? "SuperAdmin" : "Demo";
+
+  // After the first resolved value, every change of the signed-in flag resets the root.
+  const recorded = useRef<boolean | null>(null);
+  useEffect(() => {
+    if (!isAuthResolved) return;
+    if (recorded.current !== null && recorded.current !== isAuthenticated) {
+      resetRoot({ index: 0, routes: [{ name: isAuthenticated ? home : "Login" }] });
+    }
+    recorded.current = isAuthenticated;
+  }, [isAuthResolved, isAuthenticated, home]);
+
+  if (!isAuthResolved) return null;
+
+  const screenOptions = { headerShown: false, contentStyle: { backgroundColor: colors.background } };
+
+  if (isAuthenticated) {
+    return (
+      <Stack.Navigator key={`app-stack-authenticated-${home}`} screenOptions={screenOptions}>
+        {home === "SuperAdmin" ? (
+          <Stack.Screen name="SuperAdmin" component={SuperAdminScreen} />
+        ) : (
+          <Stack.Screen name="Demo" component={DemoRoot} />
+        )}
+      </Stack.Navigator>
+    );
+  }
+  return (
+    <Stack.Navigator key="app-stack-guest" initialRouteName="Login" screenOptions={screenOptions}>
+      <Stack.Screen name="Login" component={LoginScreen} />
+      <Stack.Screen name="Register" component={RegisterScreen} />
+    </Stack.Navigator>
+  );
+}

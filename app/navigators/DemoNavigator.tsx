@@ -1,0 +1,214 @@
+import { type BottomTabScreenProps, createBottomTabNavigator } from "@react-navigation/bottom-tabs";
+import { useEffect, useState } from "react";
+import { StyleSheet, Text, View } from "react-native";
+import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { Icon, type IconTypes } from "@/components/Icon";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
+import { TillScreen } from "@/screens/TillScreen";
+import { listTables } from "@/services/api/poolTableService";
+import { isOpenShift } from "@/services/api/shiftService";
+import { colors } from "@/theme/colors";
+import { typography } from "@/theme/typography";
+import type { DemoTabParamList } from "./AppNavigator";
+import { FeedNavigator } from "./FeedNavigator";
+import { MoreScreen } from "./MoreScreen";
+import { usePendingOrdersCount } from "./pendingOrders";
+import {
+  type DemoTabName,
+  pendingBadgeText,
+  posTabContent,
+  tablesTabContent,
+  visibleTabs,
+} from "./tabVisibility";
+
+const Tab = createBottomTabNavigator<DemoTabParamList>();
+
+const noop = () => {};
+
+/** "Caisse": the shift opening until this till holds an open shift, then the till. */
+export function PosTabGate({ route }: BottomTabScreenProps<DemoTabParamList, "POSTab">) {
+  const { activeShift } = usePos();
+  if (posTabContent({ shiftOpen: isOpenShift(activeShift) }) === "shiftOpening") {
+    return <ShiftOpenScreen onShiftOpened={noop} />;
+  }
+  return <TillScreen targetOrderId={route.params?.targetOrderId} />;
+}
+
+/** "Tables": an administrator always reaches the tables; anyone else needs an open shift. */
+export function TablesTabGate() {
+  const { activeShift } = usePos();
+  const { currentUser } = useAuth();
+  const content = tablesTabContent({ role: currentUser?.role, shiftOpen: isOpenShift(activeShift) });
+  if (content === "shiftOpening") return <ShiftOpenScreen onShiftOpened={noop} />;
+  return <PlaceholderScreen title="Tables" />;
+}
+
+function OrdersScreen() {
+  return <PlaceholderScreen title="Commandes" />;
+}
+
+function StockScreen() {
+  return <PlaceholderScreen title="Stock" />;
+}
+
+/**
+ * Whether the active store has at least one table, asked again whenever the store or the billiard
+ * switch changes. A failure hides the tab; an answer for an earlier store or switch is dropped.
+ */
+export function useStoreHasTables(storeId: string | undefined, billiardOn: boolean): boolean {
+  const [hasTables, setHasTables] = useState(false);
+  useEffect(() => {
+    setHasTables(false);
+    if (!storeId || !billiardOn) return;
+    let current = true;
+    listTables(storeId).then(
+      (tables) => {
+        if (current) setHasTables(tables.length > 0);
+      },
+      () => {
+        if (current) setHasTables(false);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [storeId, billiardOn]);
+  return hasTables;
+}
+
+export function PendingBadge({ count }: { count: number }) {
+  const text = pendingBadgeText(count);
+  if (!text) return null;
+  return (
+    <View style={styles.badge} accessibilityLabel={`${text} commandes en attente`}>
+      <Text style={styles.badgeText}>{text}</Text>
+    </View>
+  );
+}
+
+function OrdersBadge() {
+  return <PendingBadge count={usePendingOrdersCount()} />;
+}
+
+function TabImageIcon({
+  icon,
+  focused,
+  withBadge,
+}: {
+  icon: IconTypes;
+  focused: boolean;
+  withBadge?: boolean;
+}) {
+  return (
+    <View>
+      <Icon icon={icon} size={26} color={focused ? colors.tint : colors.tintInactive} />
+      {withBadge ? <OrdersBadge /> : null}
+    </View>
+  );
+}
+
+function imageIcon(icon: IconTypes, withBadge?: boolean) {
+  return ({ focused }: { focused: boolean }) => (
+    <TabImageIcon icon={icon} focused={focused} withBadge={withBadge} />
+  );
+}
+
+function textIcon(glyph: string) {
+  return ({ focused }: { focused: boolean }) => (
+    <Text style={[styles.textIcon, { opacity: focused ? 1 : 0.5 }]}>{glyph}</Text>
+  );
+}
+
+const TAB_SCREENS: Record<
+  DemoTabName,
+  {
+    label: string;
+    // biome-ignore lint/suspicious/noExplicitAny: each tab's screen reads its own route's parameters
+    component: React.ComponentType<any>;
+    icon: (p: { focused: boolean }) => React.ReactNode;
+  }
+> = {
+  MenuTab: { label: "Menu", component: FeedNavigator, icon: imageIcon("home") },
+  OrdersTab: { label: "Commandes", component: OrdersScreen, icon: imageIcon("car", true) },
+  POSTab: { label: "Caisse", component: PosTabGate, icon: imageIcon("check") },
+  TablesTab: { label: "Tables", component: TablesTabGate, icon: textIcon("🎱") },
+  StockTab: { label: "Stock", component: StockScreen, icon: textIcon("📦") },
+  MoreTab: { label: "Plus", component: MoreScreen, icon: imageIcon("menu") },
+};
+
+/** The till's bottom tabs, each shown by role, feature switch, the store's tables and the shift. */
+export function DemoNavigator() {
+  const { currentUser, hasFeature } = useAuth();
+  const { activeStore, activeShift } = usePos();
+  const insets = useSafeAreaInsets();
+  const billiardOn = hasFeature("billiard");
+  const storeHasTables = useStoreHasTables(activeStore?.id, billiardOn);
+  const tabs = visibleTabs({
+    role: currentUser?.role,
+    hasFeature,
+    storeHasTables,
+    shiftOpen: isOpenShift(activeShift),
+  });
+
+  return (
+    <Tab.Navigator
+      screenOptions={{
+        headerShown: false,
+        tabBarHideOnKeyboard: true,
+        tabBarActiveTintColor: colors.tint,
+        tabBarInactiveTintColor: colors.tintInactive,
+        tabBarStyle: {
+          height: insets.bottom + 70,
+          backgroundColor: colors.background,
+          borderTopWidth: 1,
+          borderTopColor: colors.separator,
+        },
+        tabBarItemStyle: { paddingTop: 16 },
+        tabBarLabelStyle: {
+          fontSize: 12,
+          lineHeight: 16,
+          fontFamily: typography.primary.medium,
+          color: colors.text,
+        },
+      }}
+    >
+      {tabs.map((name) => {
+        const screen = TAB_SCREENS[name];
+        return (
+          <Tab.Screen
+            key={name}
+            name={name}
+            component={screen.component}
+            options={{
+              tabBarLabel: screen.label,
+              title: screen.label,
+              tabBarIcon: screen.icon,
+              tabBarButtonTestID: `tab-${name}`,
+              ...(name === "OrdersTab" ? { lazy: false } : {}),
+            }}
+          />
+        );
+      })}
+    </Tab.Navigator>
+  );
+}
+
+const styles = StyleSheet.create({
+  badge: {
+    position: "absolute",
+    top: -4,
+    right: -8,
+    backgroundColor: "#C40021",
+    borderRadius: 9,
+    minWidth: 18,
+    height: 18,
+    paddingHorizontal: 4,
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  badgeText: { color: "#FFFFFF", fontSize: 10, fontWeight: "700" },
+  textIcon: { fontSize: 22 },
+});

@@ -1,0 +1,96 @@
+import { useState } from "react";
+import { Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { useAuth } from "@/context/AuthContext";
+import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { ProfileScreen } from "@/screens/ProfileScreen";
+import { type MoreTile, visibleMoreTiles } from "./tabVisibility";
+
+function TileScreen({ tile }: { tile: MoreTile }) {
+  if (tile.id === "profile") return <ProfileScreen />;
+  return <PlaceholderScreen title={tile.label} />;
+}
+
+/** The "Plus" tab: tiles that each open their screen in a sheet covering the whole window. */
+export function MoreScreen() {
+  const { currentUser, hasFeature } = useAuth();
+  const insets = useSafeAreaInsets();
+  const [openTile, setOpenTile] = useState<MoreTile | null>(null);
+  const tiles = visibleMoreTiles({ role: currentUser?.role, hasFeature });
+  const close = () => setOpenTile(null);
+
+  return (
+    <View style={[styles.page, { paddingTop: insets.top + 16, paddingBottom: insets.bottom + 8 }]}>
+      <Text accessibilityRole="header" style={styles.title}>
+        Plus
+      </Text>
+      <ScrollView showsVerticalScrollIndicator={false} contentContainerStyle={styles.list}>
+        {tiles.map((tile) => (
+          <Pressable
+            key={tile.id}
+            accessibilityRole="button"
+            testID={`more-tile-${tile.id}`}
+            onPress={() => setOpenTile(tile)}
+            style={({ pressed }) => [styles.tile, { borderLeftColor: tile.color }, pressed && styles.pressed]}
+          >
+            <Text style={styles.icon}>{tile.icon}</Text>
+            <Text style={styles.label}>{tile.label}</Text>
+            <Text style={styles.arrow}>›</Text>
+          </Pressable>
+        ))}
+      </ScrollView>
+      <Modal visible={openTile !== null} animationType="slide" onRequestClose={close}>
+        {openTile ? (
+          <View style={styles.sheet}>
+            <View style={styles.sheetHeader}>
+              <Text style={styles.sheetTitle}>{`${openTile.icon} ${openTile.label}`}</Text>
+              <Pressable accessibilityRole="button" accessibilityLabel="Fermer" onPress={close} hitSlop={10}>
+                <Text style={styles.sheetClose}>✕</Text>
+              </Pressable>
+            </View>
+            <View style={styles.sheetBody}>
+              <TileScreen tile={openTile} />
+            </View>
+          </View>
+        ) : null}
+      </Modal>
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  page: { flex: 1, backgroundColor: "#F9FAFB" },
+  title: { fontSize: 24, fontWeight: "700", color: "#111827", marginHorizontal: 20, marginBottom: 20 },
+  list: { paddingHorizontal: 16, gap: 10 },
+  tile: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 14,
+    backgroundColor: "#FFFFFF",
+    borderRadius: 14,
+    padding: 18,
+    borderLeftWidth: 4,
+    shadowColor: "#000000",
+    shadowOpacity: 0.05,
+    shadowRadius: 4,
+    shadowOffset: { width: 0, height: 1 },
+  },
+  pressed: { opacity: 0.75 },
+  icon: { fontSize: 24, width: 32, textAlign: "center" },
+  label: { flex: 1, fontSize: 16, fontWeight: "600", color: "#1F2937" },
+  arrow: { fontSize: 22, color: "#9CA3AF", fontWeight: "300" },
+  sheet: { flex: 1, backgroundColor: "#FFFFFF" },
+  sheetHeader: {
+    flexDirection: "row",
+    alignItems: "center",
+    justifyContent: "space-between",
+    backgroundColor: "#FFFFFF",
+    borderBottomWidth: 1,
+    borderBottomColor: "#E5E7EB",
+    paddingHorizontal: 20,
+    paddingVertical: 16,
+  },
+  sheetTitle: { fontSize: 18, fontWeight: "700", color: "#111827" },
+  sheetClose: { fontSize: 18, color: "#6B7280" },
+  sheetBody: { flex: 1 },
+});
