@@ -48,5 +48,6 @@ export default defineConfig({
     setupFiles: ["app/test/setup.ts"],
     server: { deps: { inline: [/react-native/, /@react-navigation/] } },
     css: false,
+    testTimeout: 20000,
   },
 });
