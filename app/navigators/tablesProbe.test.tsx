@@ -1,0 +1,63 @@
+import { renderHook, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api } from "@/services/api/api";
+import { useStoreHasTables } from "./DemoNavigator";
+
+type Pending = { storeId: string; resolve: (reply: unknown) => void };
+const pending: Pending[] = [];
+
+beforeEach(() => {
+  pending.length = 0;
+  vi.spyOn(api, "get").mockImplementation(((path: string, query: { storeId: string }) => {
+    expect(path).toBe("/tables");
+    return new Promise((resolve) => pending.push({ storeId: query.storeId, resolve }));
+  }) as never);
+});
+afterEach(() => vi.restoreAllMocks());
+
+const tables = (count: number) => ({
+  ok: true,
+  status: 200,
+  problem: null,
+  data: {
+    data: Array.from({ length: count }, (_, i) => ({ id: `t${i}`, name: `Table ${i + 1}`, tiers: [] })),
+  },
+});
+
+describe("tables probe", () => {
+  it("asks nothing without a store or with billiard off", () => {
+    const { result, rerender } = renderHook(({ store, on }) => useStoreHasTables(store, on), {
+      initialProps: { store: undefined as string | undefined, on: true },
+    });
+    rerender({ store: "s1", on: false });
+    expect(result.current).toBe(false);
+    expect(pending).toHaveLength(0);
+  });
+
+  it("shows the tab for a store with tables, and drops the late answer of the previous store", async () => {
+    const { result, rerender } = renderHook(({ store }) => useStoreHasTables(store, true), {
+      initialProps: { store: "with-tables" },
+    });
+    rerender({ store: "without-tables" });
+    expect(pending.map((p) => p.storeId)).toEqual(["with-tables", "without-tables"]);
+    pending[1].resolve(tables(0));
+    pending[0].resolve(tables(3));
+    await new Promise((r) => setTimeout(r, 20));
+    expect(result.current).toBe(false);
+    rerender({ store: "with-tables" });
+    pending[2].resolve(tables(2));
+    await waitFor(() => expect(result.current).toBe(true));
+  });
+
+  it("hides the tab when the request fails", async () => {
+    const { result, rerender } = renderHook(({ store }) => useStoreHasTables(store, true), {
+      initialProps: { store: "s1" },
+    });
+    pending[0].resolve(tables(1));
+    await waitFor(() => expect(result.current).toBe(true));
+    rerender({ store: "s2" });
+    pending[1].resolve({ ok: false, problem: "NETWORK_ERROR" });
+    await new Promise((r) => setTimeout(r, 20));
+    expect(result.current).toBe(false);
+  });
+});
