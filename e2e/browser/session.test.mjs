@@ -1,0 +1,150 @@
+// Sign-in, registration, profile and session restore in Chromium against the real local back-end.
+import assert from "node:assert/strict";
+import { readdir, readFile } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { DEMO, startBackend } from "../support/backend.mjs";
+import { DEFAULT_BUILD_DIR, E2E_API_PORT, openInterface } from "../support/browser.mjs";
+
+const WAIT = { timeout: 20_000 };
+
+/** The e2e build must talk to the test back-end, or nothing below can work. */
+async function assertBuildTargetsTestBackend() {
+  const apiUrl = `http://127.0.0.1:${E2E_API_PORT}/api`;
+  const assets = join(DEFAULT_BUILD_DIR, "assets");
+  const scripts = (await readdir(assets)).filter((name) => name.endsWith(".js"));
+  for (const name of scripts) {
+    if ((await readFile(join(assets, name), "utf8")).includes(apiUrl)) return;
+  }
+  assert.fail(
+    `the build in ${DEFAULT_BUILD_DIR} does not point at ${apiUrl}: build it with VITE_API_URL=${apiUrl}`,
+  );
+}
+
+describe("session in the browser", () => {
+  let backend;
+  let ui;
+
+  before(async () => {
+    await assertBuildTargetsTestBackend();
+    backend = await startBackend();
+    ui = await openInterface();
+  });
+
+  after(async () => {
+    await ui?.close();
+    await backend?.stop();
+  });
+
+  /** A fresh back-end and an empty local store, on the sign-in screen. */
+  async function freshStart(seed = "demo") {
+    await backend.reset(seed);
+    const { page, url } = ui;
+    await page.goto(url);
+    await page.evaluate(() => localStorage.clear());
+    await page.goto(url);
+    await page.getByText(/— connexion$/).waitFor(WAIT);
+    return page;
+  }
+
+  async function dismissAlert(page) {
+    await page.getByText("OK", { exact: true }).click();
+    await page.getByText("OK", { exact: true }).waitFor({ state: "detached", ...WAIT });
+  }
+
+  async function signInByEmail(page, { email, password }, code = DEMO.organization) {
+    await page.getByTestId("login-organization").fill(code);
+    await page.getByTestId("login-email").fill(email);
+    await page.getByTestId("login-password").fill(password);
+    await page.getByTestId("login-submit").click();
+  }
+
+  async function profileShows(page, text) {
+    await page.getByText("Profile and session").waitFor(WAIT);
+    await page.getByTestId("profile-account").getByText(text, { exact: true }).waitFor(WAIT);
+  }
+
+  it("signs in by e-mail with the code trimmed and lower-cased, and keeps the session over a reload", async () => {
+    const page = await freshStart();
+    await signInByEmail(page, DEMO.staff, "  Creperie-DU-Port ");
+    await profileShows(page, DEMO.staff.fullName);
+    await page.getByText("Role: STAFF").waitFor(WAIT);
+    await page.getByText("PIN: Set").waitFor(WAIT);
+
+    const stored = await page.evaluate(() => ({
+      code: localStorage.getItem("AuthProvider.organizationCode"),
+      user: localStorage.getItem("AuthProvider.currentUser"),
+      token: localStorage.getItem("AuthProvider.authToken"),
+    }));
+    assert.equal(stored.code, "  Creperie-DU-Port ");
+    assert.ok(stored.token);
+    assert.ok(!stored.user.includes(DEMO.staff.pin), "the stored user holds no PIN digits");
+
+    await page.reload();
+    await profileShows(page, DEMO.staff.fullName);
+    const renewed = await page.evaluate(() => localStorage.getItem("AuthProvider.authToken"));
+    assert.notEqual(renewed, stored.token, "the restore renews the tokens");
+  });
+
+  it("signs in by PIN with the organisation code", async () => {
+    const page = await freshStart();
+    await page.getByTestId("login-organization").fill("CREPERIE-DU-PORT");
+    await page.getByText("PIN login").click();
+    await page.getByTestId("login-pin").fill(DEMO.admin.pin);
+    await page.getByTestId("login-submit").click();
+    await profileShows(page, DEMO.admin.fullName);
+    await page.getByText("Role: ADMIN").waitFor(WAIT);
+  });
+
+  it("shows a refused password and keeps the typed e-mail", async () => {
+    const page = await freshStart();
+    await signInByEmail(page, { email: DEMO.staff.email, password: "Mauvais#2026" });
+    await page.getByText("E-mail ou mot de passe incorrect").waitFor(WAIT);
+    await dismissAlert(page);
+    assert.equal(await page.getByTestId("login-email").inputValue(), DEMO.staff.email);
+    assert.equal(await page.evaluate(() => localStorage.getItem("AuthProvider.authToken")), null);
+  });
+
+  it("lets the platform operator sign in without an organisation code", async () => {
+    const page = await freshStart();
+    await signInByEmail(page, DEMO.operator, "");
+    await page.getByText("Role: SUPER_ADMIN").waitFor(WAIT);
+  });
+
+  it("registers the first admin on a bare workspace, then closes registration", async () => {
+    const page = await freshStart("bare");
+    await page.getByText("Bootstrap admin", { exact: true }).click();
+    await page.getByText("Bootstrap the first admin").waitFor(WAIT);
+    await page.getByTestId("register-full-name").fill("Nirina Admin");
+    await page.getByTestId("register-email").fill("nirina@creperie-du-port.test");
+    await page.getByTestId("register-password").fill("Premier#2026");
+    await page.getByTestId("register-confirm-password").fill("Premier#2026");
+    await page.getByTestId("register-pin").fill("2468");
+    await page.getByTestId("register-submit").click();
+    await profileShows(page, "Nirina Admin");
+    await page.getByText("Role: ADMIN").waitFor(WAIT);
+
+    await page.getByTestId("profile-logout").click();
+    await page.getByText("Bootstrap admin unavailable").waitFor(WAIT);
+  });
+
+  it("changes the PIN on the profile screen; the new PIN then signs in", async () => {
+    const page = await freshStart();
+    await signInByEmail(page, DEMO.staff);
+    await profileShows(page, DEMO.staff.fullName);
+
+    await page.getByTestId("profile-current-password").fill(DEMO.staff.password);
+    await page.getByTestId("profile-new-pin").fill("5678");
+    await page.getByTestId("profile-save").click();
+    await page.getByText("Vos identifiants ont été mis à jour.").waitFor(WAIT);
+    await dismissAlert(page);
+    assert.equal(await page.getByTestId("profile-new-pin").inputValue(), "");
+
+    await page.getByTestId("profile-logout").click();
+    await page.getByText(/— connexion$/).waitFor(WAIT);
+    await page.getByText("PIN login").click();
+    await page.getByTestId("login-pin").fill("5678");
+    await page.getByTestId("login-submit").click();
+    await profileShows(page, DEMO.staff.fullName);
+  });
+});
