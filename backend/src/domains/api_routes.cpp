@@ -1,0 +1,11 @@
+#include "domains/domains.hpp"
+
+std::vector<RouteSpec> allRoutes() {
+  std::vector<RouteSpec> all;
+  for (auto table : {authRoutes, userRoutes, settingsRoutes, catalogueRoutes, storeRoutes, loyaltyRoutes,
+                     shiftRoutes, orderRoutes, tableRoutes, uploadRoutes, platformRoutes}) {
+    auto t = table();
+    all.insert(all.end(), t.begin(), t.end());
+  }
+  return all;
+}

@@ -1,0 +1,19 @@
+// Route tables of every domain, concatenated by allRoutes().
+#pragma once
+#include <vector>
+
+#include "server/router.hpp"
+
+std::vector<RouteSpec> authRoutes();
+std::vector<RouteSpec> userRoutes();
+std::vector<RouteSpec> settingsRoutes();
+std::vector<RouteSpec> catalogueRoutes();
+std::vector<RouteSpec> storeRoutes();
+std::vector<RouteSpec> loyaltyRoutes();
+std::vector<RouteSpec> shiftRoutes();
+std::vector<RouteSpec> orderRoutes();
+std::vector<RouteSpec> tableRoutes();
+std::vector<RouteSpec> uploadRoutes();
+std::vector<RouteSpec> platformRoutes();
+
+std::vector<RouteSpec> allRoutes();

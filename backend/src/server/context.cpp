@@ -1,0 +1,42 @@
+#include "server/context.hpp"
+
+#include <httplib.h>
+
+#include "server/crypto.hpp"
+#include "server/messages.hpp"
+
+Query Ctx::query() const { return Query(req.params); }
+
+const std::string& Ctx::org() const {
+  if (principal.orgId.empty()) forbidden(msg::kOrgOnly);
+  return principal.orgId;
+}
+
+void Ctx::requireStore(const std::string& storeId) {
+  if (!app.db().q1("SELECT id FROM stores WHERE id = ? AND org_id = ?", {storeId, org()})) notFound("Magasin");
+  requireStoreAccess(storeId);
+}
+
+void Ctx::requireStoreAccess(const std::string& storeId) {
+  if (principal.role != "STAFF") return;
+  if (!app.db().q1("SELECT 1 AS ok FROM store_users WHERE store_id = ? AND user_id = ?", {storeId, principal.userId}))
+    forbidden(msg::kStoreDenied);
+}
+
+std::optional<std::vector<std::string>> Ctx::grantedStores() {
+  if (principal.role != "STAFF") return std::nullopt;
+  std::vector<std::string> ids;
+  for (auto& r : app.db().q("SELECT store_id FROM store_users WHERE user_id = ? ORDER BY rowid", {principal.userId}))
+    ids.push_back(r.s("store_id"));
+  return ids;
+}
+
+void Ctx::audit(const std::string& action, const std::string& type, const std::string& id) {
+  app.db().exec(
+      "INSERT INTO audit_log (id, org_id, action, resource_type, resource_id, user_id, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {newId("aud"), principal.orgId.empty() ? Arg(nullptr) : Arg(principal.orgId), action, type, id,
+       principal.userId.empty() ? Arg(nullptr) : Arg(principal.userId), now});
+}
+
+std::string Ctx::header(const std::string& name) const { return req.get_header_value(name); }

@@ -1,0 +1,19 @@
+// libsodium helpers: password hashes, keyed digests, token hashes, HMAC and random identifiers.
+#pragma once
+#include <string>
+
+enum class HashStrength { Interactive, Moderate, Min };
+
+void cryptoInit();
+std::string randomBytes(size_t n);
+std::string randomHex(size_t nbytes);
+std::string newId(const std::string& prefix);  // prefix + "_" + 16 hex digits
+std::string newToken();                        // 32 random bytes, base64url
+std::string toHex(const std::string& bytes);
+std::string tokenHash(const std::string& token);  // BLAKE2b-256, hex
+std::string keyedDigest(const std::string& key, const std::string& message);  // keyed BLAKE2b-256, hex
+std::string hmacSha256Hex(const std::string& key, const std::string& message);
+bool constantTimeEqual(const std::string& a, const std::string& b);
+std::string passwordHash(const std::string& password, HashStrength strength);
+bool passwordVerify(const std::string& hash, const std::string& password);
+std::string base64Encode(const std::string& bytes);

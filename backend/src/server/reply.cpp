@@ -1,0 +1,33 @@
+#include "server/reply.hpp"
+
+#include <cmath>
+
+#include "server/messages.hpp"
+
+void bad(const std::string& msg) { throw ApiError(400, msg); }
+void unauthorized(const std::string& msg) { throw ApiError(401, msg); }
+void forbidden(const std::string& msg) { throw ApiError(403, msg); }
+void notFound(const std::string& record) { throw ApiError(404, record + " introuvable"); }
+void conflict(const std::string& msg) { throw ApiError(409, msg); }
+void tooLarge() { throw ApiError(413, msg::kTooLarge); }
+void throttled() { throw ApiError(429, msg::kThrottled); }
+
+Json wrap(Env env, Json payload) {
+  switch (env) {
+    case Env::Body: return payload;
+    case Env::Result: return Json{{"result", std::move(payload)}};
+    case Env::Data: return Json{{"data", std::move(payload)}};
+  }
+  return payload;
+}
+
+std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string errorBody(const std::string& message) { return dumpJson(Json{{"error", message}}); }
+
+Json money(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.0e15) return static_cast<int64_t>(v);
+  return v;
+}
+
+Json moneyOrNull(const std::optional<double>& v) { return v ? money(*v) : Json(nullptr); }

@@ -1,0 +1,228 @@
+#include "store/db.hpp"
+
+#include <sqlite3.h>
+#include <sodium.h>
+
+#include <algorithm>
+
+static std::runtime_error dbError(sqlite3* h, const std::string& what) {
+  return std::runtime_error(what + ": " + sqlite3_errmsg(h));
+}
+
+const Val& Row::at(const std::string& name) const {
+  for (size_t k = 0; k < cols_->size(); ++k)
+    if ((*cols_)[k] == name) return vals_[k];
+  throw std::runtime_error("no column " + name);
+}
+
+std::string Row::s(const std::string& name) const {
+  const Val& v = at(name);
+  if (auto p = std::get_if<std::string>(&v)) return *p;
+  if (auto p = std::get_if<int64_t>(&v)) return std::to_string(*p);
+  if (auto p = std::get_if<double>(&v)) return std::to_string(*p);
+  return {};
+}
+
+std::optional<std::string> Row::os(const std::string& name) const {
+  if (null(name)) return std::nullopt;
+  return s(name);
+}
+
+int64_t Row::i(const std::string& name) const {
+  const Val& v = at(name);
+  if (auto p = std::get_if<int64_t>(&v)) return *p;
+  if (auto p = std::get_if<double>(&v)) return static_cast<int64_t>(*p);
+  if (auto p = std::get_if<std::string>(&v)) return std::stoll(*p);
+  return 0;
+}
+
+std::optional<int64_t> Row::oi(const std::string& name) const {
+  if (null(name)) return std::nullopt;
+  return i(name);
+}
+
+double Row::d(const std::string& name) const {
+  const Val& v = at(name);
+  if (auto p = std::get_if<double>(&v)) return *p;
+  if (auto p = std::get_if<int64_t>(&v)) return static_cast<double>(*p);
+  if (auto p = std::get_if<std::string>(&v)) return std::stod(*p);
+  return 0;
+}
+
+std::optional<double> Row::od(const std::string& name) const {
+  if (null(name)) return std::nullopt;
+  return d(name);
+}
+
+int64_t Row::firstInt() const {
+  if (vals_.empty()) return 0;
+  const Val& v = vals_[0];
+  if (auto p = std::get_if<int64_t>(&v)) return *p;
+  if (auto p = std::get_if<double>(&v)) return static_cast<int64_t>(*p);
+  return 0;
+}
+
+std::optional<bool> Row::ob(const std::string& name) const {
+  if (null(name)) return std::nullopt;
+  return b(name);
+}
+
+Db::Db(const std::string& path) {
+  memory_ = path == ":memory:";
+  if (sqlite3_open_v2(path.c_str(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string m = h_ ? sqlite3_errmsg(h_) : "open failed";
+    sqlite3_close(h_);
+    throw std::runtime_error("cannot open database " + path + ": " + m);
+  }
+  if (!memory_) script("PRAGMA journal_mode=WAL;");
+  script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;");
+}
+
+Db::~Db() {
+  for (auto& [_, st] : cache_) sqlite3_finalize(st);
+  if (!memory_) sqlite3_exec(h_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+  sqlite3_close(h_);
+}
+
+sqlite3_stmt* Db::prepare(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it != cache_.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(h_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+    throw dbError(h_, "prepare failed");
+  cache_.emplace(sql, st);
+  return st;
+}
+
+static void bindAll(sqlite3_stmt* st, const std::vector<Arg>& args) {
+  for (size_t k = 0; k < args.size(); ++k) {
+    int idx = static_cast<int>(k + 1);
+    const Val& v = args[k].v;
+    if (auto p = std::get_if<int64_t>(&v)) sqlite3_bind_int64(st, idx, *p);
+    else if (auto p = std::get_if<double>(&v)) sqlite3_bind_double(st, idx, *p);
+    else if (auto p = std::get_if<std::string>(&v))
+      sqlite3_bind_text(st, idx, p->data(), static_cast<int>(p->size()), SQLITE_TRANSIENT);
+    else sqlite3_bind_null(st, idx);
+  }
+}
+
+std::vector<Row> Db::q(const std::string& sql, const std::vector<Arg>& args) {
+  sqlite3_stmt* st = prepare(sql);
+  bindAll(st, args);
+  int n = sqlite3_column_count(st);
+  auto cols = std::make_shared<std::vector<std::string>>();
+  for (int c = 0; c < n; ++c) cols->push_back(sqlite3_column_name(st, c));
+  std::vector<Row> rows;
+  for (;;) {
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      std::string m = sqlite3_errmsg(h_);
+      int ext = sqlite3_extended_errcode(h_);
+      sqlite3_reset(st);
+      if ((ext & 0xff) == SQLITE_CONSTRAINT) throw DbConstraintError(m);
+      throw std::runtime_error("query failed: " + m);
+    }
+    std::vector<Val> vals;
+    vals.reserve(n);
+    for (int c = 0; c < n; ++c) {
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: vals.emplace_back(static_cast<int64_t>(sqlite3_column_int64(st, c))); break;
+        case SQLITE_FLOAT: vals.emplace_back(sqlite3_column_double(st, c)); break;
+        case SQLITE_NULL: vals.emplace_back(std::monostate{}); break;
+        default: {
+          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+          vals.emplace_back(std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, c))));
+        }
+      }
+    }
+    rows.emplace_back(cols, std::move(vals));
+  }
+  sqlite3_reset(st);
+  return rows;
+}
+
+std::optional<Row> Db::q1(const std::string& sql, const std::vector<Arg>& args) {
+  auto rows = q(sql, args);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+int64_t Db::scalar(const std::string& sql, const std::vector<Arg>& args) {
+  auto rows = q(sql, args);
+  if (rows.empty()) return 0;
+  return rows.front().firstInt();
+}
+
+int Db::exec(const std::string& sql, const std::vector<Arg>& args) {
+  q(sql, args);
+  return sqlite3_changes(h_);
+}
+
+void Db::script(const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string m = err ? err : "script failed";
+    sqlite3_free(err);
+    throw std::runtime_error(m);
+  }
+}
+
+std::vector<std::string> Db::tableNames() {
+  std::vector<std::string> names;
+  for (auto& r : q("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"))
+    names.push_back(r.s("name"));
+  return names;
+}
+
+std::string Db::fingerprint() {
+  crypto_generichash_state st;
+  crypto_generichash_init(&st, nullptr, 0, 32);
+  auto feed = [&](const std::string& s) {
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    crypto_generichash_update(&st, reinterpret_cast<const unsigned char*>("\x1f"), 1);
+  };
+  for (const auto& t : tableNames()) {
+    feed("#" + t);
+    sqlite3_stmt* s = nullptr;
+    std::string sql = "SELECT * FROM \"" + t + "\" ORDER BY rowid";
+    if (sqlite3_prepare_v2(h_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+      sql = "SELECT * FROM \"" + t + "\"";
+      sqlite3_prepare_v2(h_, sql.c_str(), -1, &s, nullptr);
+    }
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(s); ++c) {
+        const unsigned char* txt = sqlite3_column_text(s, c);
+        feed(txt ? std::string(reinterpret_cast<const char*>(txt)) : "\x01NULL");
+      }
+    }
+    sqlite3_finalize(s);
+  }
+  unsigned char out[32];
+  crypto_generichash_final(&st, out, sizeof out);
+  std::string hex(65, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), out, sizeof out);
+  hex.pop_back();
+  return hex;
+}
+
+Tx::Tx(Db& db, bool write) : db_(db) { db_.script(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+
+Tx::~Tx() {
+  if (!done_) {
+    try {
+      db_.script("ROLLBACK");
+    } catch (...) {
+    }
+  }
+}
+
+void Tx::commit() {
+  db_.script("COMMIT");
+  done_ = true;
+}

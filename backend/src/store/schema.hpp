@@ -1,0 +1,7 @@
+#pragma once
+#include "store/db.hpp"
+
+// Applies the migrations up to the latest PRAGMA user_version, in one transaction.
+void migrate(Db& db);
+// Empties every table (test control reset).
+void emptyAllTables(Db& db);
