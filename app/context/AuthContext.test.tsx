@@ -1,20 +1,14 @@
-import { act, cleanup, configure, render, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { initI18n } from "@/i18n/i18n";
+import { act, render, waitFor } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
 import { api } from "@/services/api/api";
-import {
-  type Handler,
-  type Reply,
-  startTestServer,
-  type TestServer,
-} from "@/services/api/testing/httpServer";
-import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { withTestBackend } from "@/services/api/testing/appBackend";
+import type { Handler, Reply } from "@/services/api/testing/httpServer";
+import { getCurrent } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import * as storage from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage";
 import { type AuthContextValue, AuthProvider, TokenSync, useAuth } from "./AuthContext";
 
-let server: TestServer;
 let auth: AuthContextValue;
 
 function Probe() {
@@ -55,30 +49,12 @@ function signedInStorage(refreshToken = "r0") {
   storage.save(StorageKeys.organization, { name: "Ancien nom" });
 }
 
-beforeAll(async () => {
-  // A busy machine can take well over a second to draw a screen.
-  configure({ asyncUtilTimeout: 8000 });
-  vi.setConfig({ testTimeout: 20000 });
-  await initI18n();
-  server = await startTestServer();
-  api.setBaseURL(server.baseURL);
-});
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(() => {
-  storage.clear();
-  server.requests.length = 0;
-});
-afterEach(() => {
-  cleanup();
-  if (getCurrent()) dismissAlert();
-});
+const testBackend = withTestBackend(undefined);
 
 describe("restore at start", () => {
   it("exchanges the stored refresh token, stores the answer without PIN digits, then resolves", async () => {
     signedInStorage();
-    server.setHandler(
+    testBackend.server.setHandler(
       routes({
         "POST /auth/refresh": {
           json: { accessToken: "a1", refreshToken: "r1", user: { ...admin, pinCode: "4321" }, organization },
@@ -93,7 +69,7 @@ describe("restore at start", () => {
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
 
     expect(auth.isAuthenticated).toBe(true);
-    const [refresh] = server.requests;
+    const [refresh] = testBackend.server.requests;
     expect(refresh.body).toEqual({ refreshToken: "r0" });
     expect([storage.loadString(StorageKeys.authToken), storage.loadString(StorageKeys.refreshToken)]).toEqual(
       ["a1", "r1"],
@@ -111,7 +87,7 @@ describe("restore at start", () => {
 
   it("deletes the stored organisation when the answer carries none", async () => {
     signedInStorage();
-    server.setHandler(
+    testBackend.server.setHandler(
       routes({
         "POST /auth/refresh": {
           json: { accessToken: "a1", refreshToken: "r1", user: admin, organization: null },
@@ -128,7 +104,9 @@ describe("restore at start", () => {
     signedInStorage();
     storage.saveString(StorageKeys.organizationCode, "creperie-du-port");
     storage.saveString(StorageKeys.posDevice, '{"id":"dev_1"}');
-    server.setHandler(routes({ "POST /auth/refresh": { status: 401, json: { error: "Session expirée" } } }));
+    testBackend.server.setHandler(
+      routes({ "POST /auth/refresh": { status: 401, json: { error: "Session expirée" } } }),
+    );
     renderSession();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
     expect(auth.isAuthenticated).toBe(false);
@@ -143,7 +121,7 @@ describe("restore at start", () => {
     renderSession();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
     expect(auth.isAuthenticated).toBe(false);
-    expect(server.requests).toHaveLength(0);
+    expect(testBackend.server.requests).toHaveLength(0);
   });
 });
 
@@ -167,7 +145,7 @@ describe("logout", () => {
     storage.saveString(StorageKeys.authEmail, "admin@creperie-du-port.test");
     storage.saveString(StorageKeys.posActiveStore, '{"id":"sto_1"}');
     storage.saveString(StorageKeys.navigationState, "{}");
-    server.setHandler(
+    testBackend.server.setHandler(
       routes({
         "POST /auth/refresh": { json: { accessToken: "a1", refreshToken: "r1", user: admin, organization } },
         "POST /auth/logout": { json: {}, delayMs: 20 },
@@ -178,7 +156,7 @@ describe("logout", () => {
 
     await act(() => Promise.all([auth.logout(), auth.logout()]));
 
-    const logouts = server.requests.filter((r) => r.path === "/auth/logout");
+    const logouts = testBackend.server.requests.filter((r) => r.path === "/auth/logout");
     expect(logouts).toHaveLength(1);
     expect(logouts[0].body).toEqual({ refreshToken: "r1" });
     for (const key of [
@@ -200,7 +178,7 @@ describe("logout", () => {
 
   it("clears the local session although the back-end refuses the logout", async () => {
     signedInStorage();
-    server.setHandler(
+    testBackend.server.setHandler(
       routes({
         "POST /auth/refresh": { json: { accessToken: "a1", refreshToken: "r1", user: admin } },
         "POST /auth/logout": { status: 500, json: { error: "panne" } },
@@ -217,7 +195,7 @@ describe("token refresh by the client", () => {
   async function signedIn(refreshAnswer: Record<string, unknown> | Reply) {
     signedInStorage();
     let refreshes = 0;
-    server.setHandler(
+    testBackend.server.setHandler(
       routes({
         "POST /auth/refresh": () => {
           refreshes += 1;
@@ -268,6 +246,6 @@ describe("token refresh by the client", () => {
       buttons: [{ text: "OK" }],
     });
     expect(storage.loadString(StorageKeys.refreshToken)).toBeNull();
-    expect(server.requests.filter((r) => r.path === "/auth/logout")).toHaveLength(1);
+    expect(testBackend.server.requests.filter((r) => r.path === "/auth/logout")).toHaveLength(1);
   });
 });

@@ -1,22 +1,14 @@
-import { act, cleanup, configure, render, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { initI18n } from "@/i18n/i18n";
+import { act, render, waitFor } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
 import type { User, UserRole } from "@/models/auth";
-import { api } from "@/services/api/api";
-import {
-  type RecordedRequest,
-  type Reply,
-  startTestServer,
-  type TestServer,
-} from "@/services/api/testing/httpServer";
-import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { withTestBackend } from "@/services/api/testing/appBackend";
+import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { brandName } from "@/utils/brand";
 import * as storage from "@/utils/storage";
 import { type AuthContextValue, AuthProvider, TokenSync, useAuth } from "./AuthContext";
 import { type PymContextValue, PymProvider, usePym } from "./PymContext";
 import { storeSignIn } from "./session";
 
-let server: TestServer;
 let auth: AuthContextValue;
 let pym: PymContextValue;
 
@@ -86,31 +78,14 @@ function signIn(id: string, role: UserRole, features?: Record<string, boolean>) 
 }
 
 function privatePaths(): string[] {
-  return server.requests.filter((r) => r.headers.authorization).map((r) => r.path);
+  return testBackend.server.requests.filter((r) => r.headers.authorization).map((r) => r.path);
 }
 
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-beforeAll(async () => {
-  // A busy machine can take well over a second to draw a screen.
-  configure({ asyncUtilTimeout: 8000 });
-  vi.setConfig({ testTimeout: 20000 });
-  await initI18n();
-  server = await startTestServer(answer);
-  api.setBaseURL(server.baseURL);
-});
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(() => {
-  storage.clear();
-  server.requests.length = 0;
+const testBackend = withTestBackend(answer, () => {
   slow = [];
   failing = {};
-});
-afterEach(() => {
-  cleanup();
-  if (getCurrent()) dismissAlert();
 });
 
 describe("overtaken loads", () => {

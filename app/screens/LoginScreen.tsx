@@ -16,6 +16,7 @@ import { Alert } from "@/utils/Alert";
 import { useBrandName } from "@/utils/brand";
 import { StorageKeys, useStorageString } from "@/utils/storage";
 import { $authContent, $card, $dim, $form, $header, $heading } from "./authStyles";
+import { SessionEmailField } from "./SessionEmailField";
 
 type LoginMode = "email" | "pin";
 
@@ -29,7 +30,7 @@ export function errorMessage(error: unknown): string {
 }
 
 export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Login">) {
-  const { authEmail, setAuthEmail, validationError } = useAuth();
+  const { authEmail, validationError } = useAuth();
   const brand = useBrandName();
   const [organizationCode, setOrganizationCode] = useStorageString(StorageKeys.organizationCode);
   const [mode, setMode] = useState<LoginMode>("email");
@@ -105,18 +106,7 @@ export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParam
         />
         {mode === "email" ? (
           <>
-            <TextField
-              testID="login-email"
-              labelTx="auth:email"
-              placeholder="caisse@exemple.mg"
-              value={authEmail ?? ""}
-              onChangeText={setAuthEmail}
-              keyboardType="email-address"
-              autoCapitalize="none"
-              autoCorrect={false}
-              helper={validationError || undefined}
-              status={validationError ? "error" : undefined}
-            />
+            <SessionEmailField testID="login-email" placeholder="caisse@exemple.mg" />
             <TextField
               testID="login-password"
               labelTx="auth:password"

@@ -12,11 +12,12 @@ import type { AppStackParamList } from "@/navigators/AppNavigator";
 import { authService } from "@/services/api/authService";
 import { $authContent, $dim, $form, $header, $heading } from "./authStyles";
 import { authAlert, errorMessage } from "./LoginScreen";
+import { SessionEmailField } from "./SessionEmailField";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
 
 export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Register">) {
-  const { authEmail, setAuthEmail, validationError } = useAuth();
+  const { authEmail, validationError } = useAuth();
   const [fullName, setFullName] = useState("");
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
@@ -69,18 +70,7 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
           onChangeText={setFullName}
           autoCapitalize="words"
         />
-        <TextField
-          testID="register-email"
-          labelTx="auth:email"
-          placeholder="admin@exemple.mg"
-          value={authEmail ?? ""}
-          onChangeText={setAuthEmail}
-          keyboardType="email-address"
-          autoCapitalize="none"
-          autoCorrect={false}
-          helper={validationError || undefined}
-          status={validationError ? "error" : undefined}
-        />
+        <SessionEmailField testID="register-email" placeholder="admin@exemple.mg" />
         <TextField
           testID="register-password"
           labelTx="auth:password"

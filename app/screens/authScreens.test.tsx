@@ -1,23 +1,16 @@
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { SafeAreaProvider } from "react-native-safe-area-context";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
-import { initI18n } from "@/i18n/i18n";
 import { AppNavigator } from "@/navigators/AppNavigator";
-import { api } from "@/services/api/api";
-import {
-  type RecordedRequest,
-  type Reply,
-  startTestServer,
-  type TestServer,
-} from "@/services/api/testing/httpServer";
+import { withTestBackend } from "@/services/api/testing/appBackend";
+import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { ThemeProvider } from "@/theme/context";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import * as storage from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage";
 
-let server: TestServer;
 let overrides: Record<string, Reply | ((r: RecordedRequest) => Reply)> = {};
 
 const staff = {
@@ -76,28 +69,11 @@ function press(testId: string) {
   fireEvent.click(screen.getByTestId(testId));
 }
 function sent(path: string): RecordedRequest[] {
-  return server.requests.filter((r) => r.path === path);
+  return testBackend.server.requests.filter((r) => r.path === path);
 }
 
-beforeAll(async () => {
-  // A busy machine can take well over a second to draw a screen.
-  configure({ asyncUtilTimeout: 8000 });
-  vi.setConfig({ testTimeout: 20000 });
-  await initI18n();
-  server = await startTestServer(backend);
-  api.setBaseURL(server.baseURL);
-});
-afterAll(async () => {
-  await server.close();
-});
-beforeEach(() => {
-  storage.clear();
-  server.requests.length = 0;
+const testBackend = withTestBackend(backend, () => {
   overrides = {};
-});
-afterEach(() => {
-  cleanup();
-  if (getCurrent()) dismissAlert();
 });
 
 describe("sign-in screen", () => {

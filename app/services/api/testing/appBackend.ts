@@ -1,0 +1,44 @@
+/**
+ * Test set-up shared by the interface tests that talk to a back-end: a loopback server that the
+ * page's client points at, translations started, an empty local store and no alert between tests.
+ */
+import { cleanup, configure } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
+import { initI18n } from "@/i18n/i18n";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import * as storage from "@/utils/storage";
+import { api } from "../api";
+import { type Handler, startTestServer, type TestServer } from "./httpServer";
+
+export function withTestBackend(
+  handler?: Handler,
+  beforeEachTest?: () => void,
+): { readonly server: TestServer } {
+  let server: TestServer | undefined;
+  beforeAll(async () => {
+    // A busy machine can take well over a second to draw a screen.
+    configure({ asyncUtilTimeout: 8000 });
+    vi.setConfig({ testTimeout: 20000 });
+    await initI18n();
+    server = await startTestServer(handler);
+    api.setBaseURL(server.baseURL);
+  });
+  afterAll(async () => {
+    await server?.close();
+  });
+  beforeEach(() => {
+    storage.clear();
+    if (server) server.requests.length = 0;
+    beforeEachTest?.();
+  });
+  afterEach(() => {
+    cleanup();
+    if (getCurrent()) dismissAlert();
+  });
+  return {
+    get server() {
+      if (!server) throw new Error("the test back-end has not started");
+      return server;
+    },
+  };
+}
