@@ -32,6 +32,19 @@ export function freePort() {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// Removes a temporary folder that WebKit's helper processes, which outlive the
+// host by a moment, may still be writing into.
+export async function removeFolder(folder) {
+  for (let attempt = 0; attempt < 20; attempt++) {
+    try {
+      rmSync(folder, { recursive: true, force: true });
+      return;
+    } catch {
+      await sleep(250);
+    }
+  }
+}
+
 // Polls `probe` until it answers something truthy; answers that value.
 export async function waitFor(probe, { timeout = 10000, interval = 100, what = "condition" } = {}) {
   const deadline = Date.now() + timeout;
@@ -96,7 +109,7 @@ export async function launchHost({ env = {}, profile } = {}) {
       if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
     }
     await Promise.race([Promise.all(processes.map(exitOf)), sleep(5000)]);
-    if (!profile) rmSync(home, { recursive: true, force: true });
+    if (!profile) await removeFolder(home);
   };
 
   try {

@@ -2,7 +2,8 @@
 // window's title and size, the bridge's answers and rejections, desktop
 // notifications on a private session bus, and the end of the process.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import {
@@ -10,6 +11,7 @@ import {
   findWindow,
   launchHost,
   origin,
+  removeFolder,
   repoRoot,
   sleep,
   startNotificationServer,
@@ -127,5 +129,35 @@ describe("host window", { timeout: 120000 }, () => {
     closeWindow(window.id);
     const ended = await Promise.race([host.exited, sleep(10000).then(() => "still running")]);
     assert.deepEqual(ended, { code: 0, signal: null });
+  });
+});
+
+describe("host profile", { timeout: 120000 }, () => {
+  test("keeps the interface's local storage from one start to the next", async () => {
+    const profile = mkdtempSync(path.join(tmpdir(), "brunora-profile-"));
+    try {
+      const first = await launchHost({ profile });
+      try {
+        await first.driver.executeScript('localStorage.setItem("brunora.test", "kept")');
+        await sleep(300);
+        closeWindow((await waitFor(() => findWindow(windowTitle), { what: "the window" })).id);
+        assert.deepEqual(await first.exited, { code: 0, signal: null });
+      } finally {
+        await first.stop();
+      }
+      // WebKit's helper processes outlive the host briefly; a new start must still see the value.
+      const second = await launchHost({ profile });
+      try {
+        assert.equal(
+          await second.driver.executeScript('return localStorage.getItem("brunora.test")'),
+          "kept",
+        );
+        assert.equal(await second.driver.getCurrentUrl(), `${origin}/index.html`);
+      } finally {
+        await second.stop();
+      }
+    } finally {
+      await removeFolder(profile);
+    }
   });
 });

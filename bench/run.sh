@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Benchmarks of the desktop host (figures, not pass/fail tests).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+
+echo "== serving the main script: one Brotli call into an exact-size buffer (target: under 15 ms for 1 MB)"
+if [ -x "$BUILD_DIR/src/tests/host_serve_bench" ]; then
+  "$BUILD_DIR/src/tests/host_serve_bench" 1000000
+  "$BUILD_DIR/src/tests/host_serve_bench" 3600000
+else
+  echo "not built: $BUILD_DIR/src/tests/host_serve_bench"
+fi
+
+echo "== host start to first paint, and memory after load (targets: 1.0 s, host process under 80 MB)"
+if [ -x "$BUILD_DIR/src/brunora-till" ]; then
+  env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/host-start.mjs "${BENCH_RUNS:-5}"
+else
+  echo "not built: $BUILD_DIR/src/brunora-till"
+fi
