@@ -1,17 +1,13 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api } from "@/services/api/api";
+import { offline, ok, type Reply, type Route, routeApi } from "@/test/apiRoutes";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { logout } from "./AuthContext";
 import { PosProvider, usePos } from "./PosContext";
 
-type Reply = { ok: boolean; status?: number; data?: unknown; problem: string | null };
-const requests: { method: string; path: string; arg: unknown }[] = [];
-let route: (method: string, path: string, arg: unknown) => Reply;
-
-const ok = (data: unknown): Reply => ({ ok: true, status: 200, data: { data }, problem: null });
-const offline: Reply = { ok: false, problem: "NETWORK_ERROR" };
+let requests: { method: string; path: string; arg: unknown }[] = [];
+let route: Route;
 
 const openShift = { id: "sh1", status: "OPEN", openingCash: 1000, openedAt: "2026-12-16T08:00:00Z" };
 const store = { id: "s1", name: "Analakely", isActive: true };
@@ -19,14 +15,8 @@ const device = { id: "d1", name: "Caisse iOS" };
 
 beforeEach(() => {
   clear();
-  requests.length = 0;
   route = () => ok(null);
-  for (const method of ["get", "post", "patch"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
-      requests.push({ method, path, arg });
-      return Promise.resolve(route(method, path, arg));
-    }) as never);
-  }
+  requests = routeApi((method, path, arg) => route(method, path, arg)).requests;
 });
 afterEach(() => vi.restoreAllMocks());
 

@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider, usePos } from "@/context/PosContext";
-import { api } from "@/services/api/api";
 import { INVALID_AMOUNT_MESSAGE } from "@/services/api/shiftService";
+import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { ShiftCloseScreen } from "./ShiftCloseScreen";
@@ -17,16 +17,8 @@ vi.mock("@/context/PymContext", () => ({
   usePym: () => ({ config: { defaultStoreId: session.defaultStoreId } }),
 }));
 
-type Reply = { ok: boolean; status?: number; data?: unknown; problem: string | null };
-const requests: { method: string; path: string; arg: unknown }[] = [];
-let route: (method: string, path: string, arg: unknown) => Reply;
-const ok = (data: unknown): Reply => ({ ok: true, status: 200, data: { data }, problem: null });
-const refused = (error: string, status = 409): Reply => ({
-  ok: false,
-  status,
-  data: { error },
-  problem: "CLIENT_ERROR",
-});
+let requests: { method: string; path: string; arg: unknown }[] = [];
+let route: Route;
 
 const NNBSP = "\u202f";
 const store = { id: "s1", name: "Analakely", isActive: true };
@@ -37,14 +29,8 @@ beforeEach(() => {
   clear();
   session.role = "STAFF";
   session.defaultStoreId = undefined;
-  requests.length = 0;
   route = () => ok(null);
-  for (const method of ["get", "post", "patch"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
-      requests.push({ method, path, arg });
-      return Promise.resolve(route(method, path, arg));
-    }) as never);
-  }
+  requests = routeApi((method, path, arg) => route(method, path, arg)).requests;
   if (getCurrent()) dismissAlert();
 });
 afterEach(() => vi.restoreAllMocks());

@@ -128,20 +128,22 @@ export interface SaleInput {
   lines: readonly SaleLine[];
 }
 
-export interface CreateOrderBody {
-  type: OrderType;
-  paymentMethod?: PaymentMethod;
-  payments?: Payment[];
-  paymentStatus: PaymentStatus;
-  customerName: string;
-  customerPhone: string;
-  total: number;
-  notes?: string;
-  storeId?: string;
-  shiftId?: string;
-  deviceId?: string;
-  items: OrderItem[];
-}
+/** What the till sends to create a sale: the fields of `Order` it writes, in their order. */
+export type CreateOrderBody = Pick<
+  Order,
+  | "type"
+  | "payments"
+  | "paymentMethod"
+  | "paymentStatus"
+  | "customerName"
+  | "customerPhone"
+  | "total"
+  | "notes"
+  | "storeId"
+  | "shiftId"
+  | "deviceId"
+  | "items"
+>;
 
 export const GIFT_NOTE = "🎁 Cadeau fidélité offert";
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
