@@ -78,14 +78,15 @@ function exitOf(child) {
 /**
  * Starts the host and a WebDriver session on its window.
  * options.env: extra environment for the host (e.g. CUPS_SERVER);
- * options.profile: an existing folder for XDG_DATA_HOME/XDG_CACHE_HOME (kept afterwards).
+ * options.profile: an existing folder for XDG_DATA_HOME/XDG_CACHE_HOME (kept afterwards);
+ * options.args: further command-line arguments (the host ignores them).
  * Answers { driver, process, pid, startedAt, exited, stderr(), invoke(), stop() }.
  */
-export async function launchHost({ env = {}, profile } = {}) {
+export async function launchHost({ env = {}, profile, args = [] } = {}) {
   const home = profile ?? mkdtempSync(path.join(tmpdir(), "brunora-host-"));
   const inspectorPort = await freePort();
   const startedAt = Date.now();
-  const host = spawn(hostBinary, ["--automation"], {
+  const host = spawn(hostBinary, ["--automation", ...args], {
     env: {
       ...process.env,
       XDG_DATA_HOME: path.join(home, "data"),

@@ -2,6 +2,7 @@
 // window's title and size, the bridge's answers and rejections, desktop
 // notifications on a private session bus, and the end of the process.
 import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -9,6 +10,7 @@ import { after, before, describe, test } from "node:test";
 import {
   closeWindow,
   findWindow,
+  hostBinary,
   launchHost,
   origin,
   removeFolder,
@@ -132,6 +134,18 @@ describe("host window", { timeout: 120000 }, () => {
   });
 });
 
+describe("host start", () => {
+  test("ends with exit code 101 when the window cannot be opened", () => {
+    const result = spawnSync(hostBinary, [], {
+      env: { ...process.env, DISPLAY: "", WAYLAND_DISPLAY: "" },
+      encoding: "utf8",
+      timeout: 20000,
+    });
+    assert.equal(result.status, 101);
+    assert.match(result.stderr, /could not be run/);
+  });
+});
+
 describe("host profile", { timeout: 120000 }, () => {
   test("keeps the interface's local storage from one start to the next", async () => {
     const profile = mkdtempSync(path.join(tmpdir(), "brunora-profile-"));
@@ -146,7 +160,7 @@ describe("host profile", { timeout: 120000 }, () => {
         await first.stop();
       }
       // WebKit's helper processes outlive the host briefly; a new start must still see the value.
-      const second = await launchHost({ profile });
+      const second = await launchHost({ profile, args: ["--unknown", "https://example.com/", "-x"] });
       try {
         assert.equal(
           await second.driver.executeScript('return localStorage.getItem("brunora.test")'),
