@@ -130,7 +130,7 @@ export function PymProvider({ children }: PropsWithChildren) {
   }, [sameSignIn]);
 
   const refreshPrivateData = useCallback(async () => {
-    if (!isAuthenticated || !currentUser || role === "SUPER_ADMIN") {
+    if (!isAuthenticated || role === "SUPER_ADMIN") {
       setConfig(null);
       setCustomers([]);
       setUsers([]);
@@ -175,7 +175,7 @@ export function PymProvider({ children }: PropsWithChildren) {
       setStatusMessage(errorText(error, "Unable to load private data"));
       setModifierGroups([]);
     }
-  }, [isAuthenticated, currentUser, role, organization, sameSession]);
+  }, [isAuthenticated, role, organization, sameSession]);
 
   // Once at mount: the public load.
   // biome-ignore lint/correctness/useExhaustiveDependencies: runs at mount only

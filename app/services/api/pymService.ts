@@ -20,7 +20,13 @@ import type {
   ModifierOptionUpdateBody,
   PresignedUpload,
 } from "@/models/catalogue";
-import type { Config, ConfigUpdateBody, LoyaltyHistory, LoyaltyStats } from "@/models/config";
+import {
+  type Config,
+  type ConfigUpdateBody,
+  type LoyaltyHistory,
+  type LoyaltyStats,
+  withConfigDefaults,
+} from "@/models/config";
 import type { Customer } from "@/models/loyalty";
 import { api, type DataEnvelope, type ResultEnvelope, unwrap, unwrapData, unwrapResult } from "./api";
 
@@ -150,8 +156,9 @@ export function getConfig(): Promise<Config> {
   return getResult("/config");
 }
 
-export function updateConfig(body: ConfigUpdateBody): Promise<Config> {
-  return patchResult("/config", body);
+/** Sends the whole settings record: all 23 fields, in their order, absent ones at their default. */
+export function updateConfig(body: Partial<ConfigUpdateBody>): Promise<Config> {
+  return patchResult("/config", withConfigDefaults(body));
 }
 
 export function createHeroVideoUploadUrl(body: unknown): Promise<PresignedUpload> {
