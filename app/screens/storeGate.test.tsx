@@ -1,0 +1,76 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { Text } from "react-native";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PosProvider } from "@/context/PosContext";
+import { offline, ok, type Reply, routeApi } from "@/test/apiRoutes";
+import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
+import { StoreSelectGate } from "./StoreSelectScreen";
+
+vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "STAFF" } }) }));
+
+const active = { id: "s1", name: "Analakely", address: "Rue X", phone: "+261 34", isActive: true };
+const inactive = { id: "s2", name: "Ivandry", isActive: false };
+let storesReply: Reply;
+let requests: { path: string }[];
+
+beforeEach(() => {
+  clear();
+  requests = routeApi((_m, path) => (path === "/stores/me" ? storesReply : ok(null))).requests;
+});
+afterEach(() => vi.restoreAllMocks());
+
+function renderGate() {
+  render(
+    <PosProvider>
+      <StoreSelectGate>
+        <Text>tabs</Text>
+      </StoreSelectGate>
+    </PosProvider>,
+  );
+}
+
+describe("store gate", () => {
+  it("picks the only active store by itself and never shows the picker", async () => {
+    storesReply = ok([active]);
+    renderGate();
+    await screen.findByText("tabs");
+    expect(screen.queryByText("Choisir un magasin")).toBeNull();
+    expect(loadString(StorageKeys.posActiveStore)).toBe(JSON.stringify(active));
+  });
+
+  it.each<[string, Reply]>([
+    ["one inactive store", ok([inactive])],
+    ["two stores, one inactive", ok([active, inactive])],
+  ])("shows the picker for %s, with the inactive store greyed and inert", async (_name, reply) => {
+    storesReply = reply;
+    renderGate();
+    await screen.findByText("Choisir un magasin");
+    expect(screen.getByText("Inactif")).toBeTruthy();
+    fireEvent.click(screen.getByText("Ivandry"));
+    expect(screen.queryByText("tabs")).toBeNull();
+    expect(loadString(StorageKeys.posActiveStore)).toBeNull();
+  });
+
+  it("goes on with the store chosen in the picker", async () => {
+    storesReply = ok([active, inactive]);
+    renderGate();
+    fireEvent.click(await screen.findByText("Analakely"));
+    await screen.findByText("tabs");
+    expect(JSON.parse(loadString(StorageKeys.posActiveStore) ?? "null")).toMatchObject({ id: "s1" });
+  });
+
+  it("shows the empty state when the list fails", async () => {
+    storesReply = offline;
+    renderGate();
+    await screen.findByText("Aucun magasin accessible");
+    expect(screen.getByText(/Vous n'êtes assigné à aucun magasin\./)).toBeTruthy();
+  });
+
+  it("uses the stored store at once without asking for the list", async () => {
+    saveString(StorageKeys.posActiveStore, JSON.stringify(active));
+    storesReply = ok([active, inactive]);
+    renderGate();
+    expect(screen.getByText("tabs")).toBeTruthy();
+    expect(requests.some((r) => r.path === "/stores/me")).toBe(false);
+  });
+});
