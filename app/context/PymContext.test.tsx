@@ -4,7 +4,6 @@ import type { User, UserRole } from "@/models/auth";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { brandName } from "@/utils/brand";
-import * as storage from "@/utils/storage";
 import { type AuthContextValue, AuthProvider, TokenSync, useAuth } from "./AuthContext";
 import { type PymContextValue, PymProvider, usePym } from "./PymContext";
 import { storeSignIn } from "./session";
