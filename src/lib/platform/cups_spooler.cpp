@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "utf16.hpp"
+
 namespace brunora::spooler {
 namespace {
 
@@ -43,23 +45,6 @@ std::uint32_t errorFromIpp(ipp_status_t status) {
 }
 
 std::uint32_t lastCupsError() { return errorFromIpp(cupsLastError()); }
-
-std::string toUtf8(const char16_t* text) {
-  gchar* narrow = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text), -1, nullptr, nullptr, nullptr);
-  if (narrow == nullptr) return {};
-  std::string result(narrow);
-  g_free(narrow);
-  return result;
-}
-
-std::u16string toUtf16(const char* text) {
-  glong length = 0;
-  gunichar2* wide = g_utf8_to_utf16(text, -1, nullptr, &length, nullptr);
-  std::u16string result;
-  if (wide != nullptr) result.assign(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(length));
-  g_free(wide);
-  return result;
-}
 
 bool sameText(const char16_t* text, const char* ascii) {
   for (; *ascii != '\0'; ++text, ++ascii) {
@@ -108,7 +93,7 @@ bool CupsSpooler::enumPrinters(std::uint32_t flags, const char16_t* serverName, 
   std::vector<std::optional<std::u16string>> names;
   for (int i = 0; i < count; ++i) {
     // Instances are sets of options over a queue, not queues of their own.
-    if (dests[i].instance == nullptr) names.emplace_back(toUtf16(dests[i].name));
+    if (dests[i].instance == nullptr) names.emplace_back(utf16FromUtf8(dests[i].name));
   }
   cupsFreeDests(count, dests);
   if (!packPrinterInfo4(names, buffer, size, needed, returned)) {
@@ -121,7 +106,7 @@ bool CupsSpooler::openPrinter(const char16_t* printerName, Handle* handle, const
   if (handle == nullptr) return fail(error::kInvalidParameter, false);
   *handle = nullptr;
   if (printerName == nullptr || *printerName == 0) return fail(error::kInvalidPrinterName, false);
-  const std::string name = toUtf8(printerName);
+  const std::string name = utf8FromUtf16(printerName).value_or("");
   if (name.empty()) return fail(error::kInvalidPrinterName, false);
 
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
@@ -151,7 +136,7 @@ std::uint32_t CupsSpooler::startDocPrinter(Handle handle, std::uint32_t level, c
   if (info->outputFile != nullptr) return fail(error::kNotSupported, 0u);
   if (info->datatype != nullptr && !sameText(info->datatype, "RAW")) return fail(error::kInvalidDatatype, 0u);
 
-  queue->title = info->docName != nullptr ? toUtf8(info->docName) : std::string();
+  queue->title = info->docName != nullptr ? utf8FromUtf16(info->docName).value_or("") : std::string();
   const int job = cupsCreateJob(queue->http, queue->name.c_str(), queue->title.c_str(), 0, nullptr);
   if (job == 0) return fail(lastCupsError(), 0u);
   queue->job = job;

@@ -4,33 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include <glib.h>
+#include "utf16.hpp"
 
 namespace brunora {
 namespace {
 
 constexpr std::uint32_t kEnumFlags = spooler::kEnumLocal | spooler::kEnumConnections;
-
-std::u16string toUtf16(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  glong length = 0;
-  gunichar2* wide = g_utf8_to_utf16(valid, -1, nullptr, &length, nullptr);
-  g_free(valid);
-  std::u16string result;
-  if (wide != nullptr) result.assign(reinterpret_cast<const char16_t*>(wide), static_cast<std::size_t>(length));
-  g_free(wide);
-  return result;
-}
-
-// None when the text holds a lone surrogate.
-std::optional<std::string> fromUtf16(const char16_t* text) {
-  glong length = 0;
-  gchar* narrow = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text), -1, nullptr, &length, nullptr);
-  if (narrow == nullptr) return std::nullopt;
-  std::string result(narrow, static_cast<std::size_t>(length));
-  g_free(narrow);
-  return result;
-}
 
 bool isTrailingSpace(char c) {
   return c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == ' ';
@@ -64,7 +43,7 @@ nlohmann::json listSpoolerPrinters(spooler::Spooler& spooler) {
   const auto* entries = reinterpret_cast<const spooler::PrinterInfo4*>(buffer.data());
   for (std::uint32_t i = 0; i < returned; ++i) {
     if (entries[i].printerName == nullptr) continue;
-    auto name = fromUtf16(entries[i].printerName);
+    auto name = utf8FromUtf16(entries[i].printerName);
     if (!name || name->empty()) continue;
     printers.push_back({{"name", *name}});
   }
@@ -72,7 +51,7 @@ nlohmann::json listSpoolerPrinters(spooler::Spooler& spooler) {
 }
 
 void printRawToSpooler(spooler::Spooler& spooler, const std::string& printerName, const Bytes& data) {
-  const std::u16string queue = toUtf16(printerName);
+  const std::u16string queue = utf16FromUtf8(printerName);
   spooler::Handle handle = nullptr;
   if (!spooler.openPrinter(queue.c_str(), &handle, nullptr)) {
     throw CommandFailure("Imprimante Windows introuvable ou inaccessible : " + systemErrorText(spooler));
