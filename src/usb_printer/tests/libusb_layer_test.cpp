@@ -18,7 +18,7 @@
 namespace brunora::usb {
 namespace {
 
-struct DeviceSpec {
+struct DeviceSetup {
   std::string sysName;  // e.g. "1-1"
   int devnum = 2;
   std::uint16_t vendor = 0x0416;
@@ -36,9 +36,9 @@ struct Transfer {
 // A printer with a bulk IN (0x81) and a bulk OUT (0x02) endpoint of 64-byte packets.
 class FakeUsbDevice {
  public:
-  FakeUsbDevice(UMockdevTestbed* testbed, DeviceSpec spec) : spec_(std::move(spec)) {
+  FakeUsbDevice(UMockdevTestbed* testbed, DeviceSetup setup) : setup_(std::move(setup)) {
     char devnode[64];
-    std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", spec_.devnum);
+    std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", setup_.devnum);
     devnode_ = devnode;
     std::string hex;
     for (std::uint8_t byte : deviceDescriptor()) {
@@ -52,8 +52,8 @@ class FakeUsbDevice {
                   "E: DEVNAME=%s\nE: BUSNUM=001\nE: DEVNUM=%03d\nA: busnum=1\\n\nA: devnum=%d\\n\n"
                   "A: speed=480\\n\nA: bConfigurationValue=1\\n\nA: bNumConfigurations=1\\n\n"
                   "A: idVendor=%04x\\n\nA: idProduct=%04x\\n\nH: descriptors=%s\n",
-                  spec_.sysName.c_str(), spec_.devnum, devnode, spec_.devnum, spec_.devnum, spec_.vendor,
-                  spec_.product, hex.c_str());
+                  setup_.sysName.c_str(), setup_.devnum, devnode, setup_.devnum, setup_.devnum, setup_.vendor,
+                  setup_.product, hex.c_str());
     GError* error = nullptr;
     added_ = umockdev_testbed_add_from_string(testbed, description, &error);
     if (error != nullptr) g_error_free(error);
@@ -77,13 +77,13 @@ class FakeUsbDevice {
  private:
   std::vector<std::uint8_t> deviceDescriptor() const {
     std::vector<std::uint8_t> d = {18, 1, 0x00, 0x02, 0, 0, 0, 64,
-                                   static_cast<std::uint8_t>(spec_.vendor & 0xFF),
-                                   static_cast<std::uint8_t>(spec_.vendor >> 8),
-                                   static_cast<std::uint8_t>(spec_.product & 0xFF),
-                                   static_cast<std::uint8_t>(spec_.product >> 8),
+                                   static_cast<std::uint8_t>(setup_.vendor & 0xFF),
+                                   static_cast<std::uint8_t>(setup_.vendor >> 8),
+                                   static_cast<std::uint8_t>(setup_.product & 0xFF),
+                                   static_cast<std::uint8_t>(setup_.product >> 8),
                                    0x00, 0x01,
                                    1,  // iManufacturer: asked even when the device has none
-                                   static_cast<std::uint8_t>(spec_.productName ? 2 : 0), 0, 1};
+                                   static_cast<std::uint8_t>(setup_.productName ? 2 : 0), 0, 1};
     const std::vector<std::uint8_t> configuration = {
         9, 2, 32, 0, 1, 1, 0, 0x80, 50,   // configuration 1, one interface
         9, 4, 0, 0, 2, 7, 1, 2, 0,        // interface 0: printer class, two endpoints
@@ -96,7 +96,7 @@ class FakeUsbDevice {
   // The string descriptor with this index, none when the device stalls.
   std::optional<std::vector<std::uint8_t>> stringDescriptor(std::uint8_t index) const {
     if (index == 0) return std::vector<std::uint8_t>{4, 3, 0x09, 0x04};
-    const std::optional<std::string>& text = index == 1 ? spec_.manufacturer : spec_.productName;
+    const std::optional<std::string>& text = index == 1 ? setup_.manufacturer : setup_.productName;
     if (!text) return std::nullopt;
     std::vector<std::uint8_t> d = {static_cast<std::uint8_t>(2 + 2 * text->size()), 3};
     for (char c : *text) d.insert(d.end(), {static_cast<std::uint8_t>(c), 0});
@@ -151,8 +151,8 @@ class FakeUsbDevice {
       UMockdevIoctlData* number = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned), nullptr);
       std::lock_guard lock(self->mutex_);
       self->claims_.push_back(*reinterpret_cast<unsigned*>(number->data));
-      if (self->spec_.claimErrno != 0) {
-        umockdev_ioctl_client_complete(client, -1, self->spec_.claimErrno);
+      if (self->setup_.claimErrno != 0) {
+        umockdev_ioctl_client_complete(client, -1, self->setup_.claimErrno);
       } else {
         umockdev_ioctl_client_complete(client, 0, 0);
       }
@@ -185,7 +185,7 @@ class FakeUsbDevice {
     return TRUE;
   }
 
-  DeviceSpec spec_;
+  DeviceSetup setup_;
   std::string devnode_;
   bool added_ = false;
   UMockdevIoctlBase* handler_ = nullptr;
@@ -209,8 +209,8 @@ class LibusbLayerTest : public ::testing::Test {
     devices_.clear();
     if (testbed_ != nullptr) g_object_unref(testbed_);
   }
-  FakeUsbDevice& add(DeviceSpec spec) {
-    devices_.push_back(std::make_unique<FakeUsbDevice>(testbed_, std::move(spec)));
+  FakeUsbDevice& add(DeviceSetup setup) {
+    devices_.push_back(std::make_unique<FakeUsbDevice>(testbed_, std::move(setup)));
     EXPECT_TRUE(devices_.back()->attached());
     return *devices_.back();
   }

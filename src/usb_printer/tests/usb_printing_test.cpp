@@ -14,7 +14,7 @@ struct Trace {
   std::vector<std::vector<std::uint8_t>> transfers;
 };
 
-struct FakeDeviceSpec {
+struct FakeDeviceSetup {
   std::uint16_t vendor = 0x0416;
   std::uint16_t product = 0x5011;
   std::optional<std::string> manufacturer;
@@ -23,77 +23,77 @@ struct FakeDeviceSpec {
   std::map<std::string, std::string> failures;  // step -> layer text
 };
 
-void maybeFail(const FakeDeviceSpec& spec, Trace& trace, const std::string& step) {
+void maybeFail(const FakeDeviceSetup& setup, Trace& trace, const std::string& step) {
   trace.steps.push_back(step);
-  const auto found = spec.failures.find(step);
-  if (found != spec.failures.end()) throw UsbError(found->second);
+  const auto found = setup.failures.find(step);
+  if (found != setup.failures.end()) throw UsbError(found->second);
 }
 
 class FakeEndpoint final : public BulkOutEndpoint {
  public:
-  FakeEndpoint(const FakeDeviceSpec& spec, Trace& trace) : spec_(spec), trace_(trace) {}
+  FakeEndpoint(const FakeDeviceSetup& setup, Trace& trace) : setup_(setup), trace_(trace) {}
   void transfer(std::span<const std::uint8_t> bytes) override {
-    maybeFail(spec_, trace_, "transfer");
+    maybeFail(setup_, trace_, "transfer");
     trace_.transfers.emplace_back(bytes.begin(), bytes.end());
   }
 
  private:
-  const FakeDeviceSpec& spec_;
+  const FakeDeviceSetup& setup_;
   Trace& trace_;
 };
 
 class FakeInterface final : public ClaimedInterface {
  public:
-  FakeInterface(const FakeDeviceSpec& spec, Trace& trace) : spec_(spec), trace_(trace) {}
+  FakeInterface(const FakeDeviceSetup& setup, Trace& trace) : setup_(setup), trace_(trace) {}
   ~FakeInterface() override { trace_.steps.push_back("release"); }
   std::unique_ptr<BulkOutEndpoint> openBulkOut(std::uint8_t address) override {
-    maybeFail(spec_, trace_, "endpoint " + std::to_string(address));
-    return std::make_unique<FakeEndpoint>(spec_, trace_);
+    maybeFail(setup_, trace_, "endpoint " + std::to_string(address));
+    return std::make_unique<FakeEndpoint>(setup_, trace_);
   }
 
  private:
-  const FakeDeviceSpec& spec_;
+  const FakeDeviceSetup& setup_;
   Trace& trace_;
 };
 
 class FakeOpenDevice final : public OpenDevice {
  public:
-  FakeOpenDevice(const FakeDeviceSpec& spec, Trace& trace) : spec_(spec), trace_(trace) {}
+  FakeOpenDevice(const FakeDeviceSetup& setup, Trace& trace) : setup_(setup), trace_(trace) {}
   ~FakeOpenDevice() override { trace_.steps.push_back("close"); }
   Configuration activeConfiguration() override {
-    maybeFail(spec_, trace_, "configuration");
-    return spec_.configuration;
+    maybeFail(setup_, trace_, "configuration");
+    return setup_.configuration;
   }
   std::unique_ptr<ClaimedInterface> claimInterface(std::uint8_t number) override {
-    maybeFail(spec_, trace_, "claim " + std::to_string(number));
-    return std::make_unique<FakeInterface>(spec_, trace_);
+    maybeFail(setup_, trace_, "claim " + std::to_string(number));
+    return std::make_unique<FakeInterface>(setup_, trace_);
   }
 
  private:
-  const FakeDeviceSpec& spec_;
+  const FakeDeviceSetup& setup_;
   Trace& trace_;
 };
 
 class FakeDevice final : public Device {
  public:
-  FakeDevice(const FakeDeviceSpec& spec, Trace& trace) : spec_(spec), trace_(trace) {}
-  std::uint16_t vendorId() const override { return spec_.vendor; }
-  std::uint16_t productId() const override { return spec_.product; }
-  std::optional<std::string> manufacturer() const override { return spec_.manufacturer; }
-  std::optional<std::string> product() const override { return spec_.productName; }
+  FakeDevice(const FakeDeviceSetup& setup, Trace& trace) : setup_(setup), trace_(trace) {}
+  std::uint16_t vendorId() const override { return setup_.vendor; }
+  std::uint16_t productId() const override { return setup_.product; }
+  std::optional<std::string> manufacturer() const override { return setup_.manufacturer; }
+  std::optional<std::string> product() const override { return setup_.productName; }
   std::unique_ptr<OpenDevice> open() override {
-    maybeFail(spec_, trace_, "open");
-    return std::make_unique<FakeOpenDevice>(spec_, trace_);
+    maybeFail(setup_, trace_, "open");
+    return std::make_unique<FakeOpenDevice>(setup_, trace_);
   }
 
  private:
-  const FakeDeviceSpec& spec_;
+  const FakeDeviceSetup& setup_;
   Trace& trace_;
 };
 
 class FakeLayer final : public UsbLayer {
  public:
-  std::vector<FakeDeviceSpec> devices;
+  std::vector<FakeDeviceSetup> devices;
   std::vector<Trace> traces;
   std::optional<std::string> listingFailure;
 
@@ -242,9 +242,9 @@ TEST(UsbWriter, BufferIsAtLeast64BytesInWholePackets) {
 }
 
 TEST(UsbWriter, SendsFullBuffersThenTheRestOnFlush) {
-  FakeDeviceSpec spec;
+  FakeDeviceSetup setup;
   Trace trace;
-  FakeEndpoint endpoint(spec, trace);
+  FakeEndpoint endpoint(setup, trace);
   BufferedWriter writer(endpoint, 64);
   writer.write(ticket(150));
   EXPECT_EQ(trace.transfers.size(), 2u);
