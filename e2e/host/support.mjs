@@ -6,7 +6,7 @@
 // window's web view. Every launch gets its own profile folders unless told
 // otherwise. Needs a display (see desktop-session.sh).
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -17,6 +17,16 @@ export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)
 export const buildDir = path.resolve(repoRoot, process.env.BUILD_DIR ?? "build");
 export const hostBinary = path.join(buildDir, "src/brunora-till");
 export const windowTitle = "Brunora \u2014 Caisse";
+
+// The interface folder the build packed (BRUNORA_DIST_DIR of the build's cache).
+export function packedDistDir() {
+  try {
+    const cache = readFileSync(path.join(buildDir, "CMakeCache.txt"), "utf8");
+    const match = cache.match(/^BRUNORA_DIST_DIR:PATH=(.*)$/m);
+    if (match) return match[1].trim();
+  } catch {}
+  return path.join(repoRoot, "dist");
+}
 export const origin = "brunora://localhost";
 
 export function freePort() {

@@ -13,8 +13,8 @@ import {
   hostBinary,
   launchHost,
   origin,
+  packedDistDir,
   removeFolder,
-  repoRoot,
   sleep,
   startNotificationServer,
   waitFor,
@@ -53,7 +53,7 @@ describe("host window", { timeout: 120000 }, () => {
       );`);
     assert.equal(page.error, undefined);
     assert.equal(page.origin, origin);
-    const packed = readFileSync(path.join(repoRoot, "dist/index.html"), "utf8");
+    const packed = readFileSync(path.join(packedDistDir(), "index.html"), "utf8");
     assert.equal(page.entry.status, 200);
     assert.equal(page.entry.type, "text/html");
     assert.equal(page.entry.allowOrigin, origin);
