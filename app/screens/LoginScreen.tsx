@@ -15,8 +15,8 @@ import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { useBrandName } from "@/utils/brand";
 import { StorageKeys, useStorageString } from "@/utils/storage";
+import { HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
 import { $authContent, $card, $dim, $form, $header, $heading } from "./authStyles";
-import { SessionEmailField } from "./SessionEmailField";
 
 type LoginMode = "email" | "pin";
 
@@ -107,34 +107,18 @@ export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParam
         {mode === "email" ? (
           <>
             <SessionEmailField testID="login-email" placeholder="caisse@exemple.mg" />
-            <TextField
+            <HiddenField
               testID="login-password"
               labelTx="auth:password"
               placeholder="••••••••"
               value={password}
               onChangeText={setPassword}
-              secureTextEntry
-              autoCapitalize="none"
-              autoCorrect={false}
             />
           </>
         ) : (
-          <TextField
-            testID="login-pin"
-            label="PIN code"
-            placeholder="0000"
-            value={pin}
-            onChangeText={setPin}
-            keyboardType="number-pad"
-          />
+          <PinField testID="login-pin" value={pin} onChangeText={setPin} />
         )}
-        <Button
-          testID="login-submit"
-          preset="reversed"
-          text={busy ? "..." : "Open session"}
-          disabled={busy}
-          onPress={openSession}
-        />
+        <SubmitButton testID="login-submit" text="Open session" busy={busy} onPress={openSession} />
         <View style={$card}>
           {bootstrapOpen ? (
             <>

@@ -9,6 +9,7 @@ import { hasPin, type User, withoutPinDigits } from "@/models/auth";
 import { authService } from "@/services/api/authService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { SubmitButton } from "./authFields";
 
 /** The signed-in account, its password and PIN change, and logout. */
 export function ProfileScreen() {
@@ -129,13 +130,7 @@ export function ProfileScreen() {
           onChangeText={setNewPin}
           keyboardType="number-pad"
         />
-        <Button
-          testID="profile-save"
-          preset="reversed"
-          text={saving ? "..." : "Enregistrer"}
-          disabled={saving}
-          onPress={saveCredentials}
-        />
+        <SubmitButton testID="profile-save" text="Enregistrer" busy={saving} onPress={saveCredentials} />
       </View>
 
       <Button testID="profile-logout" preset="reversed" text="Logout" onPress={() => void logout()} />

@@ -10,9 +10,9 @@ import { storeRegistration } from "@/context/session";
 import { translate } from "@/i18n/translate";
 import type { AppStackParamList } from "@/navigators/AppNavigator";
 import { authService } from "@/services/api/authService";
+import { HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
 import { $authContent, $dim, $form, $header, $heading } from "./authStyles";
 import { authAlert, errorMessage } from "./LoginScreen";
-import { SessionEmailField } from "./SessionEmailField";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
 
@@ -71,41 +71,22 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
           autoCapitalize="words"
         />
         <SessionEmailField testID="register-email" placeholder="admin@exemple.mg" />
-        <TextField
+        <HiddenField
           testID="register-password"
           labelTx="auth:password"
           placeholder="Caisse#2026ok"
           value={password}
           onChangeText={setPassword}
-          secureTextEntry
-          autoCapitalize="none"
-          autoCorrect={false}
         />
-        <TextField
+        <HiddenField
           testID="register-confirm-password"
           labelTx="auth:confirmPassword"
           placeholder="Caisse#2026ok"
           value={confirmation}
           onChangeText={setConfirmation}
-          secureTextEntry
-          autoCapitalize="none"
-          autoCorrect={false}
         />
-        <TextField
-          testID="register-pin"
-          label="PIN code"
-          placeholder="0000"
-          value={pin}
-          onChangeText={setPin}
-          keyboardType="number-pad"
-        />
-        <Button
-          testID="register-submit"
-          preset="reversed"
-          text={busy ? "..." : "Create admin"}
-          disabled={busy}
-          onPress={createAdmin}
-        />
+        <PinField testID="register-pin" value={pin} onChangeText={setPin} />
+        <SubmitButton testID="register-submit" text="Create admin" busy={busy} onPress={createAdmin} />
         <Button preset="default" text="Back to login" onPress={() => navigation.popTo("Login")} />
       </View>
     </Screen>

@@ -1,0 +1,57 @@
+import { Button } from "@/components/Button";
+import { TextField } from "@/components/TextField";
+import { useAuth } from "@/context/AuthContext";
+import type { TxKeyPath } from "@/i18n/translate";
+
+/** Fields and the submit button shared by the sign-in and registration forms. */
+
+/**
+ * The session's typed e-mail, stored on every keystroke, with its check shown as the helper in
+ * the error state.
+ */
+export function SessionEmailField(props: { testID: string; placeholder: string }) {
+  const { authEmail, setAuthEmail, validationError } = useAuth();
+  return (
+    <TextField
+      testID={props.testID}
+      labelTx="auth:email"
+      placeholder={props.placeholder}
+      value={authEmail ?? ""}
+      onChangeText={setAuthEmail}
+      keyboardType="email-address"
+      autoCapitalize="none"
+      autoCorrect={false}
+      helper={validationError || undefined}
+      status={validationError ? "error" : undefined}
+    />
+  );
+}
+
+interface FieldProps {
+  testID: string;
+  value: string;
+  onChangeText: (text: string) => void;
+}
+
+/** A password entry: hidden, no automatic capitals or correction. */
+export function HiddenField(props: FieldProps & { labelTx: TxKeyPath; placeholder: string }) {
+  return <TextField {...props} secureTextEntry autoCapitalize="none" autoCorrect={false} />;
+}
+
+/** "PIN code" on the number pad. */
+export function PinField(props: FieldProps) {
+  return <TextField {...props} label="PIN code" placeholder="0000" keyboardType="number-pad" />;
+}
+
+/** The form's main button: "..." and disabled while its request runs. */
+export function SubmitButton(props: { testID: string; text: string; busy: boolean; onPress: () => void }) {
+  return (
+    <Button
+      testID={props.testID}
+      preset="reversed"
+      text={props.busy ? "..." : props.text}
+      disabled={props.busy}
+      onPress={props.onPress}
+    />
+  );
+}
