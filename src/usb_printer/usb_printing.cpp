@@ -45,15 +45,17 @@ std::string displayName(const std::optional<std::string>& manufacturer,
   return "Périphérique USB inconnu";
 }
 
+nlohmann::json usbPrinterInfoFromDevice(const Device& device) {
+  nlohmann::json info = nlohmann::json::object();
+  info["vendor_id"] = device.vendorId();
+  info["product_id"] = device.productId();
+  info["name"] = displayName(device.manufacturer(), device.product());
+  return info;
+}
+
 nlohmann::json listPrinters(UsbLayer& layer) {
   nlohmann::json printers = nlohmann::json::array();
-  for (const auto& device : layer.listDevices()) {
-    nlohmann::json info = nlohmann::json::object();
-    info["vendor_id"] = device->vendorId();
-    info["product_id"] = device->productId();
-    info["name"] = displayName(device->manufacturer(), device->product());
-    printers.push_back(std::move(info));
-  }
+  for (const auto& device : layer.listDevices()) printers.push_back(usbPrinterInfoFromDevice(*device));
   return printers;
 }
 

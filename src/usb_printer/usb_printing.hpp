@@ -18,6 +18,9 @@ namespace brunora::usb {
 std::string displayName(const std::optional<std::string>& manufacturer,
                         const std::optional<std::string>& product);
 
+// {"vendor_id", "product_id", "name"} of one device.
+nlohmann::json usbPrinterInfoFromDevice(const Device& device);
+
 // Answers [{"vendor_id", "product_id", "name"}] in the layer's order. Throws UsbError.
 nlohmann::json listPrinters(UsbLayer& layer);
 
