@@ -170,12 +170,14 @@ bool CupsSpooler::writePrinter(Handle handle, const void* bytes, std::uint32_t c
     return fail(lastCupsError(), false);
   }
   queue->documentSent = true;
-  if (cupsWriteRequestData(queue->http, static_cast<const char*>(bytes), count) != HTTP_STATUS_CONTINUE) {
-    cupsFinishDocument(queue->http, queue->name.c_str());
-    return fail(lastCupsError(), false);
-  }
-  if (cupsFinishDocument(queue->http, queue->name.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    return fail(lastCupsError(), false);
+  const bool sent =
+      cupsWriteRequestData(queue->http, static_cast<const char*>(bytes), count) == HTTP_STATUS_CONTINUE;
+  const ipp_status_t finished = cupsFinishDocument(queue->http, queue->name.c_str());
+  if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    const std::uint32_t error = lastCupsError();
+    // A job whose data did not all arrive must not print a part of a ticket.
+    cancelJob(*queue);
+    return fail(error, false);
   }
   *written = count;
   return true;
