@@ -1,5 +1,7 @@
 // Times serving a 1 MB script from the packed table: one Brotli call into an
 // exact-size buffer, then the response. Prints the median of the runs in ms.
+// The script is made up here so the figure does not depend on the current build
+// of the interface; the packed main script is served the same way.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +24,8 @@ int main(int argc, char** argv) {
     script += random() % 5 ? " " : std::to_string(random() % 1000);
   }
   script.resize(size);
-  const brunora::testing::TableFixture fixture({{"/index.html", "<!doctype html>"}, {"/assets/index.js", script}});
+  // Compressed as the build packs documents (highest quality, largest window).
+  const brunora::testing::TableFixture fixture({{"/index.html", "<!doctype html>"}, {"/assets/index.js", script}}, 11);
   const brunora::DocumentTable table(fixture.table());
   const brunora::DocumentServer server(table, "brunora://localhost");
   std::vector<double> times;

@@ -11,10 +11,10 @@
 
 namespace brunora::testing {
 
-inline std::string brotli(const std::string& plain) {
+inline std::string brotli(const std::string& plain, int quality = 5) {
   std::size_t size = BrotliEncoderMaxCompressedSize(plain.size()) + 16;
   std::string out(size, '\0');
-  BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+  BrotliEncoderCompress(quality, quality >= 10 ? BROTLI_MAX_WINDOW_BITS : BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
                         reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
                         reinterpret_cast<std::uint8_t*>(out.data()));
   out.resize(size);
@@ -29,14 +29,14 @@ struct FixtureDocument {
 
 class TableFixture {
  public:
-  explicit TableFixture(std::vector<FixtureDocument> documents) : documents_(std::move(documents)) {
+  explicit TableFixture(std::vector<FixtureDocument> documents, int quality = 5) : documents_(std::move(documents)) {
     std::vector<std::string> keys;
     for (const auto& d : documents_) keys.push_back(d.key);
     layout_ = buildPerfectHash(keys);
     compressed_.resize(documents_.size());
     slots_.resize(documents_.size());
     for (std::size_t i = 0; i < documents_.size(); ++i) {
-      compressed_[i] = brotli(documents_[i].plain);
+      compressed_[i] = brotli(documents_[i].plain, quality);
       if (documents_[i].damaged) compressed_[i].resize(compressed_[i].size() / 2);
       slots_[layout_.slotOfKey[i]] = PackedEntry{documents_[i].key,
                                                  reinterpret_cast<const std::uint8_t*>(compressed_[i].data()),
