@@ -104,6 +104,9 @@ inline constexpr const char* kShiftClosed = "Cette p√©riode de travail est ferm√
 inline constexpr const char* kAmountInvalid = "Montant invalide";
 inline constexpr const char* kReasonRequired = "Motif requis";
 
+inline constexpr const char* kDeviceKeyRequired = "Identifiant de caisse requis";
+inline constexpr const char* kDeviceNameRequired = "Nom de la caisse requis";
+
 // Tables
 inline constexpr const char* kTableNameRequired = "Le nom de la table est requis";
 inline constexpr const char* kTierInvalid = "Palier invalide";
