@@ -196,6 +196,8 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decidePolicy), &shell);
+  // The page receives no file drop: a file dropped on the window would replace the till's page.
+  gtk_drag_dest_unset(GTK_WIDGET(shell.view));
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(shell.window), windowConfig.title.c_str());
