@@ -35,6 +35,7 @@ function backend(request: RecordedRequest): Reply {
   if (key === "GET /public/bootstrap-status") return { json: { result: { bootstrapEnabled: false } } };
   if (key === "GET /health") return { json: { timestamp: "2026-12-16T05:00:00.000Z" } };
   if (key === "GET /auth/profile") return { json: { result: { user: staff } } };
+  if (key === "GET /stores/me") return { json: { data: [{ id: "s1", name: "Analakely", isActive: true }] } };
   if (request.method === "GET") return { json: { result: [] } };
   return { status: 404, json: { error: "Route inconnue" } };
 }
@@ -68,6 +69,12 @@ function type(testId: string, value: string) {
 function press(testId: string) {
   fireEvent.click(screen.getByTestId(testId));
 }
+/** Signed in, the profile is a tile of the "Plus" tab, behind the store gate. */
+async function showProfile() {
+  fireEvent.click(await screen.findByTestId("tab-MoreTab"));
+  fireEvent.click(await screen.findByTestId("more-tile-profile"));
+  await screen.findByText("Profile and session");
+}
 function sent(path: string): RecordedRequest[] {
   return testBackend.server.requests.filter((r) => r.path === path);
 }
@@ -89,7 +96,7 @@ describe("sign-in screen", () => {
     expect(storage.loadString(StorageKeys.organizationCode)).toBe("  Creperie-DU-Port ");
     press("login-submit");
 
-    await screen.findByText("Profile and session");
+    await showProfile();
     expect(sent("/auth/login")[0].body).toEqual({
       email: "caisse@creperie-du-port.test",
       password: "Caisse#2026",
@@ -111,7 +118,7 @@ describe("sign-in screen", () => {
 
     type("login-pin", " 1234 ");
     press("login-submit");
-    await screen.findByText("Profile and session");
+    await showProfile();
     expect(sent("/auth/pin-login")[0].body).toEqual({ pinCode: "1234" });
   });
 
@@ -181,7 +188,7 @@ describe("profile screen", () => {
     type("login-email", "caisse@creperie-du-port.test");
     type("login-password", "Caisse#2026");
     press("login-submit");
-    await screen.findByText("Profile and session");
+    await showProfile();
   }
 
   it("shows that a PIN is set without its digits and sends only what changes", async () => {

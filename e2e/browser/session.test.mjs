@@ -59,7 +59,24 @@ describe("session in the browser", () => {
     await page.getByTestId("login-submit").click();
   }
 
+  /** Signed in, the profile is a tile of the "Plus" tab, behind the store choice. */
+  async function openProfile(page) {
+    await page.waitForFunction(
+      () =>
+        (document.body.textContent ?? "").includes("Choisir un magasin") ||
+        document.querySelector("[data-testid='tab-MoreTab']") !== null,
+      null,
+      WAIT,
+    );
+    if ((await page.getByText("Choisir un magasin").count()) > 0) {
+      await page.getByText("Analakely", { exact: true }).click();
+    }
+    await page.getByTestId("tab-MoreTab").click();
+    await page.getByTestId("more-tile-profile").click();
+  }
+
   async function profileShows(page, text) {
+    await openProfile(page);
     await page.getByText("Profile and session").waitFor(WAIT);
     await page.getByTestId("profile-account").getByText(text, { exact: true }).waitFor(WAIT);
   }
@@ -108,7 +125,8 @@ describe("session in the browser", () => {
   it("lets the platform operator sign in without an organisation code", async () => {
     const page = await freshStart();
     await signInByEmail(page, DEMO.operator, "");
-    await page.getByText("Role: SUPER_ADMIN").waitFor(WAIT);
+    await page.getByRole("heading", { name: "Organisations" }).waitFor(WAIT);
+    assert.equal(await page.getByTestId("tab-MoreTab").count(), 0);
   });
 
   it("registers the first admin on a bare workspace, then closes registration", async () => {

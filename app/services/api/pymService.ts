@@ -29,6 +29,10 @@ import {
 } from "@/models/config";
 import type { Customer } from "@/models/loyalty";
 import { api, type DataEnvelope, type ResultEnvelope, unwrap, unwrapData, unwrapResult } from "./api";
+import { addItemsToOrder } from "./orderService";
+
+// Appending lines to an open order belongs to this module; its body is built with the sale records.
+export { addItemsToOrder };
 
 /** The back-end's health answer (whole body). */
 export interface Health {
@@ -198,6 +202,7 @@ export function removeClosedDate(id: string): Promise<void> {
 }
 
 export const pymService = {
+  addItemsToOrder,
   getHealth,
   getBootstrapStatus,
   getPublicMenu,
