@@ -164,6 +164,12 @@ describe("till: stores, shifts and tabs", () => {
     assert.equal(active.body.data.status, "OPEN");
     assert.equal(active.body.data.openingCash, 50000);
 
+    // A restart keeps the store and the open shift: straight to the tabs and the till.
+    await page.reload();
+    await page.getByTestId("tab-POSTab").click();
+    await shown(page, "Fermer").waitFor({ timeout: TIMEOUT });
+    assert.equal(await page.getByText("Choisir un magasin").count(), 0);
+
     await countAndClose(page, "49500");
     assert.equal(await page.getByText("Espèces attendues").count(), 0);
     assert.equal(await page.getByText("Fond initial").count(), 0);
