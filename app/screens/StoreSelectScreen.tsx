@@ -86,22 +86,29 @@ export function StoreSelectGate({ children }: { children: ReactNode }) {
     void registerFcmToken(isAdmin ? undefined : store.id);
   };
 
-  const started = useRef(false);
-  const first = useRef({ activeStore, isAdmin, select, loadAccessibleStores });
+  const latest = useRef({ isAdmin, select, loadAccessibleStores });
+  latest.current = { isAdmin, select, loadAccessibleStores };
+  const shown = useRef(false);
+  const listAsked = useRef(false);
   useEffect(() => {
-    if (started.current) return;
-    started.current = true;
-    const { activeStore: restored, isAdmin: admin, select: pick, loadAccessibleStores: load } = first.current;
-    if (restored) {
-      void registerFcmToken(admin ? undefined : restored.id);
+    const firstShow = !shown.current;
+    shown.current = true;
+    const { isAdmin: admin, select: pick, loadAccessibleStores: load } = latest.current;
+    if (activeStore) {
+      if (firstShow) void registerFcmToken(admin ? undefined : activeStore.id);
       return;
     }
+    // The list is asked once. A store let go later, when the gate started with a restored store,
+    // still needs it: otherwise the picker would claim the user has no store at all.
+    if (listAsked.current) return;
+    listAsked.current = true;
+    setLoading(true);
     load()
       .then((stores) => {
         if (stores.length === 1 && stores[0].isActive === true) pick(stores[0]);
       })
       .finally(() => setLoading(false));
-  }, []);
+  }, [activeStore]);
 
   if (activeStore) return <>{children}</>;
   if (loading) {

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { Text } from "react-native";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PosProvider } from "@/context/PosContext";
+import { PosProvider, usePos } from "@/context/PosContext";
 import { offline, ok, type Reply, routeApi } from "@/test/apiRoutes";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { StoreSelectGate } from "./StoreSelectScreen";
@@ -18,6 +18,11 @@ beforeEach(() => {
   requests = routeApi((_m, path) => (path === "/stores/me" ? storesReply : ok(null))).requests;
 });
 afterEach(() => vi.restoreAllMocks());
+
+function LetGo() {
+  const { clearActiveStore } = usePos();
+  return <Text onPress={clearActiveStore}>let go</Text>;
+}
 
 function renderGate() {
   render(
@@ -72,5 +77,22 @@ describe("store gate", () => {
     renderGate();
     expect(screen.getByText("tabs")).toBeTruthy();
     expect(requests.some((r) => r.path === "/stores/me")).toBe(false);
+  });
+
+  it("asks for the list once the restored store is let go, instead of claiming there is none", async () => {
+    saveString(StorageKeys.posActiveStore, JSON.stringify(active));
+    storesReply = ok([active, inactive]);
+    render(
+      <PosProvider>
+        <StoreSelectGate>
+          <LetGo />
+        </StoreSelectGate>
+      </PosProvider>,
+    );
+    fireEvent.click(screen.getByText("let go"));
+    await screen.findByText("Choisir un magasin");
+    expect(screen.getByText("Analakely")).toBeTruthy();
+    expect(screen.queryByText("Aucun magasin accessible")).toBeNull();
+    expect(requests.filter((r) => r.path === "/stores/me")).toHaveLength(1);
   });
 });
