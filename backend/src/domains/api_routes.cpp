@@ -2,7 +2,7 @@
 
 std::vector<RouteSpec> allRoutes() {
   std::vector<RouteSpec> all;
-  for (auto table : {authRoutes, userRoutes, settingsRoutes, catalogueRoutes, storeRoutes, loyaltyRoutes,
+  for (auto table : {authRoutes, userRoutes, settingsRoutes, catalogueRoutes, storeRoutes, loyaltyRoutes, messagingRoutes, stockRoutes,
                      shiftRoutes, orderRoutes, tableRoutes, uploadRoutes, platformRoutes}) {
     auto t = table();
     all.insert(all.end(), t.begin(), t.end());

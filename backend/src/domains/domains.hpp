@@ -10,6 +10,8 @@ std::vector<RouteSpec> settingsRoutes();
 std::vector<RouteSpec> catalogueRoutes();
 std::vector<RouteSpec> storeRoutes();
 std::vector<RouteSpec> loyaltyRoutes();
+std::vector<RouteSpec> messagingRoutes();
+std::vector<RouteSpec> stockRoutes();
 std::vector<RouteSpec> shiftRoutes();
 std::vector<RouteSpec> orderRoutes();
 std::vector<RouteSpec> tableRoutes();

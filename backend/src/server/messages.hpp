@@ -131,4 +131,19 @@ inline constexpr const char* kUnknownFeature = "Fonctionnalité inconnue : ";
 
 // Loyalty
 inline constexpr const char* kCardNotFound = "Carte introuvable";
+inline constexpr const char* kPhoneInvalid = "Numéro invalide (minimum 7 chiffres)";
+inline constexpr const char* kPhoneHasCard = "Ce numéro a déjà une carte : ";
+inline constexpr const char* kPointsInvalid = "Nombre de points invalide";
+inline constexpr const char* kCardUnassigned = "Carte non attribuée";
+inline constexpr const char* kCardDisabled = "Carte désactivée";
+inline constexpr const char* kCardAssigned = "Carte déjà attribuée";
+inline constexpr const char* kPurchaseDone = "Achat déjà enregistré pour la commande ";
+inline constexpr const char* kNoReward = "Aucun cadeau disponible pour cette carte";
+inline constexpr const char* kPhoneTaken = "Ce numéro appartient déjà à un autre client";
+inline constexpr const char* kWhatsappOff = "WhatsApp n'est pas activé pour cette organisation";
+
+// Messaging
+inline constexpr const char* kTemplateRequired = "Nom et texte requis";
+inline constexpr const char* kMessageRequired = "Message requis";
+inline constexpr const char* kNoQr = "Aucun QR code à scanner";
 }  // namespace msg

@@ -1,0 +1,3 @@
+#include "domains/domains.hpp"
+
+std::vector<RouteSpec> stockRoutes() { return {}; }
