@@ -4,7 +4,6 @@ import {
   useCallback,
   useContext,
   useEffect,
-  useMemo,
   useRef,
   useState,
 } from "react";
@@ -146,35 +145,20 @@ export function PosProvider({ children }: { children: ReactNode }) {
     });
   }, [refreshActiveShift, setActiveShift]);
 
-  const value = useMemo<PosContextValue>(
-    () => ({
-      device,
-      activeShift,
-      activeStore,
-      accessibleStores,
-      isDeviceReady: device !== null,
-      setDevice,
-      setActiveShift,
-      setActiveStore,
-      clearActiveStore,
-      initDevice,
-      refreshActiveShift,
-      loadAccessibleStores,
-    }),
-    [
-      device,
-      activeShift,
-      activeStore,
-      accessibleStores,
-      setDevice,
-      setActiveShift,
-      setActiveStore,
-      clearActiveStore,
-      initDevice,
-      refreshActiveShift,
-      loadAccessibleStores,
-    ],
-  );
+  const value: PosContextValue = {
+    device,
+    activeShift,
+    activeStore,
+    accessibleStores,
+    isDeviceReady: device !== null,
+    setDevice,
+    setActiveShift,
+    setActiveStore,
+    clearActiveStore,
+    initDevice,
+    refreshActiveShift,
+    loadAccessibleStores,
+  };
 
   return <PosContext.Provider value={value}>{children}</PosContext.Provider>;
 }

@@ -224,18 +224,20 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
   );
 }
 
+/** The white bar at the top of the till and of its closing screen. */
+export const tillHeader = {
+  flexDirection: "row",
+  alignItems: "center",
+  paddingHorizontal: 20,
+  paddingVertical: 14,
+  backgroundColor: "#FFFFFF",
+  borderBottomWidth: 1,
+  borderBottomColor: "#E5E7EB",
+} as const;
+
 const styles = StyleSheet.create({
   page: { flex: 1, backgroundColor: "#F9FAFB" },
-  header: {
-    flexDirection: "row",
-    alignItems: "center",
-    gap: 16,
-    paddingHorizontal: 20,
-    paddingVertical: 14,
-    backgroundColor: "#FFFFFF",
-    borderBottomWidth: 1,
-    borderBottomColor: "#E5E7EB",
-  },
+  header: { ...tillHeader, gap: 16 },
   back: { fontSize: 15, color: "#C40021", fontWeight: "600" },
   title: { fontSize: 18, fontWeight: "700", color: "#111827" },
   content: { padding: 16, gap: 14, maxWidth: 640, width: "100%", alignSelf: "center" },

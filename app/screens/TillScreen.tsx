@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { usePos } from "@/context/PosContext";
-import { ShiftCloseScreen } from "./ShiftCloseScreen";
+import { ShiftCloseScreen, tillHeader } from "./ShiftCloseScreen";
 
 /**
  * The "Caisse" tab once a shift is open. The sales screen itself comes later; for now it shows its
@@ -39,16 +39,7 @@ export function TillScreen(_props: { targetOrderId?: string }) {
 
 const styles = StyleSheet.create({
   page: { flex: 1, backgroundColor: "#F9FAFB" },
-  header: {
-    flexDirection: "row",
-    alignItems: "center",
-    justifyContent: "space-between",
-    paddingHorizontal: 20,
-    paddingVertical: 14,
-    backgroundColor: "#FFFFFF",
-    borderBottomWidth: 1,
-    borderBottomColor: "#E5E7EB",
-  },
+  header: { ...tillHeader, justifyContent: "space-between" },
   title: { fontSize: 20, fontWeight: "700", color: "#111827" },
   device: { fontSize: 13, color: "#6B7280" },
   close: { paddingHorizontal: 14, paddingVertical: 8, borderRadius: 8, backgroundColor: "#FEE2E2" },
