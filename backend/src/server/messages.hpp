@@ -129,6 +129,20 @@ inline constexpr const char* kDomainInvalid = "Nom de domaine invalide";
 inline constexpr const char* kDomainTaken = "Ce domaine est déjà utilisé";
 inline constexpr const char* kUnknownFeature = "Fonctionnalité inconnue : ";
 
+// Stock
+inline constexpr const char* kIngredientNameTaken = "Un ingrédient porte déjà ce nom";
+inline constexpr const char* kFamilyInUse = "Impossible de changer le type d'unité : l'ingrédient est déjà utilisé";
+inline constexpr const char* kSupplierNameRequired = "Le nom du fournisseur est requis";
+inline constexpr const char* kIngredientNameRequired = "Le nom de l'ingrédient est requis";
+inline constexpr const char* kQuantityInvalid = "Quantité invalide";
+inline constexpr const char* kUnitMismatch = "Unité incompatible avec l'ingrédient";
+inline constexpr const char* kRecipeLineNotFound = "Ligne de recette introuvable";
+inline constexpr const char* kSelfStockedClash = "Un ingrédient de ce nom existe déjà dans une autre famille";
+inline constexpr const char* kCostInvalid = "Coût invalide";
+inline constexpr const char* kSelfComposition = "Un ingrédient ne peut pas entrer dans sa propre composition";
+inline constexpr const char* kIngredientMismatch = "Ingrédient incohérent";
+inline constexpr const char* kNoComposition = "Cet ingrédient n'a pas de composition";
+
 // Loyalty
 inline constexpr const char* kCardNotFound = "Carte introuvable";
 inline constexpr const char* kPhoneInvalid = "Numéro invalide (minimum 7 chiffres)";
