@@ -4,6 +4,7 @@ import {
   useCallback,
   useContext,
   useEffect,
+  useMemo,
   useRef,
   useState,
 } from "react";
@@ -145,20 +146,35 @@ export function PosProvider({ children }: { children: ReactNode }) {
     });
   }, [refreshActiveShift, setActiveShift]);
 
-  const value: PosContextValue = {
-    device,
-    activeShift,
-    activeStore,
-    accessibleStores,
-    isDeviceReady: device !== null,
-    setDevice,
-    setActiveShift,
-    setActiveStore,
-    clearActiveStore,
-    initDevice,
-    refreshActiveShift,
-    loadAccessibleStores,
-  };
+  const value = useMemo<PosContextValue>(
+    () => ({
+      device,
+      activeShift,
+      activeStore,
+      accessibleStores,
+      isDeviceReady: device !== null,
+      setDevice,
+      setActiveShift,
+      setActiveStore,
+      clearActiveStore,
+      initDevice,
+      refreshActiveShift,
+      loadAccessibleStores,
+    }),
+    [
+      device,
+      activeShift,
+      activeStore,
+      accessibleStores,
+      setDevice,
+      setActiveShift,
+      setActiveStore,
+      clearActiveStore,
+      initDevice,
+      refreshActiveShift,
+      loadAccessibleStores,
+    ],
+  );
 
   return <PosContext.Provider value={value}>{children}</PosContext.Provider>;
 }

@@ -71,8 +71,13 @@ function press(testId: string) {
 }
 /** Signed in, the profile is a tile of the "Plus" tab, behind the store gate. */
 async function showProfile() {
-  fireEvent.click(await screen.findByTestId("tab-MoreTab"));
-  fireEvent.click(await screen.findByTestId("more-tile-profile"));
+  await screen.findByTestId("tab-MoreTab");
+  // A press while the tabs are still settling can be lost: press again until the sheet's tiles show.
+  await waitFor(() => {
+    fireEvent.click(screen.getByTestId("tab-MoreTab"));
+    expect(screen.getByTestId("more-tile-profile")).toBeTruthy();
+  });
+  fireEvent.click(screen.getByTestId("more-tile-profile"));
   await screen.findByText("Profile and session");
 }
 function sent(path: string): RecordedRequest[] {
