@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "domains/domains.hpp"
+#include "domains/uploads.hpp"
 #include "server/auth_middleware.hpp"
 #include "server/context.hpp"
 #include "server/crypto.hpp"
@@ -307,9 +308,15 @@ void App::handleManifest(const httplib::Request&, httplib::Response& res) {
   res.set_content(dumpJson(*manifest), kJsonType);
 }
 
-void App::handleMedia(Method, const httplib::Request&, httplib::Response& res) {
-  res.status = 404;
-  res.set_content(errorBody(msg::kUnknownRoute), kJsonType);
+void App::handleMedia(Method m, const httplib::Request& req, httplib::Response& res) {
+  try {
+    mediaRequest(*this, m, req, res);
+  } catch (const std::exception& e) {
+    std::lock_guard lk(logMu_);
+    std::cerr << "internal error: " << e.what() << "\n";
+    res.status = 500;
+    res.set_content(errorBody(msg::kInternal), kJsonType);
+  }
 }
 
 void App::handleTest(Method m, const httplib::Request& req, httplib::Response& res) {

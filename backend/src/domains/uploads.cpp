@@ -1,3 +1,253 @@
-#include "domains/domains.hpp"
+// Advertisement slides, upload signatures (presign) and the media host they point to.
+#include "domains/uploads.hpp"
 
-std::vector<RouteSpec> uploadRoutes() { return {}; }
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+
+#include "domains/common.hpp"
+#include "domains/domains.hpp"
+#include "server/crypto.hpp"
+#include "server/messages.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kJson = "application/json; charset=utf-8";
+
+struct MediaType {
+  const char* contentType;
+  const char* ext;
+  bool video;
+};
+
+const MediaType kTypes[] = {
+    {"image/jpeg", "jpg", false}, {"image/png", "png", false},  {"image/webp", "webp", false},
+    {"image/gif", "gif", false},  {"video/mp4", "mp4", true},   {"video/webm", "webm", true},
+    {"video/quicktime", "mov", true},
+};
+
+const MediaType* typeOf(const std::string& ct) {
+  for (const auto& t : kTypes)
+    if (ct == t.contentType) return &t;
+  return nullptr;
+}
+
+std::string signingKey(App& app) { return keyedDigest(app.secret(), "media-upload-signature"); }
+
+std::string signatureOf(App& app, const std::string& folder, const std::string& publicId, int64_t timestamp) {
+  return hmacSha256Hex(signingKey(app),
+                       "folder=" + folder + "&public_id=" + publicId + "&timestamp=" + std::to_string(timestamp));
+}
+
+Json presign(Ctx& c, const MediaType& t, const std::string& folder) {
+  std::string publicId = randomHex(10);
+  int64_t ts = c.now / 1000;
+  int64_t limit = t.video ? c.settings().maxUpload : std::min<int64_t>(10 << 20, c.settings().maxUpload);
+  c.db().exec(
+      "INSERT INTO upload_tickets (public_id, org_id, folder, content_type, ext, max_bytes, timestamp) VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {publicId, c.org(), folder, t.contentType, t.ext, limit, ts});
+  std::string base = c.app.publicUrl();
+  return Json{{"uploadUrl", base + "/media/upload"},
+              {"apiKey", c.settings().mediaApiKey},
+              {"timestamp", ts},
+              {"signature", signatureOf(c.app, folder, publicId, ts)},
+              {"folder", folder},
+              {"publicId", publicId},
+              {"publicUrl", base + "/media/" + folder + "/" + publicId + "." + t.ext}};
+}
+
+const MediaType& readType(const Body& b, bool video) {
+  const MediaType* t = typeOf(b.str("contentType", 100));
+  if (!t || t->video != video) bad(msg::kFileTypeRefused);
+  return *t;
+}
+
+Json menuPresign(Ctx& c) {
+  Body b = c.body();
+  const MediaType& t = readType(b, false);
+  std::string target = b.oneOf("target", {"item", "category"});
+  b.optStr("fileName", kNameMax);
+  return presign(c, t, c.org() + (target == "item" ? "/menu/items" : "/menu/categories"));
+}
+
+Json heroPresign(Ctx& c) { return presign(c, readType(c.body(), true), c.org() + "/hero"); }
+
+Json adPresign(Ctx& c) {
+  Body b = c.body();
+  std::string kind = b.oneOf("mediaType", {"IMAGE", "VIDEO"});
+  return presign(c, readType(b, kind == "VIDEO"), c.org() + "/ads");
+}
+
+Json adJson(const Row& r) {
+  return Json{{"id", r.s("id")}, {"mediaUrl", r.s("media_url")}, {"mediaType", r.s("media_type")}, {"sortOrder", r.i("sort_order")}};
+}
+
+Json listAds(Ctx& c) {
+  Json out = Json::array();
+  for (auto& r : c.db().q("SELECT * FROM ad_slides WHERE org_id = ? ORDER BY sort_order, rowid", {c.org()}))
+    out.push_back(adJson(r));
+  return out;
+}
+
+std::string readUrl(const Body& b) {
+  std::string u = trim(b.str("mediaUrl", kTextMax));
+  static const std::regex re(R"(^https?://[^\s]+$)");
+  if (!std::regex_match(u, re)) Body::invalid("mediaUrl");
+  return u;
+}
+
+Json createAd(Ctx& c) {
+  Body b = c.body();
+  std::string url = readUrl(b);
+  std::string type = b.oneOf("mediaType", {"IMAGE", "VIDEO"});
+  int64_t order = b.optIntg("sortOrder", 0, 1000000).value_or(0);
+  if (c.db().scalar("SELECT COUNT(*) FROM ad_slides WHERE org_id = ?", {c.org()}) >= 3) conflict(msg::kAdsFull);
+  std::string id = newId("ad");
+  c.db().exec("INSERT INTO ad_slides (id, org_id, media_url, media_type, sort_order) VALUES (?, ?, ?, ?, ?)",
+              {id, c.org(), url, type, order});
+  return adJson(*c.db().q1("SELECT * FROM ad_slides WHERE id = ?", {id}));
+}
+
+Row requireAd(Ctx& c) {
+  auto r = c.db().q1("SELECT * FROM ad_slides WHERE id = ? AND org_id = ?", {c.param("id"), c.org()});
+  if (!r) notFound("Publicité");
+  return *r;
+}
+
+Json updateAd(Ctx& c) {
+  Row ad = requireAd(c);
+  Body b = c.body();
+  std::string url = b.has("mediaUrl") ? readUrl(b) : ad.s("media_url");
+  std::string type = b.has("mediaType") ? b.oneOf("mediaType", {"IMAGE", "VIDEO"}) : ad.s("media_type");
+  int64_t order = b.has("sortOrder") ? b.intg("sortOrder", 0, 1000000) : ad.i("sort_order");
+  c.db().exec("UPDATE ad_slides SET media_url = ?, media_type = ?, sort_order = ? WHERE id = ?", {url, type, order, ad.s("id")});
+  return adJson(*c.db().q1("SELECT * FROM ad_slides WHERE id = ?", {ad.s("id")}));
+}
+
+Json deleteAd(Ctx& c) {
+  Row ad = requireAd(c);
+  c.db().exec("DELETE FROM ad_slides WHERE id = ?", {ad.s("id")});
+  return nullptr;
+}
+
+bool contentMatches(const std::string& ct, const std::string& bytes) {
+  auto starts = [&](const std::string& sig, size_t at = 0) { return bytes.size() >= at + sig.size() && bytes.compare(at, sig.size(), sig) == 0; };
+  if (ct == "image/png") return starts("\x89PNG\r\n\x1a\n");
+  if (ct == "image/jpeg") return starts("\xff\xd8\xff");
+  if (ct == "image/gif") return starts("GIF87a") || starts("GIF89a");
+  if (ct == "image/webp") return starts("RIFF") && starts("WEBP", 8);
+  if (ct == "video/mp4" || ct == "video/quicktime") return starts("ftyp", 4);
+  if (ct == "video/webm") return starts("\x1a\x45\xdf\xa3");
+  return false;
+}
+
+void answer(httplib::Response& res, int status, const std::string& body) {
+  res.status = status;
+  res.set_content(body, kJson);
+}
+
+void upload(App& app, const httplib::Request& req, httplib::Response& res) {
+  for (const char* part : {"file", "api_key", "timestamp", "signature", "folder", "public_id"})
+    if (!req.has_file(part)) return answer(res, 400, errorBody(msg::kUploadIncomplete));
+  auto field = [&](const char* k) { return req.get_file_value(k).content; };
+  if (!constantTimeEqual(field("api_key"), app.settings().mediaApiKey)) return answer(res, 401, errorBody(msg::kUploadKey));
+  std::string publicId = field("public_id"), folder = field("folder"), tsText = field("timestamp");
+  static const std::regex digits(R"(^\d{1,15}$)");
+  std::lock_guard lk(app.db().mutex());
+  Instant now = app.clock().now();
+  auto ticket = app.db().q1("SELECT * FROM upload_tickets WHERE public_id = ?", {publicId});
+  if (!ticket || ticket->s("folder") != folder || !std::regex_match(tsText, digits) ||
+      std::stoll(tsText) != ticket->i("timestamp") ||
+      !constantTimeEqual(field("signature"), signatureOf(app, folder, publicId, ticket->i("timestamp"))))
+    return answer(res, 401, errorBody(msg::kUploadSignature));
+  if (now / 1000 - ticket->i("timestamp") > 3600) return answer(res, 401, errorBody(msg::kUploadExpired));
+  if (!ticket->null("used_at")) return answer(res, 409, errorBody(msg::kUploadUsed));
+  const auto& file = req.get_file_value("file");
+  std::string ct = ticket->s("content_type");
+  const MediaType* declared = typeOf(file.content_type);
+  const MediaType* signedType = typeOf(ct);
+  if (file.content.empty() || !declared || !signedType || declared->video != signedType->video ||
+      !contentMatches(ct, file.content))
+    return answer(res, 400, errorBody(msg::kUploadContent));
+  if (static_cast<int64_t>(file.content.size()) > ticket->i("max_bytes")) return answer(res, 413, errorBody(msg::kFileTooLarge));
+
+  std::string rel = folder + "/" + publicId + "." + ticket->s("ext");
+  fs::path tmpDir = fs::path(app.mediaDir()) / "tmp";
+  fs::create_directories(tmpDir);
+  fs::path tmp = tmpDir / randomHex(8);
+  {
+    std::ofstream out(tmp, std::ios::binary);
+    out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      return answer(res, 500, errorBody(msg::kInternal));
+    }
+  }
+  try {
+    Tx tx(app.db(), true);
+    app.db().exec("INSERT INTO media_files (path, org_id, content_type, size, created_at) VALUES (?, ?, ?, ?, ?)",
+                  {rel, ticket->s("org_id"), ct, static_cast<int64_t>(file.content.size()), now});
+    app.db().exec("UPDATE upload_tickets SET used_at = ? WHERE public_id = ?", {now, publicId});
+    tx.commit();
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    std::cerr << "internal error: " << e.what() << "\n";
+    return answer(res, 500, errorBody(msg::kInternal));
+  }
+  fs::path dest = fs::path(app.mediaDir()) / rel;
+  fs::create_directories(dest.parent_path());
+  fs::rename(tmp, dest);
+  std::error_code ec;
+  fs::remove(tmpDir, ec);
+  answer(res, 200,
+         dumpJson(Json{{"public_id", publicId},
+                       {"folder", folder},
+                       {"secure_url", app.publicUrl() + "/media/" + rel},
+                       {"bytes", file.content.size()},
+                       {"resource_type", signedType->video ? "video" : "image"}}));
+}
+
+void serve(App& app, const std::string& rel, httplib::Response& res) {
+  std::optional<Row> f;
+  {
+    std::lock_guard lk(app.db().mutex());
+    f = app.db().q1("SELECT path, content_type FROM media_files WHERE path = ?", {rel});
+  }
+  if (!f) return answer(res, 404, errorBody("Fichier introuvable"));
+  std::ifstream in(fs::path(app.mediaDir()) / f->s("path"), std::ios::binary);
+  if (!in) return answer(res, 404, errorBody("Fichier introuvable"));
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  res.status = 200;
+  res.set_header("X-Content-Type-Options", "nosniff");
+  res.set_header("Content-Security-Policy", "default-src 'none'");
+  res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+  res.set_content(data, f->s("content_type").c_str());
+}
+
+}  // namespace
+
+void mediaRequest(App& app, Method m, const httplib::Request& req, httplib::Response& res) {
+  std::string path = req.path;
+  if (m == Method::Post && path == "/media/upload") return upload(app, req, res);
+  if (m == Method::Get && path.size() > 7) return serve(app, path.substr(7), res);
+  answer(res, 404, errorBody(msg::kUnknownRoute));
+}
+
+std::vector<RouteSpec> uploadRoutes() {
+  return {
+      {Method::Post, "/menu/uploads/presign", Access::Admin, Env::Result, menuPresign},
+      {Method::Post, "/config/uploads/hero-video/presign", Access::Admin, Env::Result, heroPresign},
+      {Method::Get, "/ads", Access::Admin, Env::Result, listAds},
+      {Method::Post, "/ads", Access::Admin, Env::Result, createAd},
+      {Method::Patch, "/ads/{id}", Access::Admin, Env::Result, updateAd},
+      {Method::Delete, "/ads/{id}", Access::Admin, Env::Result, deleteAd},
+      {Method::Post, "/ads/uploads/presign", Access::Admin, Env::Result, adPresign},
+  };
+}

@@ -156,6 +156,16 @@ inline constexpr const char* kNoReward = "Aucun cadeau disponible pour cette car
 inline constexpr const char* kPhoneTaken = "Ce numéro appartient déjà à un autre client";
 inline constexpr const char* kWhatsappOff = "WhatsApp n'est pas activé pour cette organisation";
 
+// Uploads and media
+inline constexpr const char* kUploadIncomplete = "Formulaire d'envoi incomplet";
+inline constexpr const char* kUploadKey = "Clé d'envoi invalide";
+inline constexpr const char* kUploadSignature = "Signature invalide";
+inline constexpr const char* kUploadExpired = "Signature expirée";
+inline constexpr const char* kUploadUsed = "Envoi déjà effectué";
+inline constexpr const char* kUploadContent = "Contenu de fichier non reconnu";
+inline constexpr const char* kFileTooLarge = "Fichier trop volumineux";
+inline constexpr const char* kAdsFull = "Trois publicités au maximum — supprimez-en une d'abord";
+
 // Messaging
 inline constexpr const char* kTemplateRequired = "Nom et texte requis";
 inline constexpr const char* kMessageRequired = "Message requis";

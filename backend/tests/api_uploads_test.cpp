@@ -1,0 +1,114 @@
+// Signed uploads, the media host and advertisement slides.
+#include <gtest/gtest.h>
+
+#include "support/test_backend.hpp"
+
+namespace {
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x');
+const std::string kJpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(64, 'y');
+
+class UploadTest : public ::testing::Test {
+ protected:
+  TestBackend b;
+  Api api{b.port()};
+  std::string admin = api.admin();
+
+  Json presign(const std::string& contentType = "image/png") {
+    auto r = api.post("/api/menu/uploads/presign", {{"contentType", contentType}, {"fileName", "../../etc/passwd"}, {"target", "item"}}, admin);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.json["result"];
+  }
+  Reply send(const Json& p, const std::string& bytes, const std::string& type = "image/png", const std::string& key = "",
+             const std::string& signature = "") {
+    httplib::Client cli("127.0.0.1", b.port());
+    httplib::MultipartFormDataItems items = {
+        {"file", bytes, "upload.png", type},
+        {"api_key", key.empty() ? p["apiKey"].get<std::string>() : key, "", ""},
+        {"timestamp", std::to_string(p["timestamp"].get<int64_t>()), "", ""},
+        {"signature", signature.empty() ? p["signature"].get<std::string>() : signature, "", ""},
+        {"folder", p["folder"].get<std::string>(), "", ""},
+        {"public_id", p["publicId"].get<std::string>(), "", ""},
+    };
+    auto res = cli.Post("/media/upload", items);
+    Reply out;
+    if (!res) return out;
+    out.status = res->status;
+    out.headers = res->headers;
+    out.body = res->body;
+    try {
+      out.json = Json::parse(res->body);
+    } catch (...) {
+    }
+    return out;
+  }
+};
+
+TEST_F(UploadTest, SignedUploadIsServedBack) {
+  Json p = presign();
+  std::string url = p["publicUrl"];
+  EXPECT_NE(url.find("/menu/items/"), std::string::npos);
+  EXPECT_EQ(url.find("passwd"), std::string::npos);
+  auto r = send(p, kPng);
+  ASSERT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.json["secure_url"], url);
+  EXPECT_EQ(r.headers.find("Access-Control-Allow-Origin")->second, "*");
+  std::string path = url.substr(url.find("/media/"));
+  auto got = api.get(path);
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.body, kPng);
+  EXPECT_EQ(got.headers.find("Content-Type")->second, "image/png");
+  EXPECT_EQ(got.headers.find("X-Content-Type-Options")->second, "nosniff");
+  EXPECT_EQ(send(p, kPng).status, 409);
+  EXPECT_EQ(api.get("/media/" + p["folder"].get<std::string>() + "/other.png").status, 404);
+}
+
+TEST_F(UploadTest, RefusedUploadsStoreNothing) {
+  Json p = presign();
+  std::string fp = b.fingerprint();
+  struct Case {
+    std::string bytes, type, key, signature;
+    int status;
+    std::string error;
+  };
+  std::string forged = p["signature"].get<std::string>();
+  forged[0] = forged[0] == 'a' ? 'b' : 'a';
+  for (const auto& c : std::vector<Case>{{kPng, "image/png", "wrong-key", "", 401, "Clé d'envoi invalide"},
+                                         {kPng, "image/png", "", forged, 401, "Signature invalide"},
+                                         {kJpeg, "image/png", "", "", 400, "Contenu de fichier non reconnu"},
+                                         {"", "image/png", "", "", 400, "Contenu de fichier non reconnu"},
+                                         {kPng, "video/mp4", "", "", 400, "Contenu de fichier non reconnu"}}) {
+    auto r = send(p, c.bytes, c.type, c.key, c.signature);
+    EXPECT_EQ(r.status, c.status) << c.error;
+    EXPECT_EQ(r.json.value("error", ""), c.error);
+  }
+  EXPECT_EQ(b.fingerprint(), fp);
+  b.clock().advance(61 * 60 * 1000);
+  EXPECT_EQ(send(p, kPng).json.value("error", ""), "Signature expirée");
+  admin = api.admin();
+  Json big = presign();
+  EXPECT_EQ(send(big, kPng + std::string((10 << 20), 'z')).status, 413);
+}
+
+TEST_F(UploadTest, PresignRefusesOtherTypes) {
+  EXPECT_EQ(api.post("/api/menu/uploads/presign", {{"contentType", "image/svg+xml"}, {"target", "item"}}, admin).error(), "Type de fichier non accepté");
+  EXPECT_EQ(api.post("/api/ads/uploads/presign", {{"contentType", "image/png"}, {"mediaType", "VIDEO"}}, admin).error(), "Type de fichier non accepté");
+  auto hero = api.post("/api/config/uploads/hero-video/presign", {{"contentType", "video/mp4"}}, admin);
+  EXPECT_NE(hero.json["result"]["folder"].get<std::string>().find("/hero"), std::string::npos);
+  EXPECT_EQ(api.post("/api/menu/uploads/presign", {{"contentType", "image/png"}, {"target", "item"}}, api.staff()).status, 403);
+}
+
+TEST_F(UploadTest, AtMostThreeAds) {
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(api.post("/api/ads", {{"mediaUrl", "https://x.test/" + std::to_string(i) + ".jpg"}, {"mediaType", "IMAGE"}, {"sortOrder", 3 - i}}, admin).status, 200);
+  auto fourth = api.post("/api/ads", {{"mediaUrl", "https://x.test/4.jpg"}, {"mediaType", "IMAGE"}, {"sortOrder", 0}}, admin);
+  EXPECT_EQ(fourth.status, 409);
+  EXPECT_EQ(fourth.error(), "Trois publicités au maximum — supprimez-en une d'abord");
+  Json ads = api.get("/api/ads", admin).json["result"];
+  EXPECT_EQ(ads[0]["mediaUrl"], "https://x.test/2.jpg");
+  EXPECT_EQ(api.post("/api/ads", {{"mediaUrl", "javascript:alert(1)"}, {"mediaType", "IMAGE"}}, admin).status, 400);
+  EXPECT_EQ(api.patch("/api/ads/" + ads[0]["id"].get<std::string>(), {{"sortOrder", 9}}, admin).json["result"]["sortOrder"], 9);
+  EXPECT_EQ(api.del("/api/ads/" + ads[0]["id"].get<std::string>(), admin).json, Json({{"result", nullptr}}));
+}
+
+}  // namespace
