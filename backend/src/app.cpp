@@ -221,10 +221,26 @@ static Json parseBody(const std::string& body) {
   return j;
 }
 
-void App::handleApi(Method m, const httplib::Request& req, httplib::Response& res) {
+void App::answerJson(httplib::Response& res, const std::function<std::string()>& work) {
   int status = 200;
   std::string out;
   try {
+    out = work();
+  } catch (const ApiError& e) {
+    status = e.status;
+    out = errorBody(e.message);
+  } catch (const std::exception& e) {
+    std::lock_guard lk(logMu_);
+    std::cerr << "internal error: " << e.what() << "\n";
+    status = 500;
+    out = errorBody(msg::kInternal);
+  }
+  res.status = status;
+  res.set_content(out, kJsonType);
+}
+
+void App::handleApi(Method m, const httplib::Request& req, httplib::Response& res) {
+  answerJson(res, [&] {
     if (static_cast<int64_t>(req.body.size()) > settings_.maxBody) tooLarge();
     std::string path = pathOf(req).substr(4);
     auto segs = splitPath(path);
@@ -262,18 +278,8 @@ void App::handleApi(Method m, const httplib::Request& req, httplib::Response& re
       for (auto& fn : c.afterCommit) fn();
     }
     if (after) throw ApiError(after->status > 0 ? after->status : 500, after->error.empty() ? msg::kInternal : after->error);
-    out = dumpJson(wrap(route.env, std::move(payload)));
-  } catch (const ApiError& e) {
-    status = e.status;
-    out = errorBody(e.message);
-  } catch (const std::exception& e) {
-    std::lock_guard lk(logMu_);
-    std::cerr << "internal error: " << e.what() << "\n";
-    status = 500;
-    out = errorBody(msg::kInternal);
-  }
-  res.status = status;
-  res.set_content(out, kJsonType);
+    return dumpJson(wrap(route.env, std::move(payload)));
+  });
 }
 
 void App::handleManifest(const httplib::Request&, httplib::Response& res) {
@@ -320,20 +326,8 @@ void App::handleMedia(Method m, const httplib::Request& req, httplib::Response& 
 }
 
 void App::handleTest(Method m, const httplib::Request& req, httplib::Response& res) {
-  int status = 200;
-  std::string out;
-  try {
+  answerJson(res, [&] {
     Json body = (m == Method::Get || m == Method::Delete) && req.body.empty() ? Json::object() : parseBody(req.body);
-    out = dumpJson(testControl(*this, m, pathOf(req).substr(8), body, req));
-  } catch (const ApiError& e) {
-    status = e.status;
-    out = errorBody(e.message);
-  } catch (const std::exception& e) {
-    std::lock_guard lk(logMu_);
-    std::cerr << "internal error: " << e.what() << "\n";
-    status = 500;
-    out = errorBody(msg::kInternal);
-  }
-  res.status = status;
-  res.set_content(out, kJsonType);
+    return dumpJson(testControl(*this, m, pathOf(req).substr(8), body, req));
+  });
 }

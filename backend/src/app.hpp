@@ -1,6 +1,7 @@
 // App: owns the settings, the clock, the database, the route table and the HTTP server.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,7 @@ class App {
   void reseed(const std::string& which);
 
  private:
+  void answerJson(httplib::Response& res, const std::function<std::string()>& work);
   void handle(Method m, const httplib::Request& req, httplib::Response& res);
   void handleApi(Method m, const httplib::Request& req, httplib::Response& res);
   void handleTest(Method m, const httplib::Request& req, httplib::Response& res);

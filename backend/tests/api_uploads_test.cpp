@@ -30,17 +30,7 @@ class UploadTest : public ::testing::Test {
         {"folder", p["folder"].get<std::string>(), "", ""},
         {"public_id", p["publicId"].get<std::string>(), "", ""},
     };
-    auto res = cli.Post("/media/upload", items);
-    Reply out;
-    if (!res) return out;
-    out.status = res->status;
-    out.headers = res->headers;
-    out.body = res->body;
-    try {
-      out.json = Json::parse(res->body);
-    } catch (...) {
-    }
-    return out;
+    return toReply(cli.Post("/media/upload", items));
   }
 };
 

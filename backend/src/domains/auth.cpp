@@ -139,26 +139,7 @@ Json bootstrapStatus(Ctx& c) { return Json{{"bootstrapEnabled", bootstrapOrg(c).
 Json registerAdmin(Ctx& c) {
   auto orgId = bootstrapOrg(c);
   if (!orgId) forbidden(msg::kBootstrapClosed);
-  Body b = c.body();
-  std::string fullName = b.text("fullName", kNameMax, msg::kNameRequired);
-  std::string email = trim(b.str("email", kNameMax));
-  if (!validEmail(email)) bad(msg::kInvalidEmail);
-  std::string password = b.str("password", kNameMax);
-  if (!strongPassword(password)) bad(msg::kWeakPassword);
-  auto pin = b.optStr("pinCode", 20);
-  if (pin) pin = trim(*pin);
-  if (pin && pin->empty()) pin.reset();
-  if (pin && !validPin(*pin)) bad(msg::kPinFormat);
-  if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND email_key = ?", {*orgId, emailKey(email)}))
-    conflict(msg::kEmailTaken);
-  if (pin && c.db().q1("SELECT id FROM users WHERE org_id = ? AND pin_key = ?", {*orgId, pinKey(c.app.secret(), *orgId, *pin)}))
-    conflict(msg::kPinTaken);
-  std::string id = newId("usr");
-  c.db().exec(
-      "INSERT INTO users (id, org_id, full_name, email, email_key, role, is_active, password_hash, pin_key, created_at) "
-      "VALUES (?, ?, ?, ?, ?, 'ADMIN', 1, ?, ?, ?)",
-      {id, *orgId, fullName, email, emailKey(email), passwordHash(password, c.settings().hashStrength),
-       pin ? Arg(pinKey(c.app.secret(), *orgId, *pin)) : Arg(nullptr), c.now});
+  std::string id = insertAccount(c, *orgId, "ADMIN", readAccount(c.body(), true));
   c.principal = Principal{id, "ADMIN", *orgId, ""};
   c.audit("USER_CREATED", "User", id);
   TokenPair t = newSession(c, id);

@@ -1,6 +1,8 @@
 #include "domains/common.hpp"
 
+#include "rules/validation.hpp"
 #include "server/crypto.hpp"
+#include "server/messages.hpp"
 
 const std::vector<std::string>& featureKeys() {
   static const std::vector<std::string> keys = {"pos",       "orders", "stock",    "loyalty",
@@ -113,3 +115,36 @@ void revokeUserSessions(Db& db, const std::string& userId, Instant now) {
 }
 
 std::string emailKey(const std::string& email) { return lower(trim(email)); }
+
+AccountInput readAccount(const Body& b, bool withPin) {
+  AccountInput a;
+  a.fullName = b.text("fullName", kNameMax, msg::kNameRequired);
+  a.email = trim(b.str("email", kNameMax));
+  if (!validEmail(a.email)) bad(msg::kInvalidEmail);
+  a.password = b.str("password", kNameMax);
+  if (!strongPassword(a.password)) bad(msg::kWeakPassword);
+  if (withPin) {
+    a.pin = b.optStr("pinCode", 20);
+    if (a.pin) a.pin = trim(*a.pin);
+    if (a.pin && a.pin->empty()) a.pin.reset();
+    if (a.pin && !validPin(*a.pin)) bad(msg::kPinFormat);
+  }
+  return a;
+}
+
+std::string insertAccount(Ctx& c, const std::string& orgId, const std::string& role, const AccountInput& a) {
+  if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND email_key = ?", {orgId, emailKey(a.email)}))
+    conflict(msg::kEmailTaken);
+  std::optional<std::string> key;
+  if (a.pin) {
+    key = pinKey(c.app.secret(), orgId, *a.pin);
+    if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND pin_key = ?", {orgId, *key})) conflict(msg::kPinTaken);
+  }
+  std::string id = newId("usr");
+  c.db().exec(
+      "INSERT INTO users (id, org_id, full_name, email, email_key, role, is_active, password_hash, pin_key, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
+      {id, orgId, a.fullName, a.email, emailKey(a.email), role, passwordHash(a.password, c.settings().hashStrength), key,
+       c.now});
+  return id;
+}

@@ -20,4 +20,13 @@ Json configJson(Db& db, const std::string& orgId);
 Json configValue(Db& db, const std::string& orgId, const std::string& key);
 void revokeUserSessions(Db& db, const std::string& userId, Instant now);
 std::string emailKey(const std::string& email);
+
+struct AccountInput {
+  std::string fullName, email, password;
+  std::optional<std::string> pin;
+};
+// Reads fullName, email (trimmed), password and, when asked, an optional pinCode, with their checks (400).
+AccountInput readAccount(const Body& b, bool withPin);
+// Inserts the account once e-mail and PIN are known to be free in the organisation (409 otherwise).
+std::string insertAccount(Ctx& c, const std::string& orgId, const std::string& role, const AccountInput& a);
 Json parseStored(const std::string& text, Json fallback);

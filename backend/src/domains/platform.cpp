@@ -88,31 +88,6 @@ Json readFeatures(const Body& b, Json base) {
   return base;
 }
 
-struct AdminInput {
-  std::string fullName, email, password;
-};
-
-AdminInput readAdmin(const Body& b) {
-  AdminInput a;
-  a.fullName = b.text("fullName", kNameMax, msg::kNameRequired);
-  a.email = trim(b.str("email", kNameMax));
-  if (!validEmail(a.email)) bad(msg::kInvalidEmail);
-  a.password = b.str("password", kNameMax);
-  if (!strongPassword(a.password)) bad(msg::kWeakPassword);
-  return a;
-}
-
-std::string insertAdmin(Ctx& c, const std::string& orgId, const AdminInput& a) {
-  if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND email_key = ?", {orgId, emailKey(a.email)}))
-    conflict(msg::kEmailTaken);
-  std::string id = newId("usr");
-  c.db().exec(
-      "INSERT INTO users (id, org_id, full_name, email, email_key, role, is_active, password_hash, pin_key, created_at) "
-      "VALUES (?, ?, ?, ?, ?, 'ADMIN', 1, ?, NULL, ?)",
-      {id, orgId, a.fullName, a.email, emailKey(a.email), passwordHash(a.password, c.settings().hashStrength), c.now});
-  return id;
-}
-
 Json createOrg(Ctx& c) {
   Body b = c.body();
   std::string name = b.text("name", kNameMax, msg::kNameRequired);
@@ -121,7 +96,7 @@ Json createOrg(Ctx& c) {
   Json feats = Json::object();
   for (const auto& f : kFeatures) feats[f.key] = false;
   feats = readFeatures(b, feats);
-  AdminInput admin = readAdmin(Body(b.object("admin")));
+  AccountInput admin = readAccount(Body(b.object("admin")), false);
   auto storeName = b.optStr("storeName", kNameMax);
   std::string sName = storeName && !trim(*storeName).empty() ? trim(*storeName) : name;
   if (c.db().q1("SELECT id FROM organizations WHERE slug = ?", {slug})) conflict(msg::kSlugTaken);
@@ -134,7 +109,7 @@ Json createOrg(Ctx& c) {
   c.db().exec(
       "INSERT INTO stores (id, org_id, name, is_active, business_hours, created_at) VALUES (?, ?, ?, 1, '[]', ?)",
       {storeId, orgId, sName, c.now});
-  insertAdmin(c, orgId, admin);
+  insertAccount(c, orgId, "ADMIN", admin);
   return orgJson(c.db(), *c.db().q1("SELECT * FROM organizations WHERE id = ?", {orgId}), true);
 }
 
@@ -182,7 +157,7 @@ Json patchOrg(Ctx& c) {
 
 Json addAdmin(Ctx& c) {
   Row o = requireOrg(c);
-  std::string uid = insertAdmin(c, o.s("id"), readAdmin(c.body()));
+  std::string uid = insertAccount(c, o.s("id"), "ADMIN", readAccount(c.body(), false));
   return adminJson(*c.db().q1("SELECT * FROM users WHERE id = ?", {uid}));
 }
 

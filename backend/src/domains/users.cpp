@@ -18,30 +18,10 @@ Json listUsers(Ctx& c) {
 Json createUser(Ctx& c) {
   Body b = c.body();
   std::string org = c.org();
-  std::string fullName = b.text("fullName", kNameMax, msg::kNameRequired);
-  std::string email = trim(b.str("email", kNameMax));
-  if (!validEmail(email)) bad(msg::kInvalidEmail);
   std::string role = b.str("role", kNameMax);
   if (role == "SUPER_ADMIN") forbidden(msg::kRoleReserved);
   if (role != "ADMIN" && role != "STAFF") bad(msg::kRoleInvalid);
-  std::string password = b.str("password", kNameMax);
-  if (!strongPassword(password)) bad(msg::kWeakPassword);
-  auto pin = b.optStr("pinCode", 20);
-  if (pin) pin = trim(*pin);
-  if (pin && pin->empty()) pin.reset();
-  if (pin && !validPin(*pin)) bad(msg::kPinFormat);
-  if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND email_key = ?", {org, emailKey(email)}))
-    conflict(msg::kEmailTaken);
-  std::optional<std::string> key;
-  if (pin) {
-    key = pinKey(c.app.secret(), org, *pin);
-    if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND pin_key = ?", {org, *key})) conflict(msg::kPinTaken);
-  }
-  std::string id = newId("usr");
-  c.db().exec(
-      "INSERT INTO users (id, org_id, full_name, email, email_key, role, is_active, password_hash, pin_key, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
-      {id, org, fullName, email, emailKey(email), role, passwordHash(password, c.settings().hashStrength), key, c.now});
+  std::string id = insertAccount(c, org, role, readAccount(b, true));
   c.audit("USER_CREATED", "User", id);
   return userJson(*userRow(c.db(), id));
 }

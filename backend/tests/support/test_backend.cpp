@@ -34,7 +34,7 @@ TestBackend::~TestBackend() {
 
 Api::Api(int port) : port_(port) {}
 
-static Reply toReply(const httplib::Result& r) {
+Reply toReply(const httplib::Result& r) {
   Reply out;
   if (!r) return out;
   out.status = r->status;

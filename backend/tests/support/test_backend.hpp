@@ -15,6 +15,8 @@ struct Reply {
   std::string error() const { return json.is_object() && json.contains("error") ? json["error"].get<std::string>() : ""; }
 };
 
+Reply toReply(const httplib::Result& r);
+
 class TestBackend {
  public:
   explicit TestBackend(const std::string& seed = "demo", bool testControl = true);
