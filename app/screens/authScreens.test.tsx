@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
 import { AppNavigator } from "@/navigators/AppNavigator";
+import { navigationRef } from "@/navigators/navigationUtilities";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { ThemeProvider } from "@/theme/context";
@@ -71,13 +72,11 @@ function press(testId: string) {
 }
 /** Signed in, the profile is a tile of the "Plus" tab, behind the store gate. */
 async function showProfile() {
-  await screen.findByTestId("tab-MoreTab");
-  // A press while the tabs are still settling can be lost: press again until the sheet's tiles show.
-  await waitFor(() => {
-    fireEvent.click(screen.getByTestId("tab-MoreTab"));
-    expect(screen.getByTestId("more-tile-profile")).toBeTruthy();
-  });
-  fireEvent.click(screen.getByTestId("more-tile-profile"));
+  // The tab bar is drawn a moment before the tab navigator's first state reaches the container,
+  // and that state, once it lands, replaces whatever a press in between chose: wait for it first.
+  await waitFor(() => expect(navigationRef.getRootState()?.routes[0]?.state?.type).toBe("tab"));
+  fireEvent.click(screen.getByTestId("tab-MoreTab"));
+  fireEvent.click(await screen.findByTestId("more-tile-profile"));
   await screen.findByText("Profile and session");
 }
 function sent(path: string): RecordedRequest[] {
