@@ -24,6 +24,17 @@ const wrapper = ({ children }: { children: ReactNode }) => <PosProvider>{childre
 const start = () => renderHook(() => usePos(), { wrapper });
 
 describe("till context", () => {
+  it("hands its readers the same value until something in it changes", async () => {
+    const view = start();
+    await waitFor(() => expect(loadString(StorageKeys.posActiveShift)).toBe(""));
+    const before = view.result.current;
+    view.rerender();
+    expect(view.result.current).toBe(before);
+    act(() => view.result.current.setActiveStore(store));
+    expect(view.result.current).not.toBe(before);
+    expect(view.result.current.setActiveStore).toBe(before.setActiveStore);
+  });
+
   it("registers a new machine once with a stored web key and keeps the device", async () => {
     route = (method, path) => (method === "post" && path === "/devices/register" ? ok(device) : ok(null));
     const first = start();

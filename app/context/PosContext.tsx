@@ -1,13 +1,4 @@
-import {
-  createContext,
-  type ReactNode,
-  useCallback,
-  useContext,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-} from "react";
+import { createContext, type ReactNode, useCallback, useContext, useEffect, useRef, useState } from "react";
 import {
   type Device,
   getActiveShift,
@@ -17,6 +8,7 @@ import {
 } from "@/services/api/shiftService";
 import { getMyStores, type Store } from "@/services/api/storeService";
 import { loadString, StorageKeys, saveString } from "@/utils/storage";
+import { useStableRecord } from "@/utils/useStableRecord";
 
 /** The name every registration of this till sends. */
 export const DEVICE_NAME = "Caisse iOS";
@@ -146,35 +138,20 @@ export function PosProvider({ children }: { children: ReactNode }) {
     });
   }, [refreshActiveShift, setActiveShift]);
 
-  const value = useMemo<PosContextValue>(
-    () => ({
-      device,
-      activeShift,
-      activeStore,
-      accessibleStores,
-      isDeviceReady: device !== null,
-      setDevice,
-      setActiveShift,
-      setActiveStore,
-      clearActiveStore,
-      initDevice,
-      refreshActiveShift,
-      loadAccessibleStores,
-    }),
-    [
-      device,
-      activeShift,
-      activeStore,
-      accessibleStores,
-      setDevice,
-      setActiveShift,
-      setActiveStore,
-      clearActiveStore,
-      initDevice,
-      refreshActiveShift,
-      loadAccessibleStores,
-    ],
-  );
+  const value = useStableRecord<PosContextValue>({
+    device,
+    activeShift,
+    activeStore,
+    accessibleStores,
+    isDeviceReady: device !== null,
+    setDevice,
+    setActiveShift,
+    setActiveStore,
+    clearActiveStore,
+    initDevice,
+    refreshActiveShift,
+    loadAccessibleStores,
+  });
 
   return <PosContext.Provider value={value}>{children}</PosContext.Provider>;
 }

@@ -9,7 +9,6 @@ import {
   useCallback,
   useContext,
   useEffect,
-  useMemo,
   useRef,
   useState,
 } from "react";
@@ -31,6 +30,7 @@ import {
 } from "@/services/api/pymService";
 import { setBrandName } from "@/utils/brand";
 import { loadString, StorageKeys, storage } from "@/utils/storage";
+import { useStableRecord } from "@/utils/useStableRecord";
 import { useAuth } from "./AuthContext";
 import { parseUser } from "./session";
 
@@ -198,34 +198,19 @@ export function PymProvider({ children }: PropsWithChildren) {
     }
   }, [sessionKey]);
 
-  const value = useMemo<PymContextValue>(
-    () => ({
-      statusMessage,
-      health,
-      menu,
-      modifierGroups,
-      config,
-      customers,
-      users,
-      history,
-      stats,
-      refreshPublicData,
-      refreshPrivateData,
-    }),
-    [
-      statusMessage,
-      health,
-      menu,
-      modifierGroups,
-      config,
-      customers,
-      users,
-      history,
-      stats,
-      refreshPublicData,
-      refreshPrivateData,
-    ],
-  );
+  const value = useStableRecord<PymContextValue>({
+    statusMessage,
+    health,
+    menu,
+    modifierGroups,
+    config,
+    customers,
+    users,
+    history,
+    stats,
+    refreshPublicData,
+    refreshPrivateData,
+  });
 
   return <PymContext.Provider value={value}>{children}</PymContext.Provider>;
 }
