@@ -15,8 +15,8 @@ import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { useBrandName } from "@/utils/brand";
 import { StorageKeys, useStorageString } from "@/utils/storage";
-import { HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
-import { $authContent, $card, $dim, $form, $header, $heading } from "./authStyles";
+import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
+import { $authContent, $card, $dim, $form } from "./authStyles";
 
 type LoginMode = "email" | "pin";
 
@@ -80,13 +80,10 @@ export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParam
 
   return (
     <Screen contentContainerStyle={$authContent}>
-      <View style={$header}>
-        <Text preset="heading" style={$heading} text={`${brand} — connexion`} />
-        <Text
-          style={$dim}
-          text="Staff can log in by email or PIN. Use Bootstrap admin only for the very first account."
-        />
-      </View>
+      <AuthHeader
+        title={`${brand} — connexion`}
+        subtitle="Staff can log in by email or PIN. Use Bootstrap admin only for the very first account."
+      />
 
       <View style={$modeRow}>
         <ModeToggle label="Email login" selected={mode === "email"} onPress={() => setMode("email")} />

@@ -9,7 +9,8 @@ import { hasPin, type User, withoutPinDigits } from "@/models/auth";
 import { authService } from "@/services/api/authService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { SubmitButton } from "./authFields";
+import { AuthHeader, SubmitButton } from "./authFields";
+import { $dim } from "./authStyles";
 
 /** The signed-in account, its password and PIN change, and logout. */
 export function ProfileScreen() {
@@ -81,10 +82,7 @@ export function ProfileScreen() {
 
   return (
     <Screen contentContainerStyle={$content}>
-      <View style={$header}>
-        <Text preset="heading" style={$textColour} text="Profile and session" />
-        <Text style={$dim} text={statusMessage} />
-      </View>
+      <AuthHeader title="Profile and session" subtitle={statusMessage} />
 
       <View style={$card} testID="profile-account">
         <Text preset="bold" text={user?.fullName || "Unknown user"} />
@@ -104,31 +102,25 @@ export function ProfileScreen() {
           style={$dim}
           text="Changez votre mot de passe et/ou votre PIN. Le mot de passe actuel est requis."
         />
-        <TextInput
+        <SecurityInput
           testID="profile-current-password"
-          style={$input}
           placeholder="Mot de passe actuel"
           value={currentPassword}
           onChangeText={setCurrentPassword}
-          secureTextEntry
-          autoCapitalize="none"
+          hidden
         />
-        <TextInput
+        <SecurityInput
           testID="profile-new-password"
-          style={$input}
           placeholder="Nouveau mot de passe (optionnel)"
           value={newPassword}
           onChangeText={setNewPassword}
-          secureTextEntry
-          autoCapitalize="none"
+          hidden
         />
-        <TextInput
+        <SecurityInput
           testID="profile-new-pin"
-          style={$input}
           placeholder="Nouveau PIN (optionnel)"
           value={newPin}
           onChangeText={setNewPin}
-          keyboardType="number-pad"
         />
         <SubmitButton testID="profile-save" text="Enregistrer" busy={saving} onPress={saveCredentials} />
       </View>
@@ -138,10 +130,25 @@ export function ProfileScreen() {
   );
 }
 
+/** An input of the security card: hidden without automatic capitals, or on the number pad (the PIN). */
+function SecurityInput(props: {
+  testID: string;
+  placeholder: string;
+  value: string;
+  onChangeText: (text: string) => void;
+  hidden?: boolean;
+}) {
+  const { hidden, ...rest } = props;
+  return (
+    <TextInput
+      {...rest}
+      style={$input}
+      {...(hidden ? { secureTextEntry: true, autoCapitalize: "none" } : { keyboardType: "number-pad" })}
+    />
+  );
+}
+
 const $content: ViewStyle = { padding: 24, gap: 16 };
-const $header: ViewStyle = { gap: 12 };
-const $textColour: TextStyle = { color: colors.text };
-const $dim: TextStyle = { color: colors.textDim };
 const $card: ViewStyle = {
   borderWidth: 1,
   borderColor: colors.border,

@@ -3,15 +3,14 @@ import { useState } from "react";
 import { View } from "react-native";
 import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
-import { Text } from "@/components/Text";
 import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
 import { translate } from "@/i18n/translate";
 import type { AppStackParamList } from "@/navigators/AppNavigator";
 import { authService } from "@/services/api/authService";
-import { HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
-import { $authContent, $dim, $form, $header, $heading } from "./authStyles";
+import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
+import { $authContent, $form } from "./authStyles";
 import { authAlert, errorMessage } from "./LoginScreen";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
@@ -54,13 +53,10 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
 
   return (
     <Screen contentContainerStyle={$authContent}>
-      <View style={$header}>
-        <Text preset="heading" style={$heading} text="Bootstrap the first admin" />
-        <Text
-          style={$dim}
-          text="This flow is reserved for the first administrator. After that, all accounts are created from the admin console."
-        />
-      </View>
+      <AuthHeader
+        title="Bootstrap the first admin"
+        subtitle="This flow is reserved for the first administrator. After that, all accounts are created from the admin console."
+      />
       <View style={$form}>
         <TextField
           testID="register-full-name"

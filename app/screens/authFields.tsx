@@ -1,9 +1,22 @@
+import { View } from "react-native";
 import { Button } from "@/components/Button";
+import { Text } from "@/components/Text";
 import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import type { TxKeyPath } from "@/i18n/translate";
+import { $dim, $header, $heading } from "./authStyles";
 
-/** Fields and the submit button shared by the sign-in and registration forms. */
+/** The header block, fields and submit button shared by the sign-in, registration and profile screens. */
+
+/** The heading in the text colour with its dim line below. */
+export function AuthHeader(props: { title: string; subtitle: string }) {
+  return (
+    <View style={$header}>
+      <Text preset="heading" style={$heading} text={props.title} />
+      <Text style={$dim} text={props.subtitle} />
+    </View>
+  );
+}
 
 /**
  * The session's typed e-mail, stored on every keystroke, with its check shown as the helper in
