@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import {
@@ -15,6 +15,7 @@ import {
   type ShiftStats,
 } from "@/services/api/shiftService";
 import { Alert } from "@/utils/Alert";
+import { ShiftAmountField } from "./shiftFields";
 
 export interface ShiftCloseScreenProps {
   /** Called after a successful close. */
@@ -187,16 +188,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
           ) : null}
         </View>
         <View style={styles.card}>
-          <Text style={styles.label}>Espèces comptées (Ar)</Text>
-          <TextInput
-            style={styles.input}
-            value={countedText}
-            onChangeText={setCountedText}
-            placeholder="0"
-            inputMode="decimal"
-            keyboardType="decimal-pad"
-            accessibilityLabel="Espèces comptées (Ar)"
-          />
+          <ShiftAmountField label="Espèces comptées (Ar)" value={countedText} onChangeText={setCountedText} />
           {isAdmin && runningDifference !== null ? (
             <View style={[styles.diff, runningDifference === 0 ? styles.diffZero : styles.diffOff]}>
               <Text
@@ -265,18 +257,6 @@ const styles = StyleSheet.create({
   badgeText: { fontSize: 12, fontWeight: "700" },
   inText: { color: "#059669" },
   outText: { color: "#DC2626" },
-  label: { fontSize: 14, fontWeight: "600", color: "#374151" },
-  input: {
-    borderWidth: 1,
-    borderColor: "#E5E7EB",
-    borderRadius: 10,
-    paddingVertical: 10,
-    paddingHorizontal: 12,
-    fontSize: 24,
-    fontWeight: "700",
-    textAlign: "center",
-    color: "#111827",
-  },
   diff: { alignSelf: "flex-start", borderRadius: 8, paddingHorizontal: 10, paddingVertical: 4 },
   diffZero: { backgroundColor: "#E8F8F0" },
   diffOff: { backgroundColor: "#FDECEA" },

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import {
@@ -11,6 +11,7 @@ import {
   type Shift,
 } from "@/services/api/shiftService";
 import { Alert } from "@/utils/Alert";
+import { ShiftAmountField } from "./shiftFields";
 
 export interface ShiftOpenScreenProps {
   /** Called once a shift is open or adopted. */
@@ -139,16 +140,12 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
         {device ? `Appareil : ${device.name}` : "Nouvel appareil — sera enregistré automatiquement"}
       </Text>
       <View style={styles.card}>
-        <Text style={styles.label}>Fond de caisse initial (Ar)</Text>
-        <TextInput
-          style={styles.input}
+        <ShiftAmountField
+          label="Fond de caisse initial (Ar)"
           value={floatText}
           onChangeText={setFloatText}
-          placeholder="0"
-          inputMode="decimal"
-          keyboardType="decimal-pad"
-          accessibilityLabel="Fond de caisse initial (Ar)"
           onSubmitEditing={open}
+          inputStyle={styles.input}
         />
         <Text style={styles.hint}>Montant en espèces dans le tiroir-caisse au début du service</Text>
       </View>
@@ -185,18 +182,7 @@ const styles = StyleSheet.create({
     borderWidth: 1,
     borderColor: "#F3E3D8",
   },
-  label: { fontSize: 14, fontWeight: "600", color: "#374151" },
-  input: {
-    borderWidth: 1,
-    borderColor: "#E5E7EB",
-    borderRadius: 10,
-    paddingVertical: 12,
-    paddingHorizontal: 12,
-    fontSize: 28,
-    fontWeight: "700",
-    textAlign: "center",
-    color: "#111827",
-  },
+  input: { paddingVertical: 12, fontSize: 28 },
   hint: { fontSize: 12, color: "#6B7280" },
   button: {
     width: "100%",
