@@ -8,8 +8,10 @@ import { serveFolder } from "../../scripts/serve.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("../..", import.meta.url)));
 
-/** The interface build the end-to-end tests run against. */
-export const DEFAULT_BUILD_DIR = join(repoRoot, "build", "dist-e2e");
+/** The interface build the end-to-end tests run against (E2E_BUILD_DIR names another one). */
+export const DEFAULT_BUILD_DIR = process.env.E2E_BUILD_DIR
+  ? resolve(process.env.E2E_BUILD_DIR)
+  : join(repoRoot, "build", "dist-e2e");
 
 /** Port of the local back-end that the e2e build talks to. */
 export const E2E_API_PORT = Number(process.env.E2E_API_PORT ?? 18787);
