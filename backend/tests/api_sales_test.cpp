@@ -1,6 +1,9 @@
 // Stores, devices, shifts, orders and tables through the API.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "support/test_backend.hpp"
 
 namespace {
@@ -542,6 +545,25 @@ TEST_F(SalesTest, ParallelSalesGetConsecutiveReferences) {
     std::snprintf(expected, sizeof expected, "CMD-%04d", i + 6);
     EXPECT_EQ(refs[i], expected);
   }
+}
+
+TEST_F(SalesTest, ParallelStartsOnOneTableOrDeviceLetOneThrough) {
+  std::string table = api.get("/api/tables?storeId=" + analakely, staff).json["data"][0]["id"];
+  std::string dev = device();
+  auto race = [&](const std::function<int()>& call) {
+    std::vector<int> statuses(2);
+    std::thread a([&] { statuses[0] = call(); }), b2([&] { statuses[1] = call(); });
+    a.join();
+    b2.join();
+    std::sort(statuses.begin(), statuses.end());
+    return statuses;
+  };
+  EXPECT_EQ(race([&] { return Api(b.port()).post("/api/tables/" + table + "/sessions/start", Json::object(), staff).status; }),
+            (std::vector<int>{200, 409}));
+  EXPECT_EQ(race([&] {
+              return Api(b.port()).post("/api/shifts", {{"deviceId", dev}, {"storeId", analakely}, {"openingCash", 0}}, staff).status;
+            }),
+            (std::vector<int>{200, 409}));
 }
 
 }  // namespace
