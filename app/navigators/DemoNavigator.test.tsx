@@ -1,10 +1,10 @@
 import { NavigationContainer } from "@react-navigation/native";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { SafeAreaProvider } from "react-native-safe-area-context";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider } from "@/context/PosContext";
 import type { FeatureKey } from "@/models/auth";
 import { ok, routeApi } from "@/test/apiRoutes";
+import { TestSafeArea } from "@/test/TestSafeArea";
 import { clear, StorageKeys, saveString } from "@/utils/storage";
 import { DemoNavigator } from "./DemoNavigator";
 import { setPendingOrdersCount } from "./pendingOrders";
@@ -48,18 +48,13 @@ afterEach(() => {
 
 function renderTabs() {
   render(
-    <SafeAreaProvider
-      initialMetrics={{
-        frame: { x: 0, y: 0, width: 1280, height: 800 },
-        insets: { top: 0, left: 0, right: 0, bottom: 0 },
-      }}
-    >
+    <TestSafeArea>
       <PosProvider>
         <NavigationContainer documentTitle={{ enabled: false }}>
           <DemoNavigator />
         </NavigationContainer>
       </PosProvider>
-    </SafeAreaProvider>,
+    </TestSafeArea>,
   );
 }
 

@@ -1,5 +1,4 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { SafeAreaProvider } from "react-native-safe-area-context";
 import { describe, expect, it } from "vitest";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
@@ -7,6 +6,7 @@ import { AppNavigator } from "@/navigators/AppNavigator";
 import { navigationRef } from "@/navigators/navigationUtilities";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
+import { TestSafeArea } from "@/test/TestSafeArea";
 import { ThemeProvider } from "@/theme/context";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import * as storage from "@/utils/storage";
@@ -43,12 +43,7 @@ function backend(request: RecordedRequest): Reply {
 
 function renderApp() {
   render(
-    <SafeAreaProvider
-      initialMetrics={{
-        frame: { x: 0, y: 0, width: 1280, height: 800 },
-        insets: { top: 0, left: 0, right: 0, bottom: 0 },
-      }}
-    >
+    <TestSafeArea>
       <AuthProvider>
         <TokenSync />
         <PymProvider>
@@ -57,7 +52,7 @@ function renderApp() {
           </ThemeProvider>
         </PymProvider>
       </AuthProvider>
-    </SafeAreaProvider>,
+    </TestSafeArea>,
   );
 }
 
