@@ -1,27 +1,12 @@
-import { useSyncExternalStore } from "react";
+import { createPageValue } from "@/utils/pageValue";
 
 /** The number of pending orders the order list last reported, drawn as the orders tab's badge. */
-let pendingCount = 0;
-const listeners = new Set<() => void>();
+const pendingCount = createPageValue(0);
 
 export function setPendingOrdersCount(count: number): void {
-  const next = Number.isFinite(count) && count > 0 ? Math.floor(count) : 0;
-  if (next === pendingCount) return;
-  pendingCount = next;
-  for (const listener of [...listeners]) listener();
+  pendingCount.set(Number.isFinite(count) && count > 0 ? Math.floor(count) : 0);
 }
 
-export function getPendingOrdersCount(): number {
-  return pendingCount;
-}
+export const getPendingOrdersCount = pendingCount.get;
 
-function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
-}
-
-export function usePendingOrdersCount(): number {
-  return useSyncExternalStore(subscribe, getPendingOrdersCount, getPendingOrdersCount);
-}
+export const usePendingOrdersCount = pendingCount.use;

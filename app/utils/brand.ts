@@ -2,34 +2,20 @@
  * The brand name: one page-wide text, "Caisse" at start, set from the organisation of the session
  * and from the settings' restaurant name. The last non-blank name wins; logout keeps it.
  */
-import { useSyncExternalStore } from "react";
+import { createPageValue } from "./pageValue";
 
 export const DEFAULT_BRAND_NAME = "Caisse";
 
-let current = DEFAULT_BRAND_NAME;
-const listeners = new Set<() => void>();
+const current = createPageValue(DEFAULT_BRAND_NAME);
 
-export function brandName(): string {
-  return current;
-}
+export const brandName = current.get;
 
 /** Keeps the trimmed name when it is not empty; an absent or blank name is ignored. */
 export function setBrandName(name: string | null | undefined): void {
   if (typeof name !== "string") return;
   const trimmed = name.trim();
-  if (trimmed === "" || trimmed === current) return;
-  current = trimmed;
-  for (const listener of [...listeners]) listener();
-}
-
-function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => {
-    listeners.delete(listener);
-  };
+  if (trimmed !== "") current.set(trimmed);
 }
 
 /** The brand name, redrawing the caller when it changes. */
-export function useBrandName(): string {
-  return useSyncExternalStore(subscribe, brandName, brandName);
-}
+export const useBrandName = current.use;
