@@ -23,6 +23,17 @@ afterEach(() => vi.restoreAllMocks());
 const wrapper = ({ children }: { children: ReactNode }) => <PosProvider>{children}</PosProvider>;
 const start = () => renderHook(() => usePos(), { wrapper });
 
+/** A till context that takes the device, the store and the open shift, then goes away. */
+function holdTillThenClose() {
+  const view = start();
+  act(() => {
+    view.result.current.setDevice(device);
+    view.result.current.setActiveStore(store);
+    view.result.current.setActiveShift(openShift as never);
+  });
+  view.unmount();
+}
+
 describe("till context", () => {
   it("hands its readers the same value until something in it changes", async () => {
     const view = start();
@@ -66,13 +77,7 @@ describe("till context", () => {
 
   it("keeps device, store and open shift across a restart when the back-end confirms the shift", async () => {
     route = () => ok(openShift);
-    const first = start();
-    act(() => {
-      first.result.current.setDevice(device);
-      first.result.current.setActiveStore(store);
-      first.result.current.setActiveShift(openShift as never);
-    });
-    first.unmount();
+    holdTillThenClose();
     requests.length = 0;
 
     const second = start();
@@ -86,13 +91,7 @@ describe("till context", () => {
     route = () => ok(openShift);
     saveString(StorageKeys.posDeviceKey, "web-1-abc");
     saveString(StorageKeys.refreshToken, "r1");
-    const first = start();
-    act(() => {
-      first.result.current.setDevice(device);
-      first.result.current.setActiveStore(store);
-      first.result.current.setActiveShift(openShift as never);
-    });
-    first.unmount();
+    holdTillThenClose();
     route = () => ok({});
     await logout();
     expect(requests.some((r) => r.path === "/auth/logout")).toBe(true);
