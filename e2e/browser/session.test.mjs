@@ -160,6 +160,9 @@ describe("session in the browser", () => {
 
     await page.getByTestId("profile-logout").click();
     await page.getByText(/— connexion$/).waitFor(WAIT);
+    // Logout empties the typed e-mail but keeps the organisation code.
+    assert.equal(await page.getByTestId("login-email").inputValue(), "");
+    assert.notEqual(await page.getByTestId("login-organization").inputValue(), "");
     await page.getByText("PIN login").click();
     await page.getByTestId("login-pin").fill("5678");
     await page.getByTestId("login-submit").click();
