@@ -8,6 +8,8 @@ const runs = Number(process.argv[2] ?? 5);
 // The host's own process is judged by both resident (RSS, which counts every
 // shared library page it touched, WebKit and Mesa's LLVM included) and
 // proportional (PSS, shared pages split between the processes using them) size.
+// Also shown, not judged: its private memory (USS, the pages no other process
+// maps) and how much of its RSS is file-backed (mostly shared library pages).
 const targets = { firstPaintMs: 1000, hostRssMb: 80, hostPssMb: 80 };
 
 function statusKb(pid, field) {
@@ -21,14 +23,18 @@ function statusKb(pid, field) {
   }
 }
 
-function pssKb(pid) {
+function rollupKb(pid, field) {
   try {
-    const match = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m);
+    const match = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(
+      new RegExp(`^${field}:\\s+(\\d+) kB`, "m"),
+    );
     return match ? Number(match[1]) : 0;
   } catch {
     return 0;
   }
 }
+const pssKb = (pid) => rollupKb(pid, "Pss");
+const ussKb = (pid) => rollupKb(pid, "Private_Clean") + rollupKb(pid, "Private_Dirty");
 
 // The process and every process below it (WebKit's web and network processes).
 function processTree(root) {
@@ -75,6 +81,8 @@ for (let run = 0; run < runs; run++) {
       firstPaintMs: Math.round(timing.at - host.startedAt),
       hostRssMb: +(rss[0] / 1024).toFixed(1),
       hostPssMb: +(pssKb(host.pid) / 1024).toFixed(1),
+      hostUssMb: +(ussKb(host.pid) / 1024).toFixed(1),
+      hostRssFileMb: +(statusKb(host.pid, "RssFile") / 1024).toFixed(1),
       totalRssMb: +(rss.reduce((a, b) => a + b, 0) / 1024).toFixed(1),
       totalPssMb: +(tree.map(pssKb).reduce((a, b) => a + b, 0) / 1024).toFixed(1),
       processes: tree.length,
@@ -92,6 +100,8 @@ const summary = {
   firstPaintMs: median(results.map((r) => r.firstPaintMs)),
   hostRssMb: median(results.map((r) => r.hostRssMb)),
   hostPssMb: median(results.map((r) => r.hostPssMb)),
+  hostUssMb: median(results.map((r) => r.hostUssMb)),
+  hostRssFileMb: median(results.map((r) => r.hostRssFileMb)),
   totalRssMb: median(results.map((r) => r.totalRssMb)),
   totalPssMb: median(results.map((r) => r.totalPssMb)),
 };
