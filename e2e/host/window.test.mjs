@@ -78,6 +78,10 @@ describe("host window", { timeout: 120000 }, () => {
     assert.equal(present, true);
     assert.deepEqual(await host.invoke("plugin:app|version"), { ok: true, value: "0.1.0" });
     assert.deepEqual(await host.invoke("get_platform"), { ok: true, value: "windows" });
+    // The USB commands answer from a worker, through the main loop.
+    const usb = await host.invoke("list_usb_printers");
+    assert.equal(usb.ok, true, usb.error);
+    assert.ok(Array.isArray(usb.value));
     assert.deepEqual(await host.invoke("plugin:window|set_title", { value: "x" }), {
       ok: false,
       error: "Command plugin:window|set_title not allowed by ACL",

@@ -45,9 +45,11 @@ struct Shell {
   bool automation = false;
 };
 
+// Always queued, never run in place: once the main loop has stopped, a worker
+// that finishes late must not answer the page from its own thread.
 void postToMainLoop(std::function<void()> work) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;
