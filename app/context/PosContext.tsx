@@ -7,7 +7,7 @@ import {
   type Shift,
 } from "@/services/api/shiftService";
 import { getMyStores, type Store } from "@/services/api/storeService";
-import { loadString, StorageKeys, saveString } from "@/utils/storage";
+import { loadString, parseRecord, StorageKeys, saveString } from "@/utils/storage";
 import { useStableRecord } from "@/utils/useStableRecord";
 
 /** The name every registration of this till sends. */
@@ -32,14 +32,7 @@ const PosContext = createContext<PosContextValue | null>(null);
 
 /** A stored JSON record, or null when the key is empty, absent or not a JSON object. */
 function readRecord<T>(key: string): T | null {
-  const text = loadString(key);
-  if (!text) return null;
-  try {
-    const value = JSON.parse(text) as unknown;
-    return value !== null && typeof value === "object" && !Array.isArray(value) ? (value as T) : null;
-  } catch {
-    return null;
-  }
+  return parseRecord<T>(loadString(key));
 }
 
 function writeRecord(key: string, value: object | null): void {

@@ -9,17 +9,7 @@ import {
   type User,
   withoutPinDigits,
 } from "@/models/auth";
-import { loadString, remove, StorageKeys, saveString } from "@/utils/storage";
-
-function parseRecord<T>(text: string | null | undefined): T | null {
-  if (!text) return null;
-  try {
-    const value = JSON.parse(text);
-    return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as T) : null;
-  } catch {
-    return null;
-  }
-}
+import { loadString, parseRecord, remove, StorageKeys, saveString } from "@/utils/storage";
 
 /** The stored user, or null when absent or not a valid record. */
 export function parseUser(text: string | null | undefined): User | null {

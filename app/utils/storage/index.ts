@@ -35,6 +35,17 @@ export function save(key: string, value: unknown): boolean {
   return saveString(key, text);
 }
 
+/** A JSON object's text parsed, or null when the text is empty, absent, not JSON or not an object. */
+export function parseRecord<T>(text: string | null | undefined): T | null {
+  if (!text) return null;
+  try {
+    const value = JSON.parse(text) as unknown;
+    return typeof value === "object" && value !== null && !Array.isArray(value) ? (value as T) : null;
+  } catch {
+    return null;
+  }
+}
+
 export function remove(key: string): void {
   storage.delete(key);
 }
