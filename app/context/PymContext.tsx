@@ -16,6 +16,7 @@ import { hasFeature, type User } from "@/models/auth";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import type { Config, LoyaltyHistory, LoyaltyStats } from "@/models/config";
 import type { Customer } from "@/models/loyalty";
+import { errorText } from "@/services/api/api";
 import {
   getConfig,
   getHealth,
@@ -51,10 +52,6 @@ export interface PymContextValue {
 export const INITIAL_STATUS = "Mobile console ready.";
 
 const PymContext = createContext<PymContextValue | null>(null);
-
-function errorText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}
 
 /** Who the stored session belongs to, read straight from storage. */
 function storedSessionKey(): string {

@@ -9,6 +9,7 @@ import { useAuth } from "@/context/AuthContext";
 import { storeSignIn } from "@/context/session";
 import { translate } from "@/i18n/translate";
 import type { AppStackParamList } from "@/navigators/AppNavigator";
+import { errorText } from "@/services/api/api";
 import { authService } from "@/services/api/authService";
 import { getBootstrapStatus } from "@/services/api/pymService";
 import { colors } from "@/theme/colors";
@@ -26,7 +27,7 @@ export function authAlert(message: string, onPress?: () => void): void {
 }
 
 export function errorMessage(error: unknown): string {
-  return error instanceof Error && error.message ? error.message : translate("auth:genericError");
+  return errorText(error, translate("auth:genericError"));
 }
 
 export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Login">) {

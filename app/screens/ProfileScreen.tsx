@@ -6,6 +6,7 @@ import { Text } from "@/components/Text";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
 import { hasPin, type User, withoutPinDigits } from "@/models/auth";
+import { errorText } from "@/services/api/api";
 import { authService } from "@/services/api/authService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -68,11 +69,7 @@ export function ProfileScreen() {
       Alert.alert("Enregistré", "Vos identifiants ont été mis à jour.");
       void loadProfile();
     } catch (error) {
-      const message =
-        error instanceof Error && error.message
-          ? error.message
-          : "Impossible de mettre à jour vos identifiants";
-      Alert.alert("Erreur", message);
+      Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants"));
     } finally {
       setSaving(false);
     }

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
+import { errorText } from "@/services/api/api";
 import {
   CASH_MOVEMENT_LABELS,
   type CashMovement,
@@ -106,8 +107,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       );
       onShiftClosed();
     } catch (error) {
-      const message = error instanceof Error ? error.message : "";
-      Alert.alert("Erreur", message || "Impossible de fermer la caisse");
+      Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse"));
     } finally {
       setClosing(false);
     }

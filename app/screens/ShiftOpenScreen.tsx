@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
+import { errorText } from "@/services/api/api";
 import {
   getActiveShift,
   isOpenShift,
@@ -20,10 +21,6 @@ export interface ShiftOpenScreenProps {
 
 const PRIMARY = "#A33B20";
 const PAGE = "#FFF8F3";
-
-function errorMessage(error: unknown): string {
-  return error instanceof Error ? error.message : "";
-}
 
 function namesOpenShift(message: string): boolean {
   return message.includes("période de travail ouverte") || message.includes("already open");
@@ -115,7 +112,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
         setActiveShift(shift);
         onShiftOpened();
       } catch (error) {
-        const message = errorMessage(error);
+        const message = errorText(error, "");
         if (namesOpenShift(message)) await recoverOpenShift(deviceBefore);
         else Alert.alert("Erreur", message || "Impossible d'ouvrir la caisse");
       }

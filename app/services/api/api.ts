@@ -220,6 +220,11 @@ export function getApiErrorMessage(
   return fallback;
 }
 
+/** The text of an error a call threw (`unwrap` puts the back-end's text there), else the fallback. */
+export function errorText(error: unknown, fallback: string): string {
+  return error instanceof Error && error.message ? error.message : fallback;
+}
+
 /** Throws the response's error text when it is not ok; otherwise returns its body. */
 export function unwrap<T>(response: ApiResponse<T>): T {
   if (!response.ok) throw new Error(getApiErrorMessage(response));
