@@ -53,11 +53,15 @@ export const INITIAL_STATUS = "Mobile console ready.";
 
 const PymContext = createContext<PymContextValue | null>(null);
 
+/** The key of a signed-in session: its user's id and role. */
+function sessionKeyOf(user: User | null): string {
+  return `in:${user?.id ?? ""}:${user?.role ?? ""}`;
+}
+
 /** Who the stored session belongs to, read straight from storage. */
 function storedSessionKey(): string {
   if (!loadString(StorageKeys.authToken)) return "out";
-  const user = parseUser(loadString(StorageKeys.currentUser));
-  return `in:${user?.id ?? ""}:${user?.role ?? ""}`;
+  return sessionKeyOf(parseUser(loadString(StorageKeys.currentUser)));
 }
 
 export function PymProvider({ children }: PropsWithChildren) {
@@ -73,7 +77,7 @@ export function PymProvider({ children }: PropsWithChildren) {
   const [stats, setStats] = useState<LoyaltyStats | null>(null);
 
   const role = isAuthenticated ? currentUser?.role : undefined;
-  const sessionKey = isAuthenticated ? `in:${currentUser?.id ?? ""}:${currentUser?.role ?? ""}` : "out";
+  const sessionKey = isAuthenticated ? sessionKeyOf(currentUser) : "out";
 
   // Session epochs. Every sign-in, logout or change of user opens a new session epoch; a sign-in
   // (or a change to another signed-in user) also a new sign-in epoch. A private load's answers are
