@@ -185,7 +185,7 @@ Json listOrders(Ctx& c) {
     c.requireStore(*s);
     sql += " AND store_id = ?";
     args.emplace_back(*s);
-  } else if (auto granted = c.grantedStores()) {
+  } else if (c.isStaff()) {
     sql += " AND store_id IN (SELECT store_id FROM store_users WHERE user_id = ?)";
     args.emplace_back(c.who().userId);
   }

@@ -18,17 +18,9 @@ void Ctx::requireStore(const std::string& storeId) {
 }
 
 void Ctx::requireStoreAccess(const std::string& storeId) {
-  if (principal.role != "STAFF") return;
+  if (!isStaff()) return;
   if (!app.db().q1("SELECT 1 AS ok FROM store_users WHERE store_id = ? AND user_id = ?", {storeId, principal.userId}))
     forbidden(msg::kStoreDenied);
-}
-
-std::optional<std::vector<std::string>> Ctx::grantedStores() {
-  if (principal.role != "STAFF") return std::nullopt;
-  std::vector<std::string> ids;
-  for (auto& r : app.db().q("SELECT store_id FROM store_users WHERE user_id = ? ORDER BY rowid", {principal.userId}))
-    ids.push_back(r.s("store_id"));
-  return ids;
 }
 
 void Ctx::audit(const std::string& action, const std::string& type, const std::string& id) {

@@ -38,14 +38,14 @@ struct Ctx {
   Query query() const;
   const Principal& who() const { return principal; }
   bool isAdmin() const { return principal.role == "ADMIN"; }
+  // A STAFF account works only in the stores it was granted.
+  bool isStaff() const { return principal.role == "STAFF"; }
   // The caller's organisation; 403 for an operator.
   const std::string& org() const;
   // A store of the caller's organisation (404 "Magasin introuvable" otherwise) within the STAFF scope (403).
   void requireStore(const std::string& storeId);
   // STAFF scope only (the store is known to be the organisation's).
   void requireStoreAccess(const std::string& storeId);
-  // Stores a STAFF account may work in; empty optional for an ADMIN (every store).
-  std::optional<std::vector<std::string>> grantedStores();
   void audit(const std::string& action, const std::string& type, const std::string& id);
   std::string header(const std::string& name) const;
 };
