@@ -287,12 +287,6 @@ std::optional<double> unitCost(Ctx& c, const std::string& storeId, const std::st
   return sum;
 }
 
-std::string queryStore(Ctx& c) {
-  std::string storeId = c.query().req("storeId");
-  c.requireStore(storeId);
-  return storeId;
-}
-
 Json levelJson(Ctx& c, const std::string& storeId, const Row& i) {
   Level l = levelOf(c, storeId, i.s("id"));
   const UnitDef& du = displayUnit(i.s("unit_family"), l.quantity);
@@ -310,7 +304,7 @@ Json levelJson(Ctx& c, const std::string& storeId, const Row& i) {
 }
 
 Json levels(Ctx& c) {
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   Json out = Json::array();
   for (auto& i : c.db().q("SELECT * FROM ingredients WHERE org_id = ? ORDER BY name_key, rowid", {c.org()}))
     out.push_back(levelJson(c, storeId, i));
@@ -318,7 +312,7 @@ Json levels(Ctx& c) {
 }
 
 Json shoppingList(Ctx& c) {
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   Json out = Json::array();
   for (auto& i : c.db().q("SELECT * FROM ingredients WHERE org_id = ? ORDER BY name_key, rowid", {c.org()})) {
     Level l = levelOf(c, storeId, i.s("id"));
@@ -353,7 +347,7 @@ Json movementJson(const Row& m) {
 
 Json movements(Ctx& c) {
   Row i = requireIngredient(c, c.param("ingredientId"));
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   Json out = Json::array();
   for (auto& m : c.db().q(
            "SELECT * FROM stock_movements WHERE store_id = ? AND ingredient_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 200",
@@ -549,7 +543,7 @@ Json produce(Ctx& c) {
 
 Json yields(Ctx& c) {
   Row ing = requireIngredient(c, c.param("ingredientId"));
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   double q = std::max(0.0, levelOf(c, storeId, ing.s("id")).quantity);
   std::string family = ing.s("unit_family");
   Json out = Json::array();
@@ -579,7 +573,7 @@ Json yields(Ctx& c) {
 
 Json itemCost(Ctx& c) {
   std::string item = requireOwner(c, "ITEM");
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   auto lines = c.db().q(
       "SELECT r.*, i.name, i.unit_family FROM recipe_lines r JOIN ingredients i ON i.id = r.ingredient_id "
       "WHERE r.owner_kind = 'ITEM' AND r.owner_id = ? ORDER BY i.name_key",

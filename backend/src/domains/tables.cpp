@@ -63,14 +63,8 @@ Row requireSession(Ctx& c, const std::string& id) {
   return *s;
 }
 
-std::string queryStore(Ctx& c) {
-  std::string storeId = c.query().req("storeId");
-  c.requireStore(storeId);
-  return storeId;
-}
-
 Json listTables(Ctx& c) {
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   Json out = Json::array();
   for (auto& t : c.db().q("SELECT * FROM pool_tables WHERE store_id = ? AND is_active = 1 ORDER BY rowid", {storeId}))
     out.push_back(tableJson(c.db(), t));
@@ -195,7 +189,7 @@ Json cancelSession(Ctx& c) {
 }
 
 Json openOrders(Ctx& c) {
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   Json out = Json::array();
   for (auto& o : c.db().q(
            "SELECT id, reference, customer_name, total FROM orders WHERE org_id = ? AND store_id = ? "
@@ -254,7 +248,7 @@ Row requireEntry(Ctx& c, const std::string& id) {
 }
 
 Json listQueue(Ctx& c) {
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   Json out = Json::array();
   for (auto& q : c.db().q(
            "SELECT * FROM queue_entries WHERE store_id = ? AND status = 'WAITING' ORDER BY created_at, rowid", {storeId}))
@@ -312,7 +306,7 @@ Json reservationJson(const Row& r) {
 }
 
 Json listReservations(Ctx& c) {
-  std::string storeId = queryStore(c);
+  std::string storeId = c.queryStore();
   std::string date = c.query().req("date");
   if (!isCalendarDate(date)) bad(msg::kDateFormat);
   int offset = c.settings().utcOffsetMinutes;

@@ -17,6 +17,12 @@ void Ctx::requireStore(const std::string& storeId) {
   requireStoreAccess(storeId);
 }
 
+std::string Ctx::queryStore() {
+  std::string storeId = query().req("storeId");
+  requireStore(storeId);
+  return storeId;
+}
+
 void Ctx::requireStoreAccess(const std::string& storeId) {
   if (!isStaff()) return;
   if (!app.db().q1("SELECT 1 AS ok FROM store_users WHERE store_id = ? AND user_id = ?", {storeId, principal.userId}))

@@ -46,6 +46,8 @@ struct Ctx {
   void requireStore(const std::string& storeId);
   // STAFF scope only (the store is known to be the organisation's).
   void requireStoreAccess(const std::string& storeId);
+  // The required storeId query parameter, checked as requireStore does.
+  std::string queryStore();
   void audit(const std::string& action, const std::string& type, const std::string& id);
   std::string header(const std::string& name) const;
 };
