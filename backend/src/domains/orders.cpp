@@ -6,12 +6,17 @@
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/stock_hooks.hpp"
+#include "rules/shift_stats.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
 
 namespace {
 
-const std::initializer_list<const char*> kMethods = {"CASH", "MVOLA", "ORANGE_MONEY", "CARD"};
+bool isPaymentMethod(const std::string& m) {
+  for (const char* k : kPaymentMethods)
+    if (m == k) return true;
+  return false;
+}
 
 struct LineIn {
   std::string menuItemId, name;
@@ -112,18 +117,14 @@ Json createOrder(Ctx& c) {
     if (hasMethod == hasParts) bad(hasMethod ? msg::kPaymentMethodInvalid : msg::kPaymentMethodRequired);
     if (hasMethod) {
       method = b.str("paymentMethod");
-      bool ok = false;
-      for (const char* m : kMethods) ok = ok || *method == m;
-      if (!ok) bad(msg::kPaymentMethodInvalid);
+      if (!isPaymentMethod(*method)) bad(msg::kPaymentMethodInvalid);
     } else {
       double sum = 0;
       for (const auto& p : b.array("payments")) {
         if (!p.is_object()) Body::wrongType("payments", "objet");
         Body pb(p);
         std::string m = pb.str("method");
-        bool ok = false;
-        for (const char* k : kMethods) ok = ok || m == k;
-        if (!ok) bad(msg::kPaymentMethodInvalid);
+        if (!isPaymentMethod(m)) bad(msg::kPaymentMethodInvalid);
         double a = pb.num("amount");
         if (a <= 0) bad(msg::kAmountInvalid);
         sum += a;
@@ -279,9 +280,7 @@ Json setPayment(Ctx& c) {
   if (hasRunningSession(c.db(), o.s("id"))) conflict(msg::kSessionRunningPay);
   if (!b.present("paymentMethod")) bad(msg::kPaymentMethodRequired);
   std::string method = b.raw("paymentMethod").is_string() ? b.raw("paymentMethod").get<std::string>() : "";
-  bool ok = false;
-  for (const char* m : kMethods) ok = ok || method == m;
-  if (!ok) bad(msg::kPaymentMethodInvalid);
+  if (!isPaymentMethod(method)) bad(msg::kPaymentMethodInvalid);
   // The receiving shift: the order's own shift while open, else the open shift of its device.
   std::optional<std::string> receiving;
   if (!o.null("shift_id") && c.db().q1("SELECT id FROM shifts WHERE id = ? AND status = 'OPEN'", {o.s("shift_id")}))

@@ -1,9 +1,6 @@
 #include "rules/shift_stats.hpp"
 
-#include <array>
 #include <cmath>
-
-static const std::array<const char*, 4> kMethods = {"CASH", "MVOLA", "ORANGE_MONEY", "CARD"};
 
 double ShiftFigures::cash() const {
   for (const auto& [m, v] : byPayment)
@@ -15,8 +12,8 @@ ShiftFigures shiftFigures(const std::vector<PaidOrder>& orders) {
   std::array<double, 4> sums{};
   ShiftFigures f;
   auto add = [&](const std::string& method, double amount) {
-    for (size_t k = 0; k < kMethods.size(); ++k)
-      if (method == kMethods[k]) sums[k] += amount;
+    for (size_t k = 0; k < kPaymentMethods.size(); ++k)
+      if (method == kPaymentMethods[k]) sums[k] += amount;
   };
   for (const auto& o : orders) {
     f.revenue += o.total;
@@ -27,8 +24,8 @@ ShiftFigures shiftFigures(const std::vector<PaidOrder>& orders) {
       add(o.method, o.total);
     }
   }
-  for (size_t k = 0; k < kMethods.size(); ++k)
-    if (std::fabs(sums[k]) > 1e-9) f.byPayment.emplace_back(kMethods[k], sums[k]);
+  for (size_t k = 0; k < kPaymentMethods.size(); ++k)
+    if (std::fabs(sums[k]) > 1e-9) f.byPayment.emplace_back(kPaymentMethods[k], sums[k]);
   return f;
 }
 

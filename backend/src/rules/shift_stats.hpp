@@ -1,8 +1,12 @@
 // Shift figures: revenue, count, takings by payment method, expected cash.
 #pragma once
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The payment methods a till takes, in the order figures list them.
+inline constexpr std::array<const char*, 4> kPaymentMethods = {"CASH", "MVOLA", "ORANGE_MONEY", "CARD"};
 
 struct PaidOrder {
   double total = 0;
