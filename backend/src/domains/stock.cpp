@@ -197,20 +197,26 @@ double factorOf(const Row& ingredient, const std::string& unit) {
   return *f;
 }
 
+// Sets one recipe line and answers it as stored.
+Json putRecipeLine(Ctx& c, const std::string& kind, const std::string& owner, const std::string& ingId, double qty,
+                   const std::string& unit) {
+  c.db().exec(
+      "INSERT INTO recipe_lines (owner_kind, owner_id, ingredient_id, quantity, unit) VALUES (?, ?, ?, ?, ?) "
+      "ON CONFLICT (owner_kind, owner_id, ingredient_id) DO UPDATE SET quantity = excluded.quantity, unit = excluded.unit",
+      {kind, owner, ingId, qty, unit});
+  return recipeJson(*c.db().q1(
+      "SELECT r.*, i.name FROM recipe_lines r JOIN ingredients i ON i.id = r.ingredient_id "
+      "WHERE r.owner_kind = ? AND r.owner_id = ? AND r.ingredient_id = ?",
+      {kind, owner, ingId}));
+}
+
 Json upsertRecipe(Ctx& c, const std::string& kind, const std::string& owner) {
   Body b = c.body();
   Row ing = requireIngredient(c, b.str("ingredientId", kNameMax));
   double qty = positive(b, "quantity");
   std::string unit = b.str("unit", 10);
   factorOf(ing, unit);
-  c.db().exec(
-      "INSERT INTO recipe_lines (owner_kind, owner_id, ingredient_id, quantity, unit) VALUES (?, ?, ?, ?, ?) "
-      "ON CONFLICT (owner_kind, owner_id, ingredient_id) DO UPDATE SET quantity = excluded.quantity, unit = excluded.unit",
-      {kind, owner, ing.s("id"), qty, unit});
-  return recipeJson(*c.db().q1(
-      "SELECT r.*, i.name FROM recipe_lines r JOIN ingredients i ON i.id = r.ingredient_id "
-      "WHERE r.owner_kind = ? AND r.owner_id = ? AND r.ingredient_id = ?",
-      {kind, owner, ing.s("id")}));
+  return putRecipeLine(c, kind, owner, ing.s("id"), qty, unit);
 }
 
 Json itemLines(Ctx& c) { return recipeLines(c, "ITEM", requireOwner(c, "ITEM")); }
@@ -241,14 +247,7 @@ Json selfStocked(Ctx& c) {
     c.db().exec("INSERT INTO ingredients (id, org_id, name, name_key, unit_family) VALUES (?, ?, ?, ?, 'COUNT')",
                 {ingId, c.org(), name, lower(name)});
   }
-  c.db().exec(
-      "INSERT INTO recipe_lines (owner_kind, owner_id, ingredient_id, quantity, unit) VALUES ('ITEM', ?, ?, 1, 'pc') "
-      "ON CONFLICT (owner_kind, owner_id, ingredient_id) DO UPDATE SET quantity = 1, unit = 'pc'",
-      {item, ingId});
-  return recipeJson(*c.db().q1(
-      "SELECT r.*, i.name FROM recipe_lines r JOIN ingredients i ON i.id = r.ingredient_id "
-      "WHERE r.owner_kind = 'ITEM' AND r.owner_id = ? AND r.ingredient_id = ?",
-      {item, ingId}));
+  return putRecipeLine(c, "ITEM", item, ingId, 1, "pc");
 }
 
 // Levels and costs.
