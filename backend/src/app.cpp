@@ -239,6 +239,11 @@ void App::answerJson(httplib::Response& res, const std::function<std::string()>&
   res.set_content(out, kJsonType);
 }
 
+// The refusal a test fault stands for: its status (500 when none) and its text (the internal one when none).
+[[noreturn]] static void raiseFault(const FaultRule& f) {
+  throw ApiError(f.status > 0 ? f.status : 500, f.error.empty() ? msg::kInternal : f.error);
+}
+
 void App::handleApi(Method m, const httplib::Request& req, httplib::Response& res) {
   answerJson(res, [&] {
     if (static_cast<int64_t>(req.body.size()) > settings_.maxBody) tooLarge();
@@ -255,7 +260,7 @@ void App::handleApi(Method m, const httplib::Request& req, httplib::Response& re
     if (settings_.testControl) {
       if (auto f = faults_.take(mname, route.pattern, "before")) {
         if (f->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->delayMs));
-        if (f->status > 0) throw ApiError(f->status, f->error.empty() ? msg::kInternal : f->error);
+        if (f->status > 0) raiseFault(*f);
       }
     }
 
@@ -270,14 +275,13 @@ void App::handleApi(Method m, const httplib::Request& req, httplib::Response& re
       if (m == Method::Post || m == Method::Put || m == Method::Patch) c.json = parseBody(req.body);
       payload = route.handler(c);
       if (settings_.testControl) {
-        if (auto f = faults_.take(mname, route.pattern, "beforeCommit"))
-          throw ApiError(f->status > 0 ? f->status : 500, f->error.empty() ? msg::kInternal : f->error);
+        if (auto f = faults_.take(mname, route.pattern, "beforeCommit")) raiseFault(*f);
         after = faults_.take(mname, route.pattern, "afterCommit");
       }
       tx.commit();
       for (auto& fn : c.afterCommit) fn();
     }
-    if (after) throw ApiError(after->status > 0 ? after->status : 500, after->error.empty() ? msg::kInternal : after->error);
+    if (after) raiseFault(*after);
     return dumpJson(wrap(route.env, std::move(payload)));
   });
 }
