@@ -63,6 +63,18 @@ Row requireCard(Ctx& c, const std::string& id) {
   return *k;
 }
 
+std::string upper(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// A card of the caller's organisation by its code, whatever the case it was typed in.
+Row requireCardByCode(Ctx& c, const std::string& code) {
+  auto k = c.db().q1("SELECT * FROM loyalty_cards WHERE org_id = ? AND card_code = ?", {c.org(), upper(code)});
+  if (!k) notFound("Carte");
+  return *k;
+}
+
 int64_t thresholdOf(Ctx& c, const Row& card) {
   if (!card.null("reward_threshold")) return card.i("reward_threshold");
   Json v = configValue(c.db(), c.org(), "rewardThreshold");
@@ -167,13 +179,7 @@ Json findOrCreate(Ctx& c) {
 
 Json searchCard(Ctx& c) {
   std::string q = trim(c.query().req("q"));
-  if (lower(q).rfind("kr-", 0) == 0) {
-    std::string up = q;
-    for (auto& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    auto k = c.db().q1("SELECT * FROM loyalty_cards WHERE org_id = ? AND card_code = ?", {c.org(), up});
-    if (!k) notFound("Carte");
-    return cardJson(c, *k, false);
-  }
+  if (lower(q).rfind("kr-", 0) == 0) return cardJson(c, requireCardByCode(c, q), false);
   auto phone = normalisePhone(q, c.settings().dialCode);
   if (!phone) notFound("Carte");
   auto cu = customerByPhone(c, *phone);
@@ -183,13 +189,7 @@ Json searchCard(Ctx& c) {
   return cardJson(c, *k, false);
 }
 
-Json cardByCode(Ctx& c) {
-  std::string up = c.param("code");
-  for (auto& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  auto k = c.db().q1("SELECT * FROM loyalty_cards WHERE org_id = ? AND card_code = ?", {c.org(), up});
-  if (!k) notFound("Carte");
-  return cardJson(c, *k, false);
-}
+Json cardByCode(Ctx& c) { return cardJson(c, requireCardByCode(c, c.param("code")), false); }
 
 Json cardDetail(Ctx& c) { return cardJson(c, requireCard(c, c.param("id")), true); }
 
@@ -279,9 +279,7 @@ Json updateCustomer(Ctx& c) {
 }
 
 Json publicCard(Ctx& c) {
-  std::string up = c.param("code");
-  for (auto& ch : up) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  auto k = c.db().q1("SELECT * FROM loyalty_cards WHERE card_code = ?", {up});
+  auto k = c.db().q1("SELECT * FROM loyalty_cards WHERE card_code = ?", {upper(c.param("code"))});
   if (!k) notFound("Carte");
   Json config = configJson(c.db(), k->s("org_id"));
   int64_t threshold = k->null("reward_threshold") ? config["rewardThreshold"].get<int64_t>() : k->i("reward_threshold");
