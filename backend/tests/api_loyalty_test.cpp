@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rules/phone.hpp"
-#include "support/test_backend.hpp"
+#include "support/demo_test.hpp"
 
 namespace {
 
@@ -15,12 +15,8 @@ TEST(Phone, Normalisation) {
   EXPECT_EQ(normalisePhone("06 12 34 56 78", "+33").value_or(""), "+33612345678");
 }
 
-class LoyaltyTest : public ::testing::Test {
+class LoyaltyTest : public DemoTest {
  protected:
-  TestBackend b;
-  Api api{b.port()};
-  std::string admin = api.admin();
-  std::string staff = api.staff();
 
   Json card(const std::string& code) { return api.get("/api/loyalty/cards/code/" + code, staff).json["result"]; }
   std::string outbox() { return api.get("/__test/outbox?organization=creperie-du-port").body; }

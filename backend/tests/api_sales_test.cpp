@@ -4,18 +4,12 @@
 #include <functional>
 #include <thread>
 
-#include "support/test_backend.hpp"
+#include "support/demo_test.hpp"
 
 namespace {
 
-class SalesTest : public ::testing::Test {
+class SalesTest : public DemoStoreTest {
  protected:
-  TestBackend b;
-  Api api{b.port()};
-  std::string admin = api.admin();
-  std::string staff = api.staff();
-  Json stores = api.get("/api/stores", admin).json["data"];
-  std::string analakely = Api::idByName(stores, "Analakely");
   std::string ivandry = Api::idByName(stores, "Ivandry");
 
   std::string device(const std::string& key = "till-1") {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "rules/units.hpp"
-#include "support/test_backend.hpp"
+#include "support/demo_test.hpp"
 
 namespace {
 
@@ -15,14 +15,8 @@ TEST(Units, ConversionAndDisplay) {
   EXPECT_EQ(displayUnit("VOLUME", 150).code, "cl");
 }
 
-class StockTest : public ::testing::Test {
+class StockTest : public DemoStoreTest {
  protected:
-  TestBackend b;
-  Api api{b.port()};
-  std::string admin = api.admin();
-  std::string staff = api.staff();
-  Json stores = api.get("/api/stores", admin).json["data"];
-  std::string analakely = Api::idByName(stores, "Analakely");
   Json ingredients = api.get("/api/stock/ingredients", staff).json["data"];
   std::string ing(const std::string& name) { return Api::idByName(ingredients, name); }
   Json level(const std::string& name) {
