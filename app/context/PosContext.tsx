@@ -116,20 +116,20 @@ export function PosProvider({ children }: { children: ReactNode }) {
     }
   }, []);
 
-  // Once, right after the first render: ask the back-end whether the restored shift is still open.
+  // Once, right after the first render (`device` is still the restored one): ask the back-end
+  // whether the restored shift is still open.
   const checked = useRef(false);
   useEffect(() => {
     if (checked.current) return;
     checked.current = true;
-    const restored = restoreDevice();
-    if (!restored) {
+    if (!device) {
       setActiveShift(null);
       return;
     }
-    refreshActiveShift(restored.id).catch(() => {
+    refreshActiveShift(device.id).catch(() => {
       // unreachable back-end: keep the restored shift
     });
-  }, [refreshActiveShift, setActiveShift]);
+  }, [device, refreshActiveShift, setActiveShift]);
 
   const value = useStableRecord<PosContextValue>({
     device,
