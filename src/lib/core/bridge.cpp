@@ -64,7 +64,7 @@ bool Bridge::receive(std::string_view message, const Caller& caller, std::functi
     return true;
   }
   const std::string& name = cmd.get_ref<const std::string&>();
-  json args = call.contains("args") ? call["args"] : json::object();
+  json args = call.contains("args") ? std::move(call["args"]) : json::object();
   if (args.is_null()) args = json::object();
 
   if (rules_->check(name, caller) == AccessVerdict::Refused) {
