@@ -130,14 +130,15 @@ class LibusbDevice final : public Device {
     libusb_get_device_descriptor(device_, &descriptor);
     vendorId_ = descriptor.idVendor;
     productId_ = descriptor.idProduct;
-    readStrings(descriptor);
+    manufacturerIndex_ = descriptor.iManufacturer;
+    productIndex_ = descriptor.iProduct;
   }
   ~LibusbDevice() override { libusb_unref_device(device_); }
 
   std::uint16_t vendorId() const override { return vendorId_; }
   std::uint16_t productId() const override { return productId_; }
-  std::optional<std::string> manufacturer() const override { return manufacturer_; }
-  std::optional<std::string> product() const override { return product_; }
+  std::optional<std::string> manufacturer() const override { return strings().manufacturer; }
+  std::optional<std::string> product() const override { return strings().product; }
 
   std::unique_ptr<OpenDevice> open() override {
     libusb_device_handle* handle = nullptr;
@@ -147,27 +148,37 @@ class LibusbDevice final : public Device {
   }
 
  private:
+  struct Strings {
+    std::optional<std::string> manufacturer;
+    std::optional<std::string> product;
+  };
+
+  // Read on first use only: finding a printer by its ids opens no other device.
   // The strings need the device open; a device that cannot be opened has none.
-  void readStrings(const libusb_device_descriptor& descriptor) {
-    if (descriptor.iManufacturer == 0 && descriptor.iProduct == 0) return;
+  const Strings& strings() const {
+    if (strings_) return *strings_;
+    strings_.emplace();
+    if (manufacturerIndex_ == 0 && productIndex_ == 0) return *strings_;
     libusb_device_handle* handle = nullptr;
-    if (libusb_open(device_, &handle) < 0) return;
+    if (libusb_open(device_, &handle) < 0) return *strings_;
     unsigned char languages[255];
     const int length = libusb_get_string_descriptor(handle, 0, 0, languages, sizeof languages);
     if (length >= 4) {
       const auto language = static_cast<std::uint16_t>(languages[2] | (languages[3] << 8));
-      manufacturer_ = stringDescriptor(handle, descriptor.iManufacturer, language);
-      product_ = stringDescriptor(handle, descriptor.iProduct, language);
+      strings_->manufacturer = stringDescriptor(handle, manufacturerIndex_, language);
+      strings_->product = stringDescriptor(handle, productIndex_, language);
     }
     libusb_close(handle);
+    return *strings_;
   }
 
   std::shared_ptr<Context> context_;
   libusb_device* device_;
   std::uint16_t vendorId_ = 0;
   std::uint16_t productId_ = 0;
-  std::optional<std::string> manufacturer_;
-  std::optional<std::string> product_;
+  std::uint8_t manufacturerIndex_ = 0;
+  std::uint8_t productIndex_ = 0;
+  mutable std::optional<Strings> strings_;
 };
 
 class LibusbLayer final : public UsbLayer {
