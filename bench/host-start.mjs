@@ -12,9 +12,10 @@ const runs = Number(process.argv[2] ?? 5);
 // maps) and how much of its RSS is file-backed (mostly shared library pages).
 const targets = { firstPaintMs: 1000, hostRssMb: 80, hostPssMb: 80 };
 
-function statusKb(pid, field) {
+// A "Field:   N kB" line of /proc/PID/FILE, 0 when absent or unreadable.
+function procKb(pid, file, field) {
   try {
-    const match = readFileSync(`/proc/${pid}/status`, "utf8").match(
+    const match = readFileSync(`/proc/${pid}/${file}`, "utf8").match(
       new RegExp(`^${field}:\\s+(\\d+) kB`, "m"),
     );
     return match ? Number(match[1]) : 0;
@@ -22,17 +23,8 @@ function statusKb(pid, field) {
     return 0;
   }
 }
-
-function rollupKb(pid, field) {
-  try {
-    const match = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8").match(
-      new RegExp(`^${field}:\\s+(\\d+) kB`, "m"),
-    );
-    return match ? Number(match[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
+const statusKb = (pid, field) => procKb(pid, "status", field);
+const rollupKb = (pid, field) => procKb(pid, "smaps_rollup", field);
 const pssKb = (pid) => rollupKb(pid, "Pss");
 const ussKb = (pid) => rollupKb(pid, "Private_Clean") + rollupKb(pid, "Private_Dirty");
 
