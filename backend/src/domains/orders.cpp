@@ -182,14 +182,7 @@ Json listOrders(Ctx& c) {
     sql += " AND status = ?";
     args.emplace_back(*s);
   }
-  if (auto s = q.opt("storeId")) {
-    c.requireStore(*s);
-    sql += " AND store_id = ?";
-    args.emplace_back(*s);
-  } else if (c.isStaff()) {
-    sql += " AND store_id IN (SELECT store_id FROM store_users WHERE user_id = ?)";
-    args.emplace_back(c.who().userId);
-  }
+  c.scopeToStores(sql, args);
   if (auto d = q.opt("deviceId")) {
     sql += " AND device_id = ?";
     args.emplace_back(*d);

@@ -136,14 +136,7 @@ Json listShifts(Ctx& c) {
   Query q = c.query();
   std::string sql = "SELECT id FROM shifts WHERE org_id = ?";
   std::vector<Arg> args{c.org()};
-  if (auto s = q.opt("storeId")) {
-    c.requireStore(*s);
-    sql += " AND store_id = ?";
-    args.emplace_back(*s);
-  } else if (c.isStaff()) {
-    sql += " AND store_id IN (SELECT store_id FROM store_users WHERE user_id = ?)";
-    args.emplace_back(c.who().userId);
-  }
+  c.scopeToStores(sql, args);
   if (auto st = q.opt("status")) {
     if (*st != "OPEN" && *st != "CLOSED") bad("Paramètre invalide : status");
     sql += " AND status = ?";

@@ -23,6 +23,17 @@ std::string Ctx::queryStore() {
   return storeId;
 }
 
+void Ctx::scopeToStores(std::string& sql, std::vector<Arg>& args) {
+  if (auto s = query().opt("storeId")) {
+    requireStore(*s);
+    sql += " AND store_id = ?";
+    args.emplace_back(*s);
+  } else if (isStaff()) {
+    sql += " AND store_id IN (SELECT store_id FROM store_users WHERE user_id = ?)";
+    args.emplace_back(principal.userId);
+  }
+}
+
 void Ctx::requireStoreAccess(const std::string& storeId) {
   if (!isStaff()) return;
   if (!app.db().q1("SELECT 1 AS ok FROM store_users WHERE store_id = ? AND user_id = ?", {storeId, principal.userId}))

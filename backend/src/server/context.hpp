@@ -48,6 +48,9 @@ struct Ctx {
   void requireStoreAccess(const std::string& storeId);
   // The required storeId query parameter, checked as requireStore does.
   std::string queryStore();
+  // Narrows a list query on a table with a store_id column to the storeId query parameter (checked as
+  // requireStore does) or, for a STAFF account without one, to the stores it was granted.
+  void scopeToStores(std::string& sql, std::vector<Arg>& args);
   void audit(const std::string& action, const std::string& type, const std::string& id);
   std::string header(const std::string& name) const;
 };
