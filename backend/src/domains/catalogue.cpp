@@ -88,12 +88,6 @@ Row requireCategory(Ctx& c, const std::string& id) {
   return *r;
 }
 
-Row requireItem(Ctx& c, const std::string& id) {
-  auto r = c.db().q1("SELECT * FROM menu_items WHERE id = ? AND org_id = ?", {id, c.org()});
-  if (!r) notFound("Article");
-  return *r;
-}
-
 Row requireGroup(Ctx& c, const std::string& id) {
   auto r = c.db().q1("SELECT * FROM modifier_groups WHERE id = ? AND org_id = ?", {id, c.org()});
   if (!r) notFound("Groupe d'options");
@@ -405,6 +399,12 @@ Json unassign(Ctx& c) {
 }
 
 }  // namespace
+
+Row requireItem(Ctx& c, const std::string& id) {
+  auto r = c.db().q1("SELECT * FROM menu_items WHERE id = ? AND org_id = ?", {id, c.org()});
+  if (!r) notFound("Article");
+  return *r;
+}
 
 Json buildMenu(Db& db, const std::string& orgId, MenuView view, const std::string& storeId) {
   auto groups = groupsOf(db, orgId);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "domains/catalogue.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "rules/units.hpp"
@@ -156,11 +157,7 @@ Json deleteSupplier(Ctx& c) {
 
 // Recipe lines of an item (ITEM) or an option (OPTION).
 std::string requireOwner(Ctx& c, const std::string& kind) {
-  if (kind == "ITEM") {
-    auto r = c.db().q1("SELECT id FROM menu_items WHERE id = ? AND org_id = ?", {c.param("itemId"), c.org()});
-    if (!r) notFound("Article");
-    return r->s("id");
-  }
+  if (kind == "ITEM") return requireItem(c, c.param("itemId")).s("id");
   auto r = c.db().q1(
       "SELECT o.id FROM modifier_options o JOIN modifier_groups g ON g.id = o.group_id WHERE o.id = ? AND g.org_id = ?",
       {c.param("optionId"), c.org()});

@@ -14,12 +14,6 @@ Row requireStoreRow(Ctx& c, const std::string& id) {
   return *r;
 }
 
-Row requireItemRow(Ctx& c, const std::string& id) {
-  auto r = c.db().q1("SELECT id FROM menu_items WHERE id = ? AND org_id = ?", {id, c.org()});
-  if (!r) notFound("Article");
-  return *r;
-}
-
 Json storeMenu(Ctx& c) {
   c.requireStore(c.param("id"));
   return buildMenu(c.db(), c.org(), MenuView::Store, c.param("id"));
@@ -41,7 +35,7 @@ Json storeOverrides(Ctx& c) {
 
 Json upsertOverride(Ctx& c) {
   Row s = requireStoreRow(c, c.param("storeId"));
-  Row item = requireItemRow(c, c.param("itemId"));
+  Row item = requireItem(c, c.param("itemId"));
   Body b = c.body();
   std::optional<double> price;
   if (b.present("price")) price = b.numMsg("price", msg::kPriceInvalid, 0, true);
@@ -58,13 +52,13 @@ Json upsertOverride(Ctx& c) {
 
 Json deleteOverride(Ctx& c) {
   Row s = requireStoreRow(c, c.param("storeId"));
-  Row item = requireItemRow(c, c.param("itemId"));
+  Row item = requireItem(c, c.param("itemId"));
   c.db().exec("DELETE FROM store_menu_overrides WHERE store_id = ? AND item_id = ?", {s.s("id"), item.s("id")});
   return nullptr;
 }
 
 Json itemOverrides(Ctx& c) {
-  Row item = requireItemRow(c, c.param("itemId"));
+  Row item = requireItem(c, c.param("itemId"));
   Json out = Json::array();
   for (auto& r : c.db().q(
            "SELECT o.* FROM store_menu_overrides o JOIN stores s ON s.id = o.store_id WHERE o.item_id = ? "
