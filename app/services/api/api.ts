@@ -240,3 +240,20 @@ export function unwrapResult<T>(response: ApiResponse<ResultEnvelope<T>>): T {
 export function unwrapData<T>(response: ApiResponse<DataEnvelope<T>>): T {
   return unwrap(response)?.data as T;
 }
+
+/** Where a successful answer carries its value: `data`, `result`, the whole body, or nothing. */
+export type Envelope = "data" | "result" | "body" | "none";
+
+/**
+ * The one way to call an endpoint: awaits the client call and returns what its envelope carries. A
+ * failed answer throws an `Error` whose message is `getApiErrorMessage`'s text.
+ */
+export async function endpoint<T>(
+  request: Promise<ApiResponse<unknown>>,
+  envelope: Envelope = "data",
+): Promise<T> {
+  const body = unwrap(await request) as unknown;
+  if (envelope === "none") return undefined as T;
+  if (envelope === "body") return body as T;
+  return (isRecord(body) ? body[envelope] : undefined) as T;
+}

@@ -1,0 +1,2 @@
+export { type ActionState, useAction } from "./useAction";
+export { type LoadOptions, type LoadState, useLoad } from "./useLoad";
