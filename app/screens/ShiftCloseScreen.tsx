@@ -2,9 +2,9 @@ import { useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
+import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { errorText } from "@/services/api/api";
 import {
-  CASH_MOVEMENT_LABELS,
   type CashMovement,
   closeShift,
   expectedCash,

@@ -1,8 +1,8 @@
 /**
  * The one HTTP client of the interface. It adds the bearer token, renews an expired session once
  * for every request waiting on it, and repeats each request that met a 401 once. It never throws on
- * an HTTP failure: every operation resolves to an `ApiResponse`; service functions turn a failure
- * into an error through `unwrap`.
+ * an HTTP failure: every operation resolves to an `ApiResponse`; service functions call it through
+ * `endpoint`, which turns a failure into an error and unwraps the answer's envelope.
  */
 
 import {
@@ -43,13 +43,6 @@ export interface AuthHandlers {
   refreshToken?: string | null;
   onTokensRefreshed?: (tokens: RefreshedTokens) => void;
   onUnauthorized?: () => void;
-}
-
-export interface ResultEnvelope<T> {
-  result: T;
-}
-export interface DataEnvelope<T> {
-  data: T;
 }
 
 type Method = "get" | "delete" | "post" | "put" | "patch";
@@ -229,16 +222,6 @@ export function errorText(error: unknown, fallback: string): string {
 export function unwrap<T>(response: ApiResponse<T>): T {
   if (!response.ok) throw new Error(getApiErrorMessage(response));
   return response.data as T;
-}
-
-/** The body's `result` of a successful response (mixed service). */
-export function unwrapResult<T>(response: ApiResponse<ResultEnvelope<T>>): T {
-  return unwrap(response)?.result as T;
-}
-
-/** The body's `data` of a successful response. */
-export function unwrapData<T>(response: ApiResponse<DataEnvelope<T>>): T {
-  return unwrap(response)?.data as T;
 }
 
 /** Where a successful answer carries its value: `data`, `result`, the whole body, or nothing. */

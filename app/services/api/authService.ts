@@ -3,7 +3,7 @@
  * The sign-in family, registration, refresh and logout never start the shared refresh.
  */
 import type { LoginResult, User } from "@/models/auth";
-import { api, type RequestOptions, unwrap } from "./api";
+import { api, endpoint, type RequestOptions } from "./api";
 
 const NO_REFRESH: RequestOptions = { skipAuthRefresh: true };
 
@@ -30,55 +30,40 @@ export interface RegisterBody {
 }
 
 export const authService = {
-  async login(email: string, password: string, organization?: string): Promise<LoginResult> {
-    return unwrap(
-      await api.post<LoginResult>(
-        "/auth/login",
-        { email, password, organization: optional(organization) },
-        NO_REFRESH,
-      ),
-    );
+  login(email: string, password: string, organization?: string): Promise<LoginResult> {
+    const body = { email, password, organization: optional(organization) };
+    return endpoint(api.post("/auth/login", body, NO_REFRESH), "body");
   },
 
-  async pinLogin(pinCode: string, organization?: string): Promise<LoginResult> {
-    return unwrap(
-      await api.post<LoginResult>(
-        "/auth/pin-login",
-        { pinCode, organization: optional(organization) },
-        NO_REFRESH,
-      ),
-    );
+  pinLogin(pinCode: string, organization?: string): Promise<LoginResult> {
+    const body = { pinCode, organization: optional(organization) };
+    return endpoint(api.post("/auth/pin-login", body, NO_REFRESH), "body");
   },
 
-  async superLogin(email: string, password: string): Promise<LoginResult> {
-    return unwrap(await api.post<LoginResult>("/super/auth/login", { email, password }, NO_REFRESH));
+  superLogin(email: string, password: string): Promise<LoginResult> {
+    return endpoint(api.post("/super/auth/login", { email, password }, NO_REFRESH), "body");
   },
 
-  async register(body: RegisterBody): Promise<LoginResult> {
+  register(body: RegisterBody): Promise<LoginResult> {
     const { fullName, email, password, pinCode } = body;
-    return unwrap(
-      await api.post<LoginResult>(
-        "/auth/register",
-        { fullName, email, password, pinCode: optional(pinCode) },
-        NO_REFRESH,
-      ),
-    );
+    const sent = { fullName, email, password, pinCode: optional(pinCode) };
+    return endpoint(api.post("/auth/register", sent, NO_REFRESH), "body");
   },
 
-  async refreshSession(refreshToken: string): Promise<LoginResult> {
-    return unwrap(await api.post<LoginResult>("/auth/refresh", { refreshToken }, NO_REFRESH));
+  refreshSession(refreshToken: string): Promise<LoginResult> {
+    return endpoint(api.post("/auth/refresh", { refreshToken }, NO_REFRESH), "body");
   },
 
-  async logoutSession(refreshToken: string): Promise<void> {
-    unwrap(await api.post("/auth/logout", { refreshToken }, NO_REFRESH));
+  logoutSession(refreshToken: string): Promise<void> {
+    return endpoint(api.post("/auth/logout", { refreshToken }, NO_REFRESH), "none");
   },
 
-  async getProfile(): Promise<ProfileResponse> {
-    return unwrap(await api.get<ProfileResponse>("/auth/profile"));
+  getProfile(): Promise<ProfileResponse> {
+    return endpoint(api.get("/auth/profile"), "body");
   },
 
-  async updateCredentials(change: CredentialsChange): Promise<void> {
+  updateCredentials(change: CredentialsChange): Promise<void> {
     const { currentPassword, newPassword, newPinCode } = change;
-    unwrap(await api.patch("/auth/credentials", { currentPassword, newPassword, newPinCode }));
+    return endpoint(api.patch("/auth/credentials", { currentPassword, newPassword, newPinCode }), "none");
   },
 };

@@ -27,22 +27,14 @@ import {
   type LoyaltyStats,
   withConfigDefaults,
 } from "@/models/config";
+import type { BootstrapStatus, Health } from "@/models/health";
 import type { Customer } from "@/models/loyalty";
-import { api, type DataEnvelope, type ResultEnvelope, unwrap, unwrapData, unwrapResult } from "./api";
+import { api, endpoint } from "./api";
 import { addItemsToOrder } from "./orderService";
 
+export type { BootstrapStatus, Health } from "@/models/health";
 // Appending lines to an open order belongs to this module; its body is built with the sale records.
 export { addItemsToOrder };
-
-/** The back-end's health answer (whole body). */
-export interface Health {
-  timestamp: string;
-  [extra: string]: unknown;
-}
-
-export interface BootstrapStatus {
-  bootstrapEnabled: boolean;
-}
 
 export interface MenuImageUploadRequest {
   contentType: string;
@@ -50,88 +42,72 @@ export interface MenuImageUploadRequest {
   target: string;
 }
 
-async function getResult<T>(path: string, query?: object): Promise<T> {
-  return unwrapResult(await api.get<ResultEnvelope<T>>(path, query));
-}
-
-async function postResult<T>(path: string, body?: unknown): Promise<T> {
-  return unwrapResult(await api.post<ResultEnvelope<T>>(path, body));
-}
-
-async function patchResult<T>(path: string, body?: unknown): Promise<T> {
-  return unwrapResult(await api.patch<ResultEnvelope<T>>(path, body));
-}
-
-async function remove(path: string): Promise<void> {
-  unwrap(await api.delete(path));
-}
-
 // Health, bootstrap status and public menu.
 
-export async function getHealth(): Promise<Health> {
-  return unwrap(await api.get<Health>("/health"));
+export function getHealth(): Promise<Health> {
+  return endpoint(api.get("/health"), "body");
 }
 
 export function getBootstrapStatus(): Promise<BootstrapStatus> {
-  return getResult("/public/bootstrap-status");
+  return endpoint(api.get("/public/bootstrap-status"), "result");
 }
 
 export function getPublicMenu(): Promise<Category[]> {
-  return getResult("/public/menu");
+  return endpoint(api.get("/public/menu"), "result");
 }
 
 // Catalogue.
 
 export function getMenu(): Promise<Category[]> {
-  return getResult("/menu");
+  return endpoint(api.get("/menu"), "result");
 }
 
 export function createCategory(body: CategoryCreateBody): Promise<Category> {
-  return postResult("/menu/categories", body);
+  return endpoint(api.post("/menu/categories", body), "result");
 }
 
 export function updateCategory(categoryId: string, body: CategoryUpdateBody): Promise<Category> {
-  return patchResult(`/menu/categories/${categoryId}`, body);
+  return endpoint(api.patch(`/menu/categories/${categoryId}`, body), "result");
 }
 
 export function deleteCategory(categoryId: string): Promise<void> {
-  return remove(`/menu/categories/${categoryId}`);
+  return endpoint(api.delete(`/menu/categories/${categoryId}`), "none");
 }
 
 export function createItem(body: MenuItemCreateBody): Promise<MenuItem> {
-  return postResult("/menu/items", body);
+  return endpoint(api.post("/menu/items", body), "result");
 }
 
 export function updateItem(itemId: string, body: MenuItemUpdateBody): Promise<MenuItem> {
-  return patchResult(`/menu/items/${itemId}`, body);
+  return endpoint(api.patch(`/menu/items/${itemId}`, body), "result");
 }
 
 export function deleteItem(itemId: string): Promise<void> {
-  return remove(`/menu/items/${itemId}`);
+  return endpoint(api.delete(`/menu/items/${itemId}`), "none");
 }
 
 export function createMenuImageUploadUrl(body: MenuImageUploadRequest): Promise<PresignedUpload> {
-  return postResult("/menu/uploads/presign", body);
+  return endpoint(api.post("/menu/uploads/presign", body), "result");
 }
 
 export function listModifierGroups(): Promise<ModifierGroup[]> {
-  return getResult("/modifiers");
+  return endpoint(api.get("/modifiers"), "result");
 }
 
 export function createModifierGroup(body: ModifierGroupBody): Promise<ModifierGroup> {
-  return postResult("/modifiers", body);
+  return endpoint(api.post("/modifiers", body), "result");
 }
 
 export function updateModifierGroup(groupId: string, body: ModifierGroupBody): Promise<ModifierGroup> {
-  return patchResult(`/modifiers/${groupId}`, body);
+  return endpoint(api.patch(`/modifiers/${groupId}`, body), "result");
 }
 
 export function deleteModifierGroup(groupId: string): Promise<void> {
-  return remove(`/modifiers/${groupId}`);
+  return endpoint(api.delete(`/modifiers/${groupId}`), "none");
 }
 
 export function addModifierOption(groupId: string, body: ModifierOptionAddBody): Promise<ModifierOption> {
-  return postResult(`/modifiers/${groupId}/options`, body);
+  return endpoint(api.post(`/modifiers/${groupId}/options`, body), "result");
 }
 
 export function updateModifierOption(
@@ -139,66 +115,66 @@ export function updateModifierOption(
   optionId: string,
   body: ModifierOptionUpdateBody,
 ): Promise<ModifierOption> {
-  return patchResult(`/modifiers/${groupId}/options/${optionId}`, body);
+  return endpoint(api.patch(`/modifiers/${groupId}/options/${optionId}`, body), "result");
 }
 
 export function deleteModifierOption(groupId: string, optionId: string): Promise<void> {
-  return remove(`/modifiers/${groupId}/options/${optionId}`);
+  return endpoint(api.delete(`/modifiers/${groupId}/options/${optionId}`), "none");
 }
 
 export function assignModifier(itemId: string, body: ModifierAssignBody): Promise<ModifierAssignment> {
-  return postResult(`/modifiers/items/${itemId}/assign`, body);
+  return endpoint(api.post(`/modifiers/items/${itemId}/assign`, body), "result");
 }
 
 export function unassignModifier(itemId: string, groupId: string): Promise<void> {
-  return remove(`/modifiers/items/${itemId}/assign/${groupId}`);
+  return endpoint(api.delete(`/modifiers/items/${itemId}/assign/${groupId}`), "none");
 }
 
 // Organisation settings, accounts and loyalty figures.
 
 export function getConfig(): Promise<Config> {
-  return getResult("/config");
+  return endpoint(api.get("/config"), "result");
 }
 
 /** Sends the whole settings record: all 23 fields, in their order, absent ones at their default. */
 export function updateConfig(body: Partial<ConfigUpdateBody>): Promise<Config> {
-  return patchResult("/config", withConfigDefaults(body));
+  return endpoint(api.patch("/config", withConfigDefaults(body)), "result");
 }
 
 export function createHeroVideoUploadUrl(body: unknown): Promise<PresignedUpload> {
-  return postResult("/config/uploads/hero-video/presign", body);
+  return endpoint(api.post("/config/uploads/hero-video/presign", body), "result");
 }
 
 export function listUsers(): Promise<User[]> {
-  return getResult("/users");
+  return endpoint(api.get("/users"), "result");
 }
 
 export function listCustomers(): Promise<Customer[]> {
-  return getResult("/loyalty/customers");
+  return endpoint(api.get("/loyalty/customers"), "result");
 }
 
 export function getStats(): Promise<LoyaltyStats> {
-  return getResult("/loyalty/stats");
+  return endpoint(api.get("/loyalty/stats"), "result");
 }
 
 export function getHistory(): Promise<LoyaltyHistory> {
-  return getResult("/loyalty/history");
+  return endpoint(api.get("/loyalty/history"), "result");
 }
 
-export async function getBusinessHours<T = unknown>(): Promise<T> {
-  return unwrapData(await api.get<DataEnvelope<T>>("/settings/hours"));
+export function getBusinessHours<T = unknown>(): Promise<T> {
+  return endpoint(api.get("/settings/hours"), "data");
 }
 
-export async function updateBusinessHours(hours: unknown): Promise<void> {
-  unwrap(await api.put("/settings/hours", { hours }));
+export function updateBusinessHours(hours: unknown): Promise<void> {
+  return endpoint(api.put("/settings/hours", { hours }), "none");
 }
 
-export async function addClosedDate(date: string, reason?: string): Promise<void> {
-  unwrap(await api.post("/settings/closed-dates", { date, reason }));
+export function addClosedDate(date: string, reason?: string): Promise<void> {
+  return endpoint(api.post("/settings/closed-dates", { date, reason }), "none");
 }
 
 export function removeClosedDate(id: string): Promise<void> {
-  return remove(`/settings/closed-dates/${id}`);
+  return endpoint(api.delete(`/settings/closed-dates/${id}`), "none");
 }
 
 export const pymService = {

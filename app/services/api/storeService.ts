@@ -1,41 +1,9 @@
 /** Store endpoints (answers under the body's `data`). */
-import type { UserRole } from "@/models/auth";
 import type { Category, StoreMenuOverride, StoreMenuOverrideBody } from "@/models/catalogue";
-import { api } from "@/services/api/api";
-import { checked, dataOf } from "@/services/api/dataEnvelope";
+import type { BusinessHours, Store, StoreUser } from "@/models/store";
+import { api, endpoint } from "@/services/api/api";
 
-/** One weekday of a store: 0 = Sunday … 6 = Saturday, times as "HH:mm". */
-export interface BusinessHours {
-  dayOfWeek: number;
-  isOpen: boolean;
-  openTime: string;
-  closeTime: string;
-}
-
-/** An exceptional closing day ("YYYY-MM-DD", also its key for deletion). */
-export interface ClosedDate {
-  date: string;
-  reason: string;
-}
-
-export interface Store {
-  id: string;
-  name: string;
-  address?: string;
-  phone?: string;
-  openingHours?: string;
-  isActive: boolean;
-  /** Only in the answer for one store. */
-  businessHours?: BusinessHours[];
-  /** Only in the answer for one store. */
-  closedDates?: ClosedDate[];
-  [key: string]: unknown;
-}
-
-export interface StoreUser {
-  userId: string;
-  user?: { fullName: string; email: string; role: UserRole };
-}
+export type { BusinessHours, ClosedDate, Store, StoreUser } from "@/models/store";
 
 export interface StoreBody {
   name: string;
@@ -50,61 +18,61 @@ function storeBody(body: StoreBody): StoreBody {
 }
 
 export function listStores(): Promise<Store[]> {
-  return dataOf<Store[]>(api.get("/stores"));
+  return endpoint<Store[]>(api.get("/stores"));
 }
 
 export function getStore(id: string): Promise<Store> {
-  return dataOf<Store>(api.get(`/stores/${id}`));
+  return endpoint<Store>(api.get(`/stores/${id}`));
 }
 
 export function createStore(body: StoreBody): Promise<Store> {
-  return dataOf<Store>(api.post("/stores", storeBody(body)));
+  return endpoint<Store>(api.post("/stores", storeBody(body)));
 }
 
 export function updateStore(id: string, body: StoreBody): Promise<Store> {
-  return dataOf<Store>(api.patch(`/stores/${id}`, storeBody(body)));
+  return endpoint<Store>(api.patch(`/stores/${id}`, storeBody(body)));
 }
 
 export function deleteStore(id: string): Promise<void> {
-  return checked(api.delete(`/stores/${id}`));
+  return endpoint(api.delete(`/stores/${id}`), "none");
 }
 
 export function upsertStoreBusinessHours(id: string, hours: BusinessHours[]): Promise<unknown> {
-  return dataOf<unknown>(api.put(`/stores/${id}/hours`, { hours }));
+  return endpoint<unknown>(api.put(`/stores/${id}/hours`, { hours }));
 }
 
 export function addStoreClosedDate(id: string, date: string, reason: string): Promise<unknown> {
-  return dataOf<unknown>(api.post(`/stores/${id}/closed-dates`, { date, reason }));
+  return endpoint<unknown>(api.post(`/stores/${id}/closed-dates`, { date, reason }));
 }
 
 export function removeStoreClosedDate(id: string, date: string): Promise<void> {
-  return checked(api.delete(`/stores/${id}/closed-dates/${date}`));
+  return endpoint(api.delete(`/stores/${id}/closed-dates/${date}`), "none");
 }
 
 /** The stores the signed-in user may use (inactive ones included). */
 export function getMyStores(): Promise<Store[]> {
-  return dataOf<Store[]>(api.get("/stores/me")).then((list) => list ?? []);
+  return endpoint<Store[]>(api.get("/stores/me")).then((list) => list ?? []);
 }
 
 export function getStoreUsers(id: string): Promise<StoreUser[]> {
-  return dataOf<StoreUser[]>(api.get(`/stores/${id}/users`));
+  return endpoint<StoreUser[]>(api.get(`/stores/${id}/users`));
 }
 
 export function addUserToStore(id: string, userId: string): Promise<unknown> {
-  return dataOf<unknown>(api.post(`/stores/${id}/users`, { userId }));
+  return endpoint<unknown>(api.post(`/stores/${id}/users`, { userId }));
 }
 
 export function removeUserFromStore(id: string, userId: string): Promise<void> {
-  return checked(api.delete(`/stores/${id}/users/${userId}`));
+  return endpoint(api.delete(`/stores/${id}/users/${userId}`), "none");
 }
 
 /** The store's menu with its own prices and availability laid over the catalogue. */
 export function getStoreMenu(id: string): Promise<Category[]> {
-  return dataOf<Category[]>(api.get(`/stores/${id}/menu`)).then((menu) => menu ?? []);
+  return endpoint<Category[]>(api.get(`/stores/${id}/menu`)).then((menu) => menu ?? []);
 }
 
 export function getStoreMenuOverrides<T = unknown>(id: string): Promise<T> {
-  return dataOf<T>(api.get(`/stores/${id}/menu/overrides`));
+  return endpoint<T>(api.get(`/stores/${id}/menu/overrides`));
 }
 
 export function upsertStoreMenuOverride(
@@ -112,15 +80,15 @@ export function upsertStoreMenuOverride(
   itemId: string,
   body: StoreMenuOverrideBody,
 ): Promise<StoreMenuOverride> {
-  return dataOf<StoreMenuOverride>(api.patch(`/stores/${storeId}/menu/${itemId}`, body));
+  return endpoint<StoreMenuOverride>(api.patch(`/stores/${storeId}/menu/${itemId}`, body));
 }
 
 export function deleteStoreMenuOverride(storeId: string, itemId: string): Promise<void> {
-  return checked(api.delete(`/stores/${storeId}/menu/${itemId}`));
+  return endpoint(api.delete(`/stores/${storeId}/menu/${itemId}`), "none");
 }
 
 export function getMenuItemStoreOverrides(itemId: string): Promise<StoreMenuOverride[]> {
-  return dataOf<StoreMenuOverride[]>(api.get(`/stores/menu-items/${itemId}/overrides`));
+  return endpoint<StoreMenuOverride[]>(api.get(`/stores/menu-items/${itemId}/overrides`));
 }
 
 export const storeService = {

@@ -1,13 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { buildCreateOrderBody, newLinesAfterAppend, type SaleInput } from "@/models/sale";
 import { api } from "@/services/api/api";
-import {
-  addItemsToOrder,
-  buildCreateOrderBody,
-  CREATE_ORDER_ERROR,
-  createOrder,
-  newLinesAfterAppend,
-  type SaleInput,
-} from "@/services/api/orderService";
+import { addItemsToOrder, CREATE_ORDER_ERROR, createOrder } from "@/services/api/orderService";
 import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
 import {
   closeShift,
