@@ -1,35 +1,9 @@
-import {
-  type LinkingOptions,
-  NavigationContainer,
-  type NavigationState,
-  type NavigatorScreenParams,
-} from "@react-navigation/native";
+import { type LinkingOptions, NavigationContainer, type NavigationState } from "@react-navigation/native";
 import { useAuth } from "@/context/AuthContext";
 import { useAppTheme } from "@/theme/context";
 import { AppStack } from "./AppStack";
 import { navigationRef } from "./navigationUtilities";
-
-export type DemoTabParamList = {
-  MenuTab: undefined;
-  OrdersTab: { orderId?: string } | undefined;
-  POSTab: { targetOrderId?: string } | undefined;
-  TablesTab: undefined;
-  StockTab: undefined;
-  MoreTab: undefined;
-};
-
-export type AppStackParamList = {
-  Login: undefined;
-  Register: undefined;
-  SuperAdmin: undefined;
-  Demo: NavigatorScreenParams<DemoTabParamList> | undefined;
-};
-
-declare global {
-  namespace ReactNavigation {
-    interface RootParamList extends AppStackParamList {}
-  }
-}
+import type { AppStackParamList } from "./types";
 
 export interface NavigationProps {
   linking?: LinkingOptions<AppStackParamList>;

@@ -7,9 +7,10 @@ import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { RegisterScreen } from "@/screens/RegisterScreen";
 import { StoreSelectGate } from "@/screens/StoreSelectScreen";
 import { colors } from "@/theme/colors";
-import type { AppStackParamList } from "./AppNavigator";
 import { DemoNavigator } from "./DemoNavigator";
 import { resetRoot } from "./navigationActions";
+import { useNavigationReady } from "./navigationUtilities";
+import type { AppStackParamList } from "./types";
 
 const Stack = createNativeStackNavigator<AppStackParamList>();
 
@@ -35,15 +36,21 @@ export function AppStack() {
   const { isAuthResolved, isAuthenticated, currentUser } = useAuth();
   const home: HomeRoute = currentUser?.role === "SUPER_ADMIN" ? "SuperAdmin" : "Demo";
 
-  // After the first resolved value, every change of the signed-in flag resets the root.
+  // The first resolved value is recorded as it is; every later change of the signed-in flag resets
+  // the root, and is recorded only once the container is ready, so a change made before then is
+  // still reset when it becomes ready.
+  const containerReady = useNavigationReady();
   const recorded = useRef<boolean | null>(null);
   useEffect(() => {
     if (!isAuthResolved) return;
-    if (recorded.current !== null && recorded.current !== isAuthenticated) {
-      resetRoot({ index: 0, routes: [{ name: isAuthenticated ? home : "Login" }] });
+    if (recorded.current === null) {
+      recorded.current = isAuthenticated;
+      return;
     }
+    if (recorded.current === isAuthenticated || !containerReady) return;
+    resetRoot({ index: 0, routes: [{ name: isAuthenticated ? home : "Login" }] });
     recorded.current = isAuthenticated;
-  }, [isAuthResolved, isAuthenticated, home]);
+  }, [isAuthResolved, isAuthenticated, home, containerReady]);
 
   if (!isAuthResolved) return null;
 

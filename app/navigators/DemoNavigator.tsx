@@ -1,28 +1,28 @@
 import { type BottomTabScreenProps, createBottomTabNavigator } from "@react-navigation/bottom-tabs";
-import { useEffect, useState } from "react";
 import { StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Icon, type IconTypes } from "@/components/Icon";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
+import { useStoreHasTables } from "@/hooks/useStoreHasTables";
+import { isOpenShift } from "@/models/shift";
+import { MoreScreen } from "@/screens/MoreScreen";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
 import { TillScreen } from "@/screens/TillScreen";
-import { listTables } from "@/services/api/poolTableService";
-import { isOpenShift } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
-import type { DemoTabParamList } from "./AppNavigator";
 import { FeedNavigator } from "./FeedNavigator";
-import { MoreScreen } from "./MoreScreen";
 import { usePendingOrdersCount } from "./pendingOrders";
 import {
   type DemoTabName,
   pendingBadgeText,
   posTabContent,
+  TAB_LABELS,
   tablesTabContent,
   visibleTabs,
 } from "./tabVisibility";
+import type { DemoTabParamList } from "./types";
 
 const Tab = createBottomTabNavigator<DemoTabParamList>();
 
@@ -52,31 +52,6 @@ function OrdersScreen() {
 
 function StockScreen() {
   return <PlaceholderScreen title="Stock" />;
-}
-
-/**
- * Whether the active store has at least one table, asked again whenever the store or the billiard
- * switch changes. A failure hides the tab; an answer for an earlier store or switch is dropped.
- */
-export function useStoreHasTables(storeId: string | undefined, billiardOn: boolean): boolean {
-  const [hasTables, setHasTables] = useState(false);
-  useEffect(() => {
-    setHasTables(false);
-    if (!storeId || !billiardOn) return;
-    let current = true;
-    listTables(storeId).then(
-      (tables) => {
-        if (current) setHasTables(tables.length > 0);
-      },
-      () => {
-        if (current) setHasTables(false);
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [storeId, billiardOn]);
-  return hasTables;
 }
 
 export function PendingBadge({ count }: { count: number }) {
@@ -125,18 +100,17 @@ function textIcon(glyph: string) {
 const TAB_SCREENS: Record<
   DemoTabName,
   {
-    label: string;
     // biome-ignore lint/suspicious/noExplicitAny: each tab's screen reads its own route's parameters
     component: React.ComponentType<any>;
     icon: (p: { focused: boolean }) => React.ReactNode;
   }
 > = {
-  MenuTab: { label: "Menu", component: FeedNavigator, icon: imageIcon("home") },
-  OrdersTab: { label: "Commandes", component: OrdersScreen, icon: imageIcon("car", true) },
-  POSTab: { label: "Caisse", component: PosTabGate, icon: imageIcon("check") },
-  TablesTab: { label: "Tables", component: TablesTabGate, icon: textIcon("🎱") },
-  StockTab: { label: "Stock", component: StockScreen, icon: textIcon("📦") },
-  MoreTab: { label: "Plus", component: MoreScreen, icon: imageIcon("menu") },
+  MenuTab: { component: FeedNavigator, icon: imageIcon("home") },
+  OrdersTab: { component: OrdersScreen, icon: imageIcon("car", true) },
+  POSTab: { component: PosTabGate, icon: imageIcon("check") },
+  TablesTab: { component: TablesTabGate, icon: textIcon("🎱") },
+  StockTab: { component: StockScreen, icon: textIcon("📦") },
+  MoreTab: { component: MoreScreen, icon: imageIcon("menu") },
 };
 
 /** The till's bottom tabs, each shown by role, feature switch, the store's tables and the shift. */
@@ -177,14 +151,15 @@ export function DemoNavigator() {
     >
       {tabs.map((name) => {
         const screen = TAB_SCREENS[name];
+        const label = TAB_LABELS[name];
         return (
           <Tab.Screen
             key={name}
             name={name}
             component={screen.component}
             options={{
-              tabBarLabel: screen.label,
-              title: screen.label,
+              tabBarLabel: label,
+              title: label,
               tabBarIcon: screen.icon,
               tabBarButtonTestID: `tab-${name}`,
               ...(name === "OrdersTab" ? { lazy: false } : {}),
@@ -201,7 +176,7 @@ const styles = StyleSheet.create({
     position: "absolute",
     top: -4,
     right: -8,
-    backgroundColor: "#C40021",
+    backgroundColor: colors.tint,
     borderRadius: 9,
     minWidth: 18,
     height: 18,
@@ -209,6 +184,6 @@ const styles = StyleSheet.create({
     alignItems: "center",
     justifyContent: "center",
   },
-  badgeText: { color: "#FFFFFF", fontSize: 10, fontWeight: "700" },
+  badgeText: { color: colors.onTint, fontSize: 10, fontWeight: "700" },
   textIcon: { fontSize: 22 },
 });

@@ -1,9 +1,6 @@
 import { createNativeStackNavigator } from "@react-navigation/native-stack";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
-
-export type FeedStackParamList = {
-  Menu: undefined;
-};
+import type { FeedStackParamList } from "./types";
 
 const Stack = createNativeStackNavigator<FeedStackParamList>();
 

@@ -3,6 +3,7 @@
  * the role, the feature switches, whether the active store has tables and whether a shift is open.
  */
 import type { FeatureKey, UserRole } from "@/models/auth";
+import { colors } from "@/theme/colors";
 
 export type DemoTabName = "MenuTab" | "OrdersTab" | "POSTab" | "TablesTab" | "StockTab" | "MoreTab";
 
@@ -35,6 +36,12 @@ export const DEMO_TABS: readonly TabDefinition[] = [
   { name: "MoreTab", label: "Plus", shown: () => true },
 ];
 
+/** Each tab's label, as its bar item and its title show it. */
+export const TAB_LABELS = Object.fromEntries(DEMO_TABS.map((tab) => [tab.name, tab.label])) as Record<
+  DemoTabName,
+  string
+>;
+
 export interface MoreTile {
   id: MoreTileId;
   icon: string;
@@ -50,7 +57,7 @@ export const MORE_TILES: readonly MoreTile[] = [
     id: "dashboard",
     icon: "📊",
     label: "Dashboard",
-    color: "#7C3AED",
+    color: colors.palette.violet600,
     adminOnly: true,
     feature: "dashboard",
   },
@@ -58,14 +65,14 @@ export const MORE_TILES: readonly MoreTile[] = [
     id: "shifts",
     icon: "📅",
     label: "Périodes de travail",
-    color: "#2563EB",
+    color: colors.palette.blue600,
     adminOnly: true,
     feature: "shifts",
   },
-  { id: "loyalty", icon: "🃏", label: "Fidélité", color: "#0891B2", feature: "loyalty" },
-  { id: "notifs", icon: "🔔", label: "Notifications", color: "#D97706" },
-  { id: "profile", icon: "👤", label: "Profil", color: "#059669" },
-  { id: "settings", icon: "⚙️", label: "Paramètres", color: "#6B7280" },
+  { id: "loyalty", icon: "🃏", label: "Fidélité", color: colors.palette.cyan600, feature: "loyalty" },
+  { id: "notifs", icon: "🔔", label: "Notifications", color: colors.palette.amber600 },
+  { id: "profile", icon: "👤", label: "Profil", color: colors.palette.green600 },
+  { id: "settings", icon: "⚙️", label: "Paramètres", color: colors.palette.gray500 },
 ];
 
 export function visibleTabs(input: GateInput): DemoTabName[] {

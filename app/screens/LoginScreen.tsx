@@ -1,34 +1,26 @@
 import type { NativeStackScreenProps } from "@react-navigation/native-stack";
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { Pressable, type TextStyle, View, type ViewStyle } from "react-native";
+import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
+import { $authContent, $card, $dim, $form } from "@/components/authStyles";
 import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";
 import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeSignIn } from "@/context/session";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n/translate";
-import type { AppStackParamList } from "@/navigators/AppNavigator";
-import { errorText } from "@/services/api/api";
+import type { AppStackParamList } from "@/navigators/types";
 import { authService } from "@/services/api/authService";
 import { getBootstrapStatus } from "@/services/api/pymService";
 import { colors } from "@/theme/colors";
-import { Alert } from "@/utils/Alert";
+import { authAlert, authErrorMessage } from "@/utils/authAlert";
 import { useBrandName } from "@/utils/brand";
 import { StorageKeys, useStorageString } from "@/utils/storage";
-import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
-import { $authContent, $card, $dim, $form } from "./authStyles";
 
 type LoginMode = "email" | "pin";
-
-/** Every alert of the sign-in and registration screens: the app's name as title, one "OK". */
-export function authAlert(message: string, onPress?: () => void): void {
-  Alert.alert(translate("common:appName"), message, [{ text: "OK", onPress }]);
-}
-
-export function errorMessage(error: unknown): string {
-  return errorText(error, translate("auth:genericError"));
-}
 
 export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Login">) {
   const { authEmail, validationError } = useAuth();
@@ -37,33 +29,15 @@ export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParam
   const [mode, setMode] = useState<LoginMode>("email");
   const [password, setPassword] = useState("");
   const [pin, setPin] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [bootstrapOpen, setBootstrapOpen] = useState(true);
+  // Asked once when the screen opens; a failed check leaves registration open.
+  const { data: bootstrapOpen } = useLoad(
+    () => getBootstrapStatus().then((status) => status?.bootstrapEnabled === true),
+    [],
+    { initial: true },
+  );
 
-  useEffect(() => {
-    let active = true;
-    getBootstrapStatus().then(
-      (status) => {
-        if (active) setBootstrapOpen(status?.bootstrapEnabled === true);
-      },
-      () => {
-        // a failed check leaves registration open
-      },
-    );
-    return () => {
-      active = false;
-    };
-  }, []);
-
-  async function openSession() {
-    if (mode === "email") {
-      if (!authEmail || !password) return authAlert(translate("auth:genericError"));
-      if (validationError) return authAlert(validationError);
-    } else if (pin.trim() === "") {
-      return authAlert("PIN code is required");
-    }
-    setBusy(true);
-    const code = (organizationCode ?? "").trim().toLowerCase() || undefined;
+  // The sign-in request; the checks below run first, so a refused press never shows busy.
+  const signIn = useAction(async (code: string | undefined) => {
     try {
       const result =
         mode === "email"
@@ -73,10 +47,18 @@ export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParam
       setPassword("");
       setPin("");
     } catch (error) {
-      authAlert(errorMessage(error));
-    } finally {
-      setBusy(false);
+      authAlert(authErrorMessage(error));
     }
+  });
+
+  function openSession() {
+    if (mode === "email") {
+      if (!authEmail || !password) return authAlert(translate("auth:genericError"));
+      if (validationError) return authAlert(validationError);
+    } else if (pin.trim() === "") {
+      return authAlert("PIN code is required");
+    }
+    void signIn.run((organizationCode ?? "").trim().toLowerCase() || undefined);
   }
 
   return (
@@ -111,12 +93,13 @@ export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParam
               placeholder="••••••••"
               value={password}
               onChangeText={setPassword}
+              onSubmitEditing={openSession}
             />
           </>
         ) : (
-          <PinField testID="login-pin" value={pin} onChangeText={setPin} />
+          <PinField testID="login-pin" value={pin} onChangeText={setPin} onSubmitEditing={openSession} />
         )}
-        <SubmitButton testID="login-submit" text="Open session" busy={busy} onPress={openSession} />
+        <SubmitButton testID="login-submit" text="Open session" busy={signIn.busy} onPress={openSession} />
         <View style={$card}>
           {bootstrapOpen ? (
             <>

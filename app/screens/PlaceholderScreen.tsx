@@ -1,4 +1,5 @@
 import { StyleSheet, Text, View } from "react-native";
+import { colors } from "@/theme/colors";
 
 /** A screen of later work: only its title, nothing that pretends to work. */
 export function PlaceholderScreen({ title }: { title: string }) {
@@ -12,6 +13,12 @@ export function PlaceholderScreen({ title }: { title: string }) {
 }
 
 const styles = StyleSheet.create({
-  page: { flex: 1, alignItems: "center", justifyContent: "center", backgroundColor: "#F9FAFB", padding: 24 },
-  title: { fontSize: 24, fontWeight: "700", color: "#111827" },
+  page: {
+    flex: 1,
+    alignItems: "center",
+    justifyContent: "center",
+    backgroundColor: colors.page,
+    padding: 24,
+  },
+  title: { fontSize: 24, fontWeight: "700", color: colors.heading },
 });

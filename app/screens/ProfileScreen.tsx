@@ -1,48 +1,57 @@
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { TextInput, type TextStyle, View, type ViewStyle } from "react-native";
+import { AuthHeader, SubmitButton } from "@/components/authFields";
+import { $dim } from "@/components/authStyles";
 import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
 import { hasPin, type User, withoutPinDigits } from "@/models/auth";
 import { errorText } from "@/services/api/api";
 import { authService } from "@/services/api/authService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { AuthHeader, SubmitButton } from "./authFields";
-import { $dim } from "./authStyles";
 
 /** The signed-in account, its password and PIN change, and logout. */
 export function ProfileScreen() {
   const { currentUser, setCurrentUser, logout } = useAuth();
   const { statusMessage, refreshPrivateData } = usePym();
-  const [loadedUser, setLoadedUser] = useState<User | null>(null);
-  const [loading, setLoading] = useState(true);
   const [currentPassword, setCurrentPassword] = useState("");
   const [newPassword, setNewPassword] = useState("");
   const [newPin, setNewPin] = useState("");
-  const [saving, setSaving] = useState(false);
 
-  const loadProfile = useCallback(async () => {
-    setLoading(true);
-    try {
-      const body = await authService.getProfile();
-      const user = body?.result?.user ?? null;
-      setLoadedUser(user ? withoutPinDigits(user) : null);
-      if (user) setCurrentUser(user);
-    } catch {
-      setLoadedUser(null);
-    } finally {
-      setLoading(false);
-    }
-  }, [setCurrentUser]);
-
+  // Loaded when the screen opens and on "Refresh profile"; the loaded user is also stored as the
+  // current user, so a changed role or name reaches the whole interface.
+  const profile = useLoad<User | null>(
+    () => authService.getProfile().then((body) => body?.result?.user ?? null),
+    [],
+    { initial: null, keepData: true },
+  );
   useEffect(() => {
-    void loadProfile();
-  }, [loadProfile]);
+    if (profile.data) setCurrentUser(profile.data);
+  }, [profile.data, setCurrentUser]);
 
-  async function saveCredentials() {
+  const saving = useAction(async (password: string, pinCode: string) => {
+    try {
+      await authService.updateCredentials({
+        currentPassword,
+        newPassword: password || undefined,
+        newPinCode: pinCode || undefined,
+      });
+      setCurrentPassword("");
+      setNewPassword("");
+      setNewPin("");
+      Alert.alert("Enregistré", "Vos identifiants ont été mis à jour.");
+      profile.reload();
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants"));
+    }
+  });
+
+  function saveCredentials() {
     if (currentPassword.trim() === "") {
       Alert.alert(
         "Mot de passe actuel requis",
@@ -56,26 +65,12 @@ export function ProfileScreen() {
       Alert.alert("Rien à changer", "Saisissez un nouveau mot de passe et/ou un nouveau PIN.");
       return;
     }
-    setSaving(true);
-    try {
-      await authService.updateCredentials({
-        currentPassword,
-        newPassword: password || undefined,
-        newPinCode: pinCode || undefined,
-      });
-      setCurrentPassword("");
-      setNewPassword("");
-      setNewPin("");
-      Alert.alert("Enregistré", "Vos identifiants ont été mis à jour.");
-      void loadProfile();
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants"));
-    } finally {
-      setSaving(false);
-    }
+    void saving.run(password, pinCode);
   }
 
-  const user = loadedUser ?? currentUser;
+  // A failed load shows the stored user.
+  const loaded = profile.error === null && profile.data ? withoutPinDigits(profile.data) : null;
+  const user = loaded ?? currentUser;
 
   return (
     <Screen contentContainerStyle={$content}>
@@ -90,7 +85,7 @@ export function ProfileScreen() {
         <Text style={$dim} size="xs" text={`ID: ${user?.id || "-"}`} />
       </View>
 
-      <Button text={loading ? "..." : "Refresh profile"} onPress={() => void loadProfile()} />
+      <Button text={profile.loading ? "..." : "Refresh profile"} onPress={profile.reload} />
       <Button text="Refresh private dashboard" onPress={() => void refreshPrivateData()} />
 
       <View style={$card}>
@@ -119,7 +114,7 @@ export function ProfileScreen() {
           value={newPin}
           onChangeText={setNewPin}
         />
-        <SubmitButton testID="profile-save" text="Enregistrer" busy={saving} onPress={saveCredentials} />
+        <SubmitButton testID="profile-save" text="Enregistrer" busy={saving.busy} onPress={saveCredentials} />
       </View>
 
       <Button testID="profile-logout" preset="reversed" text="Logout" onPress={() => void logout()} />
@@ -140,6 +135,7 @@ function SecurityInput(props: {
     <TextInput
       {...rest}
       style={$input}
+      placeholderTextColor={colors.textDim}
       {...(hidden ? { secureTextEntry: true, autoCapitalize: "none" } : { keyboardType: "number-pad" })}
     />
   );

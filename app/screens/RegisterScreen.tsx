@@ -1,19 +1,23 @@
 import type { NativeStackScreenProps } from "@react-navigation/native-stack";
 import { useState } from "react";
 import { View } from "react-native";
+import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
+import { $authContent, $form } from "@/components/authStyles";
 import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
+import { useAction } from "@/hooks/useAction";
 import { translate } from "@/i18n/translate";
-import type { AppStackParamList } from "@/navigators/AppNavigator";
+import type { AppStackParamList } from "@/navigators/types";
 import { authService } from "@/services/api/authService";
-import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "./authFields";
-import { $authContent, $form } from "./authStyles";
-import { authAlert, errorMessage } from "./LoginScreen";
+import { authAlert, authErrorMessage } from "@/utils/authAlert";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
+
+/** An example password of twelve characters: capitals, lower-case letters, digits and a symbol. */
+export const EXAMPLE_PASSWORD = "Brunora#2026";
 
 export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Register">) {
   const { authEmail, validationError } = useAuth();
@@ -21,23 +25,18 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [pin, setPin] = useState("");
-  const [busy, setBusy] = useState(false);
 
-  async function createAdmin() {
-    if (!fullName.trim() || !authEmail || !password) return authAlert(translate("auth:genericError"));
-    if (validationError) return authAlert(validationError);
-    if (password !== confirmation) return authAlert(translate("auth:passwordMismatch"));
-    setBusy(true);
+  const creation = useAction(async () => {
     try {
       const result = await authService.register({
         fullName: fullName.trim(),
-        email: authEmail,
+        email: authEmail ?? "",
         password,
         pinCode: pin.trim() || undefined,
       });
       storeRegistration(result);
     } catch (error) {
-      const text = errorMessage(error);
+      const text = authErrorMessage(error);
       if (text.toLowerCase().includes(BOOTSTRAP_CLOSED)) {
         authAlert(
           "An admin already exists. Please go back and sign in, or ask your admin to create your staff account.",
@@ -46,9 +45,14 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
       } else {
         authAlert(text);
       }
-    } finally {
-      setBusy(false);
     }
+  });
+
+  function createAdmin() {
+    if (!fullName.trim() || !authEmail || !password) return authAlert(translate("auth:genericError"));
+    if (validationError) return authAlert(validationError);
+    if (password !== confirmation) return authAlert(translate("auth:passwordMismatch"));
+    void creation.run();
   }
 
   return (
@@ -70,19 +74,24 @@ export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackPa
         <HiddenField
           testID="register-password"
           labelTx="auth:password"
-          placeholder="Caisse#2026ok"
+          placeholder={EXAMPLE_PASSWORD}
           value={password}
           onChangeText={setPassword}
         />
         <HiddenField
           testID="register-confirm-password"
           labelTx="auth:confirmPassword"
-          placeholder="Caisse#2026ok"
+          placeholder={EXAMPLE_PASSWORD}
           value={confirmation}
           onChangeText={setConfirmation}
         />
         <PinField testID="register-pin" value={pin} onChangeText={setPin} />
-        <SubmitButton testID="register-submit" text="Create admin" busy={busy} onPress={createAdmin} />
+        <SubmitButton
+          testID="register-submit"
+          text="Create admin"
+          busy={creation.busy}
+          onPress={createAdmin}
+        />
         <Button preset="default" text="Back to login" onPress={() => navigation.popTo("Login")} />
       </View>
     </Screen>

@@ -1,22 +1,24 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ShiftAmountField } from "@/components/ShiftAmountField";
+import { $tillHeader } from "@/components/tillHeader";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
-import { errorText } from "@/services/api/api";
 import {
   type CashMovement,
-  closeShift,
   expectedCash,
   formatDifference,
   formatShiftAmount,
-  getShiftStats,
-  listShiftMovements,
   readAmount,
   type ShiftStats,
-} from "@/services/api/shiftService";
+} from "@/models/shift";
+import { errorText } from "@/services/api/api";
+import { closeShift, getShiftStats, listShiftMovements } from "@/services/api/shiftService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { ShiftAmountField } from "./shiftFields";
 
 export interface ShiftCloseScreenProps {
   /** Called after a successful close. */
@@ -26,6 +28,14 @@ export interface ShiftCloseScreenProps {
 }
 
 const MINUS = "\u2212";
+export const SUMMARY_LOAD_ERROR = "Impossible de charger le résumé";
+
+interface ShiftSummary {
+  stats: ShiftStats;
+  movements: CashMovement[];
+}
+
+const NO_MOVEMENTS: CashMovement[] = [];
 const timeFormat = new Intl.DateTimeFormat("fr-FR", { hour: "2-digit", minute: "2-digit" });
 
 function timeOfDay(iso: string): string {
@@ -52,39 +62,19 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
   const { currentUser } = useAuth();
   const isAdmin = currentUser?.role === "ADMIN";
   const [countedText, setCountedText] = useState("");
-  const [stats, setStats] = useState<ShiftStats | null>(null);
-  const [movements, setMovements] = useState<CashMovement[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [closing, setClosing] = useState(false);
 
+  // Both figures of the active shift, asked together; a failure shows neither and offers a retry.
   const shiftId = activeShift?.id;
-  useEffect(() => {
-    if (!shiftId) {
-      setLoading(false);
-      return;
-    }
-    let current = true;
-    setLoading(true);
-    Promise.all([getShiftStats(shiftId), listShiftMovements(shiftId)])
-      .then(
-        ([loadedStats, loadedMovements]) => {
-          if (!current) return;
-          setStats(loadedStats);
-          setMovements(loadedMovements);
-        },
-        () => {
-          if (!current) return;
-          setStats(null);
-          setMovements([]);
-        },
-      )
-      .finally(() => {
-        if (current) setLoading(false);
-      });
-    return () => {
-      current = false;
-    };
-  }, [shiftId]);
+  const summary = useLoad<ShiftSummary | null>(
+    () =>
+      Promise.all([getShiftStats(shiftId ?? ""), listShiftMovements(shiftId ?? "")]).then(
+        ([stats, movements]) => ({ stats, movements }),
+      ),
+    [shiftId],
+    { initial: null, enabled: !!shiftId, fallbackError: SUMMARY_LOAD_ERROR },
+  );
+  const stats = summary.data?.stats ?? null;
+  const movements = summary.data?.movements ?? NO_MOVEMENTS;
 
   const sumIn = sumOf(movements, "IN");
   const sumOut = sumOf(movements, "OUT");
@@ -93,8 +83,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
   const runningDifference =
     expected !== null && countedText.trim() !== "" && counted.ok ? counted.value - expected : null;
 
-  const doClose = async (shiftToClose: string, amount: number) => {
-    setClosing(true);
+  const closing = useAction(async (shiftToClose: string, amount: number) => {
     try {
       const closed = await closeShift(shiftToClose, amount);
       setActiveShift(null);
@@ -108,13 +97,11 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       onShiftClosed();
     } catch (error) {
       Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse"));
-    } finally {
-      setClosing(false);
     }
-  };
+  });
 
   const requestClose = () => {
-    if (!activeShift || closing) return;
+    if (!activeShift || closing.busy) return;
     const reading = readAmount(countedText);
     if (!reading.ok) {
       Alert.alert("Erreur", reading.error);
@@ -123,11 +110,18 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
     const shiftToClose = activeShift.id;
     Alert.alert("Fermer la caisse ?", `Montant compté : ${formatShiftAmount(reading.value)}`, [
       { text: "Annuler", style: "cancel" },
-      { text: "Confirmer", style: "destructive", onPress: () => void doClose(shiftToClose, reading.value) },
+      {
+        text: "Confirmer",
+        style: "destructive",
+        onPress: () => void closing.run(shiftToClose, reading.value),
+      },
     ]);
   };
 
-  const closeDisabled = closing || countedText === "";
+  const closeDisabled = closing.busy || countedText === "";
+  const submitCount = () => {
+    if (!closeDisabled) requestClose();
+  };
 
   return (
     <View style={styles.page}>
@@ -137,139 +131,161 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
         </Pressable>
         <Text style={styles.title}>Fermeture de caisse</Text>
       </View>
-      <ScrollView contentContainerStyle={styles.content}>
-        {loading ? <ActivityIndicator size="large" color="#C40021" /> : null}
-        {stats ? (
-          <View style={styles.card}>
-            <Text style={styles.cardTitle}>Résumé du service</Text>
-            <Row label="Ventes totales" value={formatShiftAmount(stats.revenue)} />
-            <Row label="Nb commandes" value={String(stats.count ?? 0)} />
-            {Object.entries(stats.byPayment ?? {}).map(([method, amount]) => (
-              <Row key={method} label={`  › ${method}`} value={formatShiftAmount(amount)} muted />
-            ))}
-          </View>
-        ) : null}
-        <View style={styles.card}>
-          <Text style={styles.cardTitle}>Mouvements de caisse</Text>
-          {isAdmin ? (
-            <Row label="Fond initial" value={formatShiftAmount(activeShift?.openingCash ?? 0)} />
-          ) : null}
-          {movements.length === 0 ? (
-            <Text style={styles.empty}>Aucun mouvement enregistré</Text>
-          ) : (
-            movements.map((movement) => {
-              const isIn = movement.type === "IN";
-              return (
-                <View key={movement.id} style={styles.movement}>
-                  <View style={[styles.badge, isIn ? styles.badgeIn : styles.badgeOut]}>
-                    <Text style={[styles.badgeText, isIn ? styles.inText : styles.outText]}>
-                      {CASH_MOVEMENT_LABELS[movement.type]}
-                    </Text>
-                  </View>
-                  <View style={styles.movementBody}>
-                    <Text style={styles.reason}>{movement.reason}</Text>
-                    <Text style={styles.muted}>{timeOfDay(movement.createdAt)}</Text>
-                  </View>
-                  <Text style={[styles.movementAmount, isIn ? styles.inText : styles.outText]}>
-                    {`${isIn ? "+" : MINUS}${formatShiftAmount(movement.amount)}`}
-                  </Text>
-                </View>
-              );
-            })
-          )}
-          {isAdmin && movements.length > 0 && sumIn > 0 ? (
-            <Row label="Total entrées" value={`+${formatShiftAmount(sumIn)}`} />
-          ) : null}
-          {isAdmin && movements.length > 0 && sumOut > 0 ? (
-            <Row label="Total sorties" value={`${MINUS}${formatShiftAmount(sumOut)}`} />
-          ) : null}
-          {isAdmin && expected !== null ? (
-            <Row label="Espèces attendues" value={formatShiftAmount(expected)} />
-          ) : null}
+      {summary.loading ? (
+        <View style={styles.loading}>
+          <ActivityIndicator size="large" color={colors.tint} />
         </View>
-        <View style={styles.card}>
-          <ShiftAmountField label="Espèces comptées (Ar)" value={countedText} onChangeText={setCountedText} />
-          {isAdmin && runningDifference !== null ? (
-            <View style={[styles.diff, runningDifference === 0 ? styles.diffZero : styles.diffOff]}>
-              <Text
-                style={[styles.diffText, runningDifference === 0 ? styles.diffZeroText : styles.diffOffText]}
-              >
-                {`Écart : ${formatDifference(runningDifference)}`}
-              </Text>
+      ) : (
+        <ScrollView contentContainerStyle={styles.content}>
+          {summary.error !== null ? (
+            <View style={styles.card}>
+              <Text style={styles.cardTitle}>{SUMMARY_LOAD_ERROR}</Text>
+              <Pressable accessibilityRole="button" onPress={summary.reload} style={styles.retry}>
+                <Text style={styles.retryText}>Réessayer</Text>
+              </Pressable>
             </View>
           ) : null}
-        </View>
-        <Pressable
-          accessibilityRole="button"
-          disabled={closeDisabled}
-          onPress={requestClose}
-          style={[styles.closeButton, closeDisabled && styles.disabled]}
-        >
-          {closing ? (
-            <ActivityIndicator color="#FFFFFF" />
-          ) : (
-            <Text style={styles.closeText}>Fermer la caisse</Text>
-          )}
-        </Pressable>
-      </ScrollView>
+          {stats ? (
+            <View style={styles.card}>
+              <Text style={styles.cardTitle}>Résumé du service</Text>
+              <Row label="Ventes totales" value={formatShiftAmount(stats.revenue)} />
+              <Row label="Nb commandes" value={String(stats.count ?? 0)} />
+              {Object.entries(stats.byPayment ?? {}).map(([method, amount]) => (
+                <Row key={method} label={`  › ${method}`} value={formatShiftAmount(amount)} muted />
+              ))}
+            </View>
+          ) : null}
+          {summary.error === null ? (
+            <View style={styles.card}>
+              <Text style={styles.cardTitle}>Mouvements de caisse</Text>
+              {isAdmin ? (
+                <Row label="Fond initial" value={formatShiftAmount(activeShift?.openingCash ?? 0)} />
+              ) : null}
+              {movements.length === 0 ? (
+                <Text style={styles.empty}>Aucun mouvement enregistré</Text>
+              ) : (
+                movements.map((movement) => {
+                  const isIn = movement.type === "IN";
+                  return (
+                    <View key={movement.id} style={styles.movement}>
+                      <View style={[styles.badge, isIn ? styles.badgeIn : styles.badgeOut]}>
+                        <Text style={[styles.badgeText, isIn ? styles.inText : styles.outText]}>
+                          {CASH_MOVEMENT_LABELS[movement.type]}
+                        </Text>
+                      </View>
+                      <View style={styles.movementBody}>
+                        <Text style={styles.reason}>{movement.reason}</Text>
+                        <Text style={styles.muted}>{timeOfDay(movement.createdAt)}</Text>
+                      </View>
+                      <Text style={[styles.movementAmount, isIn ? styles.inText : styles.outText]}>
+                        {`${isIn ? "+" : MINUS}${formatShiftAmount(movement.amount)}`}
+                      </Text>
+                    </View>
+                  );
+                })
+              )}
+              {isAdmin && movements.length > 0 && sumIn > 0 ? (
+                <Row label="Total entrées" value={`+${formatShiftAmount(sumIn)}`} />
+              ) : null}
+              {isAdmin && movements.length > 0 && sumOut > 0 ? (
+                <Row label="Total sorties" value={`${MINUS}${formatShiftAmount(sumOut)}`} />
+              ) : null}
+              {isAdmin && expected !== null ? (
+                <Row label="Espèces attendues" value={formatShiftAmount(expected)} />
+              ) : null}
+            </View>
+          ) : null}
+          <View style={styles.card}>
+            <ShiftAmountField
+              label="Espèces comptées (Ar)"
+              value={countedText}
+              onChangeText={setCountedText}
+              onSubmitEditing={submitCount}
+            />
+            {isAdmin && runningDifference !== null ? (
+              <View style={[styles.diff, runningDifference === 0 ? styles.diffZero : styles.diffOff]}>
+                <Text
+                  style={[
+                    styles.diffText,
+                    runningDifference === 0 ? styles.diffZeroText : styles.diffOffText,
+                  ]}
+                >
+                  {`Écart : ${formatDifference(runningDifference)}`}
+                </Text>
+              </View>
+            ) : null}
+          </View>
+          <Pressable
+            accessibilityRole="button"
+            disabled={closeDisabled}
+            onPress={requestClose}
+            style={[styles.closeButton, closeDisabled && styles.disabled]}
+          >
+            {closing.busy ? (
+              <ActivityIndicator color={colors.onTint} />
+            ) : (
+              <Text style={styles.closeText}>Fermer la caisse</Text>
+            )}
+          </Pressable>
+        </ScrollView>
+      )}
     </View>
   );
 }
 
-/** The white bar at the top of the till and of its closing screen. */
-export const tillHeader = {
-  flexDirection: "row",
-  alignItems: "center",
-  paddingHorizontal: 20,
-  paddingVertical: 14,
-  backgroundColor: "#FFFFFF",
-  borderBottomWidth: 1,
-  borderBottomColor: "#E5E7EB",
-} as const;
-
 const styles = StyleSheet.create({
-  page: { flex: 1, backgroundColor: "#F9FAFB" },
-  header: { ...tillHeader, gap: 16 },
-  back: { fontSize: 15, color: "#C40021", fontWeight: "600" },
-  title: { fontSize: 18, fontWeight: "700", color: "#111827" },
+  page: { flex: 1, backgroundColor: colors.page },
+  loading: { flex: 1, alignItems: "center", justifyContent: "center" },
+  header: { ...$tillHeader, gap: 16 },
+  back: { fontSize: 15, color: colors.tint, fontWeight: "600" },
+  title: { fontSize: 18, fontWeight: "700", color: colors.heading },
   content: { padding: 16, gap: 14, maxWidth: 640, width: "100%", alignSelf: "center" },
   card: {
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.card,
     borderRadius: 14,
     padding: 16,
     gap: 8,
     borderWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.line,
   },
-  cardTitle: { fontSize: 16, fontWeight: "700", color: "#111827", marginBottom: 4 },
+  cardTitle: { fontSize: 16, fontWeight: "700", color: colors.heading, marginBottom: 4 },
   row: { flexDirection: "row", justifyContent: "space-between", gap: 12 },
-  rowLabel: { fontSize: 14, color: "#374151" },
-  rowValue: { fontSize: 14, fontWeight: "600", color: "#111827" },
-  muted: { color: "#6B7280", fontSize: 13 },
-  empty: { fontSize: 14, color: "#6B7280" },
+  rowLabel: { fontSize: 14, color: colors.body },
+  rowValue: { fontSize: 14, fontWeight: "600", color: colors.heading },
+  muted: { color: colors.muted, fontSize: 13 },
+  empty: { fontSize: 14, color: colors.muted },
   movement: { flexDirection: "row", alignItems: "center", gap: 10 },
   movementBody: { flex: 1 },
-  reason: { fontSize: 14, color: "#111827" },
+  reason: { fontSize: 14, color: colors.heading },
   movementAmount: { fontSize: 14, fontWeight: "700" },
   badge: { borderRadius: 8, paddingHorizontal: 8, paddingVertical: 3 },
-  badgeIn: { backgroundColor: "#ECFDF5" },
-  badgeOut: { backgroundColor: "#FEF2F2" },
+  badgeIn: { backgroundColor: colors.gainBackground },
+  badgeOut: { backgroundColor: colors.lossBackground },
   badgeText: { fontSize: 12, fontWeight: "700" },
-  inText: { color: "#059669" },
-  outText: { color: "#DC2626" },
+  inText: { color: colors.gain },
+  outText: { color: colors.loss },
   diff: { alignSelf: "flex-start", borderRadius: 8, paddingHorizontal: 10, paddingVertical: 4 },
-  diffZero: { backgroundColor: "#E8F8F0" },
-  diffOff: { backgroundColor: "#FDECEA" },
+  diffZero: { backgroundColor: colors.balancedBackground },
+  diffOff: { backgroundColor: colors.unbalancedBackground },
   diffText: { fontSize: 14, fontWeight: "700" },
-  diffZeroText: { color: "#27AE60" },
-  diffOffText: { color: "#E74C3C" },
+  diffZeroText: { color: colors.balanced },
+  diffOffText: { color: colors.unbalanced },
   closeButton: {
     minHeight: 52,
     borderRadius: 12,
-    backgroundColor: "#E74C3C",
+    backgroundColor: colors.unbalanced,
     alignItems: "center",
     justifyContent: "center",
   },
   disabled: { opacity: 0.5 },
-  closeText: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+  retry: {
+    alignSelf: "flex-start",
+    borderRadius: 8,
+    borderWidth: 1,
+    borderColor: colors.tint,
+    paddingHorizontal: 14,
+    paddingVertical: 8,
+  },
+  retryText: { color: colors.tint, fontWeight: "700", fontSize: 14 },
+  closeText: { color: colors.onTint, fontSize: 16, fontWeight: "700" },
 });

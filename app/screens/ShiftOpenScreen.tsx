@@ -1,26 +1,23 @@
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { ShiftAmountField } from "@/components/ShiftAmountField";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
+import type { Device } from "@/models/device";
+import { isOpenShift, readAmount, type Shift } from "@/models/shift";
 import { errorText } from "@/services/api/api";
-import {
-  getActiveShift,
-  isOpenShift,
-  listShifts,
-  openShift,
-  readAmount,
-  type Shift,
-} from "@/services/api/shiftService";
+import { getActiveShift, listShifts, openShift } from "@/services/api/shiftService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { ShiftAmountField } from "./shiftFields";
 
 export interface ShiftOpenScreenProps {
   /** Called once a shift is open or adopted. */
   onShiftOpened: () => void;
 }
 
-const PRIMARY = "#A33B20";
-const PAGE = "#FFF8F3";
+const PRIMARY = colors.palette.brick500;
 
 function namesOpenShift(message: string): boolean {
   return message.includes("période de travail ouverte") || message.includes("already open");
@@ -31,48 +28,37 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   const { device, activeShift, activeStore, initDevice, setActiveShift } = usePos();
   const { config } = usePym();
   const [floatText, setFloatText] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [checking, setChecking] = useState(true);
 
-  const deviceAtShow = useRef(device);
-  const latest = useRef({ activeShift, onShiftOpened, setActiveShift });
-  latest.current = { activeShift, onShiftOpened, setActiveShift };
+  // What the till held when the screen was shown decides the check at mount and the recovery.
+  const [atShow] = useState<{ device: Device | null; heldOpen: boolean }>(() => ({
+    device,
+    heldOpen: isOpenShift(activeShift),
+  }));
+  const latest = useRef({ onShiftOpened, setActiveShift });
+  latest.current = { onShiftOpened, setActiveShift };
 
+  const check = useLoad<Shift | null>(() => getActiveShift(atShow.device?.id ?? ""), [], {
+    initial: null,
+    enabled: atShow.device !== null && !atShow.heldOpen,
+  });
+
+  // biome-ignore lint/correctness/useExhaustiveDependencies: once, for the shift held at mount
   useEffect(() => {
-    let mounted = true;
-    const { activeShift: held, onShiftOpened: opened, setActiveShift: keep } = latest.current;
-    if (isOpenShift(held)) {
-      opened();
-      return;
-    }
-    const known = deviceAtShow.current;
-    if (!known) {
-      setChecking(false);
-      return;
-    }
-    getActiveShift(known.id).then(
-      (shift) => {
-        if (!mounted) return;
-        if (isOpenShift(shift)) {
-          keep(shift);
-          opened();
-        } else {
-          setChecking(false);
-        }
-      },
-      () => {
-        if (mounted) setChecking(false);
-      },
-    );
-    return () => {
-      mounted = false;
-    };
+    if (atShow.heldOpen) latest.current.onShiftOpened();
   }, []);
 
-  const recoverOpenShift = async (deviceBefore: typeof device) => {
+  useEffect(() => {
+    if (!isOpenShift(check.data)) return;
+    latest.current.setActiveShift(check.data);
+    latest.current.onShiftOpened();
+  }, [check.data]);
+
+  const checking = atShow.heldOpen || check.loading || isOpenShift(check.data);
+
+  const recoverOpenShift = async () => {
     try {
       let found: Shift | null = null;
-      if (deviceBefore) found = await getActiveShift(deviceBefore.id);
+      if (atShow.device) found = await getActiveShift(atShow.device.id);
       if (!found) found = (await listShifts({ status: "OPEN" }))[0] ?? null;
       if (isOpenShift(found)) {
         setActiveShift(found);
@@ -90,35 +76,32 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
     }
   };
 
-  const open = async () => {
-    if (busy) return;
-    setBusy(true);
-    // The device known before this attempt decides how a refused opening is recovered.
-    const deviceBefore = device;
+  const opening = useAction(async (storeId: string, openingCash: number) => {
     try {
-      const storeId = activeStore?.id || config?.defaultStoreId;
-      if (!storeId) {
-        Alert.alert("Erreur", "Aucun magasin sélectionné");
-        return;
-      }
-      const float = readAmount(floatText);
-      if (!float.ok) {
-        Alert.alert("Erreur", float.error);
-        return;
-      }
-      try {
-        const till = device ?? (await initDevice(storeId));
-        const shift = await openShift({ deviceId: till.id, storeId, openingCash: float.value });
-        setActiveShift(shift);
-        onShiftOpened();
-      } catch (error) {
-        const message = errorText(error, "");
-        if (namesOpenShift(message)) await recoverOpenShift(deviceBefore);
-        else Alert.alert("Erreur", message || "Impossible d'ouvrir la caisse");
-      }
-    } finally {
-      setBusy(false);
+      const till = device ?? (await initDevice(storeId));
+      const shift = await openShift({ deviceId: till.id, storeId, openingCash });
+      setActiveShift(shift);
+      onShiftOpened();
+    } catch (error) {
+      const message = errorText(error, "");
+      if (namesOpenShift(message)) await recoverOpenShift();
+      else Alert.alert("Erreur", message || "Impossible d'ouvrir la caisse");
     }
+  });
+
+  const open = () => {
+    if (opening.busy) return;
+    const storeId = activeStore?.id || config?.defaultStoreId;
+    if (!storeId) {
+      Alert.alert("Erreur", "Aucun magasin sélectionné");
+      return;
+    }
+    const float = readAmount(floatText);
+    if (!float.ok) {
+      Alert.alert("Erreur", float.error);
+      return;
+    }
+    void opening.run(storeId, float.value);
   };
 
   if (checking) {
@@ -148,12 +131,12 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
       </View>
       <Pressable
         accessibilityRole="button"
-        disabled={busy}
+        disabled={opening.busy}
         onPress={open}
-        style={({ pressed }) => [styles.button, (pressed || busy) && styles.buttonPressed]}
+        style={({ pressed }) => [styles.button, (pressed || opening.busy) && styles.buttonPressed]}
       >
-        {busy ? (
-          <ActivityIndicator color="#FFFFFF" />
+        {opening.busy ? (
+          <ActivityIndicator color={colors.onTint} />
         ) : (
           <Text style={styles.buttonText}>Ouvrir la caisse</Text>
         )}
@@ -163,24 +146,24 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
 }
 
 const styles = StyleSheet.create({
-  page: { flex: 1, backgroundColor: PAGE },
+  page: { flex: 1, backgroundColor: colors.palette.cream50 },
   centred: { alignItems: "center", justifyContent: "center" },
   content: { alignItems: "center", justifyContent: "center", padding: 24, gap: 12 },
   icon: { fontSize: 48 },
-  title: { fontSize: 24, fontWeight: "700", color: "#111827" },
-  subtitle: { fontSize: 14, color: "#6B7280", textAlign: "center" },
+  title: { fontSize: 24, fontWeight: "700", color: colors.heading },
+  subtitle: { fontSize: 14, color: colors.muted, textAlign: "center" },
   card: {
     width: "100%",
     maxWidth: 420,
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.card,
     borderRadius: 14,
     padding: 20,
     gap: 10,
     borderWidth: 1,
-    borderColor: "#F3E3D8",
+    borderColor: colors.palette.cream200,
   },
   input: { paddingVertical: 12, fontSize: 28 },
-  hint: { fontSize: 12, color: "#6B7280" },
+  hint: { fontSize: 12, color: colors.muted },
   button: {
     width: "100%",
     maxWidth: 420,
@@ -191,5 +174,5 @@ const styles = StyleSheet.create({
     justifyContent: "center",
   },
   buttonPressed: { opacity: 0.75 },
-  buttonText: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+  buttonText: { color: colors.onTint, fontSize: 16, fontWeight: "700" },
 });

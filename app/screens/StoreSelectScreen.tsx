@@ -2,15 +2,16 @@ import { type ReactNode, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import type { Store } from "@/services/api/storeService";
+import type { Store } from "@/models/store";
+import { colors } from "@/theme/colors";
 
 const PALETTE = {
-  background: "#F3F4F6",
-  card: "#FFFFFF",
-  spinner: "#C40021",
-  border: "#E5E7EB",
-  text: "#111827",
-  secondary: "#6B7280",
+  background: colors.palette.gray100,
+  card: colors.card,
+  spinner: colors.tint,
+  border: colors.line,
+  text: colors.heading,
+  secondary: colors.muted,
 };
 
 /** Push-token registration for the store of the session; the desktop till has no push service. */

@@ -1,7 +1,9 @@
 import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
+import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
-import { ShiftCloseScreen, tillHeader } from "./ShiftCloseScreen";
+import { colors } from "@/theme/colors";
+import { ShiftCloseScreen } from "./ShiftCloseScreen";
 
 /**
  * The "Caisse" tab once a shift is open. The sales screen itself comes later; for now it shows its
@@ -38,10 +40,15 @@ export function TillScreen(_props: { targetOrderId?: string }) {
 }
 
 const styles = StyleSheet.create({
-  page: { flex: 1, backgroundColor: "#F9FAFB" },
-  header: { ...tillHeader, justifyContent: "space-between" },
-  title: { fontSize: 20, fontWeight: "700", color: "#111827" },
-  device: { fontSize: 13, color: "#6B7280" },
-  close: { paddingHorizontal: 14, paddingVertical: 8, borderRadius: 8, backgroundColor: "#FEE2E2" },
-  closeText: { color: "#C40021", fontWeight: "700", fontSize: 14 },
+  page: { flex: 1, backgroundColor: colors.page },
+  header: { ...$tillHeader, justifyContent: "space-between" },
+  title: { fontSize: 20, fontWeight: "700", color: colors.heading },
+  device: { fontSize: 13, color: colors.muted },
+  close: {
+    paddingHorizontal: 14,
+    paddingVertical: 8,
+    borderRadius: 8,
+    backgroundColor: colors.palette.red100,
+  },
+  closeText: { color: colors.tint, fontWeight: "700", fontSize: 14 },
 });

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider, usePos } from "@/context/PosContext";
-import { INVALID_AMOUNT_MESSAGE } from "@/services/api/shiftService";
+import { AMOUNT_TOO_LARGE_MESSAGE, INVALID_AMOUNT_MESSAGE } from "@/models/shift";
 import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
@@ -36,8 +36,15 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 function ShiftProbe() {
-  const { activeShift } = usePos();
-  return <span data-testid="shift">{activeShift?.id ?? "none"}</span>;
+  const { activeShift, setDevice } = usePos();
+  return (
+    <>
+      <span data-testid="shift">{activeShift?.id ?? "none"}</span>
+      <button type="button" onClick={() => setDevice({ id: "d2", name: "Caisse 2" })}>
+        other device
+      </button>
+    </>
+  );
 }
 
 function renderOpening(onShiftOpened = vi.fn()) {
@@ -133,12 +140,74 @@ describe("shift opening", () => {
   it.each<[string, string | undefined, string, string]>([
     ["no store at all", undefined, "500", "Aucun magasin sélectionné"],
     ["a float that gives no number", "def", "abc", INVALID_AMOUNT_MESSAGE],
+    ["a float that is not finite", "def", "1e400", INVALID_AMOUNT_MESSAGE],
+    ["a float above the ceiling", "def", "999999999999999999999", AMOUNT_TOO_LARGE_MESSAGE],
   ])("stops before any request with %s", async (_name, defaultStoreId, text, message) => {
     session.defaultStoreId = defaultStoreId;
     renderOpening();
     await typeAndOpen(text);
     expect(getCurrent()).toMatchObject({ title: "Erreur", message });
     expect(requests).toHaveLength(0);
+  });
+
+  it.each([
+    ["a plain blank", "48 500"],
+    ["a no-break space", "48\u00a0500"],
+    ["a narrow no-break space", `48${NNBSP}500`],
+  ])("reads a float grouped with %s as one number", async (_name, text) => {
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+    route = (method, path) => (method === "post" && path === "/shifts" ? ok(shift) : ok(null));
+    renderOpening();
+    await typeAndOpen(text);
+    expect(requests.find((r) => r.method === "post")?.arg).toEqual({
+      deviceId: "d1",
+      storeId: "s1",
+      openingCash: 48500,
+    });
+  });
+
+  it("opens on Enter in the float field, once however often Enter is pressed", async () => {
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+    route = (method, path) => (method === "post" && path === "/shifts" ? ok(shift) : ok(null));
+    const opened = renderOpening();
+    const field = await screen.findByLabelText("Fond de caisse initial (Ar)");
+    fireEvent.change(field, { target: { value: "500" } });
+    await act(async () => {
+      fireEvent.keyDown(field, { key: "Enter" });
+      fireEvent.keyDown(field, { key: "Enter" });
+    });
+    expect(paths().filter((p) => p === "post /shifts")).toHaveLength(1);
+    expect(opened).toHaveBeenCalledTimes(1);
+  });
+
+  it("draws the placeholder in the theme's dim colour", async () => {
+    renderOpening();
+    const field = (await screen.findByLabelText("Fond de caisse initial (Ar)")) as HTMLInputElement;
+    expect(field.placeholder).toBe("0");
+    expect(field.style.getPropertyValue("--placeholderTextColor").toLowerCase()).toMatch(
+      /^(#7c7c7c|rgba?\(124, ?124, ?124(, ?1)?\))$/,
+    );
+  });
+
+  it("recovers with the device known when the screen was shown, not one set afterwards", async () => {
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+    route = (method, path) => {
+      if (method === "post" && path === "/shifts") return refused("already open");
+      if (path === "/shifts/active") return ok(null);
+      return ok([]);
+    };
+    renderOpening();
+    await screen.findByText("Appareil : Caisse démo");
+    fireEvent.click(screen.getByText("other device"));
+    await typeAndOpen("10");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Erreur"));
+    expect(requests.find((r) => r.method === "post")?.arg).toMatchObject({ deviceId: "d2" });
+    const lookups = requests.filter((r) => r.path === "/shifts/active").map((r) => r.arg);
+    // the till context's and the screen's checks at mount, then the recovery: all for d1
+    expect(lookups).toEqual([{ deviceId: "d1" }, { deviceId: "d1" }, { deviceId: "d1" }]);
   });
 
   it("shows the back-end's refusal, or the fixed text when it has none", async () => {
@@ -171,10 +240,13 @@ function renderClosing() {
   return onShiftClosed;
 }
 
+const figures = { fail: false };
+
 function closingRoutes(variance: number, failStats = false) {
+  figures.fail = failStats;
   route = (method, path, arg) => {
     if (path === "/shifts/active") return ok(shift);
-    if (path === "/shifts/sh1/stats") return failStats ? refused("boom", 500) : ok(stats);
+    if (path === "/shifts/sh1/stats") return figures.fail ? refused("boom", 500) : ok(stats);
     if (path === "/shifts/sh1/movements") return ok(movements);
     if (method === "patch")
       return ok({ ...shift, status: "CLOSED", ...(arg as object), cashVariance: variance });
@@ -228,20 +300,66 @@ describe("shift closing", () => {
     expect(getCurrent()).toMatchObject({ title: "Caisse fermée", message: "Écart de caisse : 0 Ar ✓" });
   });
 
-  it("still closes when the figures cannot be loaded, and refuses a count that gives no number", async () => {
+  it("shows its spinner alone while the figures load", async () => {
+    closingRoutes(0);
+    renderClosing();
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    for (const hidden of ["Mouvements de caisse", "Aucun mouvement enregistré", "Fermer la caisse"]) {
+      expect(screen.queryByText(hidden)).toBeNull();
+    }
+    expect(await screen.findByText("Résumé du service")).toBeTruthy();
+    expect(screen.queryByRole("progressbar")).toBeNull();
+  });
+
+  it("says a failed load, retries on request, and still closes", async () => {
     session.role = "ADMIN";
     closingRoutes(-1500.4, true);
     renderClosing();
-    expect(await screen.findByText("Aucun mouvement enregistré")).toBeTruthy();
+    expect(await screen.findByText("Impossible de charger le résumé")).toBeTruthy();
+    expect(screen.queryByText("Aucun mouvement enregistré")).toBeNull();
     expect(screen.queryByText("Résumé du service")).toBeNull();
+    expect(screen.queryByText("Espèces attendues")).toBeNull();
     expect(
       screen.getByText("Fermer la caisse").closest("[aria-disabled]")?.getAttribute("aria-disabled"),
     ).toBe("true");
     fireEvent.change(screen.getByLabelText("Espèces comptées (Ar)"), { target: { value: "12abc" } });
     fireEvent.click(screen.getByText("Fermer la caisse"));
     expect(getCurrent()).toMatchObject({ title: "Erreur", message: INVALID_AMOUNT_MESSAGE });
-    await countAndConfirm("1000");
+    act(() => dismissAlert());
+    await countAndConfirm(`1${NNBSP}000`);
+    expect(requests.find((r) => r.method === "patch")?.arg).toEqual({ closingCash: 1000 });
     expect(getCurrent()?.message).toBe(`Écart de caisse : -1${NNBSP}500 Ar`);
+  });
+
+  it("loads the figures again on retry", async () => {
+    closingRoutes(0, true);
+    renderClosing();
+    await screen.findByText("Impossible de charger le résumé");
+    figures.fail = false;
+    fireEvent.click(screen.getByText("Réessayer"));
+    expect(await screen.findByText("Résumé du service")).toBeTruthy();
+    expect(screen.queryByText("Impossible de charger le résumé")).toBeNull();
+    expect(screen.getByText("Achat de citrons")).toBeTruthy();
+  });
+
+  it("asks for the confirmation on Enter in the count, and refuses a count above the ceiling", async () => {
+    closingRoutes(0);
+    renderClosing();
+    await screen.findByText("Résumé du service");
+    const field = screen.getByLabelText("Espèces comptées (Ar)");
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(getCurrent()).toBeNull();
+    fireEvent.change(field, { target: { value: "48 500" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(getCurrent()).toMatchObject({
+      title: "Fermer la caisse ?",
+      message: `Montant compté : 48${NNBSP}500 Ar`,
+    });
+    act(() => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Annuler")));
+    fireEvent.change(field, { target: { value: "20 000 000 000" } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: AMOUNT_TOO_LARGE_MESSAGE });
+    expect(requests.some((r) => r.method === "patch")).toBe(false);
   });
 
   it("sends nothing when the confirmation is cancelled", async () => {

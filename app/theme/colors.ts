@@ -31,6 +31,36 @@ const palette = {
   angry100: "#F2D6CD",
   angry500: "#C03403",
 
+  // The cool greys, greens and reds of the till, shift and store screens.
+  gray50: "#F9FAFB",
+  gray100: "#F3F4F6",
+  gray200: "#E5E7EB",
+  gray400: "#9CA3AF",
+  gray500: "#6B7280",
+  gray700: "#374151",
+  gray800: "#1F2937",
+  gray900: "#111827",
+  white: "#FFFFFF",
+  black: "#000000",
+  green50: "#ECFDF5",
+  green600: "#059669",
+  mint100: "#E8F8F0",
+  mint600: "#27AE60",
+  red50: "#FEF2F2",
+  red100: "#FEE2E2",
+  red600: "#DC2626",
+  coral100: "#FDECEA",
+  coral500: "#E74C3C",
+  violet600: "#7C3AED",
+  blue600: "#2563EB",
+  cyan600: "#0891B2",
+  amber600: "#D97706",
+
+  // The shift opening's warm brick and cream.
+  brick500: "#A33B20",
+  cream50: "#FFF8F3",
+  cream200: "#F3E3D8",
+
   overlay20: "rgba(20, 20, 20, 0.2)",
   overlay50: "rgba(20, 20, 20, 0.5)",
 } as const;
@@ -51,6 +81,27 @@ export const colors = {
   separator: palette.neutral300,
   error: palette.angry500,
   errorBackground: palette.angry100,
+  /** Till, shift and store screens: page, cards, lines and their three text weights. */
+  page: palette.gray50,
+  card: palette.white,
+  line: palette.gray200,
+  heading: palette.gray900,
+  body: palette.gray700,
+  muted: palette.gray500,
+  faint: palette.gray400,
+  /** Text on a coloured button. */
+  onTint: palette.white,
+  /** Money put in, an exact count. */
+  gain: palette.green600,
+  gainBackground: palette.green50,
+  /** Money taken out. */
+  loss: palette.red600,
+  lossBackground: palette.red50,
+  /** The closing's difference badge and its button. */
+  balanced: palette.mint600,
+  balancedBackground: palette.mint100,
+  unbalanced: palette.coral500,
+  unbalancedBackground: palette.coral100,
 } as const;
 
 export type Colors = typeof colors;

@@ -4,6 +4,7 @@ import { api } from "@/services/api/api";
 import { addItemsToOrder, CREATE_ORDER_ERROR, createOrder } from "@/services/api/orderService";
 import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
 import {
+  AMOUNT_TOO_LARGE_MESSAGE,
   closeShift,
   expectedCash,
   formatDifference,
@@ -95,14 +96,25 @@ describe("shift service", () => {
     ["2,5", 2.5],
     [" 15000 ", 15000],
     ["1.5", 1.5],
+    ["48 500", 48500],
+    ["48\u00a0500", 48500],
+    [`48${NNBSP}500,5`, 48500.5],
+    ["10 000 000 000", 10_000_000_000],
   ])("reads the typed amount %j as %d", (text, value) => {
     expect(readAmount(text)).toEqual({ ok: true, value });
   });
 
-  it.each(["abc", "12abc", "2,5,0", "--1"])(
+  it.each(["abc", "12abc", "2,5,0", "--1", "Infinity", "1e400", "0x10", "1e3"])(
     "refuses %j with a French message instead of sending null",
     (text) => {
       expect(readAmount(text)).toEqual({ ok: false, error: INVALID_AMOUNT_MESSAGE });
+    },
+  );
+
+  it.each(["10000000001", "999999999999999999999", "-20 000 000 000"])(
+    "refuses %j as above the ceiling before anything is sent",
+    (text) => {
+      expect(readAmount(text)).toEqual({ ok: false, error: AMOUNT_TOO_LARGE_MESSAGE });
     },
   );
 });

@@ -1,6 +1,10 @@
 import { StyleSheet, Text, TextInput, type TextStyle } from "react-native";
+import { colors } from "@/theme/colors";
 
-/** The labelled amount field of the shift screens: decimal keyboard, placeholder "0", centred figures. */
+/**
+ * The labelled amount field of the shift screens: decimal keyboard, placeholder "0" in the dim
+ * colour (so it is never taken for a typed value), centred figures; Enter submits the form.
+ */
 export function ShiftAmountField(props: {
   label: string;
   value: string;
@@ -16,6 +20,7 @@ export function ShiftAmountField(props: {
         value={props.value}
         onChangeText={props.onChangeText}
         placeholder="0"
+        placeholderTextColor={colors.textDim}
         inputMode="decimal"
         keyboardType="decimal-pad"
         accessibilityLabel={props.label}
@@ -26,16 +31,16 @@ export function ShiftAmountField(props: {
 }
 
 const styles = StyleSheet.create({
-  label: { fontSize: 14, fontWeight: "600", color: "#374151" },
+  label: { fontSize: 14, fontWeight: "600", color: colors.body },
   input: {
     borderWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.line,
     borderRadius: 10,
     paddingVertical: 10,
     paddingHorizontal: 12,
     fontSize: 24,
     fontWeight: "700",
     textAlign: "center",
-    color: "#111827",
+    color: colors.heading,
   },
 });

@@ -1,7 +1,7 @@
 import { renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/services/api/api";
-import { useStoreHasTables } from "./DemoNavigator";
+import { useStoreHasTables } from "./useStoreHasTables";
 
 type Pending = { storeId: string; resolve: (reply: unknown) => void };
 const pending: Pending[] = [];

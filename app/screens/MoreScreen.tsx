@@ -2,9 +2,10 @@ import { useState } from "react";
 import { Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
-import { ProfileScreen } from "@/screens/ProfileScreen";
-import { type MoreTile, visibleMoreTiles } from "./tabVisibility";
+import { type MoreTile, visibleMoreTiles } from "@/navigators/tabVisibility";
+import { colors } from "@/theme/colors";
+import { PlaceholderScreen } from "./PlaceholderScreen";
+import { ProfileScreen } from "./ProfileScreen";
 
 function TileScreen({ tile }: { tile: MoreTile }) {
   if (tile.id === "profile") return <ProfileScreen />;
@@ -59,38 +60,38 @@ export function MoreScreen() {
 }
 
 const styles = StyleSheet.create({
-  page: { flex: 1, backgroundColor: "#F9FAFB" },
-  title: { fontSize: 24, fontWeight: "700", color: "#111827", marginHorizontal: 20, marginBottom: 20 },
+  page: { flex: 1, backgroundColor: colors.page },
+  title: { fontSize: 24, fontWeight: "700", color: colors.heading, marginHorizontal: 20, marginBottom: 20 },
   list: { paddingHorizontal: 16, gap: 10 },
   tile: {
     flexDirection: "row",
     alignItems: "center",
     gap: 14,
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.card,
     borderRadius: 14,
     padding: 18,
     borderLeftWidth: 4,
-    shadowColor: "#000000",
+    shadowColor: colors.palette.black,
     shadowOpacity: 0.05,
     shadowRadius: 4,
     shadowOffset: { width: 0, height: 1 },
   },
   pressed: { opacity: 0.75 },
   icon: { fontSize: 24, width: 32, textAlign: "center" },
-  label: { flex: 1, fontSize: 16, fontWeight: "600", color: "#1F2937" },
-  arrow: { fontSize: 22, color: "#9CA3AF", fontWeight: "300" },
-  sheet: { flex: 1, backgroundColor: "#FFFFFF" },
+  label: { flex: 1, fontSize: 16, fontWeight: "600", color: colors.palette.gray800 },
+  arrow: { fontSize: 22, color: colors.faint, fontWeight: "300" },
+  sheet: { flex: 1, backgroundColor: colors.card },
   sheetHeader: {
     flexDirection: "row",
     alignItems: "center",
     justifyContent: "space-between",
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.card,
     borderBottomWidth: 1,
-    borderBottomColor: "#E5E7EB",
+    borderBottomColor: colors.line,
     paddingHorizontal: 20,
     paddingVertical: 16,
   },
-  sheetTitle: { fontSize: 18, fontWeight: "700", color: "#111827" },
-  sheetClose: { fontSize: 18, color: "#6B7280" },
+  sheetTitle: { fontSize: 18, fontWeight: "700", color: colors.heading },
+  sheetClose: { fontSize: 18, color: colors.muted },
   sheetBody: { flex: 1 },
 });

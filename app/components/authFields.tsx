@@ -1,10 +1,10 @@
 import { View } from "react-native";
-import { Button } from "@/components/Button";
-import { Text } from "@/components/Text";
-import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import type { TxKeyPath } from "@/i18n/translate";
 import { $dim, $header, $heading } from "./authStyles";
+import { Button } from "./Button";
+import { Text } from "./Text";
+import { TextField } from "./TextField";
 
 /** The header block, fields and submit button shared by the sign-in, registration and profile screens. */
 
@@ -44,6 +44,8 @@ interface FieldProps {
   testID: string;
   value: string;
   onChangeText: (text: string) => void;
+  /** Enter in the field: the last field of a form presses its main button. */
+  onSubmitEditing?: () => void;
 }
 
 /** A password entry: hidden, no automatic capitals or correction. */
