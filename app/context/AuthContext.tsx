@@ -11,8 +11,8 @@ import {
   useLayoutEffect,
   useMemo,
   useRef,
-  useState,
 } from "react";
+import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n";
 import {
   type FeatureKey,
@@ -105,20 +105,16 @@ export function AuthProvider({ children }: PropsWithChildren) {
   const [authEmail, setAuthEmailValue] = useStorageString(StorageKeys.authEmail);
   const [userText] = useStorageString(StorageKeys.currentUser);
   const [organizationText] = useStorageString(StorageKeys.organization);
-  const [isAuthResolved, setAuthResolved] = useState(false);
+  // Guarded: the restore runs once, whatever happens to the tokens afterwards.
   const restore = useRef<Promise<void> | null>(null);
-
-  useEffect(() => {
-    let mounted = true;
-    // Guarded: the restore runs once, whatever happens to the tokens afterwards.
-    restore.current ??= restoreSession();
-    restore.current.then(() => {
-      if (mounted) setAuthResolved(true);
-    });
-    return () => {
-      mounted = false;
-    };
-  }, []);
+  const { data: isAuthResolved } = useLoad(
+    () => {
+      restore.current ??= restoreSession();
+      return restore.current.then(() => true);
+    },
+    [],
+    { initial: false },
+  );
 
   const currentUser = useMemo(() => parseUser(userText), [userText]);
   const organization = useMemo(() => parseOrganization(organizationText), [organizationText]);

@@ -134,6 +134,26 @@ describe("sign-in screen", () => {
     expect(storage.loadString(StorageKeys.authToken)).toBeNull();
   });
 
+  it("presses Open session on Enter in the last field, in both modes", async () => {
+    overrides["POST /auth/pin-login"] = { status: 401, json: { error: "PIN incorrect" } };
+    overrides["POST /auth/login"] = { json: signedIn };
+    renderApp();
+    await screen.findByText(/— connexion$/);
+    fireEvent.click(screen.getByText("PIN login"));
+    type("login-pin", "4321");
+    fireEvent.keyDown(field("login-pin"), { key: "Enter" });
+    await waitFor(() => expect(getCurrent()?.message).toBe("PIN incorrect"));
+    act(() => dismissAlert());
+
+    fireEvent.click(screen.getByText("Email login"));
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    fireEvent.keyDown(field("login-password"), { key: "Enter" });
+    await showProfile();
+    expect(sent("/auth/pin-login")).toHaveLength(1);
+    expect(sent("/auth/login")).toHaveLength(1);
+  });
+
   it("offers registration only while the back-end allows it", async () => {
     overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
     renderApp();
@@ -155,6 +175,11 @@ describe("registration screen", () => {
     renderApp();
     fireEvent.click(await screen.findByText("Bootstrap admin"));
     await screen.findByText("Bootstrap the first admin");
+    for (const id of ["register-password", "register-confirm-password"]) {
+      const example = field(id).placeholder;
+      expect(example).toHaveLength(12);
+      for (const kind of [/[A-Z]/, /[a-z]/, /\d/, /[^A-Za-z0-9]/]) expect(example).toMatch(kind);
+    }
     type("register-full-name", " Hery ");
     type("register-email", "hery@test.mg");
     type("register-password", "Admin#2026x");

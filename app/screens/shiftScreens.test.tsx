@@ -40,9 +40,11 @@ function ShiftProbe() {
   return (
     <>
       <span data-testid="shift">{activeShift?.id ?? "none"}</span>
-      <button type="button" onClick={() => setDevice({ id: "d2", name: "Caisse 2" })}>
-        other device
-      </button>
+      <button
+        type="button"
+        aria-label="other device"
+        onClick={() => setDevice({ id: "d2", name: "Caisse 2" })}
+      />
     </>
   );
 }
@@ -201,7 +203,7 @@ describe("shift opening", () => {
     };
     renderOpening();
     await screen.findByText("Appareil : Caisse démo");
-    fireEvent.click(screen.getByText("other device"));
+    fireEvent.click(screen.getByLabelText("other device"));
     await typeAndOpen("10");
     await waitFor(() => expect(getCurrent()?.title).toBe("Erreur"));
     expect(requests.find((r) => r.method === "post")?.arg).toMatchObject({ deviceId: "d2" });
