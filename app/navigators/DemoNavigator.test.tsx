@@ -94,6 +94,10 @@ describe("till tabs", () => {
     expect(await screen.findByText("Ouverture de caisse")).toBeTruthy();
     fireEvent.click(await screen.findByTestId("tab-TablesTab"));
     await waitFor(() => expect(screen.getAllByText("Ouverture de caisse")).toHaveLength(2));
+    // The hidden tab's field is out of the keyboard's reach; the shown one is not.
+    const [inCaisse, inTables] = screen.getAllByLabelText("Fond de caisse initial (Ar)");
+    expect(inCaisse.closest("[inert]")).not.toBeNull();
+    expect(inTables.closest("[inert]")).toBeNull();
     fireEvent.change(screen.getAllByLabelText("Fond de caisse initial (Ar)")[1], {
       target: { value: "1000" },
     });

@@ -14,6 +14,7 @@ import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import { FeedNavigator } from "./FeedNavigator";
 import { usePendingOrdersCount } from "./pendingOrders";
+import { inTabScene } from "./TabScene";
 import {
   type DemoTabName,
   pendingBadgeText,
@@ -113,6 +114,11 @@ const TAB_SCREENS: Record<
   MoreTab: { component: MoreScreen, icon: imageIcon("menu") },
 };
 
+/** Each tab's component inside its scene, made once so a redraw never remounts a tab. */
+const TAB_SCENES = Object.fromEntries(
+  Object.entries(TAB_SCREENS).map(([name, screen]) => [name, inTabScene(screen.component)]),
+) as Record<DemoTabName, React.ComponentType<object>>;
+
 /** The till's bottom tabs, each shown by role, feature switch, the store's tables and the shift. */
 export function DemoNavigator() {
   const { currentUser, hasFeature } = useAuth();
@@ -156,7 +162,7 @@ export function DemoNavigator() {
           <Tab.Screen
             key={name}
             name={name}
-            component={screen.component}
+            component={TAB_SCENES[name]}
             options={{
               tabBarLabel: label,
               title: label,
