@@ -9,6 +9,7 @@ import {
   View,
   type ViewStyle,
 } from "react-native";
+import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import { type AlertButton, dismissAlert, getCurrent, subscribe } from "@/utils/Alert";
 
@@ -69,7 +70,7 @@ const $backdrop: ViewStyle = {
 const $box: ViewStyle = {
   width: "100%",
   maxWidth: 380,
-  backgroundColor: "#FFFFFF",
+  backgroundColor: colors.card,
   borderRadius: 14,
   padding: 20,
 };
@@ -77,8 +78,14 @@ const $box: ViewStyle = {
 const $body: ViewStyle = { flexGrow: 0, flexShrink: 1 };
 const $bodyContent: ViewStyle = { flexGrow: 0 };
 const $font: TextStyle = { fontFamily: typography.primary.normal };
-const $title: TextStyle = { ...$font, fontSize: 16, fontWeight: "bold", color: "#111827", marginBottom: 6 };
-const $message: TextStyle = { ...$font, fontSize: 14, lineHeight: 20, color: "#374151" };
+const $title: TextStyle = {
+  ...$font,
+  fontSize: 16,
+  fontWeight: "bold",
+  color: colors.heading,
+  marginBottom: 6,
+};
+const $message: TextStyle = { ...$font, fontSize: 14, lineHeight: 20, color: colors.body };
 
 const $row: ViewStyle = {
   marginTop: 20,
@@ -95,12 +102,12 @@ const $stackedButton: ViewStyle = {
   alignItems: "center",
   padding: 12,
   borderRadius: 8,
-  backgroundColor: "#F9FAFB",
+  backgroundColor: colors.page,
 };
 
 const $buttonText: TextStyle = { ...$font, fontSize: 14, textAlign: "center" };
 const $buttonTextStyles: Record<NonNullable<AlertButton["style"]>, TextStyle> = {
-  default: { fontWeight: "600", color: "#C40021" },
-  cancel: { fontWeight: "500", color: "#6B7280" },
-  destructive: { fontWeight: "bold", color: "#DC2626" },
+  default: { fontWeight: "600", color: colors.tint },
+  cancel: { fontWeight: "500", color: colors.muted },
+  destructive: { fontWeight: "bold", color: colors.loss },
 };

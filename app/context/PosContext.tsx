@@ -1,12 +1,9 @@
 import { createContext, type ReactNode, useCallback, useContext, useEffect, useRef, useState } from "react";
-import {
-  type Device,
-  getActiveShift,
-  isOpenShift,
-  registerDevice,
-  type Shift,
-} from "@/services/api/shiftService";
-import { getMyStores, type Store } from "@/services/api/storeService";
+import type { Device } from "@/models/device";
+import { isOpenShift, type Shift } from "@/models/shift";
+import type { Store } from "@/models/store";
+import { getActiveShift, registerDevice } from "@/services/api/shiftService";
+import { getMyStores } from "@/services/api/storeService";
 import { loadString, parseRecord, StorageKeys, saveString } from "@/utils/storage";
 import { useStableRecord } from "@/utils/useStableRecord";
 
