@@ -159,8 +159,12 @@ describe("private load", () => {
     renderProviders();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
     signIn("A", role, features);
+    const asked = () => [...new Set(privatePaths())].sort();
+    // The administrator's second round follows the first: wait for it on a busy machine, then
+    // check that nothing more comes.
+    await waitFor(() => expect(asked()).toEqual(expected), { timeout: 5000 });
     await act(() => sleep(120));
-    expect([...new Set(privatePaths())].sort()).toEqual(expected);
+    expect(asked()).toEqual(expected);
     if (role === "SUPER_ADMIN") expect(pym.config).toBeNull();
   });
 
