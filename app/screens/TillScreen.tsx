@@ -1,47 +1,6 @@
-import { useState } from "react";
-import { Pressable, StyleSheet, Text, View } from "react-native";
-import { usePos } from "@/context/PosContext";
-import { ShiftCloseScreen, tillHeader } from "./ShiftCloseScreen";
+import { POSScreen } from "./pos/POSScreen";
 
-/**
- * The "Caisse" tab once a shift is open. The sales screen itself comes later; for now it shows its
- * header and "Fermer", which hands over to the shift closing.
- */
-export function TillScreen(_props: { targetOrderId?: string }) {
-  const { device } = usePos();
-  const [closingShift, setClosingShift] = useState(false);
-
-  if (closingShift) {
-    return (
-      <ShiftCloseScreen
-        onShiftClosed={() => setClosingShift(false)}
-        onCancel={() => setClosingShift(false)}
-      />
-    );
-  }
-
-  return (
-    <View style={styles.page}>
-      <View style={styles.header}>
-        <View>
-          <Text accessibilityRole="header" style={styles.title}>
-            Caisse
-          </Text>
-          <Text style={styles.device}>{device?.name ?? "Appareil"}</Text>
-        </View>
-        <Pressable accessibilityRole="button" onPress={() => setClosingShift(true)} style={styles.close}>
-          <Text style={styles.closeText}>Fermer</Text>
-        </Pressable>
-      </View>
-    </View>
-  );
+/** The "Caisse" tab once a shift is open: the sales screen. */
+export function TillScreen(props: { targetOrderId?: string }) {
+  return <POSScreen targetOrderId={props.targetOrderId} />;
 }
-
-const styles = StyleSheet.create({
-  page: { flex: 1, backgroundColor: "#F9FAFB" },
-  header: { ...tillHeader, justifyContent: "space-between" },
-  title: { fontSize: 20, fontWeight: "700", color: "#111827" },
-  device: { fontSize: 13, color: "#6B7280" },
-  close: { paddingHorizontal: 14, paddingVertical: 8, borderRadius: 8, backgroundColor: "#FEE2E2" },
-  closeText: { color: "#C40021", fontWeight: "700", fontSize: 14 },
-});

@@ -204,11 +204,15 @@ export function buildCreateOrderBody(input: SaleInput): CreateOrderBody {
   return body as CreateOrderBody;
 }
 
-/** POST /orders. Any failure, or an answer without an order, reports one fixed French text. */
-export async function createOrder(body: CreateOrderBody): Promise<Order> {
+/**
+ * POST /orders. Any failure, or an answer without an order, reports one fixed French text. With an
+ * `idempotencyKey`, a repeat of the same sale answers the order the first attempt created.
+ */
+export async function createOrder(body: CreateOrderBody, idempotencyKey?: string): Promise<Order> {
   let order: Order | undefined;
   try {
-    order = await dataOf<Order>(api.post("/orders", body));
+    const options = idempotencyKey ? { headers: { "Idempotency-Key": idempotencyKey } } : undefined;
+    order = await dataOf<Order>(api.post("/orders", body, options));
   } catch {
     throw new Error(CREATE_ORDER_ERROR);
   }
