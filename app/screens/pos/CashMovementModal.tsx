@@ -80,6 +80,7 @@ export function CashMovementModal(props: {
           value={amount}
           onChangeText={setAmount}
           placeholder="0"
+          placeholderTextColor={POS_COLORS.placeholder}
           inputMode="decimal"
           keyboardType="numeric"
           accessibilityLabel="Montant (Ar)"
@@ -92,6 +93,7 @@ export function CashMovementModal(props: {
           value={reason}
           onChangeText={setReason}
           placeholder="Ex : apport monnaie, paiement fournisseur…"
+          placeholderTextColor={POS_COLORS.placeholder}
           accessibilityLabel="Motif"
           multiline
           numberOfLines={2}

@@ -168,6 +168,7 @@ export function CheckoutModal(props: {
           value={state.comment}
           onChangeText={(comment) => update({ comment })}
           placeholder="Ex : sans sucre, allergie gluten…"
+          placeholderTextColor={POS_COLORS.placeholder}
           accessibilityLabel="Commentaire (optionnel)"
           multiline
         />
@@ -220,6 +221,7 @@ export function CheckoutModal(props: {
                     update({ splitLines: typeSplitAmount(state.splitLines, index as 0 | 1, text, total) })
                   }
                   placeholder="0"
+                  placeholderTextColor={POS_COLORS.placeholder}
                   inputMode="decimal"
                   keyboardType="decimal-pad"
                   accessibilityLabel={`Montant ${index + 1}`}
@@ -252,6 +254,7 @@ export function CheckoutModal(props: {
                   value={state.received}
                   onChangeText={(received) => update({ received })}
                   placeholder={formatMoney(total)}
+                  placeholderTextColor={POS_COLORS.placeholder}
                   inputMode="decimal"
                   keyboardType="decimal-pad"
                   accessibilityLabel="Reçu"
@@ -270,6 +273,7 @@ export function CheckoutModal(props: {
           value={state.customerName}
           onChangeText={(customerName) => update({ customerName })}
           placeholder="Laisser vide si anonyme"
+          placeholderTextColor={POS_COLORS.placeholder}
           accessibilityLabel="Nom client (optionnel)"
         />
 
@@ -281,6 +285,7 @@ export function CheckoutModal(props: {
           value={state.customerPhone}
           onChangeText={(customerPhone) => update({ customerPhone })}
           placeholder="034 XX XXX XX"
+          placeholderTextColor={POS_COLORS.placeholder}
           inputMode="tel"
           keyboardType="phone-pad"
           accessibilityLabel="Téléphone client"

@@ -141,6 +141,7 @@ export function POSScreen(_props: { targetOrderId?: string }) {
           value={search}
           onChangeText={setSearch}
           placeholder="Rechercher un article…"
+          placeholderTextColor={POS_COLORS.placeholder}
           accessibilityLabel="Rechercher un article"
         />
         {search !== "" ? (

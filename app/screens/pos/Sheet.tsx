@@ -8,6 +8,7 @@ export const POS_COLORS = {
   text: "#111827",
   muted: "#6B7280",
   border: "#E5E7EB",
+  placeholder: "#9CA3AF",
   pale: "#FEF2F2",
   green: "#16A34A",
   red: "#DC2626",
