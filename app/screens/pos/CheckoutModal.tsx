@@ -21,8 +21,8 @@ import {
 } from "@/models/checkout";
 import { errorText } from "@/services/api/api";
 import { buildCreateOrderBody, createOrder, type Order, type OrderType } from "@/services/api/orderService";
-import { type PrintOverrides, printOrder } from "@/services/print/printService";
 import { Alert } from "@/utils/Alert";
+import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
 
 const STEP_TITLES: Record<CheckoutStep, string> = { form: "Encaissement", loyalty: "Fidélité" };
@@ -31,13 +31,6 @@ const ORDER_TYPE_BUTTONS: readonly { value: Exclude<OrderType, "DELIVERY">; labe
   { value: "ON_SITE", label: "🏠 Sur place" },
   { value: "TAKEAWAY", label: "🥡 À emporter" },
 ];
-
-/** Asks for the tickets in the background: the sale never waits for the printer. */
-export function requestPrint(order: Order, overrides: PrintOverrides): void {
-  printOrder(order, overrides).catch((error: unknown) => {
-    console.warn("[print] Erreur impression:", error);
-  });
-}
 
 /**
  * The checkout sheet: order type, the lines and total, a comment, single, split or deferred

@@ -1,7 +1,7 @@
 import { Modal, Pressable, StyleSheet, Text, View } from "react-native";
 import { PRINT_REQUESTS } from "@/models/checkout";
 import type { Order } from "@/services/api/orderService";
-import { requestPrint } from "./CheckoutModal";
+import { requestPrint } from "./requestPrint";
 import { POS_COLORS } from "./Sheet";
 
 /** "Vente enregistrée" over the till, with the reference and the two manual print buttons. */

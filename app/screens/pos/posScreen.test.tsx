@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { Pressable, Text } from "react-native";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { PosProvider, usePos } from "@/context/PosContext";
@@ -113,9 +114,9 @@ afterEach(() => vi.restoreAllMocks());
 function StoreSwitch() {
   const { setActiveStore } = usePos();
   return (
-    <button type="button" onClick={() => setActiveStore({ id: "s2", name: "Ivandry", isActive: true })}>
-      changer de magasin
-    </button>
+    <Pressable onPress={() => setActiveStore({ id: "s2", name: "Ivandry", isActive: true })}>
+      <Text>changer de magasin</Text>
+    </Pressable>
   );
 }
 
