@@ -138,4 +138,48 @@ describe("till: a sale at the counter", () => {
     await page.getByRole("button", { name: "Coca 33 cl", exact: true }).waitFor({ timeout: TIMEOUT });
     assert.deepEqual(pageErrors, []);
   });
+
+  it("an answer lost after the back-end stored the sale makes no second order on the retry", async () => {
+    const { page } = ui;
+    const token = await apiLogin(DEMO.staff);
+    const device = JSON.parse(await page.evaluate(() => localStorage.getItem("pos:device")));
+    const before = await apiGet(token, `/orders?deviceId=${encodeURIComponent(device.id)}`);
+
+    // The first creation reaches the back-end, but its answer never reaches the till.
+    let lost = 0;
+    const keys = [];
+    await page.route("**/api/orders", async (route) => {
+      if (route.request().method() !== "POST") return route.continue();
+      keys.push(route.request().headers()["idempotency-key"]);
+      if (lost === 0) {
+        lost++;
+        await route.fetch();
+        return route.abort("connectionreset");
+      }
+      return route.continue();
+    });
+    try {
+      await page.getByRole("button", { name: "Fromage", exact: true }).click();
+      await page.getByTestId("cart-checkout").click();
+      const sheet = page.getByTestId("checkout");
+      await sheet.getByLabel("Nom client (optionnel)").fill("Rivo");
+      await page.getByTestId("checkout-submit").click();
+      await page
+        .getByText("Erreur lors de la création de la commande", { exact: true })
+        .waitFor({ timeout: TIMEOUT });
+      await page.getByText("OK", { exact: true }).click();
+      await page.getByTestId("checkout-submit").click();
+      await page.getByTestId("sale-reference").waitFor({ timeout: TIMEOUT });
+    } finally {
+      await page.unroute("**/api/orders");
+    }
+    assert.equal(keys.length, 2);
+    assert.ok(keys[0], "the creation carries a key");
+    assert.equal(keys[1], keys[0], "the retry sends the same key");
+    const after = await apiGet(token, `/orders?deviceId=${encodeURIComponent(device.id)}`);
+    const added = after.filter((order) => !before.some((known) => known.id === order.id));
+    assert.equal(added.length, 1);
+    assert.equal(added[0].customerName, "Rivo");
+    assert.equal(added[0].reference, (await page.getByTestId("sale-reference").textContent()).trim());
+  });
 });
