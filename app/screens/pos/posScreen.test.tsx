@@ -309,6 +309,37 @@ describe("checkout", () => {
     ]);
   });
 
+  it("the split editor fills the second line, shows its badge and sends the parts in editor order", async () => {
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    await act(async () => fireEvent.click(sheet.getByText("Partagé")));
+    await act(async () =>
+      fireEvent.change(sheet.getByLabelText("Montant 1"), { target: { value: "6 000" } }),
+    );
+    expect((sheet.getByLabelText("Montant 2") as HTMLInputElement).value).toBe("3000");
+    expect(sheet.getByText(norm(`✓ Total : ${formatMoney(9000)}`))).toBeTruthy();
+    await act(async () => fireEvent.change(sheet.getByLabelText("Montant 2"), { target: { value: "1000" } }));
+    expect(sheet.getByText(norm(`Restant : ${formatMoney(2000)}`))).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()?.title).toBe("Montant invalide");
+    act(() => dismissAlert());
+    await act(async () => fireEvent.change(sheet.getByLabelText("Montant 2"), { target: { value: "3000" } }));
+    await act(async () => fireEvent.click(sheet.getByLabelText("Carte 1")));
+    await act(async () => fireEvent.click(sheet.getByLabelText("Orange Money 2")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    const [[, body]] = orderPosts();
+    expect(body).toMatchObject({
+      paymentStatus: "PAID",
+      payments: [
+        { method: "CARD", amount: 6000 },
+        { method: "ORANGE_MONEY", amount: 3000 },
+      ],
+    });
+    expect(body).not.toHaveProperty("paymentMethod");
+  });
+
   it("automatic loyalty with a phone goes straight to printing until the loyalty step exists", async () => {
     session.loyaltyAutoEnabled = true;
     await renderTill();
