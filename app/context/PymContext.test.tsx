@@ -159,6 +159,9 @@ describe("private load", () => {
     renderProviders();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
     signIn("A", role, features);
+    // The requests are awaited rather than timed, so a busy machine does not fail the case.
+    if (expected.length > 0)
+      await waitFor(() => expect([...new Set(privatePaths())].sort()).toEqual(expected));
     await act(() => sleep(120));
     expect([...new Set(privatePaths())].sort()).toEqual(expected);
     if (role === "SUPER_ADMIN") expect(pym.config).toBeNull();
