@@ -38,7 +38,7 @@ TEST_F(CatalogueTest, MenuHoldsEverythingInOrder) {
   EXPECT_EQ(cafe["mediaType"], "VIDEO");
 
   Json groups = api.get("/api/modifiers", t).json["result"];
-  ASSERT_EQ(groups.size(), 3u);
+  ASSERT_EQ(groups.size(), 4u);
   Json supp = groups[2];
   EXPECT_EQ(supp["maxPerOption"], 2);
   EXPECT_TRUE(groups[0]["maxPerOption"].is_null());
@@ -140,7 +140,7 @@ TEST_F(CatalogueTest, GroupsOptionsAndAssignments) {
   EXPECT_EQ(api.del("/api/modifiers/items/" + fromage + "/assign/" + gid, t).status, 200);
   EXPECT_EQ(api.del("/api/modifiers/items/" + fromage + "/assign/" + gid, t).status, 200);
   EXPECT_EQ(api.del("/api/modifiers/" + gid, t).status, 200);
-  EXPECT_EQ(api.get("/api/modifiers", t).json["result"].size(), 3u);
+  EXPECT_EQ(api.get("/api/modifiers", t).json["result"].size(), 4u);
 }
 
 TEST_F(CatalogueTest, StoreMenuLaysOverridesOverTheCatalogue) {

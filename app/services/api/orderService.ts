@@ -5,10 +5,11 @@ import { api, endpoint } from "@/services/api/api";
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 
 /** POST /orders. Any failure, or an answer without an order, reports one fixed French text. */
-export async function createOrder(body: CreateOrderBody): Promise<Order> {
+export async function createOrder(body: CreateOrderBody, idempotencyKey?: string): Promise<Order> {
   let order: Order | undefined;
   try {
-    order = await endpoint<Order>(api.post("/orders", body));
+    const options = idempotencyKey ? { headers: { "Idempotency-Key": idempotencyKey } } : undefined;
+    order = await endpoint<Order>(api.post("/orders", body, options));
   } catch {
     throw new Error(CREATE_ORDER_ERROR);
   }

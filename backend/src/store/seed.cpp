@@ -288,12 +288,20 @@ void seedDemo(Seeder& sd, const std::string& dateToday) {
   sd.option(supp, "Banane", 1500);
   sd.option(supp, "Boule de glace", 2000, false);
   sd.option(supp, "Noix de coco", 1000, true, false);
+  std::string garnitures = sd.group("Garnitures", true, true, std::nullopt);
+  sd.option(garnitures, "Fromage râpé", 0);
+  sd.option(garnitures, "Œuf", 1000);
+  sd.option(garnitures, "Champignons", 1500);
+  sd.option(garnitures, "Saumon fumé", 4000, true, false);
 
   // Categories and items.
   std::string salees = sd.category("Crêpes salées", 10, true);
   std::string complete = sd.item(salees, "Complète", 12000, 500, true, "Jambon, œuf, fromage");
   sd.assign(complete, galette);
   std::string fromage = sd.item(salees, "Fromage", 9000, 500);
+  std::string composee = sd.item(salees, "Galette composée", 10000, 500, true, "Galette et garnitures au choix");
+  sd.assign(composee, galette);
+  sd.assign(composee, garnitures);
   std::string sucrees = sd.category("Crêpes sucrées", 20, true);
   std::string sucre = sd.item(sucrees, "Sucre", 5000, 300);
   sd.assign(sucre, supp);

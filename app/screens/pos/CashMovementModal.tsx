@@ -1,0 +1,117 @@
+import { useState } from "react";
+import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { useAction } from "@/hooks";
+import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
+import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
+import type { CashMovementType } from "@/models/shift";
+import { errorText } from "@/services/api/api";
+import { createCashMovement } from "@/services/api/shiftService";
+import { Alert } from "@/utils/Alert";
+import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
+
+const TYPES: readonly CashMovementType[] = ["IN", "OUT"];
+
+/** Cash put into or taken out of the drawer during the shift, with its reason. */
+export function CashMovementModal(props: {
+  shiftId: string;
+  initialType: CashMovementType;
+  onClose: () => void;
+}) {
+  const [type, setType] = useState<CashMovementType>(props.initialType);
+  const [amount, setAmount] = useState("");
+  const [reason, setReason] = useState("");
+
+  const save = useAction(async () => {
+    const checked = validateCashMovement(type, amount, reason);
+    if (!checked.ok) {
+      Alert.alert(checked.title, checked.message);
+      return;
+    }
+    try {
+      await createCashMovement(props.shiftId, checked.body);
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible d'enregistrer le mouvement"));
+      return;
+    }
+    props.onClose();
+  });
+
+  const close = () => {
+    if (!save.busy) props.onClose();
+  };
+  const texts = CASH_MOVEMENT_TEXTS[type];
+
+  return (
+    <Sheet
+      title="Mouvement de caisse"
+      onClose={close}
+      closeDisabled={save.busy}
+      testID="cash-movement"
+      footer={
+        <SheetButton
+          color={texts.color}
+          disabled={save.busy}
+          onPress={() => void save.run()}
+          label={save.busy ? <ActivityIndicator color="#FFFFFF" /> : texts.button}
+        />
+      }
+    >
+      <View style={styles.content}>
+        <View style={styles.types}>
+          {TYPES.map((value) => {
+            const selected = value === type;
+            const color = CASH_MOVEMENT_TEXTS[value].color;
+            return (
+              <Pressable
+                key={value}
+                accessibilityRole="button"
+                accessibilityState={{ selected }}
+                onPress={() => setType(value)}
+                style={[styles.type, { borderColor: color }, selected && { backgroundColor: color }]}
+              >
+                <Text style={[styles.typeText, { color: selected ? "#FFFFFF" : color }]}>
+                  {CASH_MOVEMENT_LABELS[value]}
+                </Text>
+              </Pressable>
+            );
+          })}
+        </View>
+        <Text style={styles.label}>Montant (Ar)</Text>
+        <TextInput
+          style={[sheetStyles.input, styles.amount]}
+          value={amount}
+          onChangeText={setAmount}
+          placeholder="0"
+          placeholderTextColor={POS_COLORS.placeholder}
+          inputMode="decimal"
+          keyboardType="numeric"
+          accessibilityLabel="Montant (Ar)"
+        />
+        <Text style={styles.label}>
+          Motif <Text style={styles.star}>*</Text>
+        </Text>
+        <TextInput
+          style={[sheetStyles.input, styles.reason]}
+          value={reason}
+          onChangeText={setReason}
+          placeholder="Ex : apport monnaie, paiement fournisseur…"
+          placeholderTextColor={POS_COLORS.placeholder}
+          accessibilityLabel="Motif"
+          multiline
+          numberOfLines={2}
+        />
+      </View>
+    </Sheet>
+  );
+}
+
+const styles = StyleSheet.create({
+  content: { padding: 20, gap: 10 },
+  types: { flexDirection: "row", gap: 10, marginBottom: 6 },
+  type: { flex: 1, paddingVertical: 12, borderRadius: 10, borderWidth: 2, alignItems: "center" },
+  typeText: { fontSize: 15, fontWeight: "700" },
+  label: { fontSize: 14, fontWeight: "600", color: "#374151" },
+  star: { color: POS_COLORS.red },
+  amount: { fontSize: 22, fontWeight: "700", textAlign: "center" },
+  reason: { minHeight: 56, textAlignVertical: "top" },
+});

@@ -1,0 +1,400 @@
+import { useRef, useState } from "react";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { usePos } from "@/context/PosContext";
+import { usePym } from "@/context/PymContext";
+import { useAction } from "@/hooks";
+import { type CartLine, formatMoney } from "@/models/cart";
+import {
+  type CheckoutState,
+  type CheckoutStep,
+  changeOf,
+  idempotencyKeyFor,
+  initialCheckoutState,
+  PAYMENT_METHOD_OPTIONS,
+  PRINT_REQUESTS,
+  packagingOf,
+  saleInputOf,
+  splitBadge,
+  totalToPay,
+  typeSplitAmount,
+  validateCheckout,
+} from "@/models/checkout";
+import { buildCreateOrderBody, type Order, type OrderType } from "@/models/sale";
+import { errorText } from "@/services/api/api";
+import { createOrder } from "@/services/api/orderService";
+import { Alert } from "@/utils/Alert";
+import { requestPrint } from "./requestPrint";
+import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
+
+const STEP_TITLES: Record<CheckoutStep, string> = { form: "Encaissement", loyalty: "Fidélité" };
+
+const ORDER_TYPE_BUTTONS: readonly { value: Exclude<OrderType, "DELIVERY">; label: string }[] = [
+  { value: "ON_SITE", label: "🏠 Sur place" },
+  { value: "TAKEAWAY", label: "🥡 À emporter" },
+];
+
+/**
+ * The checkout sheet: order type, the lines and total, a comment, single, split or deferred
+ * payment and the customer. It is mounted afresh at each opening, so closing it drops what was typed.
+ */
+export function CheckoutModal(props: {
+  cart: readonly CartLine[];
+  onClose: () => void;
+  onSaleFinished: (order: Order) => void;
+}) {
+  const { cart } = props;
+  const { activeStore, activeShift, device } = usePos();
+  const { config } = usePym();
+  const loyaltyAuto = !!config?.loyaltyAutoEnabled;
+  const [state, setState] = useState<CheckoutState>(initialCheckoutState);
+  // The loyalty step of a paid sale with a card or automatic loyalty sits here; until it exists
+  // the sheet stays on the form and such a sale goes straight to printing.
+  const [step] = useState<CheckoutStep>("form");
+  const lastAttempt = useRef<{ key: string; body: string } | null>(null);
+
+  const packaging = packagingOf(cart, state.orderType);
+  const total = totalToPay(cart, state.orderType);
+  const change = changeOf(state.method, state.received, total);
+  const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
+
+  const submit = useAction(async () => {
+    const checked = validateCheckout(state, total);
+    if (!checked.ok) {
+      Alert.alert(checked.title, checked.message);
+      return;
+    }
+    const body = buildCreateOrderBody(
+      saleInputOf(state, checked.payment, cart, {
+        loyaltyAutoEnabled: loyaltyAuto,
+        activeStoreId: activeStore?.id,
+        defaultStoreId: config?.defaultStoreId,
+        shiftId: activeShift?.id,
+        deviceId: device?.id,
+      }),
+    );
+    // A retry of the same sale (after a failure or a timeout) sends the same key, so an order the
+    // back-end already committed is answered again instead of being created twice.
+    const attempt = idempotencyKeyFor(lastAttempt.current, JSON.stringify(body));
+    lastAttempt.current = attempt;
+    let order: Order;
+    try {
+      order = await createOrder(body, attempt.key);
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible de valider la commande"));
+      return;
+    }
+    requestPrint(
+      order,
+      checked.payment.mode === "deferred" ? PRINT_REQUESTS.deferredSale : PRINT_REQUESTS.paidSale,
+    );
+    props.onSaleFinished(order);
+  });
+
+  // While the order is being sent, neither "✕" nor Escape closes the sheet.
+  const close = () => {
+    if (!submit.busy) props.onClose();
+  };
+
+  const badge = splitBadge(state.splitLines, total);
+  const badgeStyle =
+    badge.kind === "ok"
+      ? styles.badgeOk
+      : badge.kind === "remaining"
+        ? styles.badgeRemaining
+        : styles.badgeOver;
+  const mainLabel = state.deferred
+    ? `Enregistrer (non payée) — ${formatMoney(total)}`
+    : `Valider — ${formatMoney(total)}`;
+
+  return (
+    <Sheet
+      title={STEP_TITLES[step]}
+      onClose={close}
+      closeDisabled={submit.busy}
+      testID="checkout"
+      footer={
+        <SheetButton
+          testID="checkout-submit"
+          disabled={submit.busy}
+          onPress={() => void submit.run()}
+          label={submit.busy ? <ActivityIndicator color="#FFFFFF" /> : mainLabel}
+        />
+      }
+    >
+      <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
+        <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
+        <View style={styles.row}>
+          {ORDER_TYPE_BUTTONS.map((button) => (
+            <Choice
+              key={button.value}
+              label={button.label}
+              selected={state.orderType === button.value}
+              onPress={() => update({ orderType: button.value })}
+            />
+          ))}
+        </View>
+
+        <Text style={sheetStyles.sectionTitle}>Articles</Text>
+        <View style={styles.lines}>
+          {cart.map((line) => (
+            <View key={line.lineKey} style={styles.lineRow}>
+              <Text style={styles.lineName} numberOfLines={2}>
+                {line.quantity}× {line.name}
+              </Text>
+              <Text style={styles.lineAmount}>{formatMoney(line.price * line.quantity)}</Text>
+            </View>
+          ))}
+          {packaging > 0 ? (
+            <View style={styles.lineRow}>
+              <Text style={[styles.lineName, styles.muted]}>Emballage</Text>
+              <Text style={[styles.lineAmount, styles.muted]}>{formatMoney(packaging)}</Text>
+            </View>
+          ) : null}
+          <View style={[styles.lineRow, styles.totalRow]}>
+            <Text style={styles.totalLabel}>Total à payer</Text>
+            <Text style={styles.totalAmount}>{formatMoney(total)}</Text>
+          </View>
+        </View>
+
+        <Text style={sheetStyles.sectionTitle}>Commentaire (optionnel)</Text>
+        <TextInput
+          style={[sheetStyles.input, styles.multiline]}
+          value={state.comment}
+          onChangeText={(comment) => update({ comment })}
+          placeholder="Ex : sans sucre, allergie gluten…"
+          placeholderTextColor={POS_COLORS.placeholder}
+          accessibilityLabel="Commentaire (optionnel)"
+          multiline
+        />
+
+        <View style={styles.paymentHead}>
+          <Text style={[sheetStyles.sectionTitle, styles.flex]}>Mode de paiement</Text>
+          <Toggle
+            label={`Payer plus tard ${state.deferred ? "✓" : ""}`}
+            on={state.deferred}
+            onPress={() => update({ deferred: !state.deferred })}
+          />
+          {!state.deferred ? (
+            <Toggle
+              label={`Partagé ${state.split ? "✓" : ""}`}
+              on={state.split}
+              onPress={() => update({ split: !state.split })}
+            />
+          ) : null}
+        </View>
+        {state.deferred ? (
+          <Text style={styles.note}>
+            La commande sera enregistrée non payée. L'encaissement se fera plus tard depuis l'onglet
+            Commandes.
+          </Text>
+        ) : state.split ? (
+          <View style={styles.splitBlock}>
+            {state.splitLines.map((line, index) => (
+              // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
+              <View key={index} style={styles.splitRow}>
+                {PAYMENT_METHOD_OPTIONS.map((method) => (
+                  <Pressable
+                    key={method.value}
+                    accessibilityRole="button"
+                    accessibilityLabel={`${method.label} ${index + 1}`}
+                    accessibilityState={{ selected: line.method === method.value }}
+                    onPress={() => {
+                      const lines = [...state.splitLines] as CheckoutState["splitLines"];
+                      lines[index] = { ...lines[index], method: method.value };
+                      update({ splitLines: lines });
+                    }}
+                    style={[styles.splitMethod, line.method === method.value && styles.selected]}
+                  >
+                    <Text style={styles.icon}>{method.icon}</Text>
+                  </Pressable>
+                ))}
+                <TextInput
+                  style={[sheetStyles.input, styles.flex]}
+                  value={line.amount}
+                  onChangeText={(text) =>
+                    update({ splitLines: typeSplitAmount(state.splitLines, index as 0 | 1, text, total) })
+                  }
+                  placeholder="0"
+                  placeholderTextColor={POS_COLORS.placeholder}
+                  inputMode="decimal"
+                  keyboardType="decimal-pad"
+                  accessibilityLabel={`Montant ${index + 1}`}
+                />
+              </View>
+            ))}
+            <Text style={[styles.badge, badgeStyle]}>{badge.text}</Text>
+          </View>
+        ) : (
+          <View>
+            <View style={styles.methods}>
+              {PAYMENT_METHOD_OPTIONS.map((method) => (
+                <Pressable
+                  key={method.value}
+                  accessibilityRole="button"
+                  accessibilityState={{ selected: state.method === method.value }}
+                  onPress={() => update({ method: method.value })}
+                  style={[styles.method, state.method === method.value && styles.selected]}
+                >
+                  <Text style={styles.icon}>{method.icon}</Text>
+                  <Text style={styles.methodLabel}>{method.label}</Text>
+                </Pressable>
+              ))}
+            </View>
+            {state.method === "CASH" ? (
+              <View style={styles.receivedRow}>
+                <Text style={styles.receivedLabel}>Reçu</Text>
+                <TextInput
+                  style={[sheetStyles.input, styles.flex]}
+                  value={state.received}
+                  onChangeText={(received) => update({ received })}
+                  placeholder={formatMoney(total)}
+                  placeholderTextColor={POS_COLORS.placeholder}
+                  inputMode="decimal"
+                  keyboardType="decimal-pad"
+                  accessibilityLabel="Reçu"
+                />
+                {change > 0 ? (
+                  <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>
+                ) : null}
+              </View>
+            ) : null}
+          </View>
+        )}
+
+        <Text style={sheetStyles.sectionTitle}>Nom client (optionnel)</Text>
+        <TextInput
+          style={sheetStyles.input}
+          value={state.customerName}
+          onChangeText={(customerName) => update({ customerName })}
+          placeholder="Laisser vide si anonyme"
+          placeholderTextColor={POS_COLORS.placeholder}
+          accessibilityLabel="Nom client (optionnel)"
+        />
+
+        <Text style={sheetStyles.sectionTitle}>
+          {loyaltyAuto ? "Téléphone client (fidélité auto)" : "Téléphone client (optionnel)"}
+        </Text>
+        <TextInput
+          style={sheetStyles.input}
+          value={state.customerPhone}
+          onChangeText={(customerPhone) => update({ customerPhone })}
+          placeholder="034 XX XXX XX"
+          placeholderTextColor={POS_COLORS.placeholder}
+          inputMode="tel"
+          keyboardType="phone-pad"
+          accessibilityLabel="Téléphone client"
+        />
+        {/* The loyalty card field ("Carte fidélité (optionnel)") takes its place here. */}
+      </ScrollView>
+    </Sheet>
+  );
+}
+
+function Choice(props: { label: string; selected: boolean; onPress: () => void }) {
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityState={{ selected: props.selected }}
+      onPress={props.onPress}
+      style={[styles.choice, props.selected && styles.selected]}
+    >
+      <Text style={[styles.choiceText, props.selected && styles.choiceTextSelected]}>{props.label}</Text>
+    </Pressable>
+  );
+}
+
+function Toggle(props: { label: string; on: boolean; onPress: () => void }) {
+  return (
+    <Pressable
+      accessibilityRole="switch"
+      accessibilityState={{ checked: props.on }}
+      onPress={props.onPress}
+      style={[styles.toggle, props.on && styles.toggleOn]}
+    >
+      <Text style={[styles.toggleText, props.on && styles.toggleTextOn]}>{props.label.trimEnd()}</Text>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  content: { paddingHorizontal: 20, paddingBottom: 20 },
+  row: { flexDirection: "row", gap: 10 },
+  flex: { flex: 1 },
+  muted: { color: POS_COLORS.muted },
+  choice: {
+    flex: 1,
+    paddingVertical: 12,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: POS_COLORS.border,
+    alignItems: "center",
+  },
+  selected: { borderColor: POS_COLORS.brand, backgroundColor: POS_COLORS.pale },
+  choiceText: { fontSize: 15, color: POS_COLORS.text },
+  choiceTextSelected: { color: POS_COLORS.brand, fontWeight: "700" },
+  lines: { borderRadius: 10, backgroundColor: POS_COLORS.page, padding: 12, gap: 6 },
+  lineRow: { flexDirection: "row", justifyContent: "space-between", gap: 12 },
+  lineName: { flex: 1, fontSize: 14, color: POS_COLORS.text },
+  lineAmount: { fontSize: 14, color: POS_COLORS.text },
+  totalRow: { borderTopWidth: 1, borderTopColor: POS_COLORS.border, paddingTop: 8, marginTop: 4 },
+  totalLabel: { fontSize: 16, fontWeight: "700", color: POS_COLORS.text },
+  totalAmount: { fontSize: 16, fontWeight: "700", color: POS_COLORS.brand },
+  multiline: { minHeight: 60, textAlignVertical: "top" },
+  paymentHead: { flexDirection: "row", alignItems: "center", gap: 8 },
+  toggle: {
+    marginTop: 8,
+    paddingHorizontal: 10,
+    paddingVertical: 5,
+    borderRadius: 14,
+    borderWidth: 1,
+    borderColor: POS_COLORS.border,
+  },
+  toggleOn: { backgroundColor: POS_COLORS.brand, borderColor: POS_COLORS.brand },
+  toggleText: { fontSize: 12, color: POS_COLORS.text },
+  toggleTextOn: { color: "#FFFFFF", fontWeight: "700" },
+  note: {
+    fontSize: 14,
+    color: "#92400E",
+    backgroundColor: "#FEF3C7",
+    borderRadius: 10,
+    padding: 12,
+  },
+  methods: { flexDirection: "row", flexWrap: "wrap", gap: 10 },
+  method: {
+    flexBasis: "45%",
+    flexGrow: 1,
+    paddingVertical: 10,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: POS_COLORS.border,
+    alignItems: "center",
+    gap: 2,
+  },
+  icon: { fontSize: 20 },
+  methodLabel: { fontSize: 14, color: POS_COLORS.text },
+  receivedRow: { flexDirection: "row", alignItems: "center", gap: 10, marginTop: 12 },
+  receivedLabel: { fontSize: 15, fontWeight: "600", color: POS_COLORS.text },
+  splitBlock: { gap: 10 },
+  splitRow: { flexDirection: "row", alignItems: "center", gap: 6 },
+  splitMethod: {
+    width: 40,
+    height: 40,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: POS_COLORS.border,
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  badge: {
+    alignSelf: "flex-start",
+    borderRadius: 8,
+    paddingHorizontal: 10,
+    paddingVertical: 6,
+    fontSize: 14,
+    fontWeight: "700",
+    overflow: "hidden",
+  },
+  badgeOk: { backgroundColor: "#DCFCE7", color: "#166534" },
+  badgeRemaining: { backgroundColor: "#FEF9C3", color: "#854D0E" },
+  badgeOver: { backgroundColor: "#FEE2E2", color: "#991B1B" },
+});

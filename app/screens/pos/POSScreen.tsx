@@ -1,0 +1,384 @@
+import { useMemo, useState } from "react";
+import { Pressable, ScrollView, StyleSheet, Text, TextInput, useWindowDimensions, View } from "react-native";
+import { $tillHeader } from "@/components/tillHeader";
+import { usePos } from "@/context/PosContext";
+import { usePym } from "@/context/PymContext";
+import { useLoad } from "@/hooks";
+import {
+  ALL_CHIP,
+  addToCart,
+  articleCount,
+  articleCountText,
+  type CartLine,
+  type CartOption,
+  cartTotal,
+  formatMoney,
+  GRID,
+  gridGeometry,
+  hasOptions,
+  quantityPerItem,
+  removeOneFromCart,
+  shownCategories,
+  shownItems,
+} from "@/models/cart";
+import type { Category, MenuItem } from "@/models/catalogue";
+import type { Order } from "@/models/sale";
+import { type CashMovementType, isOpenShift } from "@/models/shift";
+import { getStoreMenu } from "@/services/api/storeService";
+import { ShiftCloseScreen } from "../ShiftCloseScreen";
+import { CashMovementModal } from "./CashMovementModal";
+import { CheckoutModal } from "./CheckoutModal";
+import { MenuItemTile } from "./MenuItemTile";
+import { ModifierPickerModal } from "./ModifierPickerModal";
+import { SaleConfirmModal } from "./SaleConfirmModal";
+import { POS_COLORS } from "./Sheet";
+
+type OpenSheet =
+  { kind: "picker"; item: MenuItem } | { kind: "checkout" } | { kind: "cash"; type: CashMovementType } | null;
+
+interface LoadedMenu {
+  storeId: string | null;
+  menu: Category[];
+}
+
+const NO_MENU: LoadedMenu = { storeId: null, menu: [] };
+
+/** The counter's sales screen: the store's menu as a grid, the cart and the way to checkout. */
+export function POSScreen(_props: { targetOrderId?: string }) {
+  const { device, activeShift, activeStore } = usePos();
+  const { config } = usePym();
+  const { width } = useWindowDimensions();
+  const storeId = activeStore?.id ?? config?.defaultStoreId ?? null;
+
+  // The menu of the current store; an answer for an earlier store or an earlier "↻" is dropped.
+  const menuLoad = useLoad<LoadedMenu>(
+    async () => ({ storeId, menu: await getStoreMenu(storeId as string) }),
+    [storeId],
+    { initial: NO_MENU, enabled: !!storeId, keepData: true },
+  );
+  const menu = !menuLoad.error && menuLoad.data.storeId === storeId ? menuLoad.data.menu : NO_MENU.menu;
+
+  const [selectedChip, setSelectedChip] = useState<string | null>(ALL_CHIP);
+  const [search, setSearch] = useState("");
+  const [cart, setCart] = useState<CartLine[]>([]);
+  const [sheet, setSheet] = useState<OpenSheet>(null);
+  const [confirmed, setConfirmed] = useState<Order | null>(null);
+  const [closing, setClosing] = useState(false);
+
+  const categories = useMemo(() => shownCategories(menu), [menu]);
+  // A chip whose category left the menu falls back to "Tout".
+  const chip = categories.some((category) => category.id === selectedChip) ? selectedChip : ALL_CHIP;
+  const items = useMemo(() => shownItems(menu, chip, search), [menu, chip, search]);
+  const perItem = useMemo(() => quantityPerItem(cart), [cart]);
+  const { columns, tileWidth } = gridGeometry(width);
+
+  const shiftHeld = isOpenShift(activeShift);
+
+  if (closing) {
+    return <ShiftCloseScreen onShiftClosed={() => setClosing(false)} onCancel={() => setClosing(false)} />;
+  }
+
+  const add = (item: MenuItem, options: CartOption[] = []) =>
+    setCart((current) => addToCart(current, item, options));
+  const tap = (item: MenuItem) => {
+    if (hasOptions(item)) setSheet({ kind: "picker", item });
+    else add(item);
+  };
+  const openCash = (type: CashMovementType) => {
+    if (shiftHeld) setSheet({ kind: "cash", type });
+  };
+  const count = articleCount(cart);
+
+  return (
+    <View style={styles.page}>
+      <View style={styles.header}>
+        <View style={styles.titleBlock}>
+          <Text accessibilityRole="header" style={styles.title}>
+            Caisse
+          </Text>
+          <Text style={styles.device}>{device?.name ?? "Appareil"}</Text>
+        </View>
+        <View style={styles.actions}>
+          {cart.length > 0 ? (
+            <HeaderButton
+              label="Vider"
+              onPress={() => setCart([])}
+              style={styles.clear}
+              textStyle={styles.clearText}
+            />
+          ) : null}
+          <HeaderButton
+            label="↻"
+            accessibilityLabel="Recharger le menu"
+            onPress={menuLoad.reload}
+            disabled={menuLoad.loading}
+            style={styles.neutral}
+            textStyle={styles.neutralText}
+          />
+          <HeaderButton
+            label="↓ Entrée"
+            onPress={() => openCash("IN")}
+            style={styles.inButton}
+            textStyle={styles.whiteText}
+          />
+          <HeaderButton
+            label="↑ Sortie"
+            onPress={() => openCash("OUT")}
+            style={styles.outButton}
+            textStyle={styles.whiteText}
+          />
+          <HeaderButton
+            label="Fermer"
+            onPress={() => setClosing(true)}
+            style={styles.close}
+            textStyle={styles.closeText}
+          />
+        </View>
+      </View>
+
+      <View style={styles.searchRow}>
+        <TextInput
+          style={styles.search}
+          value={search}
+          onChangeText={setSearch}
+          placeholder="Rechercher un article…"
+          placeholderTextColor={POS_COLORS.placeholder}
+          accessibilityLabel="Rechercher un article"
+        />
+        {search !== "" ? (
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel="Effacer la recherche"
+            onPress={() => setSearch("")}
+            style={styles.searchClear}
+            hitSlop={8}
+          >
+            <Text style={styles.searchClearText}>✕</Text>
+          </Pressable>
+        ) : null}
+      </View>
+
+      <View>
+        <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={styles.chips}>
+          {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
+            const selected = category.id === chip;
+            return (
+              <Pressable
+                key={category.id ?? "all"}
+                accessibilityRole="button"
+                accessibilityState={{ selected }}
+                onPress={() => setSelectedChip(category.id)}
+                style={[styles.chip, selected && styles.chipSelected]}
+              >
+                <Text style={[styles.chipText, selected && styles.chipTextSelected]}>{category.name}</Text>
+              </Pressable>
+            );
+          })}
+        </ScrollView>
+      </View>
+
+      <ScrollView style={styles.gridScroll} contentContainerStyle={styles.grid} key={columns}>
+        {items.length === 0 ? (
+          <Text style={styles.empty}>Aucun article disponible</Text>
+        ) : (
+          items.map((item) => (
+            <MenuItemTile
+              key={item.id}
+              item={item}
+              width={tileWidth}
+              quantity={perItem.get(item.id) ?? 0}
+              onPress={() => tap(item)}
+            />
+          ))
+        )}
+      </ScrollView>
+
+      {cart.length > 0 ? (
+        <View style={styles.cartBar} testID="cart-bar">
+          <ScrollView style={styles.cartLines}>
+            {cart.map((line) => (
+              <View key={line.lineKey} style={styles.cartLine}>
+                <Pressable
+                  accessibilityRole="button"
+                  accessibilityLabel={`Retirer ${line.name}`}
+                  onPress={() => setCart((current) => removeOneFromCart(current, line.lineKey))}
+                  style={styles.minus}
+                >
+                  <Text style={styles.minusText}>−</Text>
+                </Pressable>
+                <View style={styles.cartLineText}>
+                  <Text style={styles.cartLineName} numberOfLines={1}>
+                    {line.quantity}× {line.name}
+                  </Text>
+                  {line.options.length > 0 ? (
+                    <Text style={styles.cartLineOptions} numberOfLines={1}>
+                      {line.options.map((option) => option.name).join(", ")}
+                    </Text>
+                  ) : null}
+                </View>
+                <Text style={styles.cartLineAmount}>{formatMoney(line.price * line.quantity)}</Text>
+              </View>
+            ))}
+          </ScrollView>
+          <Pressable
+            accessibilityRole="button"
+            testID="cart-checkout"
+            onPress={() => setSheet({ kind: "checkout" })}
+            style={styles.checkout}
+          >
+            <Text style={styles.checkoutCount}>{articleCountText(count)}</Text>
+            <Text style={styles.checkoutLabel}>Encaisser</Text>
+            <Text style={styles.checkoutTotal}>{formatMoney(cartTotal(cart))}</Text>
+          </Pressable>
+        </View>
+      ) : null}
+
+      {sheet?.kind === "picker" ? (
+        <ModifierPickerModal
+          item={sheet.item}
+          onClose={() => setSheet(null)}
+          onAdd={(options) => {
+            add(sheet.item, options);
+            setSheet(null);
+          }}
+        />
+      ) : null}
+      {sheet?.kind === "checkout" ? (
+        <CheckoutModal
+          cart={cart}
+          onClose={() => setSheet(null)}
+          onSaleFinished={(order) => {
+            setSheet(null);
+            setCart([]);
+            setConfirmed(order);
+          }}
+        />
+      ) : null}
+      {sheet?.kind === "cash" && activeShift ? (
+        <CashMovementModal shiftId={activeShift.id} initialType={sheet.type} onClose={() => setSheet(null)} />
+      ) : null}
+      {confirmed ? <SaleConfirmModal order={confirmed} onClose={() => setConfirmed(null)} /> : null}
+    </View>
+  );
+}
+
+function HeaderButton(props: {
+  label: string;
+  accessibilityLabel?: string;
+  onPress: () => void;
+  disabled?: boolean;
+  style: object;
+  textStyle: object;
+}) {
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={props.accessibilityLabel}
+      accessibilityState={{ disabled: !!props.disabled }}
+      disabled={props.disabled}
+      onPress={props.onPress}
+      style={[styles.headerButton, props.style, props.disabled && styles.dimmed]}
+    >
+      <Text style={[styles.headerButtonText, props.textStyle]}>{props.label}</Text>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  page: { flex: 1, backgroundColor: POS_COLORS.page },
+  header: { ...$tillHeader, justifyContent: "space-between" },
+  titleBlock: { flexShrink: 1 },
+  title: { fontSize: 20, fontWeight: "700", color: POS_COLORS.text },
+  device: { fontSize: 13, color: POS_COLORS.muted },
+  actions: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 8,
+    flexWrap: "wrap",
+    justifyContent: "flex-end",
+  },
+  headerButton: { paddingHorizontal: 12, paddingVertical: 8, borderRadius: 8 },
+  headerButtonText: { fontSize: 14, fontWeight: "700" },
+  dimmed: { opacity: 0.4 },
+  clear: { backgroundColor: "#F3F4F6" },
+  clearText: { color: POS_COLORS.text },
+  neutral: { backgroundColor: "#F3F4F6" },
+  neutralText: { color: POS_COLORS.text },
+  inButton: { backgroundColor: POS_COLORS.green },
+  outButton: { backgroundColor: POS_COLORS.red },
+  whiteText: { color: "#FFFFFF" },
+  close: { backgroundColor: "#FEE2E2" },
+  closeText: { color: POS_COLORS.brand },
+  searchRow: {
+    flexDirection: "row",
+    alignItems: "center",
+    marginHorizontal: GRID.padding,
+    marginTop: 10,
+    backgroundColor: POS_COLORS.card,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: POS_COLORS.border,
+  },
+  search: { flex: 1, paddingVertical: 10, paddingHorizontal: 12, fontSize: 15, color: POS_COLORS.text },
+  searchClear: { paddingHorizontal: 12 },
+  searchClearText: { fontSize: 16, color: POS_COLORS.muted },
+  chips: { paddingHorizontal: GRID.padding, paddingVertical: 10, gap: 8 },
+  chip: {
+    paddingHorizontal: 14,
+    paddingVertical: 7,
+    borderRadius: 16,
+    backgroundColor: POS_COLORS.card,
+    borderWidth: 1,
+    borderColor: POS_COLORS.border,
+  },
+  chipSelected: { backgroundColor: POS_COLORS.brand, borderColor: POS_COLORS.brand },
+  chipText: { fontSize: 14, color: POS_COLORS.text },
+  chipTextSelected: { color: "#FFFFFF", fontWeight: "700" },
+  gridScroll: { flex: 1 },
+  grid: {
+    flexDirection: "row",
+    flexWrap: "wrap",
+    padding: GRID.padding,
+    paddingTop: 0,
+    columnGap: GRID.gap,
+    rowGap: GRID.gap,
+  },
+  empty: { flex: 1, textAlign: "center", color: POS_COLORS.muted, fontSize: 15, marginTop: 40 },
+  cartBar: {
+    maxHeight: 240,
+    backgroundColor: POS_COLORS.card,
+    borderTopWidth: 1,
+    borderTopColor: POS_COLORS.border,
+    paddingHorizontal: 12,
+    paddingTop: 8,
+    paddingBottom: 10,
+    gap: 8,
+  },
+  cartLines: { maxHeight: 120 },
+  cartLine: { flexDirection: "row", alignItems: "center", gap: 10, paddingVertical: 3 },
+  minus: {
+    width: 30,
+    height: 30,
+    borderRadius: 15,
+    backgroundColor: "#F3F4F6",
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  minusText: { fontSize: 18, fontWeight: "700", color: POS_COLORS.text },
+  cartLineText: { flex: 1 },
+  cartLineName: { fontSize: 14, fontWeight: "600", color: POS_COLORS.text },
+  cartLineOptions: { fontSize: 12, color: POS_COLORS.muted },
+  cartLineAmount: { fontSize: 14, fontWeight: "600", color: POS_COLORS.text },
+  checkout: {
+    flexDirection: "row",
+    alignItems: "center",
+    justifyContent: "space-between",
+    backgroundColor: POS_COLORS.brand,
+    borderRadius: 12,
+    paddingHorizontal: 16,
+    paddingVertical: 14,
+  },
+  checkoutCount: { color: "#FFFFFF", fontSize: 14, opacity: 0.9 },
+  checkoutLabel: { color: "#FFFFFF", fontSize: 17, fontWeight: "700" },
+  checkoutTotal: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+});

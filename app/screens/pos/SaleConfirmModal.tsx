@@ -1,0 +1,82 @@
+import { Modal, Pressable, StyleSheet, Text, View } from "react-native";
+import { PRINT_REQUESTS } from "@/models/checkout";
+import type { Order } from "@/models/sale";
+import { requestPrint } from "./requestPrint";
+import { POS_COLORS } from "./Sheet";
+
+/** "Vente enregistrée" over the till, with the reference and the two manual print buttons. */
+export function SaleConfirmModal(props: { order: Order; onClose: () => void }) {
+  const { order } = props;
+  return (
+    <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
+      <View style={styles.backdrop}>
+        <View style={styles.card} testID="sale-confirm">
+          <Text style={styles.icon}>✅</Text>
+          <Text style={styles.title}>Vente enregistrée</Text>
+          <Text style={styles.reference} testID="sale-reference">
+            {order.reference}
+          </Text>
+          <View style={styles.row}>
+            <Pressable
+              accessibilityRole="button"
+              style={styles.print}
+              onPress={() => requestPrint(order, PRINT_REQUESTS.receiptButton)}
+            >
+              <Text style={styles.printText}>🖨 Reçu</Text>
+            </Pressable>
+            <Pressable
+              accessibilityRole="button"
+              style={styles.print}
+              onPress={() => requestPrint(order, PRINT_REQUESTS.kitchenButton)}
+            >
+              <Text style={styles.printText}>🍳 Cuisine</Text>
+            </Pressable>
+          </View>
+          <Pressable accessibilityRole="button" style={styles.next} onPress={props.onClose}>
+            <Text style={styles.nextText}>Nouvelle vente</Text>
+          </Pressable>
+        </View>
+      </View>
+    </Modal>
+  );
+}
+
+const styles = StyleSheet.create({
+  backdrop: {
+    flex: 1,
+    backgroundColor: "rgba(17, 24, 39, 0.55)",
+    alignItems: "center",
+    justifyContent: "center",
+    padding: 20,
+  },
+  card: {
+    width: "100%",
+    maxWidth: 380,
+    backgroundColor: POS_COLORS.card,
+    borderRadius: 18,
+    padding: 24,
+    alignItems: "center",
+    gap: 10,
+  },
+  icon: { fontSize: 44 },
+  title: { fontSize: 20, fontWeight: "700", color: POS_COLORS.text },
+  reference: { fontSize: 32, fontWeight: "800", color: POS_COLORS.brand, marginBottom: 6 },
+  row: { flexDirection: "row", gap: 10, alignSelf: "stretch" },
+  print: {
+    flex: 1,
+    paddingVertical: 12,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: POS_COLORS.border,
+    alignItems: "center",
+  },
+  printText: { fontSize: 15, fontWeight: "600", color: POS_COLORS.text },
+  next: {
+    alignSelf: "stretch",
+    paddingVertical: 14,
+    borderRadius: 12,
+    backgroundColor: POS_COLORS.brand,
+    alignItems: "center",
+  },
+  nextText: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+});

@@ -1,0 +1,439 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { Pressable, Text } from "react-native";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AlertHost } from "@/components/AlertHost";
+import { PosProvider, usePos } from "@/context/PosContext";
+import { formatMoney } from "@/models/cart";
+import type { Category, MenuItem, ModifierGroup } from "@/models/catalogue";
+import { api } from "@/services/api/api";
+import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { clear, StorageKeys, saveString } from "@/utils/storage";
+import { POSScreen } from "./POSScreen";
+
+const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
+vi.mock("@/services/print/printService", () => ({
+  printOrder: (order: { reference: string }, overrides: unknown) => {
+    printed.calls.push({ reference: order.reference, overrides });
+    return Promise.resolve();
+  },
+}));
+const session = vi.hoisted(() => ({ loyaltyAutoEnabled: false }));
+vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "STAFF" } }) }));
+vi.mock("@/context/PymContext", () => ({
+  usePym: () => ({ config: { defaultStoreId: "s-default", loyaltyAutoEnabled: session.loyaltyAutoEnabled } }),
+}));
+
+const galette: ModifierGroup = {
+  id: "g-pate",
+  name: "Galette",
+  required: true,
+  multiSelect: false,
+  maxPerOption: null,
+  options: [
+    {
+      id: "o-fro",
+      name: "Froment",
+      priceAdjustment: 0,
+      imageUrl: null,
+      availableForDelivery: true,
+      isAvailable: true,
+      sortOrder: 0,
+    },
+    {
+      id: "o-sar",
+      name: "Sarrasin",
+      priceAdjustment: 500,
+      imageUrl: null,
+      availableForDelivery: true,
+      isAvailable: true,
+      sortOrder: 1,
+    },
+  ],
+};
+const item = (id: string, name: string, price: number, more: Partial<MenuItem> = {}): MenuItem => ({
+  id,
+  name,
+  price,
+  packagingPrice: 500,
+  isAvailable: true,
+  ...more,
+});
+const MENU: Category[] = [
+  {
+    id: "c-sal",
+    name: "Crêpes salées",
+    sortOrder: 10,
+    isVisible: true,
+    items: [
+      item("i-comp", "Complète", 12000, { modifiers: [{ sortOrder: 0, modifierGroup: galette }] }),
+      item("i-fro", "Fromage", 9000),
+    ],
+  },
+  {
+    id: "c-boi",
+    name: "Boissons",
+    sortOrder: 30,
+    isVisible: true,
+    items: [item("i-coca", "Coca 33 cl", 3000, { packagingPrice: 0 })],
+  },
+  {
+    id: "c-noel",
+    name: "Menu de Noël",
+    sortOrder: 40,
+    isVisible: false,
+    items: [item("i-noel", "Crêpe de Noël", 15000)],
+  },
+];
+const ORDER = { id: "ord1", reference: "CMD-0042", total: 0, items: [] };
+
+let requests: { method: string; path: string; arg: unknown }[];
+let route: Route;
+
+beforeEach(() => {
+  clear();
+  printed.calls = [];
+  session.loyaltyAutoEnabled = false;
+  saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
+  saveString(StorageKeys.posDevice, JSON.stringify({ id: "d1", name: "Caisse comptoir" }));
+  saveString(
+    StorageKeys.posActiveShift,
+    JSON.stringify({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "2026-12-16T08:00:00Z" }),
+  );
+  route = (method, path) => {
+    if (path === "/stores/s1/menu") return ok(MENU);
+    if (path === "/shifts/active") return ok({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "x" });
+    if (method === "post" && path === "/orders") return ok(ORDER);
+    return ok(null);
+  };
+  requests = routeApi((method, path, arg) => route(method, path, arg)).requests;
+  if (getCurrent()) dismissAlert();
+});
+afterEach(() => vi.restoreAllMocks());
+
+function StoreSwitch() {
+  const { setActiveStore } = usePos();
+  return (
+    <Pressable onPress={() => setActiveStore({ id: "s2", name: "Ivandry", isActive: true })}>
+      <Text>changer de magasin</Text>
+    </Pressable>
+  );
+}
+
+async function renderTill() {
+  render(
+    <PosProvider>
+      <POSScreen />
+      <StoreSwitch />
+      <AlertHost />
+    </PosProvider>,
+  );
+  await screen.findByText("Complète");
+}
+
+/** Testing Library reads text with its blanks collapsed: match amounts the same way. */
+const norm = (text: string) => text.replace(/\s+/g, " ");
+const tap = (text: string) => act(async () => fireEvent.click(screen.getByText(text, { exact: true })));
+const cartBar = () => within(screen.getByTestId("cart-bar"));
+const orderPosts = () => vi.mocked(api.post).mock.calls.filter(([path]) => path === "/orders");
+
+async function pickComplete(option: string) {
+  await tap("Complète");
+  const picker = within(screen.getByTestId("modifier-picker"));
+  await act(async () => fireEvent.click(picker.getByText(option)));
+  await act(async () => fireEvent.click(screen.getByTestId("picker-add")));
+}
+
+describe("till screen", () => {
+  it("shows the store's shown categories, searches across chips and fills the cart", async () => {
+    await renderTill();
+    expect(screen.getByText("Caisse comptoir")).toBeTruthy();
+    expect(screen.queryByText("Menu de Noël")).toBeNull();
+    expect(screen.queryByText("Vider")).toBeNull();
+
+    await tap("Boissons");
+    expect(screen.queryByText("Fromage")).toBeNull();
+    fireEvent.change(screen.getByLabelText("Rechercher un article"), { target: { value: "FRO" } });
+    expect(screen.getByText("Fromage")).toBeTruthy();
+    expect(screen.queryByText("Coca 33 cl")).toBeNull();
+    await tap("✕");
+    expect(screen.getByText("Coca 33 cl")).toBeTruthy();
+
+    await tap("Coca 33 cl");
+    await tap("Coca 33 cl");
+    expect(cartBar().getByText("2× Coca 33 cl")).toBeTruthy();
+    expect(screen.getByText("2 articles")).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByLabelText("Retirer Coca 33 cl")));
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+    await tap("Vider");
+    expect(screen.queryByTestId("cart-bar")).toBeNull();
+  });
+
+  it("the picker refuses an empty required group, then adds the item with its option", async () => {
+    await renderTill();
+    await tap("Complète");
+    const picker = within(screen.getByTestId("modifier-picker"));
+    expect(picker.getByText("Requis")).toBeTruthy();
+    expect(picker.getByText(`+${formatMoney(500)}`)).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByTestId("picker-add")));
+    expect(getCurrent()).toMatchObject({
+      title: "Sélection requise",
+      message: 'Veuillez choisir une option pour "Galette"',
+    });
+    act(() => dismissAlert());
+    await act(async () => fireEvent.click(picker.getByText("Froment")));
+    await act(async () => fireEvent.click(picker.getByText("Sarrasin")));
+    expect(screen.getByTestId("picker-add").textContent).toBe(`Ajouter  ·  ${formatMoney(12500)}`);
+    await act(async () => fireEvent.click(screen.getByTestId("picker-add")));
+    expect(screen.queryByTestId("modifier-picker")).toBeNull();
+    expect(cartBar().getByText("1× Complète")).toBeTruthy();
+    expect(cartBar().getByText("Sarrasin")).toBeTruthy();
+    expect(screen.getByTestId("cart-checkout").textContent).toBe(`1 articleEncaisser${formatMoney(12500)}`);
+  });
+
+  it("drops the answer of a superseded menu load and keeps the cart when a load fails", async () => {
+    await renderTill();
+    await tap("Coca 33 cl");
+    const pending = new Map<string, (reply: Reply) => void>();
+    vi.mocked(api.get).mockImplementation(
+      ((path: string) =>
+        new Promise((resolve) => pending.set(path, resolve as (reply: Reply) => void))) as never,
+    );
+    await act(async () => fireEvent.click(screen.getByLabelText("Recharger le menu")));
+    expect(screen.getByLabelText("Recharger le menu").getAttribute("aria-disabled")).toBe("true");
+    // The store changes while the reload runs: the late answer for the first store is dropped.
+    await act(async () => fireEvent.click(screen.getByText("changer de magasin")));
+    await act(async () => pending.get("/stores/s2/menu")?.(ok([MENU[1]])));
+    await act(async () => pending.get("/stores/s1/menu")?.(ok(MENU)));
+    expect(screen.queryByText("Complète")).toBeNull();
+    expect(screen.getByText("Coca 33 cl", { selector: "div" })).toBeTruthy();
+
+    await act(async () => fireEvent.click(screen.getByLabelText("Recharger le menu")));
+    await act(async () => pending.get("/stores/s2/menu")?.(refused("boom", 500)));
+    expect(screen.getByText("Aucun article disponible")).toBeTruthy();
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+  });
+});
+
+describe("checkout", () => {
+  it("a cash sale with change sends the order with a key, prints, and shows the confirmation", async () => {
+    await renderTill();
+    await tap("Coca 33 cl");
+    await pickComplete("Sarrasin");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    await act(async () => fireEvent.change(sheet.getByLabelText("Reçu"), { target: { value: "20 000" } }));
+    expect(sheet.getByText(norm(`Rendu : ${formatMoney(4500)}`))).toBeTruthy();
+    await act(async () => fireEvent.click(sheet.getByText(norm(`Valider — ${formatMoney(15500)}`))));
+
+    const [[, body, options]] = orderPosts();
+    expect(body).toMatchObject({
+      type: "ON_SITE",
+      paymentMethod: "CASH",
+      paymentStatus: "PAID",
+      customerName: "Client",
+      customerPhone: "-",
+      total: 15500,
+      storeId: "s1",
+      shiftId: "sh1",
+      deviceId: "d1",
+      items: [
+        { menuItemId: "i-coca", price: 3000, quantity: 1, options: [], subtotal: 3000 },
+        {
+          menuItemId: "i-comp",
+          price: 12500,
+          quantity: 1,
+          options: [{ id: "o-sar", name: "Sarrasin", priceAdjustment: 500 }],
+          subtotal: 12500,
+        },
+      ],
+    });
+    expect((options as { headers: Record<string, string> }).headers["Idempotency-Key"]).toMatch(/^sale-/);
+    expect(printed.calls).toEqual([{ reference: "CMD-0042", overrides: { printKitchen: true } }]);
+    expect(screen.queryByTestId("checkout")).toBeNull();
+    expect(screen.queryByTestId("cart-bar")).toBeNull();
+    expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+
+    await tap("🖨 Reçu");
+    await tap("🍳 Cuisine");
+    await tap("🖨 Reçu");
+    expect(printed.calls.slice(1).map((c) => c.overrides)).toEqual([
+      { printReceipt: true, enabled: true },
+      { printKitchen: true, printReceipt: false, enabled: true },
+      { printReceipt: true, enabled: true },
+    ]);
+    await tap("Nouvelle vente");
+    expect(screen.queryByTestId("sale-confirm")).toBeNull();
+  });
+
+  it("refuses short or unreadable cash before sending anything", async () => {
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    for (const [typed, shown] of [
+      ["8000", formatMoney(8000)],
+      ["huit mille", "huit mille"],
+    ]) {
+      await act(async () => fireEvent.change(sheet.getByLabelText("Reçu"), { target: { value: typed } }));
+      await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+      expect(getCurrent()).toMatchObject({
+        title: "Montant insuffisant",
+        message: `Le montant reçu (${shown}) est inférieur au total (${formatMoney(9000)}).`,
+      });
+      act(() => dismissAlert());
+    }
+    expect(orderPosts()).toEqual([]);
+  });
+
+  it("a take-away deferred sale adds packaging, prints the kitchen ticket alone", async () => {
+    await renderTill();
+    await tap("Fromage");
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    await act(async () => fireEvent.click(sheet.getByText("🥡 À emporter")));
+    expect(sheet.getByText("Emballage")).toBeTruthy();
+    expect(sheet.getByText(norm(formatMoney(1000)))).toBeTruthy();
+    await act(async () => fireEvent.click(sheet.getByText("Payer plus tard")));
+    expect(sheet.queryByText("Partagé")).toBeNull();
+    expect(sheet.queryByText("Espèces")).toBeNull();
+    await act(async () =>
+      fireEvent.click(sheet.getByText(norm(`Enregistrer (non payée) — ${formatMoney(19000)}`))),
+    );
+    const [[, body]] = orderPosts();
+    expect(body).toMatchObject({ type: "TAKEAWAY", paymentStatus: "UNPAID", total: 19000 });
+    expect(body).not.toHaveProperty("paymentMethod");
+    expect(printed.calls).toEqual([
+      { reference: "CMD-0042", overrides: { printKitchen: true, printReceipt: false } },
+    ]);
+  });
+
+  it("the split editor fills the second line, shows its badge and sends the parts in editor order", async () => {
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    await act(async () => fireEvent.click(sheet.getByText("Partagé")));
+    await act(async () =>
+      fireEvent.change(sheet.getByLabelText("Montant 1"), { target: { value: "6 000" } }),
+    );
+    expect((sheet.getByLabelText("Montant 2") as HTMLInputElement).value).toBe("3000");
+    expect(sheet.getByText(norm(`✓ Total : ${formatMoney(9000)}`))).toBeTruthy();
+    await act(async () => fireEvent.change(sheet.getByLabelText("Montant 2"), { target: { value: "1000" } }));
+    expect(sheet.getByText(norm(`Restant : ${formatMoney(2000)}`))).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()?.title).toBe("Montant invalide");
+    act(() => dismissAlert());
+    await act(async () => fireEvent.change(sheet.getByLabelText("Montant 2"), { target: { value: "3000" } }));
+    await act(async () => fireEvent.click(sheet.getByLabelText("Carte 1")));
+    await act(async () => fireEvent.click(sheet.getByLabelText("Orange Money 2")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    const [[, body]] = orderPosts();
+    expect(body).toMatchObject({
+      paymentStatus: "PAID",
+      payments: [
+        { method: "CARD", amount: 6000 },
+        { method: "ORANGE_MONEY", amount: 3000 },
+      ],
+    });
+    expect(body).not.toHaveProperty("paymentMethod");
+  });
+
+  it("automatic loyalty with a phone goes straight to printing until the loyalty step exists", async () => {
+    session.loyaltyAutoEnabled = true;
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    expect(sheet.getByText("Téléphone client (fidélité auto)")).toBeTruthy();
+    fireEvent.change(sheet.getByLabelText("Téléphone client"), { target: { value: " 034 11 222 33 " } });
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(orderPosts()[0][1]).toMatchObject({ customerPhone: "034 11 222 33" });
+    expect(printed.calls).toEqual([{ reference: "CMD-0042", overrides: { printKitchen: true } }]);
+    expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+  });
+
+  it("a failed creation keeps the sheet; the retry sends the same key; ✕ and Escape wait for the answer", async () => {
+    await renderTill();
+    await tap("Coca 33 cl");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    route = (method, path) =>
+      method === "post" && path === "/orders" ? refused("Stock épuisé", 400) : ok(MENU);
+    fireEvent.change(screen.getByLabelText("Nom client (optionnel)"), { target: { value: "Rivo" } });
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()).toMatchObject({
+      title: "Erreur",
+      message: "Erreur lors de la création de la commande",
+    });
+    act(() => dismissAlert());
+    expect((screen.getByLabelText("Nom client (optionnel)") as HTMLInputElement).value).toBe("Rivo");
+
+    let answer: (reply: Reply) => void = () => {};
+    vi.mocked(api.post).mockImplementation(
+      (() => new Promise((resolve) => (answer = resolve as (reply: Reply) => void))) as never,
+    );
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    await act(async () => fireEvent.click(screen.getByLabelText("Fermer la fenêtre")));
+    await act(async () => fireEvent.keyDown(document, { key: "Escape" }));
+    expect(screen.getByTestId("checkout")).toBeTruthy();
+    const [first, second, ...more] = vi.mocked(api.post).mock.calls.filter(([path]) => path === "/orders");
+    expect(more).toEqual([]);
+    const key = (call: unknown[]) =>
+      (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"];
+    expect(key(second)).toBe(key(first));
+    await act(async () => answer(ok(ORDER)));
+    await waitFor(() => expect(screen.queryByTestId("checkout")).toBeNull());
+    expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+  });
+
+  it("closing the sheet keeps the cart and a new opening starts afresh", async () => {
+    await renderTill();
+    await tap("Coca 33 cl");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    fireEvent.change(screen.getByLabelText("Nom client (optionnel)"), { target: { value: "Rivo" } });
+    await act(async () => fireEvent.keyDown(document, { key: "Escape" }));
+    expect(screen.queryByTestId("checkout")).toBeNull();
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    expect((screen.getByLabelText("Nom client (optionnel)") as HTMLInputElement).value).toBe("");
+    expect(orderPosts()).toEqual([]);
+  });
+});
+
+describe("cash movements and closing", () => {
+  it("records a movement read with blanks and a comma; a failure keeps the sheet", async () => {
+    await renderTill();
+    await tap("↑ Sortie");
+    const sheet = within(screen.getByTestId("cash-movement"));
+    expect(sheet.getByText("Enregistrer la sortie")).toBeTruthy();
+    await act(async () => fireEvent.click(sheet.getByText("↓ Entrée")));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "1 500,5" } });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    expect(getCurrent()).toMatchObject({ title: "Motif requis" });
+    act(() => dismissAlert());
+    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: " apport monnaie " } });
+    route = () => refused("Période de travail fermée", 409);
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Période de travail fermée" });
+    act(() => dismissAlert());
+    route = () => ok({ id: "m1" });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    const posts = requests.filter((r) => r.path === "/shifts/sh1/movements");
+    expect(posts.map((r) => r.arg)).toEqual([
+      { type: "IN", amount: 1500.5, reason: "apport monnaie" },
+      { type: "IN", amount: 1500.5, reason: "apport monnaie" },
+    ]);
+    await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
+  });
+
+  it("'Fermer' opens the shift closing and '← Retour' brings the same cart back", async () => {
+    await renderTill();
+    await tap("Coca 33 cl");
+    await tap("Fermer");
+    await screen.findByText("Fermeture de caisse");
+    await tap("← Retour");
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+  });
+});
