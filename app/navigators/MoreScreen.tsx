@@ -3,11 +3,13 @@ import { Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-nati
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { PrinterScreen } from "@/screens/PrinterScreen";
 import { ProfileScreen } from "@/screens/ProfileScreen";
 import { type MoreTile, visibleMoreTiles } from "./tabVisibility";
 
 function TileScreen({ tile }: { tile: MoreTile }) {
   if (tile.id === "profile") return <ProfileScreen />;
+  if (tile.id === "settings") return <PrinterScreen />;
   return <PlaceholderScreen title={tile.label} />;
 }
 

@@ -38,9 +38,10 @@ describe("host bridge", () => {
     expect(await getHostPlatform()).toBe("windows");
     expect(invoke.mock.calls.filter(([c]) => c === "get_platform")).toHaveLength(1);
     expect(await listHostUsbPrinters()).toEqual([{ vendor_id: 1046, product_id: 20497, name: "POS-80" }]);
-    const failure = await printRawViaWindowsSpooler("Bar", new Uint8Array([0x1b, 0x40]) as unknown as number[]).catch(
-      (reason: unknown) => reason,
-    );
+    const failure = await printRawViaWindowsSpooler(
+      "Bar",
+      new Uint8Array([0x1b, 0x40]) as unknown as number[],
+    ).catch((reason: unknown) => reason);
     expect(failure).toBe("Imprimante Windows introuvable ou inaccessible : Bar");
     // The bytes travel as a plain JSON array of numbers.
     expect(invoke).toHaveBeenLastCalledWith("windows_print_raw", { printerName: "Bar", data: [0x1b, 0x40] });

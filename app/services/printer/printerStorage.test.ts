@@ -87,6 +87,8 @@ describe("saved printers", () => {
     { typed: "1", port: 1 },
   ])("a network port typed $typed is saved as $port", ({ typed, port }) => {
     expect(normalizePort(typed)).toBe(port);
-    expect(addPrinter({ name: "Bar", type: "NET", widthMM: 80, host: "10.0.0.5", port: typed as never }).port).toBe(port);
+    expect(
+      addPrinter({ name: "Bar", type: "NET", widthMM: 80, host: "10.0.0.5", port: typed as never }).port,
+    ).toBe(port);
   });
 });
