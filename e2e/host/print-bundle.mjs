@@ -35,20 +35,13 @@ export async function buildPrintBundle() {
 
 /** The bundle's exports evaluated in Node (the builders are pure; storage falls back to memory). */
 export function loadInNode(code) {
-  const context = vm.createContext({
-    console: { ...console, warn: () => {} },
-    TextEncoder,
-    Intl,
-    Date,
-    setTimeout,
-    clearTimeout,
-    queueMicrotask,
-    globalThis: undefined,
-  });
-  context.globalThis = context;
-  context.window = context;
-  vm.runInContext(`${code}\n;globalThis.BrunoraPrint = BrunoraPrint;`, context);
-  return context.BrunoraPrint;
+  const warn = console.warn;
+  console.warn = () => {};
+  try {
+    return vm.runInThisContext(`(() => {\n${code}\n;return BrunoraPrint;\n})()`);
+  } finally {
+    console.warn = warn;
+  }
 }
 
 /** Defines `window.BrunoraPrint` in the host's page. */

@@ -53,7 +53,8 @@ const receiptOptions = {
 };
 
 /** Runs `printOrder` in the page with these settings and default printer; answers the alert shown, if any. */
-function printInPage(driver, { config, printer, orders }) {
+function printInPage(driver, { config, printer, orders }, device) {
+  device.jobs.length = 0;
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const [config, printer, orders] = arguments;
@@ -141,11 +142,15 @@ describe("spooler printing from the window", {
 
     test("printOrder sends the receipt with its logo, then the kitchen ticket, byte for byte", async () => {
       const logo = diamondLogo();
-      const outcome = await printInPage(host.driver, {
-        config: { enabled: true, printReceipt: true, printKitchen: true, logoBase64: logo.base64 },
-        printer: queue,
-        orders: [order],
-      });
+      const outcome = await printInPage(
+        host.driver,
+        {
+          config: { enabled: true, printReceipt: true, printKitchen: true, logoBase64: logo.base64 },
+          printer: queue,
+          orders: [order],
+        },
+        device,
+      );
       assert.deepEqual(outcome, { alert: null });
       const raster = expected.packLogoRaster(logo.surface, logo.bytesPerRow, logo.height);
       assert.deepEqual(
@@ -159,11 +164,15 @@ describe("spooler printing from the window", {
 
     test("two orders printed at once reach the queue as four whole tickets", async () => {
       const second = { ...order, reference: "CMD-0108", items: order.items.slice(1), total: 3000 };
-      const outcome = await printInPage(host.driver, {
-        config: { enabled: true, printReceipt: true, printKitchen: true, logoBase64: "" },
-        printer: queue,
-        orders: [order, second],
-      });
+      const outcome = await printInPage(
+        host.driver,
+        {
+          config: { enabled: true, printReceipt: true, printKitchen: true, logoBase64: "" },
+          printer: queue,
+          orders: [order, second],
+        },
+        device,
+      );
       assert.deepEqual(outcome, { alert: null });
       const jobs = [];
       for (let i = 0; i < 4; i++) jobs.push(JSON.stringify([...(await device.nextJob())]));
@@ -179,11 +188,15 @@ describe("spooler printing from the window", {
     });
 
     test("an unknown queue: both tickets are tried and one alert says the order is saved", async () => {
-      const outcome = await printInPage(host.driver, {
-        config: { enabled: true, printReceipt: true, printKitchen: true, logoBase64: "" },
-        printer: { ...queue, name: "Bar", windowsPrinterName: "Bar" },
-        orders: [order],
-      });
+      const outcome = await printInPage(
+        host.driver,
+        {
+          config: { enabled: true, printReceipt: true, printKitchen: true, logoBase64: "" },
+          printer: { ...queue, name: "Bar", windowsPrinterName: "Bar" },
+          orders: [order],
+        },
+        device,
+      );
       assert.equal(outcome.alert?.title, "Imprimante non disponible");
       assert.match(
         outcome.alert?.message ?? "",
@@ -193,11 +206,20 @@ describe("spooler printing from the window", {
     });
 
     test("a logo that cannot be decoded: the receipt prints without it and the alert names the logo", async () => {
-      const outcome = await printInPage(host.driver, {
-        config: { enabled: true, printReceipt: true, printKitchen: true, logoBase64: "cGFzIHVuZSBpbWFnZQ==" },
-        printer: queue,
-        orders: [order],
-      });
+      const outcome = await printInPage(
+        host.driver,
+        {
+          config: {
+            enabled: true,
+            printReceipt: true,
+            printKitchen: true,
+            logoBase64: "cGFzIHVuZSBpbWFnZQ==",
+          },
+          printer: queue,
+          orders: [order],
+        },
+        device,
+      );
       assert.deepEqual(
         [outcome.alert?.title, outcome.alert?.message],
         [
