@@ -49,6 +49,7 @@ try {
   await loadInPage(host.driver, await buildPrintBundle());
   const logo = diamondLogo(200, 100);
   const times = [];
+  const builds = [];
   for (let run = 0; run <= runs; run++) {
     const outcome = await host.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
@@ -59,7 +60,14 @@ try {
          P.setDefaultPrinter(P.addPrinter({ name: "Caisse", type: "USB", widthMM: 80, windowsPrinterName: "Caisse" }).id);
        }
        const start = performance.now();
-       P.printOrder(order, {}).then(() => done({ ms: performance.now() - start, alert: P.alertStore.getCurrent() }));`,
+       P.printOrder(order, {}).then(() => {
+         const ms = performance.now() - start;
+         // The interface's own share: both tickets built again (the logo raster is kept from the print).
+         const built = performance.now();
+         P.buildReceiptBytes(order, { restaurantName: "Caisse", headerText: "", footerText: "", showQRCode: false, qrUrl: "", hasLogo: true });
+         P.buildKitchenBytes(order);
+         done({ ms, buildMs: performance.now() - built, alert: P.alertStore.getCurrent() });
+       });`,
       order,
       logo.base64,
       run === 0,
@@ -68,13 +76,21 @@ try {
     const receipt = await device.nextJob();
     const kitchen = await device.nextJob();
     if (receipt.length < 2500 || kitchen.length === 0) throw new Error("a ticket did not reach the device");
-    if (run > 0) times.push(outcome.ms); // the first run warms the caches up
+    if (run > 0) {
+      // The first run warms the caches up.
+      times.push(outcome.ms);
+      builds.push(outcome.buildMs);
+    }
   }
   times.sort((a, b) => a - b);
+  builds.sort((a, b) => a - b);
   const median = times[Math.floor(times.length / 2)];
   const worst = times[times.length - 1];
   console.log(
     `print 20-line order with logo (receipt + kitchen) to the spooler: median ${median.toFixed(1)} ms, worst ${worst.toFixed(1)} ms over ${times.length} runs (target: under ${targetMs} ms) ${median < targetMs ? "OK" : "OVER"}`,
+  );
+  console.log(
+    `  of which building both tickets: median ${builds[Math.floor(builds.length / 2)].toFixed(1)} ms; the rest is the logo raster and the two spooler calls`,
   );
 } finally {
   await host?.stop();

@@ -89,6 +89,21 @@ function nativeRoute(printer: PrinterRecord): Promise<void> {
   }
 }
 
+/** The raster of the last logo printed: the logo changes rarely and decoding it costs a frame or more. */
+let lastRaster: { source: string; bytes: number[] } | null = null;
+
+async function logoRaster(source: string): Promise<readonly number[]> {
+  if (lastRaster?.source === source) return lastRaster.bytes;
+  let bytes: number[];
+  try {
+    bytes = await buildLogoRasterBytes(source, LOGO_MAX_DOTS);
+  } catch (failure) {
+    throw new LogoError(reasonText(failure));
+  }
+  lastRaster = { source, bytes };
+  return bytes;
+}
+
 const filled = (value: string | undefined): value is string =>
   typeof value === "string" && value.trim() !== "";
 
@@ -107,13 +122,7 @@ export async function printJobToPrinter(
 
   let data: number[] = bytes as number[];
   if (withLogo && filled(config.logoBase64)) {
-    let raster: number[];
-    try {
-      raster = await buildLogoRasterBytes(config.logoBase64, LOGO_MAX_DOTS);
-    } catch (failure) {
-      throw new LogoError(reasonText(failure));
-    }
-    data = raster.concat(bytes);
+    data = (await logoRaster(config.logoBase64)).concat(bytes);
   }
 
   const platform = await getHostPlatform();
