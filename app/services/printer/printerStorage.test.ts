@@ -27,6 +27,16 @@ describe("printer settings", () => {
     expect(loadPrinterConfig()).toEqual({ ...DEFAULT_PRINTER_CONFIG, enabled: true });
   });
 
+  it("a stored value of the wrong type keeps its default, other keys are kept", () => {
+    save(StorageKeys.printerConfig, {
+      logoBase64: null,
+      enabled: "yes",
+      headerText: "Bonjour",
+      futureKey: 1,
+    });
+    expect(loadPrinterConfig()).toEqual({ ...DEFAULT_PRINTER_CONFIG, headerText: "Bonjour", futureKey: 1 });
+  });
+
   it.each([null, "pas du JSON", "[1,2]", "42"])("an unreadable record %s reads as the defaults", (text) => {
     if (text !== null) saveString(StorageKeys.printerConfig, text);
     expect(loadPrinterConfig()).toEqual(DEFAULT_PRINTER_CONFIG);

@@ -13,10 +13,17 @@ import { loadString, parseRecord, StorageKeys, save } from "@/utils/storage";
 
 export const DEFAULT_NET_PORT = 9100;
 
-/** The defaults with every key of the stored record laid over them. */
+/**
+ * The defaults with every key of the stored record laid over them; a known key whose stored value
+ * has the wrong type (a null logo, a text for a switch) keeps its default.
+ */
 export function loadPrinterConfig(): PrinterConfig {
-  const stored = parseRecord<Partial<PrinterConfig>>(loadString(StorageKeys.printerConfig));
-  return { ...DEFAULT_PRINTER_CONFIG, ...(stored ?? {}) };
+  const stored = parseRecord<Record<string, unknown>>(loadString(StorageKeys.printerConfig)) ?? {};
+  const config: Record<string, unknown> = { ...DEFAULT_PRINTER_CONFIG, ...stored };
+  for (const [key, fallback] of Object.entries(DEFAULT_PRINTER_CONFIG)) {
+    if (typeof config[key] !== typeof fallback) config[key] = fallback;
+  }
+  return config as unknown as PrinterConfig;
 }
 
 /** Stores the whole record. */
