@@ -19,23 +19,23 @@ import {
 } from "./ticketFormatter";
 
 // Expected streams are written out by hand: ASCII texts, raw bytes, and the commands as literals.
-type Part = string | number | readonly number[];
-function bytes(...parts: Part[]): number[] {
+type Chunk = string | number | readonly number[];
+function bytes(...chunks: Chunk[]): number[] {
   const out: number[] = [];
-  for (const part of parts) {
-    if (typeof part === "number") out.push(part);
-    else if (typeof part === "string") {
-      for (let i = 0; i < part.length; i++) {
-        const code = part.charCodeAt(i);
-        if (code > 0x7e) throw new Error(`fixture text must be ASCII: ${part}`);
+  for (const chunk of chunks) {
+    if (typeof chunk === "number") out.push(chunk);
+    else if (typeof chunk === "string") {
+      for (let i = 0; i < chunk.length; i++) {
+        const code = chunk.charCodeAt(i);
+        if (code > 0x7e) throw new Error(`fixture text must be ASCII: ${chunk}`);
         out.push(code);
       }
-    } else out.push(...part);
+    } else out.push(...chunk);
   }
   return out;
 }
 const LF = 0x0a;
-const line = (...parts: Part[]) => bytes(...parts, LF);
+const line = (...chunks: Chunk[]) => bytes(...chunks, LF);
 const sp = (n: number) => " ".repeat(n);
 const INIT = [0x1b, 0x40];
 const SETUP = [0x1c, 0x2e, 0x1b, 0x74, 0x02, 0x1d, 0x62, 0x01];

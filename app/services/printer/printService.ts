@@ -43,7 +43,7 @@ const SHARE_CANCELLED = "The user did not share";
 const USB_CABLE_REASONS = ["failed to connected", "not initialized", "Device list is empty", "can not find"];
 
 export function isUsbCableReason(reason: string): boolean {
-  return USB_CABLE_REASONS.some((part) => reason.includes(part));
+  return USB_CABLE_REASONS.some((text) => reason.includes(text));
 }
 
 /** A failure's reason: a host rejection is a plain string, anything else an error's message. */
