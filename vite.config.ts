@@ -48,6 +48,8 @@ export default defineConfig({
     setupFiles: ["app/test/setup.ts"],
     server: { deps: { inline: [/react-native/, /@react-navigation/] } },
     css: false,
+    // Tickets and reports print local times: every run uses the shops' own time zone.
+    env: { TZ: "Indian/Antananarivo" },
     testTimeout: 20000,
   },
 });

@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { StatusBar } from "react-native";
 import { initialWindowMetrics, SafeAreaProvider } from "react-native-safe-area-context";
 import { AlertHost } from "@/components/AlertHost";
+import { TicketTextSheet } from "@/components/TicketTextSheet";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
 import { initI18n } from "@/i18n/i18n";
@@ -73,6 +74,7 @@ export function App() {
           <PymProvider>
             <ThemeProvider>
               <LanguageProvider>
+                <TicketTextSheet />
                 <AlertHost />
                 {/* The update gate is mounted here, between the alert host and the navigation. */}
                 <AppNavigator

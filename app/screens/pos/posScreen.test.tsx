@@ -12,7 +12,7 @@ import { clear, StorageKeys, saveString } from "@/utils/storage";
 import { POSScreen } from "./POSScreen";
 
 const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
-vi.mock("@/services/print/printService", () => ({
+vi.mock("@/services/printer/printService", () => ({
   printOrder: (order: { reference: string }, overrides: unknown) => {
     printed.calls.push({ reference: order.reference, overrides });
     return Promise.resolve();

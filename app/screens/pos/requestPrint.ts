@@ -1,5 +1,6 @@
+import type { PrintOverrides } from "@/models/printer";
 import type { Order } from "@/models/sale";
-import { type PrintOverrides, printOrder } from "@/services/print/printService";
+import { printOrder } from "@/services/printer/printService";
 
 /** Asks for an order's tickets in the background: the sale on screen never waits for the printer. */
 export function requestPrint(order: Order, overrides: PrintOverrides): void {
