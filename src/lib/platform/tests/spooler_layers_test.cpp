@@ -168,12 +168,15 @@ class Shared : public ::testing::Environment {
       g_free(dir);
       prefix = prefixRoot + "/prefix";
       layer.environment = wineEnvironment();
-      // The first run creates the prefix; the server then stays up for the
-      // other cases instead of starting again for each.
+      // The prefix's server is started first so that it stays up between the
+      // cases instead of starting again for each; should this process be
+      // killed before its end, the server ends by itself a minute later.
+      // The first run then creates the prefix.
+      g_mkdir_with_parents(prefix.c_str(), 0700);
+      runProgram({"wineserver", "-p60"}, layer.environment, "");
       std::vector<std::string> platform = layer.command;
       platform.push_back("get_platform");
       const ProgramRun first = runProgram(platform, layer.environment, "");
-      runProgram({"wineserver", "-p"}, layer.environment, "");
       if (first.envelope != json{{"ok", true}, {"value", "windows"}})
         layer.missing = "the program did not run under wine: " + first.output + first.errors;
     }
