@@ -3,7 +3,12 @@ SHELL := /bin/bash
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup interface host build run test bench clean
+# What `make run` starts: the host window and the local back-end (the
+# interface is packed into the host). Tests, benchmarks and their helpers are
+# built by `make build`, which `make test` and `make bench` use.
+RUN_TARGETS := brunora-till till-backend
+
+.PHONY: all setup interface configure host build run test bench clean
 
 all: build
 
@@ -14,14 +19,20 @@ setup:
 interface: setup
 	npm run build
 
-# All C++ (host and local back-end); the host packs dist/, so the interface comes first.
-host: interface
+# The host packs dist/, so the interface comes first.
+configure: interface
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+# Only the programs that `make run` starts.
+host: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
+
+# All C++: the programs, the test suites, the Windows spooler program (when
+# mingw-w64 is installed) and the benchmarks.
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-build: host
-
-run: build
+run: host
 	@scripts/run.sh
 
 test: build

@@ -71,15 +71,30 @@ CommandTable::CommandTable(std::shared_ptr<CommandWork> work, std::shared_ptr<Wo
     : work_(std::move(work)), pool_(std::move(pool)), post_(std::move(post)) {}
 
 namespace {
-// Runs `body`, turning every failure into the call's rejection text.
-template <typename Body>
-Outcome attempt(Body&& body) {
-  try {
-    return Outcome::success(Outcome::Value(body()));
-  } catch (const std::exception& e) {
-    return Outcome::failure(e.what());
-  }
-}
+
+// The decoded arguments of one call. Each command reads only its own fields.
+struct Arguments {
+  std::string printerName;
+  Bytes data;
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
+  std::vector<std::string> apps;
+};
+
+// Where a command's work runs: on the caller's thread (the event loop), or as
+// a task on the blocking pool whose answer is posted back.
+enum class Worker { EventLoop, Pool };
+
+struct Command {
+  std::string_view name;
+  // Reads and checks the arguments, in the command's order; throws
+  // ArgumentError. Null for a command without arguments.
+  void (*decode)(const json& args, std::string_view command, Arguments& into);
+  Worker worker;
+  // Does the work and gives the answer; a thrown failure's text is the rejection.
+  Outcome::Value (*handle)(CommandWork& work, const Arguments& args);
+};
+
 // The USB records with their keys in the order the page reads them.
 Outcome::Value usbRecords(const json& listed) {
   Outcome::Value records = Outcome::Value::array();
@@ -91,55 +106,89 @@ Outcome::Value usbRecords(const json& listed) {
   }
   return records;
 }
+
+const Command kCommands[] = {
+    {"get_platform", nullptr, Worker::EventLoop,
+     [](CommandWork&, const Arguments&) -> Outcome::Value { return "windows"; }},
+    {"list_windows_printers", nullptr, Worker::EventLoop,
+     [](CommandWork& work, const Arguments&) { return Outcome::Value(work.listWindowsPrinters()); }},
+    {"windows_print_raw",
+     [](const json& args, std::string_view command, Arguments& into) {
+       into.printerName = decodeString(args, "printerName", command);
+       into.data = decodeBytes(args, "data", command);
+     },
+     Worker::EventLoop,
+     [](CommandWork& work, const Arguments& args) -> Outcome::Value {
+       work.windowsPrintRaw(args.printerName, args.data);
+       return nullptr;
+     }},
+    {"list_usb_printers", nullptr, Worker::Pool,
+     [](CommandWork& work, const Arguments&) { return usbRecords(work.listUsbPrinters()); }},
+    {"usb_print_raw",
+     [](const json& args, std::string_view command, Arguments& into) {
+       into.vendorId = decodeU16(args, "vendorId", command);
+       into.productId = decodeU16(args, "productId", command);
+       into.data = decodeBytes(args, "data", command);
+     },
+     Worker::Pool,
+     [](CommandWork& work, const Arguments& args) -> Outcome::Value {
+       work.usbPrintRaw(args.vendorId, args.productId, args.data);
+       return nullptr;
+     }},
+    {"pause_media", nullptr, Worker::EventLoop,
+     [](CommandWork& work, const Arguments&) { return Outcome::Value(work.pauseMedia()); }},
+    {"resume_media",
+     [](const json& args, std::string_view command, Arguments& into) {
+       into.apps = decodeStrings(args, "apps", command);
+     },
+     Worker::EventLoop,
+     [](CommandWork& work, const Arguments& args) -> Outcome::Value {
+       work.resumeMedia(args.apps);
+       return nullptr;
+     }},
+};
+
+// Exact names only: the comparison looks at the length, then the bytes.
+const Command* findCommand(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+Outcome run(const Command& command, CommandWork& work, const Arguments& args) {
+  try {
+    return Outcome::success(command.handle(work, args));
+  } catch (const std::exception& e) {
+    return Outcome::failure(e.what());
+  }
+}
+
 }  // namespace
 
 bool CommandTable::dispatch(std::string_view name, const json& args, Completion done) {
-  CommandWork& work = *work_;
-  if (name == "get_platform") {
-    done(Outcome::success("windows"));
-  } else if (name == "list_windows_printers") {
-    done(attempt([&] { return work.listWindowsPrinters(); }));
-  } else if (name == "windows_print_raw") {
-    done(attempt([&]() -> json {
-      const std::string printerName = decodeString(args, "printerName", name);
-      const Bytes data = decodeBytes(args, "data", name);
-      work.windowsPrintRaw(printerName, data);
-      return nullptr;
-    }));
-  } else if (name == "pause_media") {
-    done(attempt([&] { return work.pauseMedia(); }));
-  } else if (name == "resume_media") {
-    done(attempt([&]() -> json {
-      work.resumeMedia(decodeStrings(args, "apps", name));
-      return nullptr;
-    }));
-  } else if (name == "list_usb_printers") {
-    pool_->submit([work = work_, post = post_, done = std::move(done)]() mutable {
-      Outcome outcome = attempt([&] { return usbRecords(work->listUsbPrinters()); });
-      post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
-    });
-  } else if (name == "usb_print_raw") {
-    std::uint16_t vendorId = 0, productId = 0;
-    Bytes data;
+  const Command* command = findCommand(name);
+  if (command == nullptr) return false;
+
+  // Arguments are checked before any work starts, for the pool's commands too.
+  Arguments arguments;
+  if (command->decode != nullptr) {
     try {
-      vendorId = decodeU16(args, "vendorId", name);
-      productId = decodeU16(args, "productId", name);
-      data = decodeBytes(args, "data", name);
+      command->decode(args, command->name, arguments);
     } catch (const ArgumentError& e) {
       done(Outcome::failure(e.what()));
       return true;
     }
-    pool_->submit([work = work_, post = post_, done = std::move(done), vendorId, productId,
-                   data = std::move(data)]() mutable {
-      Outcome outcome = attempt([&]() -> json {
-        work->usbPrintRaw(vendorId, productId, data);
-        return nullptr;
-      });
-      post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
-    });
-  } else {
-    return false;
   }
+
+  if (command->worker == Worker::EventLoop) {
+    done(run(*command, *work_, arguments));
+    return true;
+  }
+  pool_->submit([command, work = work_, post = post_, done = std::move(done),
+                 arguments = std::move(arguments)]() mutable {
+    Outcome outcome = run(*command, *work, arguments);
+    post([done = std::move(done), outcome = std::move(outcome)]() mutable { done(std::move(outcome)); });
+  });
   return true;
 }
 

@@ -1,9 +1,11 @@
-// The host's own seven commands: names, argument decoding and where they run.
+// The host's own seven commands, as one table: each name with its argument
+// decoder, the worker it runs on and its handler.
 //
 // Arguments are decoded and checked before any work starts; a missing or
 // ill-typed one rejects the call with a text naming the argument and the
-// command. The five synchronous commands answer before `dispatch` returns; the
+// command. The five event-loop commands answer before `dispatch` returns; the
 // two USB commands run on the worker pool and answer through the poster.
+// A new command is one more row of the table in command_table.cpp.
 #pragma once
 
 #include <memory>
