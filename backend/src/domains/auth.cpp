@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include "domains/catalogue.hpp"
+#include "domains/audit.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "rules/validation.hpp"
@@ -64,7 +65,7 @@ Json passwordSignIn(Ctx& c, bool operatorsOnly) {
   auto code = operatorsOnly ? std::nullopt : orgCode(b);
   std::string tag = code.value_or("-");
   std::string byEmail = "mail|" + tag + "|" + key, byAddr = "addr|" + tag + "|" + c.clientAddr;
-  auto& th = c.app.throttle();
+  auto& th = c.throttle();
   if (th.blocked(byEmail, c.now) || th.blocked(byAddr, c.now)) throttled();
   auto refuse = [&](const char* text) {
     th.fail(byEmail, c.now);
@@ -112,12 +113,12 @@ Json pinLogin(Ctx& c) {
     orgId = active.front().s("id");
   }
   std::string byAddr = "pin|" + orgId + "|" + c.clientAddr;
-  auto& th = c.app.throttle();
+  auto& th = c.throttle();
   if (th.blocked(byAddr, c.now)) throttled();
   std::optional<Row> user;
   if (validPin(pin))
     user = c.db().q1(std::string("SELECT ") + kUserCols + " FROM users u WHERE u.org_id = ? AND u.pin_key = ?",
-                     {orgId, pinKey(c.app.secret(), orgId, pin)});
+                     {orgId, pinKey(c.secret(), orgId, pin)});
   if (!user) {
     th.fail(byAddr, c.now);
     unauthorized(msg::kBadPin);
@@ -141,7 +142,7 @@ Json registerAdmin(Ctx& c) {
   if (!orgId) forbidden(msg::kBootstrapClosed);
   std::string id = insertAccount(c, *orgId, "ADMIN", readAccount(c.body(), true));
   c.principal = Principal{id, "ADMIN", *orgId, ""};
-  c.audit("USER_CREATED", "User", id);
+  audit(c, "USER_CREATED", "User", id);
   TokenPair t = newSession(c, id);
   return Json{{"accessToken", t.access}, {"refreshToken", t.refresh}, {"user", userJson(*userRow(c.db(), id))}};
 }
@@ -206,7 +207,7 @@ Json credentials(Ctx& c) {
   if (newPin) {
     if (orgId.empty()) bad(msg::kOperatorNoPin);
     if (!validPin(*newPin)) bad(msg::kPinFormat);
-    key = pinKey(c.app.secret(), orgId, *newPin);
+    key = pinKey(c.secret(), orgId, *newPin);
     if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND pin_key = ? AND id <> ?", {orgId, key, u->s("id")}))
       conflict(msg::kPinTaken);
   }

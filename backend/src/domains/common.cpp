@@ -137,7 +137,7 @@ std::string insertAccount(Ctx& c, const std::string& orgId, const std::string& r
     conflict(msg::kEmailTaken);
   std::optional<std::string> key;
   if (a.pin) {
-    key = pinKey(c.app.secret(), orgId, *a.pin);
+    key = pinKey(c.secret(), orgId, *a.pin);
     if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND pin_key = ?", {orgId, *key})) conflict(msg::kPinTaken);
   }
   std::string id = newId("usr");

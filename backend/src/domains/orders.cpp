@@ -5,6 +5,7 @@
 
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/scope.hpp"
 #include "domains/stock_hooks.hpp"
 #include "rules/shift_stats.hpp"
 #include "server/crypto.hpp"
@@ -149,7 +150,7 @@ Json createOrder(Ctx& c) {
   auto storeId = b.optStr("storeId", kNameMax), shiftId = b.optStr("shiftId", kNameMax),
        deviceId = b.optStr("deviceId", kNameMax);
   if (storeId) {
-    c.requireStore(*storeId);
+    requireStore(c, *storeId);
     if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {*storeId})) conflict(msg::kStoreInactive);
   } else if (!c.isAdmin()) {
     forbidden(msg::kStoreDenied);
@@ -182,7 +183,7 @@ Json listOrders(Ctx& c) {
     sql += " AND status = ?";
     args.emplace_back(*s);
   }
-  c.scopeToStores(sql, args);
+  scopeToStores(c, sql, args);
   if (auto d = q.opt("deviceId")) {
     sql += " AND device_id = ?";
     args.emplace_back(*d);
@@ -321,7 +322,7 @@ Row requireOrder(Ctx& c, const std::string& orderId) {
   if (o->null("store_id")) {
     if (!c.isAdmin()) forbidden(msg::kStoreDenied);
   } else {
-    c.requireStoreAccess(o->s("store_id"));
+    requireStoreAccess(c, o->s("store_id"));
   }
   return *o;
 }

@@ -1,6 +1,7 @@
 // Devices (tills) and shifts: opening, cash movements, figures and closing.
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/scope.hpp"
 #include "rules/shift_stats.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -18,7 +19,7 @@ Row requireDevice(Ctx& c, const std::string& id) {
 Row requireShift(Ctx& c, const std::string& id) {
   auto s = c.db().q1("SELECT * FROM shifts WHERE id = ? AND org_id = ?", {id, c.org()});
   if (!s) notFound("Période de travail");
-  c.requireStoreAccess(s->s("store_id"));
+  requireStoreAccess(c, s->s("store_id"));
   return *s;
 }
 
@@ -67,7 +68,7 @@ Json registerDevice(Ctx& c) {
   std::string key = b.text("deviceKey", 100, msg::kDeviceKeyRequired);
   std::string storeId = b.str("storeId", kNameMax);
   std::string name = b.text("name", kNameMax, msg::kDeviceNameRequired);
-  c.requireStore(storeId);
+  requireStore(c, storeId);
   if (auto d = c.db().q1("SELECT * FROM devices WHERE org_id = ? AND device_key = ?", {c.org(), key})) {
     c.db().exec("UPDATE devices SET store_id = ? WHERE id = ?", {storeId, d->s("id")});
     return deviceJson(*c.db().q1("SELECT * FROM devices WHERE id = ?", {d->s("id")}));
@@ -102,7 +103,7 @@ Json openShift(Ctx& c) {
   std::string storeId = b.str("storeId", kNameMax);
   double opening = *b.numMsg("openingCash", msg::kOpeningCashInvalid, 0, true);
   Row d = requireDevice(c, deviceId);
-  c.requireStore(storeId);
+  requireStore(c, storeId);
   if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {storeId})) conflict(msg::kStoreInactive);
   if (c.db().q1("SELECT id FROM shifts WHERE device_id = ? AND status = 'OPEN'", {d.s("id")})) conflict(msg::kShiftAlreadyOpen);
   std::string id = newId("shf");
@@ -136,7 +137,7 @@ Json listShifts(Ctx& c) {
   Query q = c.query();
   std::string sql = "SELECT id FROM shifts WHERE org_id = ?";
   std::vector<Arg> args{c.org()};
-  c.scopeToStores(sql, args);
+  scopeToStores(c, sql, args);
   if (auto st = q.opt("status")) {
     if (*st != "OPEN" && *st != "CLOSED") bad("Paramètre invalide : status");
     sql += " AND status = ?";

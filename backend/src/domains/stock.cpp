@@ -6,6 +6,7 @@
 #include "domains/catalogue.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/scope.hpp"
 #include "rules/units.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -300,7 +301,7 @@ Json levelJson(Ctx& c, const std::string& storeId, const Row& i) {
 }
 
 Json levels(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& i : c.db().q("SELECT * FROM ingredients WHERE org_id = ? ORDER BY name_key, rowid", {c.org()}))
     out.push_back(levelJson(c, storeId, i));
@@ -308,7 +309,7 @@ Json levels(Ctx& c) {
 }
 
 Json shoppingList(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& i : c.db().q("SELECT * FROM ingredients WHERE org_id = ? ORDER BY name_key, rowid", {c.org()})) {
     Level l = levelOf(c, storeId, i.s("id"));
@@ -343,7 +344,7 @@ Json movementJson(const Row& m) {
 
 Json movements(Ctx& c) {
   Row i = requireIngredient(c, c.param("ingredientId"));
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& m : c.db().q(
            "SELECT * FROM stock_movements WHERE store_id = ? AND ingredient_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 200",
@@ -380,7 +381,7 @@ struct StockIn {
 StockIn readTarget(Ctx& c) {
   Body b = c.body();
   std::string storeId = b.str("storeId", kNameMax);
-  c.requireStore(storeId);
+  requireStore(c, storeId);
   return StockIn{storeId, requireIngredient(c, b.str("ingredientId", kNameMax))};
 }
 
@@ -514,7 +515,7 @@ Json produce(Ctx& c) {
   Row p = requireIngredient(c, c.param("ingredientId"));
   Body b = c.body();
   std::string storeId = b.str("storeId", kNameMax);
-  c.requireStore(storeId);
+  requireStore(c, storeId);
   if (b.str("ingredientId", kNameMax) != p.s("id")) bad(msg::kIngredientMismatch);
   double qty = positive(b, "quantity");
   std::string unit = b.str("unit", 10);
@@ -539,7 +540,7 @@ Json produce(Ctx& c) {
 
 Json yields(Ctx& c) {
   Row ing = requireIngredient(c, c.param("ingredientId"));
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   double q = std::max(0.0, levelOf(c, storeId, ing.s("id")).quantity);
   std::string family = ing.s("unit_family");
   Json out = Json::array();
@@ -569,7 +570,7 @@ Json yields(Ctx& c) {
 
 Json itemCost(Ctx& c) {
   std::string item = requireOwner(c, "ITEM");
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   auto lines = c.db().q(
       "SELECT r.*, i.name, i.unit_family FROM recipe_lines r JOIN ingredients i ON i.id = r.ingredient_id "
       "WHERE r.owner_kind = 'ITEM' AND r.owner_id = ? ORDER BY i.name_key",

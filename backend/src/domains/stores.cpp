@@ -1,7 +1,9 @@
 // Stores, their hours, closed days, staff access and per-store menu overrides.
 #include "domains/catalogue.hpp"
+#include "domains/audit.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/scope.hpp"
 #include "domains/hours.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -15,7 +17,7 @@ Row requireStoreRow(Ctx& c, const std::string& id) {
 }
 
 Json storeMenu(Ctx& c) {
-  c.requireStore(c.param("id"));
+  requireStore(c, c.param("id"));
   return buildMenu(c.db(), c.org(), MenuView::Store, c.param("id"));
 }
 
@@ -139,7 +141,7 @@ Json createStore(Ctx& c) {
     config["defaultStoreId"] = id;
     c.db().exec("UPDATE organizations SET config = ? WHERE id = ?", {config.dump(), c.org()});
   }
-  c.audit("STORE_CREATED", "Store", id);
+  audit(c, "STORE_CREATED", "Store", id);
   return storeJson(requireStoreRow(c, id));
 }
 
@@ -151,7 +153,7 @@ Json updateStore(Ctx& c) {
   auto address = keep("address", "address"), phone = keep("phone", "phone"), hours = keep("openingHours", "opening_hours");
   c.db().exec("UPDATE stores SET name = ?, address = ?, phone = ?, opening_hours = ? WHERE id = ?",
               {name, address, phone, hours, s.s("id")});
-  c.audit("STORE_UPDATED", "Store", s.s("id"));
+  audit(c, "STORE_UPDATED", "Store", s.s("id"));
   return storeJson(requireStoreRow(c, s.s("id")));
 }
 
@@ -173,7 +175,7 @@ Json deleteStore(Ctx& c) {
     else config.erase("defaultStoreId");
     c.db().exec("UPDATE organizations SET config = ? WHERE id = ?", {config.dump(), c.org()});
   }
-  c.audit("STORE_DELETED", "Store", id);
+  audit(c, "STORE_DELETED", "Store", id);
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Billiard tables, timed sessions, the waiting queue and reservations.
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/scope.hpp"
 #include "domains/hours.hpp"
 #include "domains/orders.hpp"
 #include "rules/billing.hpp"
@@ -49,7 +50,7 @@ Json tableJson(Db& db, const Row& t) {
 Row requireTable(Ctx& c, const std::string& id) {
   auto t = c.db().q1("SELECT * FROM pool_tables WHERE id = ? AND org_id = ? AND is_active = 1", {id, c.org()});
   if (!t) notFound("Table");
-  c.requireStoreAccess(t->s("store_id"));
+  requireStoreAccess(c, t->s("store_id"));
   return *t;
 }
 
@@ -59,12 +60,12 @@ Row requireSession(Ctx& c, const std::string& id) {
       "WHERE ts.id = ? AND ts.org_id = ?",
       {id, c.org()});
   if (!s) notFound("Session");
-  c.requireStoreAccess(s->s("store_id"));
+  requireStoreAccess(c, s->s("store_id"));
   return *s;
 }
 
 Json listTables(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& t : c.db().q("SELECT * FROM pool_tables WHERE store_id = ? AND is_active = 1 ORDER BY rowid", {storeId}))
     out.push_back(tableJson(c.db(), t));
@@ -74,7 +75,7 @@ Json listTables(Ctx& c) {
 Json upsertTable(Ctx& c) {
   Body b = c.body();
   std::string storeId = b.str("storeId", kNameMax);
-  c.requireStore(storeId);
+  requireStore(c, storeId);
   std::string name = b.text("name", 60, msg::kTableNameRequired);
   const Json& tiers = b.array("tiers");
   Json kept = Json::array();
@@ -189,7 +190,7 @@ Json cancelSession(Ctx& c) {
 }
 
 Json openOrders(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& o : c.db().q(
            "SELECT id, reference, customer_name, total FROM orders WHERE org_id = ? AND store_id = ? "
@@ -212,7 +213,7 @@ Party readParty(Ctx& c) {
   Body b = c.body();
   Party p;
   p.storeId = b.str("storeId", kNameMax);
-  c.requireStore(p.storeId);
+  requireStore(c, p.storeId);
   p.name = b.text("name", kNameMax, msg::kNameRequired);
   p.phone = b.optStr("phone", kNameMax);
   if (p.phone && trim(*p.phone).empty()) p.phone.reset();
@@ -243,12 +244,12 @@ Json queueJson(Db& db, const Row& q) {
 Row requireEntry(Ctx& c, const std::string& id) {
   auto q = c.db().q1("SELECT * FROM queue_entries WHERE id = ? AND org_id = ?", {id, c.org()});
   if (!q) notFound("Client en attente");
-  c.requireStoreAccess(q->s("store_id"));
+  requireStoreAccess(c, q->s("store_id"));
   return *q;
 }
 
 Json listQueue(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& q : c.db().q(
            "SELECT * FROM queue_entries WHERE store_id = ? AND status = 'WAITING' ORDER BY created_at, rowid", {storeId}))
@@ -306,7 +307,7 @@ Json reservationJson(const Row& r) {
 }
 
 Json listReservations(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   std::string date = c.query().req("date");
   if (!isCalendarDate(date)) bad(msg::kDateFormat);
   int offset = c.settings().utcOffsetMinutes;
@@ -336,7 +337,7 @@ Json createReservation(Ctx& c) {
 Json resolveReservation(Ctx& c) {
   auto r = c.db().q1("SELECT * FROM reservations WHERE id = ? AND org_id = ?", {c.param("reservationId"), c.org()});
   if (!r) notFound("Réservation");
-  c.requireStoreAccess(r->s("store_id"));
+  requireStoreAccess(c, r->s("store_id"));
   std::string status = c.body().oneOf("status", {"ARRIVED", "NO_SHOW", "CANCELLED"});
   if (r->s("status") != "PENDING") conflict(msg::kReservationDone);
   c.db().exec("UPDATE reservations SET status = ? WHERE id = ?", {status, r->s("id")});

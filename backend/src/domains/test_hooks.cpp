@@ -69,37 +69,51 @@ Json seedOrder(Ctx& c) {
   return Json{{"ok", true}, {"order", orderJson(c.db(), id)}};
 }
 
+Json seededOrder(Ctx& c) {
+  c.principal.orgId = orgBySlug(c.db(), c.body().str("organization"));
+  return seedOrder(c);
+}
+
+Json setWhatsapp(Ctx& c) {
+  Body b = c.body();
+  c.principal.orgId = orgBySlug(c.db(), b.str("organization"));
+  std::string status = b.oneOf("status", {"disconnected", "initializing", "qr_ready", "connected"});
+  bool fail = b.optBool("failSends").value_or(false);
+  c.db().exec("UPDATE organizations SET whatsapp_state = ?, whatsapp_fail = ? WHERE id = ?", {status, fail, c.org()});
+  flushOutbox(c.db(), c.settings(), c.org(), c.now);
+  return Json{{"ok", true}};
+}
+
+Json outbox(Ctx& c) {
+  auto slug = c.query().req("organization");
+  Json messages = Json::array();
+  for (auto& r : c.db().q("SELECT phone, kind, text, status FROM whatsapp_outbox WHERE org_id = ? ORDER BY created_at, rowid",
+                          {orgBySlug(c.db(), slug)}))
+    messages.push_back(Json{{"phone", r.s("phone")}, {"kind", r.s("kind")}, {"text", r.s("text")}, {"status", r.s("status")}});
+  return Json{{"ok", true}, {"messages", messages}};
+}
+
+Json expireTokens(Ctx& c) {
+  Instant past = c.clock().now() - 1;
+  const Json& body = c.json;
+  if (body.contains("email") && body["email"].is_string()) {
+    c.db().exec(
+        "UPDATE auth_tokens SET expires_at = ? WHERE kind = 'ACCESS' AND session_id IN (SELECT s.id FROM "
+        "auth_sessions s JOIN users u ON u.id = s.user_id WHERE u.email_key = ?)",
+        {past, lower(trim(body["email"].get<std::string>()))});
+  } else {
+    c.db().exec("UPDATE auth_tokens SET expires_at = ? WHERE kind = 'ACCESS'", {past});
+  }
+  return Json{{"ok", true}};
+}
+
 }  // namespace
 
-std::optional<Json> testHook(App& app, Method m, const std::string& path, const Json& body, const httplib::Request& req) {
-  bool orders = path == "orders" && m == Method::Post, wa = path == "whatsapp" && m == Method::Post,
-       outbox = path == "outbox" && m == Method::Get;
-  if (!orders && !wa && !outbox) return std::nullopt;
-  std::lock_guard lk(app.db().mutex());
-  Tx tx(app.db(), true);
-  RouteSpec route{m, path, Access::Public, Env::Body, nullptr};
-  Ctx c{app, req, route, {}, body, Principal{}, app.clock().now(), "", {}};
-  Json out;
-  if (outbox) {
-    auto slug = c.query().req("organization");
-    Json messages = Json::array();
-    for (auto& r : app.db().q("SELECT phone, kind, text, status FROM whatsapp_outbox WHERE org_id = ? ORDER BY created_at, rowid",
-                              {orgBySlug(app.db(), slug)}))
-      messages.push_back(Json{{"phone", r.s("phone")}, {"kind", r.s("kind")}, {"text", r.s("text")}, {"status", r.s("status")}});
-    out = Json{{"ok", true}, {"messages", messages}};
-  } else {
-    Body b(body);
-    c.principal.orgId = orgBySlug(app.db(), b.str("organization"));
-    if (orders) {
-      out = seedOrder(c);
-    } else {
-      std::string status = b.oneOf("status", {"disconnected", "initializing", "qr_ready", "connected"});
-      bool fail = b.optBool("failSends").value_or(false);
-      app.db().exec("UPDATE organizations SET whatsapp_state = ?, whatsapp_fail = ? WHERE id = ?", {status, fail, c.org()});
-      flushOutbox(app.db(), app.settings(), c.org(), c.now);
-      out = Json{{"ok", true}};
-    }
-  }
-  tx.commit();
-  return out;
+std::vector<RouteSpec> testHookRoutes() {
+  return {
+      {Method::Post, "/orders", Access::Public, Env::Body, seededOrder},
+      {Method::Post, "/whatsapp", Access::Public, Env::Body, setWhatsapp},
+      {Method::Get, "/outbox", Access::Public, Env::Body, outbox},
+      {Method::Post, "/tokens/expire", Access::Public, Env::Body, expireTokens},
+  };
 }

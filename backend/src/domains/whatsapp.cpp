@@ -68,7 +68,7 @@ std::string cardMessage(Ctx& c, const std::string& cardId, const std::string& te
   }
   int64_t threshold = card->null("reward_threshold") ? config["rewardThreshold"].get<int64_t>() : card->i("reward_threshold");
   int64_t points = card->i("current_stamp_count");
-  std::string url = c.app.publicUrl() + "/c/" + card->s("card_code");
+  std::string url = c.publicUrl() + "/c/" + card->s("card_code");
   replaceAll(text, "{{name}}", card->os("full_name").value_or(""));
   replaceAll(text, "{{url}}", url);
   replaceAll(text, "{{cardUrl}}", url);

@@ -177,8 +177,6 @@ void migrate(Db& db) {
 }
 
 void emptyAllTables(Db& db) {
-  Tx tx(db, true);
   db.script("PRAGMA defer_foreign_keys = ON");
   for (const auto& t : db.tableNames()) db.exec("DELETE FROM \"" + t + "\"");
-  tx.commit();
 }
