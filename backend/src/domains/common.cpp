@@ -106,14 +106,6 @@ Json configValue(Db& db, const std::string& orgId, const std::string& key) {
   return c.contains(key) ? c[key] : Json(nullptr);
 }
 
-void revokeUserSessions(Db& db, const std::string& userId, Instant now) {
-  db.exec(
-      "UPDATE auth_tokens SET revoked_at = ? WHERE revoked_at IS NULL AND session_id IN "
-      "(SELECT id FROM auth_sessions WHERE user_id = ?)",
-      {now, userId});
-  db.exec("UPDATE auth_sessions SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL", {now, userId});
-}
-
 std::string emailKey(const std::string& email) { return lower(trim(email)); }
 
 AccountInput readAccount(const Body& b, bool withPin) {

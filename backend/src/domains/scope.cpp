@@ -7,6 +7,11 @@ void requireStore(Ctx& c, const std::string& storeId) {
   requireStoreAccess(c, storeId);
 }
 
+void requireActiveStore(Ctx& c, const std::string& storeId) {
+  requireStore(c, storeId);
+  if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {storeId})) conflict(msg::kStoreInactive);
+}
+
 std::string queryStore(Ctx& c) {
   std::string storeId = c.query().req("storeId");
   requireStore(c, storeId);

@@ -7,6 +7,8 @@
 
 // A store of the caller's organisation (404 "Magasin introuvable" otherwise) within the STAFF scope (403).
 void requireStore(Ctx& c, const std::string& storeId);
+// requireStore, and the store must be active (409 "Ce magasin est inactif").
+void requireActiveStore(Ctx& c, const std::string& storeId);
 // STAFF scope only (the store is known to be the organisation's).
 void requireStoreAccess(Ctx& c, const std::string& storeId);
 // The required storeId query parameter, checked as requireStore does.

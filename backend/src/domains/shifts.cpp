@@ -2,6 +2,7 @@
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/scope.hpp"
+#include "domains/shifts/shift_store.hpp"
 #include "rules/shift_stats.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -93,8 +94,8 @@ Json listDevices(Ctx& c) {
 
 Json activeShift(Ctx& c) {
   Row d = requireDevice(c, c.query().req("deviceId"));
-  auto s = c.db().q1("SELECT id FROM shifts WHERE device_id = ? AND status = 'OPEN'", {d.s("id")});
-  return s ? shiftJson(c.db(), s->s("id")) : Json(nullptr);
+  auto s = openShiftOf(c.db(), d.s("id"));
+  return s ? shiftJson(c.db(), *s) : Json(nullptr);
 }
 
 Json openShift(Ctx& c) {
@@ -103,9 +104,8 @@ Json openShift(Ctx& c) {
   std::string storeId = b.str("storeId", kNameMax);
   double opening = *b.numMsg("openingCash", msg::kOpeningCashInvalid, 0, true);
   Row d = requireDevice(c, deviceId);
-  requireStore(c, storeId);
-  if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {storeId})) conflict(msg::kStoreInactive);
-  if (c.db().q1("SELECT id FROM shifts WHERE device_id = ? AND status = 'OPEN'", {d.s("id")})) conflict(msg::kShiftAlreadyOpen);
+  requireActiveStore(c, storeId);
+  if (openShiftOf(c.db(), d.s("id"))) conflict(msg::kShiftAlreadyOpen);
   std::string id = newId("shf");
   c.db().exec(
       "INSERT INTO shifts (id, org_id, store_id, device_id, opened_by, opening_cash, status, opened_at) "

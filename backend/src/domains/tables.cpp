@@ -3,7 +3,8 @@
 #include "domains/domains.hpp"
 #include "domains/scope.hpp"
 #include "domains/hours.hpp"
-#include "domains/orders.hpp"
+#include "domains/orders/order_store.hpp"
+#include "domains/shifts/shift_store.hpp"
 #include "rules/billing.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -21,7 +22,7 @@ int64_t configInt(Ctx& c, const std::string& key) {
 }
 
 Json sessionJson(Db& db, const Row& s) {
-  auto o = db.q1("SELECT id, reference, customer_name, total FROM orders WHERE id = ?", {s.s("order_id")});
+  auto o = findOrder(db, s.s("order_id"));
   Json j = {{"id", s.s("id")},
             {"tableId", s.s("table_id")},
             {"status", s.s("status")},
@@ -126,7 +127,7 @@ Json startSession(Ctx& c) {
   auto orderId = b.optStr("orderId", kNameMax), shiftId = b.optStr("shiftId", kNameMax),
        deviceId = b.optStr("deviceId", kNameMax), customer = b.optStr("customerName", kNameMax);
   std::string storeId = t.s("store_id");
-  if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {storeId})) conflict(msg::kStoreInactive);
+  requireActiveStore(c, storeId);
   if (c.db().q1("SELECT id FROM table_sessions WHERE table_id = ? AND status = 'RUNNING'", {t.s("id")}))
     conflict(msg::kTableBusy);
   double orderTotal = 0;
@@ -181,21 +182,20 @@ Json cancelSession(Ctx& c) {
   Row s = requireSession(c, c.param("sessionId"));
   if (s.s("status") != "RUNNING") conflict(msg::kSessionOver);
   c.db().exec("UPDATE table_sessions SET status = 'CANCELLED', ended_at = ? WHERE id = ?", {c.now, s.s("id")});
+  // The order this session made goes too while it is still empty.
   if (s.b("auto_order")) {
-    auto o = c.db().q1("SELECT total FROM orders WHERE id = ?", {s.s("order_id")});
-    if (o && o->d("total") == 0 && c.db().scalar("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {s.s("order_id")}) == 0)
-      c.db().exec("UPDATE orders SET status = 'CANCELLED' WHERE id = ? AND status <> 'CANCELLED'", {s.s("order_id")});
+    auto o = findOrder(c.db(), s.s("order_id"));
+    if (o && o->s("status") == "PENDING" && o->d("total") == 0 && !hasLines(c.db(), o->s("id")) &&
+        !hasRunningSession(c.db(), o->s("id")))
+      cancelOrder(c, *o);
   }
   return sessionJson(c.db(), *c.db().q1("SELECT * FROM table_sessions WHERE id = ?", {s.s("id")}));
 }
 
-Json openOrders(Ctx& c) {
+Json listOpenOrders(Ctx& c) {
   std::string storeId = queryStore(c);
   Json out = Json::array();
-  for (auto& o : c.db().q(
-           "SELECT id, reference, customer_name, total FROM orders WHERE org_id = ? AND store_id = ? "
-           "AND payment_status = 'UNPAID' AND status <> 'CANCELLED' ORDER BY created_at DESC, rowid DESC",
-           {c.org(), storeId}))
+  for (auto& o : openOrders(c.db(), c.org(), storeId))
     out.push_back(Json{{"id", o.s("id")}, {"reference", o.s("reference")}, {"customerName", o.s("customer_name")},
                        {"total", money(o.d("total"))}});
   return out;
@@ -235,7 +235,7 @@ Json queueJson(Db& db, const Row& q) {
   j["status"] = q.s("status");
   if (!q.null("order_id")) {
     j["orderId"] = q.s("order_id");
-    if (auto o = db.q1("SELECT id, reference, total FROM orders WHERE id = ?", {q.s("order_id")}))
+    if (auto o = findOrder(db, q.s("order_id")))
       j["order"] = Json{{"id", o->s("id")}, {"reference", o->s("reference")}, {"total", money(o->d("total"))}};
   }
   return j;
@@ -354,7 +354,7 @@ std::vector<RouteSpec> tableRoutes() {
       {Method::Post, "/tables/{tableId}/sessions/start", Access::Member, Env::Data, startSession},
       {Method::Post, "/tables/sessions/{sessionId}/stop", Access::Member, Env::Data, stopSession},
       {Method::Post, "/tables/sessions/{sessionId}/cancel", Access::Admin, Env::Data, cancelSession},
-      {Method::Get, "/tables/open-orders", Access::Member, Env::Data, openOrders},
+      {Method::Get, "/tables/open-orders", Access::Member, Env::Data, listOpenOrders},
       {Method::Get, "/tables/queue", Access::Member, Env::Data, listQueue},
       {Method::Post, "/tables/queue", Access::Member, Env::Data, addToQueue},
       {Method::Post, "/tables/queue/{entryId}/resolve", Access::Member, Env::Data, resolveEntry},

@@ -2,8 +2,9 @@
 #include "domains/test_hooks.hpp"
 
 #include "domains/common.hpp"
-#include "domains/orders.hpp"
-#include "domains/stock_hooks.hpp"
+#include "domains/auth/auth_store.hpp"
+#include "domains/orders/order_store.hpp"
+#include "domains/stock/stock_hooks.hpp"
 #include "domains/whatsapp.hpp"
 #include "server/body.hpp"
 #include "server/context.hpp"
@@ -40,31 +41,43 @@ Json seedOrder(Ctx& c) {
     sale.push_back(SaleLine{l.optStr("menuItemId").value_or(""), l.intg("quantity", 1, 999), {}});
   }
   auto shiftId = b.optStr("shiftId"), deviceId = b.optStr("deviceId");
-  std::string id = newId("ord");
-  std::string ref = nextReference(c.db(), c.org());
   bool paid = payStatus == "PAID";
-  c.db().exec(
-      "INSERT INTO orders (id, org_id, seq, reference, origin, type, status, payment_status, payment_method, payments, "
-      "customer_name, customer_phone, total, packaging_total, delivery_fee, delivery_address, notes, store_id, shift_id, "
-      "device_id, created_by, created_at, paid_at, paid_shift_id) VALUES (?, ?, (SELECT order_seq FROM organizations "
-      "WHERE id = ?), ?, 'WEB', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)",
-      {id, c.org(), c.org(), ref, type, status, payStatus, b.optStr("paymentMethod"),
-       b.present("payments") ? Arg(b.array("payments").dump()) : Arg(nullptr),
-       b.optStr("customerName").value_or("Client"), b.optStr("customerPhone").value_or("-"), total, fee,
-       b.optStr("deliveryAddress"), b.optStr("notes"), storeId, shiftId, deviceId, at, paid ? Arg(at) : Arg(nullptr),
-       paid ? Arg(shiftId) : Arg(nullptr)});
-  int pos = 0;
+  NewOrder o;
+  o.origin = "WEB";
+  o.type = type;
+  o.status = status;
+  o.paymentStatus = payStatus;
+  o.paymentMethod = b.optStr("paymentMethod");
+  if (b.present("payments")) o.payments = b.array("payments").dump();
+  o.customerName = b.optStr("customerName").value_or("Client");
+  o.customerPhone = b.optStr("customerPhone").value_or("-");
+  o.total = total;
+  o.deliveryFee = fee;
+  o.deliveryAddress = b.optStr("deliveryAddress");
+  o.notes = b.optStr("notes");
+  o.storeId = storeId;
+  o.shiftId = shiftId;
+  o.deviceId = deviceId;
+  o.createdAt = at;
+  if (paid) {
+    o.paidAt = at;
+    o.paidShiftId = shiftId;
+  }
+  auto [id, ref] = insertOrder(c.db(), c.org(), o);
+  std::vector<NewLine> lines;
   for (const auto& it : items) {
     Body l(it);
-    double price = l.num("price");
-    int64_t qty = l.intg("quantity", 1, 999);
-    c.db().exec(
-        "INSERT INTO order_items (id, order_id, position, kind, menu_item_id, name, price, quantity, options, subtotal, "
-        "is_ready) VALUES (?, ?, ?, 'ITEM', ?, ?, ?, ?, ?, ?, ?)",
-        {newId("itm"), id, pos++, l.optStr("menuItemId"), l.str("name"), price, qty,
-         l.present("options") ? Arg(l.array("options").dump()) : Arg("[]"), price * static_cast<double>(qty),
-         status == "DELIVERED"});
+    NewLine line;
+    line.menuItemId = l.optStr("menuItemId");
+    line.name = l.str("name");
+    line.price = l.num("price");
+    line.quantity = l.intg("quantity", 1, 999);
+    if (l.present("options")) line.options = l.array("options").dump();
+    line.subtotal = line.price * static_cast<double>(line.quantity);
+    line.ready = status == "DELIVERED";
+    lines.push_back(std::move(line));
   }
+  insertLines(c.db(), id, lines);
   if (storeId && b.optBool("deductStock").value_or(false)) stockOnSale(c, id, *storeId, ref, sale);
   return Json{{"ok", true}, {"order", orderJson(c.db(), id)}};
 }
@@ -94,16 +107,10 @@ Json outbox(Ctx& c) {
 }
 
 Json expireTokens(Ctx& c) {
-  Instant past = c.clock().now() - 1;
   const Json& body = c.json;
-  if (body.contains("email") && body["email"].is_string()) {
-    c.db().exec(
-        "UPDATE auth_tokens SET expires_at = ? WHERE kind = 'ACCESS' AND session_id IN (SELECT s.id FROM "
-        "auth_sessions s JOIN users u ON u.id = s.user_id WHERE u.email_key = ?)",
-        {past, lower(trim(body["email"].get<std::string>()))});
-  } else {
-    c.db().exec("UPDATE auth_tokens SET expires_at = ? WHERE kind = 'ACCESS'", {past});
-  }
+  std::optional<std::string> email;
+  if (body.contains("email") && body["email"].is_string()) email = emailKey(body["email"].get<std::string>());
+  expireAccessTokens(c.db(), email, c.clock().now() - 1);
   return Json{{"ok", true}};
 }
 

@@ -1,5 +1,6 @@
 // Staff accounts of an organisation.
 #include "domains/audit.hpp"
+#include "domains/auth/auth_store.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "rules/validation.hpp"
