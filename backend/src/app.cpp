@@ -70,6 +70,7 @@ void App::start() {
   if (server_) return;
   const Settings& s = svc_.settings;
   prepareFolders();
+  if (s.db != ":memory:") lock_ = std::make_unique<DataLock>(fs::path(s.db).parent_path().string());
   loadSecret();
 
   db_ = std::make_unique<Db>(s.db);
@@ -101,6 +102,7 @@ void App::stop() {
     server_.reset();
   }
   db_.reset();
+  lock_.reset();
   if (ownsMediaDir_ && !svc_.mediaDir.empty()) {
     std::error_code ec;
     fs::remove_all(svc_.mediaDir, ec);

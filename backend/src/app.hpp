@@ -5,6 +5,7 @@
 
 #include "server/http_server.hpp"
 #include "server/services.hpp"
+#include "store/data_lock.hpp"
 #include "store/db.hpp"
 
 class App {
@@ -30,6 +31,7 @@ class App {
   void loadSecret();
 
   Services svc_;
+  std::unique_ptr<DataLock> lock_;
   std::unique_ptr<Db> db_;
   std::unique_ptr<HttpServer> server_;
   bool ownsMediaDir_ = false;

@@ -190,13 +190,20 @@ void HttpServer::start() {
   srv.Patch(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Patch, q, r); });
   srv.Delete(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Delete, q, r); });
 
+  // A taken port is refused: SO_REUSEADDR only (a socket left in TIME_WAIT does not block a restart), never
+  // SO_REUSEPORT, which would let a second back-end share the port and split the requests between two databases.
+  srv.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   const Settings& s = svc_.settings;
   if (s.port == 0) {
     port_ = srv.bind_to_any_port(s.host);
     if (port_ <= 0) throw std::runtime_error("cannot bind " + s.host);
   } else {
     if (!srv.bind_to_port(s.host, s.port))
-      throw std::runtime_error("cannot bind " + s.host + ":" + std::to_string(s.port));
+      throw std::runtime_error("cannot listen on " + s.host + ":" + std::to_string(s.port) +
+                               ": the port is taken (another till-backend?) or the address is not available");
     port_ = s.port;
   }
   thread_ = std::thread([this] { server_->listen_after_bind(); });

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 static std::runtime_error dbError(sqlite3* h, const std::string& what) {
@@ -69,6 +72,11 @@ std::optional<bool> Row::ob(const std::string& name) const {
 
 Db::Db(const std::string& path) {
   memory_ = path == ":memory:";
+  // A new database file is readable by its owner only (SQLite gives its -wal and -shm files the same mode).
+  if (!memory_) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   if (sqlite3_open_v2(path.c_str(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string m = h_ ? sqlite3_errmsg(h_) : "open failed";
