@@ -73,17 +73,20 @@ void App::start() {
   if (s.db != ":memory:") lock_ = std::make_unique<DataLock>(fs::path(s.db).parent_path().string());
   loadSecret();
 
-  db_ = std::make_unique<Db>(s.db);
-  bool fresh = db_->scalar("PRAGMA user_version") == 0;
-  migrate(*db_);
-  if (fresh) {
-    std::lock_guard lk(db_->mutex());
-    Tx tx(*db_, true);
-    reseed(*db_, s, svc_.secret, s.seed, svc_.clock.now());
-    tx.commit();
+  pool_ = std::make_unique<DbPool>(s.db, s.log == LogLevel::Debug);
+  {
+    auto lease = pool_->write();
+    Db& db = lease.db();
+    bool fresh = db.scalar("PRAGMA user_version") == 0;
+    migrate(db);
+    if (fresh) {
+      Tx tx(db, true);
+      reseed(db, s, svc_.secret, s.seed, svc_.clock.now());
+      tx.commit();
+    }
   }
 
-  server_ = std::make_unique<HttpServer>(svc_, *db_);
+  server_ = std::make_unique<HttpServer>(svc_, *pool_);
   server_->mount("/api", allRoutes(), MountOptions{s.maxBody, true, true});
   server_->mount("/media", mediaRoutes(), MountOptions{0, false, false});
   server_->mount("/downloads", downloadRoutes(), MountOptions{s.maxBody, true, false});
@@ -101,7 +104,7 @@ void App::stop() {
     server_->stop();
     server_.reset();
   }
-  db_.reset();
+  pool_.reset();
   lock_.reset();
   if (ownsMediaDir_ && !svc_.mediaDir.empty()) {
     std::error_code ec;
@@ -111,8 +114,8 @@ void App::stop() {
 }
 
 std::string App::fingerprint() {
-  std::lock_guard lk(db_->mutex());
-  std::string fp = db_->fingerprint();
+  auto lease = pool_->write();
+  std::string fp = lease.db().fingerprint();
   const std::string& dir = svc_.mediaDir;
   std::vector<std::string> files;
   std::error_code ec;

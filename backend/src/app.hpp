@@ -32,7 +32,7 @@ class App {
 
   Services svc_;
   std::unique_ptr<DataLock> lock_;
-  std::unique_ptr<Db> db_;
+  std::unique_ptr<DbPool> pool_;
   std::unique_ptr<HttpServer> server_;
   bool ownsMediaDir_ = false;
 };

@@ -87,7 +87,10 @@ Json passwordSignIn(Ctx& c, bool operatorsOnly) {
     if (rows.size() == 1) user = rows.front();
     else user = c.db().q1(sel + "WHERE u.org_id IS NULL AND u.email_key = ?", {key});
   }
-  if (!user || !passwordVerify(user->s("password_hash"), password)) refuse(msg::kBadCredentials);
+  // The hash is checked with the database free: a slow hash never holds up a sale.
+  bool verified = false;
+  if (user) c.unlocked([&] { verified = passwordVerify(user->s("password_hash"), password); });
+  if (!verified) refuse(msg::kBadCredentials);
   requireLive(c, *user);
   th.clear(byEmail);
   th.clear(byAddr);

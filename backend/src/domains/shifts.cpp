@@ -85,6 +85,7 @@ Json registerDevice(Ctx& c) {
 
 Json listDevices(Ctx& c) {
   auto store = c.query().opt("storeId");
+  if (store) requireStore(c, *store);
   Json out = Json::array();
   for (auto& d : store ? c.db().q("SELECT * FROM devices WHERE org_id = ? AND store_id = ? ORDER BY created_at, rowid", {c.org(), *store})
                        : c.db().q("SELECT * FROM devices WHERE org_id = ? ORDER BY created_at, rowid", {c.org()}))

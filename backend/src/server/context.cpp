@@ -12,3 +12,8 @@ const std::string& Ctx::org() const {
 }
 
 std::string Ctx::header(const std::string& name) const { return req.get_header_value(name); }
+
+void Ctx::unlocked(const std::function<void()>& work) {
+  if (unlockedHook) unlockedHook(work);
+  else work();
+}

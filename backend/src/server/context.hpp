@@ -47,6 +47,7 @@ struct Ctx {
   std::vector<std::function<void()>> onRollback;   // run when it is not
   std::vector<std::pair<std::string, std::string>> replyHeaders;
   std::optional<RawAnswer> raw;
+  std::function<void(const std::function<void()>&)> unlockedHook;  // set by the server
 
   Db& db() { return db_; }
   const Settings& settings() const { return svc.settings; }
@@ -64,4 +65,7 @@ struct Ctx {
   // The caller's organisation; 403 for an operator.
   const std::string& org() const;
   std::string header(const std::string& name) const;
+  // Runs `work` (a slow computation such as a password hash) with the database free for the other requests. Only
+  // before the handler's first write; rows read before it may have changed when it returns.
+  void unlocked(const std::function<void()>& work);
 };

@@ -7,14 +7,18 @@
 #include <sstream>
 
 #include "server/auth_middleware.hpp"
+#include "server/body.hpp"
 #include "server/context.hpp"
 #include "server/messages.hpp"
+#include "server/worker_pool.hpp"
 
 static const char* kJsonType = "application/json; charset=utf-8";
 // Every path, control characters included (they are refused later with a JSON answer).
 static const char* kAnyPath = R"([\s\S]*)";
+// Connections served at once; past it a new connection waits for a free worker.
+static constexpr size_t kMaxWorkers = 1024;
 
-HttpServer::HttpServer(Services& services, Db& db) : svc_(services), db_(db) {}
+HttpServer::HttpServer(Services& services, DbPool& pool) : svc_(services), pool_(pool) {}
 
 HttpServer::~HttpServer() { stop(); }
 
@@ -64,6 +68,12 @@ void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response
   }
 }
 
+// A body is JSON when it says so (application/json, any parameters) or says nothing.
+static bool isJsonType(const std::string& contentType) {
+  std::string type = lower(trim(contentType.substr(0, contentType.find(';'))));
+  return type.empty() || type == "application/json";
+}
+
 static Json parseBody(const std::string& body) {
   if (body.empty()) return Json::object();
   Json j;
@@ -110,15 +120,35 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
 
     Json payload;
     {
-      std::lock_guard lk(db_.mutex());
-      Tx tx(db_, m != Method::Get);
-      Ctx c(svc_, db_, req, route);
+      auto lease = m == Method::Get ? pool_.read() : pool_.write();
+      Db& db = lease.db();
+      Tx tx(db, m != Method::Get);
+      int64_t changes = db.totalChanges();
+      Ctx c(svc_, db, req, route);
+      c.unlockedHook = [&](const std::function<void()>& work) {
+        if (db.totalChanges() != changes) throw std::logic_error("work outside the database lock after a write");
+        tx.suspend();
+        lease.unlock();
+        try {
+          work();
+        } catch (...) {
+          lease.relock();
+          tx.resume();
+          throw;
+        }
+        lease.relock();
+        tx.resume();
+      };
       c.params = std::move(match.params);
       c.now = svc_.clock.now();
       c.clientAddr = req.remote_addr;
       try {
-        c.principal = authenticate(db_, req.get_header_value("Authorization"), route.access, c.now);
-        if (opt.jsonBody && (m == Method::Post || m == Method::Put || m == Method::Patch)) c.json = parseBody(req.body);
+        c.principal = authenticate(db, req.get_header_value("Authorization"), route.access, c.now);
+        if (opt.jsonBody && (m == Method::Post || m == Method::Put || m == Method::Patch)) {
+          if (!req.body.empty() && !isJsonType(req.get_header_value("Content-Type")))
+            throw ApiError(415, msg::kJsonExpected);
+          c.json = parseBody(req.body);
+        }
         payload = route.handler(c);
         if (faults) {
           if (auto f = svc_.faults.take(mname, route.pattern, "beforeCommit")) raiseFault(*f);
@@ -160,6 +190,16 @@ void HttpServer::start() {
   server_ = std::make_unique<httplib::Server>();
   auto& srv = *server_;
   srv.set_payload_max_length(static_cast<size_t>(svc_.settings.maxUpload + (1 << 20)));
+  // Idle keep-alive connections and half-sent requests each hold a thread, never one another caller waits for; they
+  // are closed after a few seconds of silence.
+  srv.new_task_queue = [] { return new WorkerPool(kMaxWorkers); };
+  srv.set_keep_alive_max_count(1000);
+  srv.set_keep_alive_timeout(5);
+  srv.set_read_timeout(5, 0);
+  srv.set_write_timeout(5, 0);
+  // Headers and body leave in two writes: without this every answer on a reused connection waits for the delayed
+  // acknowledgement. Accepted sockets inherit the option from the listening one.
+  srv.set_tcp_nodelay(true);
   srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Access-Control-Allow-Origin", "*");
     if (req.method == "OPTIONS") {
@@ -192,9 +232,10 @@ void HttpServer::start() {
 
   // A taken port is refused: SO_REUSEADDR only (a socket left in TIME_WAIT does not block a restart), never
   // SO_REUSEPORT, which would let a second back-end share the port and split the requests between two databases.
-  srv.set_socket_options([](socket_t sock) {
+  srv.set_socket_options([this](socket_t sock) {
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenFd_ = sock;
   });
   const Settings& s = svc_.settings;
   if (s.port == 0) {
@@ -206,6 +247,8 @@ void HttpServer::start() {
                                ": the port is taken (another till-backend?) or the address is not available");
     port_ = s.port;
   }
+  // cpp-httplib listens with a backlog of 5: a burst of new connections would wait a second for a SYN retry.
+  if (listenFd_ >= 0) ::listen(listenFd_, 1024);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

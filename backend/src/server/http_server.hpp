@@ -27,7 +27,7 @@ struct MountOptions {
 
 class HttpServer {
  public:
-  HttpServer(Services& services, Db& db);
+  HttpServer(Services& services, DbPool& pool);
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -52,10 +52,11 @@ class HttpServer {
   void log(const std::string& line);
 
   Services& svc_;
-  Db& db_;
+  DbPool& pool_;
   std::vector<std::unique_ptr<Mount>> mounts_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  int listenFd_ = -1;
   std::mutex logMu_;
 };
