@@ -1,8 +1,8 @@
 // Sign-in, PIN sign-in, operator sign-in, first-admin registration, refresh, logout, profile, credentials.
 #include <httplib.h>
 
-#include "domains/catalogue.hpp"
 #include "domains/audit.hpp"
+#include "domains/catalogue.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "rules/validation.hpp"

@@ -1,12 +1,12 @@
 // Stores, their hours, closed days, staff access and per-store menu overrides.
-#include "domains/catalogue.hpp"
 #include "domains/audit.hpp"
+#include "domains/catalogue.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/hours.hpp"
+#include "domains/scope.hpp"
 #include "domains/stock/stock_store.hpp"
 #include "domains/stores.hpp"
-#include "domains/scope.hpp"
-#include "domains/hours.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
 

@@ -1,9 +1,9 @@
 // Billiard tables, timed sessions, the waiting queue and reservations.
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
-#include "domains/scope.hpp"
 #include "domains/hours.hpp"
 #include "domains/orders/order_store.hpp"
+#include "domains/scope.hpp"
 #include "domains/shifts/shift_store.hpp"
 #include "rules/billing.hpp"
 #include "server/crypto.hpp"

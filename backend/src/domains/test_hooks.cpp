@@ -1,8 +1,8 @@
 // Test-control routes on domain data: seeded web orders, the WhatsApp link, the outbox.
 #include "domains/test_hooks.hpp"
 
-#include "domains/common.hpp"
 #include "domains/auth/auth_store.hpp"
+#include "domains/common.hpp"
 #include "domains/orders/order_store.hpp"
 #include "domains/stock/stock_hooks.hpp"
 #include "domains/whatsapp.hpp"

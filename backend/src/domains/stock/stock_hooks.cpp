@@ -3,8 +3,8 @@
 #include <cmath>
 #include <map>
 
-#include "rules/units.hpp"
 #include "domains/stock/stock_store.hpp"
+#include "rules/units.hpp"
 
 namespace {
 
