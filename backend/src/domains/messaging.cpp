@@ -87,7 +87,7 @@ Json whatsappStatus(Ctx& c) {
   std::string state = linkState(c);
   if (state == "disconnected") state = "initializing";
   else if (state == "initializing") state = "qr_ready";
-  c.db().exec("UPDATE organizations SET whatsapp_state = ? WHERE id = ?", {state, c.org()});
+  setLinkState(c.db(), c.org(), state);
   flushOutbox(c.db(), c.settings(), c.org(), c.now);
   return Json{{"status", state}, {"qrReady", state == "qr_ready"}};
 }

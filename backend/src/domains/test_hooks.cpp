@@ -92,7 +92,7 @@ Json setWhatsapp(Ctx& c) {
   c.principal.orgId = orgBySlug(c.db(), b.str("organization"));
   std::string status = b.oneOf("status", {"disconnected", "initializing", "qr_ready", "connected"});
   bool fail = b.optBool("failSends").value_or(false);
-  c.db().exec("UPDATE organizations SET whatsapp_state = ?, whatsapp_fail = ? WHERE id = ?", {status, fail, c.org()});
+  setLinkState(c.db(), c.org(), status, fail);
   flushOutbox(c.db(), c.settings(), c.org(), c.now);
   return Json{{"ok", true}};
 }

@@ -16,6 +16,13 @@ static void refreshCardStatus(Db& db, const std::string& cardId) {
   db.exec("UPDATE loyalty_cards SET whatsapp_queue_status = ? WHERE id = ?", {st, cardId});
 }
 
+void setLinkState(Db& db, const std::string& orgId, const std::string& state, std::optional<bool> failSends) {
+  if (failSends)
+    db.exec("UPDATE organizations SET whatsapp_state = ?, whatsapp_fail = ? WHERE id = ?", {state, *failSends, orgId});
+  else
+    db.exec("UPDATE organizations SET whatsapp_state = ? WHERE id = ?", {state, orgId});
+}
+
 void flushOutbox(Db& db, const Settings& s, const std::string& orgId, Instant now) {
   auto o = db.q1("SELECT whatsapp_state, whatsapp_fail FROM organizations WHERE id = ?", {orgId});
   if (!o || !whatsappOn(db, orgId) || o->s("whatsapp_state") != "connected") return;
