@@ -15,10 +15,16 @@ trap cleanup EXIT INT TERM
 
 if [ -x "$BUILD_DIR/backend/till-backend" ]; then
   "$BUILD_DIR/backend/till-backend" --db "$DATA_DIR/backend.sqlite3" &
-  pids+=($!)
+  backend=$!
+  pids+=("$backend")
   for _ in $(seq 50); do
-    if curl -fsS "http://127.0.0.1:$BACKEND_PORT/api/health" >/dev/null 2>&1; then break; fi
     sleep 0.1
+    # A back-end that stopped (port taken, data folder in use) has said why; another one's health is not ours.
+    if ! kill -0 "$backend" 2>/dev/null; then
+      echo "The local back-end did not start (see the message above)." >&2
+      exit 1
+    fi
+    if curl -fsS "http://127.0.0.1:$BACKEND_PORT/api/health" >/dev/null 2>&1; then break; fi
   done
   cat <<TXT
 Local back-end: http://127.0.0.1:$BACKEND_PORT/api   (data in $DATA_DIR)

@@ -1,6 +1,7 @@
 // Sign-in, PIN sign-in, operator sign-in, first-admin registration, refresh, logout, profile, credentials.
 #include <httplib.h>
 
+#include "domains/audit.hpp"
 #include "domains/catalogue.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
@@ -64,7 +65,7 @@ Json passwordSignIn(Ctx& c, bool operatorsOnly) {
   auto code = operatorsOnly ? std::nullopt : orgCode(b);
   std::string tag = code.value_or("-");
   std::string byEmail = "mail|" + tag + "|" + key, byAddr = "addr|" + tag + "|" + c.clientAddr;
-  auto& th = c.app.throttle();
+  auto& th = c.throttle();
   if (th.blocked(byEmail, c.now) || th.blocked(byAddr, c.now)) throttled();
   auto refuse = [&](const char* text) {
     th.fail(byEmail, c.now);
@@ -86,7 +87,10 @@ Json passwordSignIn(Ctx& c, bool operatorsOnly) {
     if (rows.size() == 1) user = rows.front();
     else user = c.db().q1(sel + "WHERE u.org_id IS NULL AND u.email_key = ?", {key});
   }
-  if (!user || !passwordVerify(user->s("password_hash"), password)) refuse(msg::kBadCredentials);
+  // The hash is checked with the database free: a slow hash never holds up a sale.
+  bool verified = false;
+  if (user) c.unlocked([&] { verified = passwordVerify(user->s("password_hash"), password); });
+  if (!verified) refuse(msg::kBadCredentials);
   requireLive(c, *user);
   th.clear(byEmail);
   th.clear(byAddr);
@@ -112,12 +116,12 @@ Json pinLogin(Ctx& c) {
     orgId = active.front().s("id");
   }
   std::string byAddr = "pin|" + orgId + "|" + c.clientAddr;
-  auto& th = c.app.throttle();
+  auto& th = c.throttle();
   if (th.blocked(byAddr, c.now)) throttled();
   std::optional<Row> user;
   if (validPin(pin))
     user = c.db().q1(std::string("SELECT ") + kUserCols + " FROM users u WHERE u.org_id = ? AND u.pin_key = ?",
-                     {orgId, pinKey(c.app.secret(), orgId, pin)});
+                     {orgId, pinKey(c.secret(), orgId, pin)});
   if (!user) {
     th.fail(byAddr, c.now);
     unauthorized(msg::kBadPin);
@@ -141,7 +145,7 @@ Json registerAdmin(Ctx& c) {
   if (!orgId) forbidden(msg::kBootstrapClosed);
   std::string id = insertAccount(c, *orgId, "ADMIN", readAccount(c.body(), true));
   c.principal = Principal{id, "ADMIN", *orgId, ""};
-  c.audit("USER_CREATED", "User", id);
+  audit(c, "USER_CREATED", "User", id);
   TokenPair t = newSession(c, id);
   return Json{{"accessToken", t.access}, {"refreshToken", t.refresh}, {"user", userJson(*userRow(c.db(), id))}};
 }
@@ -206,7 +210,7 @@ Json credentials(Ctx& c) {
   if (newPin) {
     if (orgId.empty()) bad(msg::kOperatorNoPin);
     if (!validPin(*newPin)) bad(msg::kPinFormat);
-    key = pinKey(c.app.secret(), orgId, *newPin);
+    key = pinKey(c.secret(), orgId, *newPin);
     if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND pin_key = ? AND id <> ?", {orgId, key, u->s("id")}))
       conflict(msg::kPinTaken);
   }

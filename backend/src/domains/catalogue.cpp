@@ -5,6 +5,8 @@
 
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/stock/stock_store.hpp"
+#include "domains/stores.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
 
@@ -248,8 +250,8 @@ Json deleteItem(Ctx& c) {
   Row item = requireItem(c, c.param("itemId"));
   std::string id = item.s("id");
   c.db().exec("DELETE FROM item_modifiers WHERE item_id = ?", {id});
-  c.db().exec("DELETE FROM store_menu_overrides WHERE item_id = ?", {id});
-  c.db().exec("DELETE FROM recipe_lines WHERE owner_kind = 'ITEM' AND owner_id = ?", {id});
+  deleteItemOverrides(c.db(), id);
+  deleteRecipeLines(c.db(), "ITEM", id);
   c.db().exec("DELETE FROM menu_items WHERE id = ?", {id});
   return nullptr;
 }
@@ -314,10 +316,8 @@ Json deleteGroup(Ctx& c) {
   Row g = requireGroup(c, c.param("groupId"));
   std::string id = g.s("id");
   c.db().exec("DELETE FROM item_modifiers WHERE group_id = ?", {id});
-  c.db().exec(
-      "DELETE FROM recipe_lines WHERE owner_kind = 'OPTION' AND owner_id IN "
-      "(SELECT id FROM modifier_options WHERE group_id = ?)",
-      {id});
+  for (auto& o : c.db().q("SELECT id FROM modifier_options WHERE group_id = ?", {id}))
+    deleteRecipeLines(c.db(), "OPTION", o.s("id"));
   c.db().exec("DELETE FROM modifier_options WHERE group_id = ?", {id});
   c.db().exec("DELETE FROM modifier_groups WHERE id = ?", {id});
   return nullptr;
@@ -370,7 +370,7 @@ Json updateOption(Ctx& c) {
 
 Json deleteOption(Ctx& c) {
   Row o = requireOption(c, c.param("groupId"), c.param("optionId"));
-  c.db().exec("DELETE FROM recipe_lines WHERE owner_kind = 'OPTION' AND owner_id = ?", {o.s("id")});
+  deleteRecipeLines(c.db(), "OPTION", o.s("id"));
   c.db().exec("DELETE FROM modifier_options WHERE id = ?", {o.s("id")});
   return nullptr;
 }

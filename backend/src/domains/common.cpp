@@ -106,14 +106,6 @@ Json configValue(Db& db, const std::string& orgId, const std::string& key) {
   return c.contains(key) ? c[key] : Json(nullptr);
 }
 
-void revokeUserSessions(Db& db, const std::string& userId, Instant now) {
-  db.exec(
-      "UPDATE auth_tokens SET revoked_at = ? WHERE revoked_at IS NULL AND session_id IN "
-      "(SELECT id FROM auth_sessions WHERE user_id = ?)",
-      {now, userId});
-  db.exec("UPDATE auth_sessions SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL", {now, userId});
-}
-
 std::string emailKey(const std::string& email) { return lower(trim(email)); }
 
 AccountInput readAccount(const Body& b, bool withPin) {
@@ -137,7 +129,7 @@ std::string insertAccount(Ctx& c, const std::string& orgId, const std::string& r
     conflict(msg::kEmailTaken);
   std::optional<std::string> key;
   if (a.pin) {
-    key = pinKey(c.app.secret(), orgId, *a.pin);
+    key = pinKey(c.secret(), orgId, *a.pin);
     if (c.db().q1("SELECT id FROM users WHERE org_id = ? AND pin_key = ?", {orgId, *key})) conflict(msg::kPinTaken);
   }
   std::string id = newId("usr");

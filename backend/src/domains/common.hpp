@@ -18,7 +18,6 @@ Json defaultBranding(const std::string& name);
 Json configJson(Db& db, const std::string& orgId);
 // Reads a value of the Config document (stored value, else the default).
 Json configValue(Db& db, const std::string& orgId, const std::string& key);
-void revokeUserSessions(Db& db, const std::string& userId, Instant now);
 std::string emailKey(const std::string& email);
 
 struct AccountInput {

@@ -18,4 +18,8 @@ std::vector<RouteSpec> tableRoutes();
 std::vector<RouteSpec> uploadRoutes();
 std::vector<RouteSpec> platformRoutes();
 
+// The /api table: every domain's routes.
 std::vector<RouteSpec> allRoutes();
+// Outside /api: the media host (/media) and the download portal (/downloads).
+std::vector<RouteSpec> mediaRoutes();
+std::vector<RouteSpec> downloadRoutes();

@@ -1,6 +1,7 @@
 // Loyalty cards, customers, purchases and rewards; counters and audit history.
 #include <regex>
 
+#include "domains/audit.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/whatsapp.hpp"
@@ -27,7 +28,7 @@ Json cardJson(Ctx& c, const Row& k, bool detail) {
   j["currentStampCount"] = k.i("current_stamp_count");
   if (!k.null("reward_threshold")) j["rewardThreshold"] = k.i("reward_threshold");
   j["rewardCount"] = k.i("reward_count");
-  j["qrCodeValue"] = c.app.publicUrl() + "/c/" + k.s("card_code");
+  j["qrCodeValue"] = c.publicUrl() + "/c/" + k.s("card_code");
   if (!k.null("whatsapp_queue_status")) j["whatsappQueueStatus"] = k.s("whatsapp_queue_status");
   if (detail) {
     Json purchases = Json::array(), rewards = Json::array();
@@ -158,7 +159,7 @@ Json createAndSend(Ctx& c) {
     if (auto k = newestCard(c, cu->s("id"), false)) conflict(std::string(msg::kPhoneHasCard) + k->s("card_code"));
   std::string customer = ensureCustomer(c, phone, name);
   std::string card = newCard(c, customer);
-  c.audit("CARD_CREATED", "LoyaltyCard", card);
+  audit(c, "CARD_CREATED", "LoyaltyCard", card);
   bool sent = false;
   if (whatsappOn(c.db(), c.org()))
     sent = queueMessage(c, customer, card, phone, "welcome", cardMessage(c, card, "whatsappTemplate")) == "SENT";
@@ -173,7 +174,7 @@ Json findOrCreate(Ctx& c) {
     if (auto k = newestCard(c, cu->s("id"), true)) return Json{{"card", cardJson(c, *k, false)}, {"created", false}};
   std::string customer = ensureCustomer(c, phone, name.empty() ? "Client" : name);
   std::string card = newCard(c, customer);
-  c.audit("CARD_CREATED", "LoyaltyCard", card);
+  audit(c, "CARD_CREATED", "LoyaltyCard", card);
   return Json{{"card", cardJson(c, cardRow(c, card), false)}, {"created", true}};
 }
 
@@ -229,7 +230,7 @@ Json addPurchase(Ctx& c) {
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {newId("pur"), c.org(), card.s("id"), amount, points, note, ref, c.who().userId, c.now});
   c.db().exec("UPDATE loyalty_cards SET current_stamp_count = ? WHERE id = ?", {after, card.s("id")});
-  c.audit("PURCHASE_ADDED", "LoyaltyCard", card.s("id"));
+  audit(c, "PURCHASE_ADDED", "LoyaltyCard", card.s("id"));
   if (!skip && whatsappOn(c.db(), c.org())) {
     auto cu = c.db().q1("SELECT * FROM customers WHERE id = ?", {card.s("customer_id")});
     if (cu) {
@@ -250,7 +251,7 @@ Json validateReward(Ctx& c) {
               {std::max<int64_t>(0, count - threshold), card.s("id")});
   c.db().exec("INSERT INTO rewards (id, card_id, validated_by, created_at) VALUES (?, ?, ?, ?)",
               {newId("rwd"), card.s("id"), c.who().userId, c.now});
-  c.audit("REWARD_VALIDATED", "LoyaltyCard", card.s("id"));
+  audit(c, "REWARD_VALIDATED", "LoyaltyCard", card.s("id"));
   return cardJson(c, cardRow(c, card.s("id")), false);
 }
 
@@ -260,7 +261,7 @@ Json whatsappSend(Ctx& c) {
   if (!whatsappOn(c.db(), c.org())) conflict(msg::kWhatsappOff);
   auto cu = c.db().q1("SELECT * FROM customers WHERE id = ?", {card.s("customer_id")});
   queueMessage(c, cu->s("id"), card.s("id"), cu->s("phone_number"), "welcome", cardMessage(c, card.s("id"), "whatsappTemplate"));
-  c.audit("WHATSAPP_QUEUED", "LoyaltyCard", card.s("id"));
+  audit(c, "WHATSAPP_QUEUED", "LoyaltyCard", card.s("id"));
   return Json{{"queued", true}};
 }
 
@@ -274,7 +275,7 @@ Json updateCustomer(Ctx& c) {
     conflict(msg::kPhoneTaken);
   c.db().exec("UPDATE customers SET full_name = ?, phone_number = ?, phone_key = ? WHERE id = ?",
               {name, phone, phone, cu->s("id")});
-  c.audit("CUSTOMER_UPDATED", "Customer", cu->s("id"));
+  audit(c, "CUSTOMER_UPDATED", "Customer", cu->s("id"));
   return customerJson(*c.db().q1("SELECT * FROM customers WHERE id = ?", {cu->s("id")}));
 }
 

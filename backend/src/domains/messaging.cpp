@@ -1,4 +1,5 @@
 // Message types, broadcasts to customers and the WhatsApp link state.
+#include "domains/audit.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/whatsapp.hpp"
@@ -73,7 +74,7 @@ Json sendBroadcast(Ctx& c) {
     queueMessage(c, cu.s("id"), "", cu.s("phone_number"), "broadcast", text);
     ++queued;
   }
-  c.audit("NOTIFICATION_SENT", "Notification", c.org());
+  audit(c, "NOTIFICATION_SENT", "Notification", c.org());
   return Json{{"queued", queued}};
 }
 
@@ -86,7 +87,7 @@ Json whatsappStatus(Ctx& c) {
   std::string state = linkState(c);
   if (state == "disconnected") state = "initializing";
   else if (state == "initializing") state = "qr_ready";
-  c.db().exec("UPDATE organizations SET whatsapp_state = ? WHERE id = ?", {state, c.org()});
+  setLinkState(c.db(), c.org(), state);
   flushOutbox(c.db(), c.settings(), c.org(), c.now);
   return Json{{"status", state}, {"qrReady", state == "qr_ready"}};
 }

@@ -1,11 +1,13 @@
 // Orders: creation with a reference, lists, lines, status, payment and notes.
-#include "domains/orders.hpp"
+#include "domains/orders/order_store.hpp"
 
 #include <cmath>
 
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
-#include "domains/stock_hooks.hpp"
+#include "domains/scope.hpp"
+#include "domains/shifts/shift_store.hpp"
+#include "domains/stock/stock_hooks.hpp"
 #include "rules/shift_stats.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -61,13 +63,19 @@ std::vector<LineIn> readLines(const Body& b, bool appending) {
   return out;
 }
 
-void insertLines(Ctx& c, const std::string& orderId, const std::vector<LineIn>& lines) {
-  int64_t pos = c.db().scalar("SELECT COALESCE(MAX(position), -1) + 1 FROM order_items WHERE order_id = ?", {orderId});
-  for (const auto& l : lines)
-    c.db().exec(
-        "INSERT INTO order_items (id, order_id, position, kind, menu_item_id, name, price, quantity, options, subtotal, "
-        "is_ready) VALUES (?, ?, ?, 'ITEM', ?, ?, ?, ?, ?, ?, 0)",
-        {newId("itm"), orderId, pos++, l.menuItemId, l.name, l.price, l.quantity, l.options.dump(), l.subtotal});
+std::vector<NewLine> newLines(const std::vector<LineIn>& lines) {
+  std::vector<NewLine> out;
+  for (const auto& l : lines) {
+    NewLine n;
+    n.menuItemId = l.menuItemId;
+    n.name = l.name;
+    n.price = l.price;
+    n.quantity = l.quantity;
+    n.options = l.options.dump();
+    n.subtotal = l.subtotal;
+    out.push_back(std::move(n));
+  }
+  return out;
 }
 
 std::vector<SaleLine> saleLines(const std::vector<LineIn>& lines) {
@@ -149,25 +157,34 @@ Json createOrder(Ctx& c) {
   auto storeId = b.optStr("storeId", kNameMax), shiftId = b.optStr("shiftId", kNameMax),
        deviceId = b.optStr("deviceId", kNameMax);
   if (storeId) {
-    c.requireStore(*storeId);
-    if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {*storeId})) conflict(msg::kStoreInactive);
+    requireActiveStore(c, *storeId);
   } else if (!c.isAdmin()) {
     forbidden(msg::kStoreDenied);
   }
   checkShiftAndDevice(c, storeId, shiftId, deviceId);
 
-  std::string id = newId("ord");
   bool paid = payStatus == "PAID";
-  std::string ref = nextReference(c.db(), c.org());
-  c.db().exec(
-      "INSERT INTO orders (id, org_id, seq, reference, origin, type, status, payment_status, payment_method, payments, "
-      "customer_name, customer_phone, total, packaging_total, notes, store_id, shift_id, device_id, created_by, "
-      "created_at, paid_at, paid_shift_id) VALUES (?, ?, (SELECT order_seq FROM organizations WHERE id = ?), ?, 'TILL', "
-      "?, 'PENDING', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {id, c.org(), c.org(), ref, type, payStatus, method, paid && !parts.empty() ? Arg(parts.dump()) : Arg(nullptr),
-       customerName, phone, total, packaging, notes, storeId, shiftId, deviceId, c.who().userId, c.now,
-       paid ? Arg(c.now) : Arg(nullptr), paid ? Arg(shiftId) : Arg(nullptr)});
-  insertLines(c, id, lines);
+  NewOrder order;
+  order.type = type;
+  order.paymentStatus = payStatus;
+  order.paymentMethod = method;
+  if (paid && !parts.empty()) order.payments = parts.dump();
+  order.customerName = customerName;
+  order.customerPhone = phone;
+  order.total = total;
+  order.packagingTotal = packaging;
+  order.notes = notes;
+  order.storeId = storeId;
+  order.shiftId = shiftId;
+  order.deviceId = deviceId;
+  order.createdBy = c.who().userId;
+  order.createdAt = c.now;
+  if (paid) {
+    order.paidAt = c.now;
+    order.paidShiftId = shiftId;
+  }
+  auto [id, ref] = insertOrder(c.db(), c.org(), order);
+  insertLines(c.db(), id, newLines(lines));
   if (storeId) stockOnSale(c, id, *storeId, ref, saleLines(lines));
   rememberKey(c, "POST /orders", key, id);
   return orderJson(c.db(), id);
@@ -182,7 +199,7 @@ Json listOrders(Ctx& c) {
     sql += " AND status = ?";
     args.emplace_back(*s);
   }
-  c.scopeToStores(sql, args);
+  scopeToStores(c, sql, args);
   if (auto d = q.opt("deviceId")) {
     sql += " AND device_id = ?";
     args.emplace_back(*d);
@@ -227,7 +244,7 @@ Json appendItems(Ctx& c) {
       if (item) packaging += item->d("packaging_price") * static_cast<double>(l.quantity);
     }
   }
-  insertLines(c, o.s("id"), lines);
+  insertLines(c.db(), o.s("id"), newLines(lines));
   c.db().exec("UPDATE orders SET total = total + ?, packaging_total = packaging_total + ? WHERE id = ?",
               {sigma + packaging, packaging, o.s("id")});
   deriveStatus(c.db(), o.s("id"));
@@ -241,10 +258,7 @@ Json setStatus(Ctx& c) {
   std::string status = c.body().str("status");
   if (status == "DELIVERED") bad(msg::kDeliveredAuto);
   if (status != "CANCELLED") Body::invalid("status");
-  if (o.s("status") != "PENDING") conflict(msg::kOnlyPendingCancel);
-  if (hasRunningSession(c.db(), o.s("id"))) conflict(msg::kSessionRunningCancel);
-  c.db().exec("UPDATE orders SET status = 'CANCELLED' WHERE id = ?", {o.s("id")});
-  stockOnCancel(c, o.s("id"));
+  cancelOrder(c, o);
   return orderJson(c.db(), o.s("id"));
 }
 
@@ -274,13 +288,7 @@ Json setPayment(Ctx& c) {
   if (!b.present("paymentMethod")) bad(msg::kPaymentMethodRequired);
   std::string method = b.raw("paymentMethod").is_string() ? b.raw("paymentMethod").get<std::string>() : "";
   if (!isPaymentMethod(method)) bad(msg::kPaymentMethodInvalid);
-  // The receiving shift: the order's own shift while open, else the open shift of its device.
-  std::optional<std::string> receiving;
-  if (!o.null("shift_id") && c.db().q1("SELECT id FROM shifts WHERE id = ? AND status = 'OPEN'", {o.s("shift_id")}))
-    receiving = o.s("shift_id");
-  else if (!o.null("device_id"))
-    if (auto s = c.db().q1("SELECT id FROM shifts WHERE device_id = ? AND status = 'OPEN'", {o.s("device_id")}))
-      receiving = s->s("id");
+  std::optional<std::string> receiving = receivingShift(c.db(), o);
   c.db().exec(
       "UPDATE orders SET payment_status = 'PAID', payment_method = ?, payments = NULL, paid_at = ?, paid_shift_id = ? "
       "WHERE id = ?",
@@ -299,133 +307,14 @@ Json setNotes(Ctx& c) {
 
 }  // namespace
 
-std::string formatAmount(double v) { return money(v).dump(); }
 
-bool isOpenOrder(const Row& o) { return o.s("payment_status") == "UNPAID" && o.s("status") != "CANCELLED"; }
 
-bool hasRunningSession(Db& db, const std::string& orderId) {
-  return db.q1("SELECT id FROM table_sessions WHERE order_id = ? AND status = 'RUNNING'", {orderId}).has_value();
-}
 
-std::string nextReference(Db& db, const std::string& orgId) {
-  db.exec("UPDATE organizations SET order_seq = order_seq + 1 WHERE id = ?", {orgId});
-  int64_t seq = db.scalar("SELECT order_seq FROM organizations WHERE id = ?", {orgId});
-  char ref[32];
-  std::snprintf(ref, sizeof ref, "CMD-%04lld", static_cast<long long>(seq));
-  return ref;
-}
 
-Row requireOrder(Ctx& c, const std::string& orderId) {
-  auto o = c.db().q1("SELECT * FROM orders WHERE id = ? AND org_id = ?", {orderId, c.org()});
-  if (!o) notFound("Commande");
-  if (o->null("store_id")) {
-    if (!c.isAdmin()) forbidden(msg::kStoreDenied);
-  } else {
-    c.requireStoreAccess(o->s("store_id"));
-  }
-  return *o;
-}
 
-void checkShiftAndDevice(Ctx& c, const std::optional<std::string>& storeId, const std::optional<std::string>& shiftId,
-                         const std::optional<std::string>& deviceId) {
-  if (deviceId && !c.db().q1("SELECT id FROM devices WHERE id = ? AND org_id = ?", {*deviceId, c.org()}))
-    notFound("Caisse");
-  if (!shiftId) return;
-  auto s = c.db().q1("SELECT * FROM shifts WHERE id = ? AND org_id = ?", {*shiftId, c.org()});
-  if (!s) notFound("Période de travail");
-  if (s->s("status") != "OPEN") conflict(msg::kShiftClosedForOrder);
-  if (storeId && s->s("store_id") != *storeId) conflict(msg::kShiftOtherStore);
-  if (deviceId && s->s("device_id") != *deviceId) conflict(msg::kShiftOtherDevice);
-}
 
-std::string createBareOrder(Ctx& c, const std::string& storeId, const std::string& customerName,
-                            const std::string& phone, const std::optional<std::string>& shiftId,
-                            const std::optional<std::string>& deviceId, const std::string& origin) {
-  std::string id = newId("ord");
-  std::string ref = nextReference(c.db(), c.org());
-  c.db().exec(
-      "INSERT INTO orders (id, org_id, seq, reference, origin, type, status, payment_status, customer_name, "
-      "customer_phone, total, packaging_total, store_id, shift_id, device_id, created_by, created_at) "
-      "VALUES (?, ?, (SELECT order_seq FROM organizations WHERE id = ?), ?, ?, 'ON_SITE', 'PENDING', 'UNPAID', ?, ?, 0, 0, "
-      "?, ?, ?, ?, ?)",
-      {id, c.org(), c.org(), ref, origin, customerName, phone, storeId, shiftId, deviceId, c.who().userId, c.now});
-  return id;
-}
 
-void appendBilliardLine(Ctx& c, const std::string& orderId, const std::string& name, double price) {
-  int64_t pos = c.db().scalar("SELECT COALESCE(MAX(position), -1) + 1 FROM order_items WHERE order_id = ?", {orderId});
-  c.db().exec(
-      "INSERT INTO order_items (id, order_id, position, kind, menu_item_id, name, price, quantity, options, subtotal, "
-      "is_ready) VALUES (?, ?, ?, 'BILLIARD', NULL, ?, ?, 1, '[]', ?, 0)",
-      {newId("itm"), orderId, pos, name, price, price});
-  c.db().exec("UPDATE orders SET total = total + ? WHERE id = ?", {price, orderId});
-  deriveStatus(c.db(), orderId);
-}
 
-void deriveStatus(Db& db, const std::string& orderId) {
-  auto o = db.q1("SELECT status FROM orders WHERE id = ?", {orderId});
-  if (!o || o->s("status") == "CANCELLED") return;
-  int64_t lines = db.scalar("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {orderId});
-  int64_t ready = db.scalar("SELECT COUNT(*) FROM order_items WHERE order_id = ? AND is_ready = 1", {orderId});
-  db.exec("UPDATE orders SET status = ? WHERE id = ?", {lines > 0 && ready == lines ? "DELIVERED" : "PENDING", orderId});
-}
-
-Json orderJson(Db& db, const std::string& orderId) {
-  auto o = db.q1(
-      "SELECT o.*, u.full_name AS creator_name, s.name AS store_name, s.address AS store_address, d.name AS device_name "
-      "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
-      "LEFT JOIN devices d ON d.id = o.device_id WHERE o.id = ?",
-      {orderId});
-  if (!o) return nullptr;
-  Json j = {{"id", o->s("id")}, {"reference", o->s("reference")}, {"type", o->s("type")}};
-  if (!o->null("payments")) j["payments"] = parseStored(o->s("payments"), Json::array());
-  if (!o->null("payment_method")) j["paymentMethod"] = o->s("payment_method");
-  j["paymentStatus"] = o->s("payment_status");
-  j["customerName"] = o->s("customer_name");
-  j["customerPhone"] = o->s("customer_phone");
-  j["total"] = money(o->d("total"));
-  if (!o->null("notes")) j["notes"] = o->s("notes");
-  if (!o->null("store_id")) j["storeId"] = o->s("store_id");
-  if (!o->null("shift_id")) j["shiftId"] = o->s("shift_id");
-  if (!o->null("device_id")) j["deviceId"] = o->s("device_id");
-  Json items = Json::array();
-  for (auto& i : db.q("SELECT * FROM order_items WHERE order_id = ? ORDER BY position, rowid", {orderId})) {
-    Json it = {{"id", i.s("id")}};
-    if (!i.null("menu_item_id")) it["menuItemId"] = i.s("menu_item_id");
-    it["name"] = i.s("name");
-    it["price"] = money(i.d("price"));
-    it["quantity"] = i.i("quantity");
-    it["options"] = parseStored(i.s("options"), Json::array());
-    it["subtotal"] = money(i.d("subtotal"));
-    it["isReady"] = i.b("is_ready");
-    items.push_back(std::move(it));
-  }
-  j["items"] = std::move(items);
-  j["status"] = o->s("status");
-  j["createdAt"] = isoFormat(o->i("created_at"));
-  if (!o->null("created_by")) j["createdBy"] = Json{{"id", o->s("created_by")}, {"fullName", o->s("creator_name")}};
-  if (!o->null("store_id")) {
-    Json s = {{"id", o->s("store_id")}, {"name", o->s("store_name")}};
-    if (!o->null("store_address")) s["address"] = o->s("store_address");
-    j["store"] = s;
-  }
-  if (!o->null("device_id")) j["device"] = Json{{"id", o->s("device_id")}, {"name", o->s("device_name")}};
-  if (!o->null("delivery_address")) j["deliveryAddress"] = o->s("delivery_address");
-  if (!o->null("delivery_fee")) j["deliveryFee"] = money(o->d("delivery_fee"));
-  j["packagingTotal"] = money(o->d("packaging_total"));
-  Json sessions = Json::array();
-  for (auto& s : db.q(
-           "SELECT ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
-           "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.order_id = ? AND ts.status = 'RUNNING' "
-           "ORDER BY ts.started_at DESC, ts.rowid DESC",
-           {orderId}))
-    sessions.push_back(Json{{"id", s.s("id")},
-                            {"startedAt", isoFormat(s.i("started_at"))},
-                            {"table", Json{{"id", s.s("table_id")}, {"name", s.s("table_name")}}}});
-  j["tableSessions"] = std::move(sessions);
-  if (!o->null("paid_at")) j["paidAt"] = isoFormat(o->i("paid_at"));
-  return j;
-}
 
 std::vector<RouteSpec> orderRoutes() {
   return {

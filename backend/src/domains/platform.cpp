@@ -1,6 +1,8 @@
 // The platform operator's console: organisations, feature switches, administrators.
+#include "domains/auth/auth_store.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/stores.hpp"
 #include "rules/validation.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -106,9 +108,7 @@ Json createOrg(Ctx& c) {
       "INSERT INTO organizations (id, name, slug, is_active, features, branding, config, whatsapp_state, created_at) "
       "VALUES (?, ?, ?, 1, ?, ?, ?, 'disconnected', ?)",
       {orgId, name, slug, feats.dump(), defaultBranding(name).dump(), config.dump(), c.now});
-  c.db().exec(
-      "INSERT INTO stores (id, org_id, name, is_active, business_hours, created_at) VALUES (?, ?, ?, 1, '[]', ?)",
-      {storeId, orgId, sName, c.now});
+  insertStore(c.db(), storeId, orgId, sName, std::nullopt, std::nullopt, std::nullopt, c.now);
   insertAccount(c, orgId, "ADMIN", admin);
   return orgJson(c.db(), *c.db().q1("SELECT * FROM organizations WHERE id = ?", {orgId}), true);
 }

@@ -1,6 +1,7 @@
 // The organisation's Config record and its organisation-level hours and closed days.
 #include <set>
 
+#include "domains/audit.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/hours.hpp"
@@ -61,7 +62,7 @@ Json patchConfig(Ctx& c) {
     else config[k] = v;
   }
   c.db().exec("UPDATE organizations SET config = ?, branding = ? WHERE id = ?", {config.dump(), branding.dump(), c.org()});
-  c.audit("CONFIG_UPDATED", "Config", c.org());
+  audit(c, "CONFIG_UPDATED", "Config", c.org());
   return configJson(c.db(), c.org());
 }
 

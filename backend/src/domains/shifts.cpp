@@ -1,6 +1,8 @@
 // Devices (tills) and shifts: opening, cash movements, figures and closing.
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/scope.hpp"
+#include "domains/shifts/shift_store.hpp"
 #include "rules/shift_stats.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -18,7 +20,7 @@ Row requireDevice(Ctx& c, const std::string& id) {
 Row requireShift(Ctx& c, const std::string& id) {
   auto s = c.db().q1("SELECT * FROM shifts WHERE id = ? AND org_id = ?", {id, c.org()});
   if (!s) notFound("Période de travail");
-  c.requireStoreAccess(s->s("store_id"));
+  requireStoreAccess(c, s->s("store_id"));
   return *s;
 }
 
@@ -67,7 +69,7 @@ Json registerDevice(Ctx& c) {
   std::string key = b.text("deviceKey", 100, msg::kDeviceKeyRequired);
   std::string storeId = b.str("storeId", kNameMax);
   std::string name = b.text("name", kNameMax, msg::kDeviceNameRequired);
-  c.requireStore(storeId);
+  requireStore(c, storeId);
   if (auto d = c.db().q1("SELECT * FROM devices WHERE org_id = ? AND device_key = ?", {c.org(), key})) {
     c.db().exec("UPDATE devices SET store_id = ? WHERE id = ?", {storeId, d->s("id")});
     return deviceJson(*c.db().q1("SELECT * FROM devices WHERE id = ?", {d->s("id")}));
@@ -83,6 +85,7 @@ Json registerDevice(Ctx& c) {
 
 Json listDevices(Ctx& c) {
   auto store = c.query().opt("storeId");
+  if (store) requireStore(c, *store);
   Json out = Json::array();
   for (auto& d : store ? c.db().q("SELECT * FROM devices WHERE org_id = ? AND store_id = ? ORDER BY created_at, rowid", {c.org(), *store})
                        : c.db().q("SELECT * FROM devices WHERE org_id = ? ORDER BY created_at, rowid", {c.org()}))
@@ -92,8 +95,8 @@ Json listDevices(Ctx& c) {
 
 Json activeShift(Ctx& c) {
   Row d = requireDevice(c, c.query().req("deviceId"));
-  auto s = c.db().q1("SELECT id FROM shifts WHERE device_id = ? AND status = 'OPEN'", {d.s("id")});
-  return s ? shiftJson(c.db(), s->s("id")) : Json(nullptr);
+  auto s = openShiftOf(c.db(), d.s("id"));
+  return s ? shiftJson(c.db(), *s) : Json(nullptr);
 }
 
 Json openShift(Ctx& c) {
@@ -102,9 +105,8 @@ Json openShift(Ctx& c) {
   std::string storeId = b.str("storeId", kNameMax);
   double opening = *b.numMsg("openingCash", msg::kOpeningCashInvalid, 0, true);
   Row d = requireDevice(c, deviceId);
-  c.requireStore(storeId);
-  if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {storeId})) conflict(msg::kStoreInactive);
-  if (c.db().q1("SELECT id FROM shifts WHERE device_id = ? AND status = 'OPEN'", {d.s("id")})) conflict(msg::kShiftAlreadyOpen);
+  requireActiveStore(c, storeId);
+  if (openShiftOf(c.db(), d.s("id"))) conflict(msg::kShiftAlreadyOpen);
   std::string id = newId("shf");
   c.db().exec(
       "INSERT INTO shifts (id, org_id, store_id, device_id, opened_by, opening_cash, status, opened_at) "
@@ -136,7 +138,7 @@ Json listShifts(Ctx& c) {
   Query q = c.query();
   std::string sql = "SELECT id FROM shifts WHERE org_id = ?";
   std::vector<Arg> args{c.org()};
-  c.scopeToStores(sql, args);
+  scopeToStores(c, sql, args);
   if (auto st = q.opt("status")) {
     if (*st != "OPEN" && *st != "CLOSED") bad("Paramètre invalide : status");
     sql += " AND status = ?";

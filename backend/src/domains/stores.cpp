@@ -1,8 +1,12 @@
 // Stores, their hours, closed days, staff access and per-store menu overrides.
+#include "domains/audit.hpp"
 #include "domains/catalogue.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/hours.hpp"
+#include "domains/scope.hpp"
+#include "domains/stock/stock_store.hpp"
+#include "domains/stores.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
 
@@ -15,7 +19,7 @@ Row requireStoreRow(Ctx& c, const std::string& id) {
 }
 
 Json storeMenu(Ctx& c) {
-  c.requireStore(c.param("id"));
+  requireStore(c, c.param("id"));
   return buildMenu(c.db(), c.org(), MenuView::Store, c.param("id"));
 }
 
@@ -129,17 +133,14 @@ Json createStore(Ctx& c) {
   std::string name = b.text("name", kNameMax, msg::kStoreNameRequired);
   auto address = optText(b, "address"), phone = optText(b, "phone"), hours = optText(b, "openingHours");
   std::string id = newId("sto");
-  c.db().exec(
-      "INSERT INTO stores (id, org_id, name, address, phone, opening_hours, is_active, business_hours, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, 1, '[]', ?)",
-      {id, c.org(), name, address, phone, hours, c.now});
+  insertStore(c.db(), id, c.org(), name, address, phone, hours, c.now);
   auto o = c.db().q1("SELECT config FROM organizations WHERE id = ?", {c.org()});
   Json config = parseStored(o->s("config"), Json::object());
   if (!config.contains("defaultStoreId") || !config["defaultStoreId"].is_string()) {
     config["defaultStoreId"] = id;
     c.db().exec("UPDATE organizations SET config = ? WHERE id = ?", {config.dump(), c.org()});
   }
-  c.audit("STORE_CREATED", "Store", id);
+  audit(c, "STORE_CREATED", "Store", id);
   return storeJson(requireStoreRow(c, id));
 }
 
@@ -151,7 +152,7 @@ Json updateStore(Ctx& c) {
   auto address = keep("address", "address"), phone = keep("phone", "phone"), hours = keep("openingHours", "opening_hours");
   c.db().exec("UPDATE stores SET name = ?, address = ?, phone = ?, opening_hours = ? WHERE id = ?",
               {name, address, phone, hours, s.s("id")});
-  c.audit("STORE_UPDATED", "Store", s.s("id"));
+  audit(c, "STORE_UPDATED", "Store", s.s("id"));
   return storeJson(requireStoreRow(c, s.s("id")));
 }
 
@@ -162,8 +163,9 @@ Json deleteStore(Ctx& c) {
   for (const char* t : {"orders", "shifts", "devices", "pool_tables", "stock_movements", "queue_entries", "reservations"})
     refs += c.db().scalar(std::string("SELECT COUNT(*) FROM ") + t + " WHERE store_id = ?", {id});
   if (refs > 0) conflict(msg::kStoreInUse);
-  for (const char* t : {"store_users", "store_menu_overrides", "store_closed_dates", "stock_levels"})
+  for (const char* t : {"store_users", "store_menu_overrides", "store_closed_dates"})
     c.db().exec(std::string("DELETE FROM ") + t + " WHERE store_id = ?", {id});
+  deleteStoreLevels(c.db(), id);
   c.db().exec("DELETE FROM stores WHERE id = ?", {id});
   auto o = c.db().q1("SELECT config FROM organizations WHERE id = ?", {c.org()});
   Json config = parseStored(o->s("config"), Json::object());
@@ -173,7 +175,7 @@ Json deleteStore(Ctx& c) {
     else config.erase("defaultStoreId");
     c.db().exec("UPDATE organizations SET config = ? WHERE id = ?", {config.dump(), c.org()});
   }
-  c.audit("STORE_DELETED", "Store", id);
+  audit(c, "STORE_DELETED", "Store", id);
   return nullptr;
 }
 
@@ -235,6 +237,19 @@ Json revokeStore(Ctx& c) {
 }
 
 }  // namespace
+
+void insertStore(Db& db, const std::string& id, const std::string& orgId, const std::string& name,
+                 const std::optional<std::string>& address, const std::optional<std::string>& phone,
+                 const std::optional<std::string>& openingHours, Instant now) {
+  db.exec(
+      "INSERT INTO stores (id, org_id, name, address, phone, opening_hours, is_active, business_hours, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, 1, '[]', ?)",
+      {id, orgId, name, address, phone, openingHours, now});
+}
+
+void deleteItemOverrides(Db& db, const std::string& itemId) {
+  db.exec("DELETE FROM store_menu_overrides WHERE item_id = ?", {itemId});
+}
 
 std::vector<RouteSpec> storeRoutes() {
   return {

@@ -2,7 +2,9 @@
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/hours.hpp"
-#include "domains/orders.hpp"
+#include "domains/orders/order_store.hpp"
+#include "domains/scope.hpp"
+#include "domains/shifts/shift_store.hpp"
 #include "rules/billing.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -20,7 +22,7 @@ int64_t configInt(Ctx& c, const std::string& key) {
 }
 
 Json sessionJson(Db& db, const Row& s) {
-  auto o = db.q1("SELECT id, reference, customer_name, total FROM orders WHERE id = ?", {s.s("order_id")});
+  auto o = findOrder(db, s.s("order_id"));
   Json j = {{"id", s.s("id")},
             {"tableId", s.s("table_id")},
             {"status", s.s("status")},
@@ -49,7 +51,7 @@ Json tableJson(Db& db, const Row& t) {
 Row requireTable(Ctx& c, const std::string& id) {
   auto t = c.db().q1("SELECT * FROM pool_tables WHERE id = ? AND org_id = ? AND is_active = 1", {id, c.org()});
   if (!t) notFound("Table");
-  c.requireStoreAccess(t->s("store_id"));
+  requireStoreAccess(c, t->s("store_id"));
   return *t;
 }
 
@@ -59,12 +61,12 @@ Row requireSession(Ctx& c, const std::string& id) {
       "WHERE ts.id = ? AND ts.org_id = ?",
       {id, c.org()});
   if (!s) notFound("Session");
-  c.requireStoreAccess(s->s("store_id"));
+  requireStoreAccess(c, s->s("store_id"));
   return *s;
 }
 
 Json listTables(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& t : c.db().q("SELECT * FROM pool_tables WHERE store_id = ? AND is_active = 1 ORDER BY rowid", {storeId}))
     out.push_back(tableJson(c.db(), t));
@@ -74,7 +76,7 @@ Json listTables(Ctx& c) {
 Json upsertTable(Ctx& c) {
   Body b = c.body();
   std::string storeId = b.str("storeId", kNameMax);
-  c.requireStore(storeId);
+  requireStore(c, storeId);
   std::string name = b.text("name", 60, msg::kTableNameRequired);
   const Json& tiers = b.array("tiers");
   Json kept = Json::array();
@@ -125,7 +127,7 @@ Json startSession(Ctx& c) {
   auto orderId = b.optStr("orderId", kNameMax), shiftId = b.optStr("shiftId", kNameMax),
        deviceId = b.optStr("deviceId", kNameMax), customer = b.optStr("customerName", kNameMax);
   std::string storeId = t.s("store_id");
-  if (!c.db().q1("SELECT id FROM stores WHERE id = ? AND is_active = 1", {storeId})) conflict(msg::kStoreInactive);
+  requireActiveStore(c, storeId);
   if (c.db().q1("SELECT id FROM table_sessions WHERE table_id = ? AND status = 'RUNNING'", {t.s("id")}))
     conflict(msg::kTableBusy);
   double orderTotal = 0;
@@ -180,21 +182,20 @@ Json cancelSession(Ctx& c) {
   Row s = requireSession(c, c.param("sessionId"));
   if (s.s("status") != "RUNNING") conflict(msg::kSessionOver);
   c.db().exec("UPDATE table_sessions SET status = 'CANCELLED', ended_at = ? WHERE id = ?", {c.now, s.s("id")});
+  // The order this session made goes too while it is still empty.
   if (s.b("auto_order")) {
-    auto o = c.db().q1("SELECT total FROM orders WHERE id = ?", {s.s("order_id")});
-    if (o && o->d("total") == 0 && c.db().scalar("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {s.s("order_id")}) == 0)
-      c.db().exec("UPDATE orders SET status = 'CANCELLED' WHERE id = ? AND status <> 'CANCELLED'", {s.s("order_id")});
+    auto o = findOrder(c.db(), s.s("order_id"));
+    if (o && o->s("status") == "PENDING" && o->d("total") == 0 && !hasLines(c.db(), o->s("id")) &&
+        !hasRunningSession(c.db(), o->s("id")))
+      cancelOrder(c, *o);
   }
   return sessionJson(c.db(), *c.db().q1("SELECT * FROM table_sessions WHERE id = ?", {s.s("id")}));
 }
 
-Json openOrders(Ctx& c) {
-  std::string storeId = c.queryStore();
+Json listOpenOrders(Ctx& c) {
+  std::string storeId = queryStore(c);
   Json out = Json::array();
-  for (auto& o : c.db().q(
-           "SELECT id, reference, customer_name, total FROM orders WHERE org_id = ? AND store_id = ? "
-           "AND payment_status = 'UNPAID' AND status <> 'CANCELLED' ORDER BY created_at DESC, rowid DESC",
-           {c.org(), storeId}))
+  for (auto& o : openOrders(c.db(), c.org(), storeId))
     out.push_back(Json{{"id", o.s("id")}, {"reference", o.s("reference")}, {"customerName", o.s("customer_name")},
                        {"total", money(o.d("total"))}});
   return out;
@@ -212,7 +213,7 @@ Party readParty(Ctx& c) {
   Body b = c.body();
   Party p;
   p.storeId = b.str("storeId", kNameMax);
-  c.requireStore(p.storeId);
+  requireStore(c, p.storeId);
   p.name = b.text("name", kNameMax, msg::kNameRequired);
   p.phone = b.optStr("phone", kNameMax);
   if (p.phone && trim(*p.phone).empty()) p.phone.reset();
@@ -234,7 +235,7 @@ Json queueJson(Db& db, const Row& q) {
   j["status"] = q.s("status");
   if (!q.null("order_id")) {
     j["orderId"] = q.s("order_id");
-    if (auto o = db.q1("SELECT id, reference, total FROM orders WHERE id = ?", {q.s("order_id")}))
+    if (auto o = findOrder(db, q.s("order_id")))
       j["order"] = Json{{"id", o->s("id")}, {"reference", o->s("reference")}, {"total", money(o->d("total"))}};
   }
   return j;
@@ -243,12 +244,12 @@ Json queueJson(Db& db, const Row& q) {
 Row requireEntry(Ctx& c, const std::string& id) {
   auto q = c.db().q1("SELECT * FROM queue_entries WHERE id = ? AND org_id = ?", {id, c.org()});
   if (!q) notFound("Client en attente");
-  c.requireStoreAccess(q->s("store_id"));
+  requireStoreAccess(c, q->s("store_id"));
   return *q;
 }
 
 Json listQueue(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   Json out = Json::array();
   for (auto& q : c.db().q(
            "SELECT * FROM queue_entries WHERE store_id = ? AND status = 'WAITING' ORDER BY created_at, rowid", {storeId}))
@@ -306,7 +307,7 @@ Json reservationJson(const Row& r) {
 }
 
 Json listReservations(Ctx& c) {
-  std::string storeId = c.queryStore();
+  std::string storeId = queryStore(c);
   std::string date = c.query().req("date");
   if (!isCalendarDate(date)) bad(msg::kDateFormat);
   int offset = c.settings().utcOffsetMinutes;
@@ -336,7 +337,7 @@ Json createReservation(Ctx& c) {
 Json resolveReservation(Ctx& c) {
   auto r = c.db().q1("SELECT * FROM reservations WHERE id = ? AND org_id = ?", {c.param("reservationId"), c.org()});
   if (!r) notFound("Réservation");
-  c.requireStoreAccess(r->s("store_id"));
+  requireStoreAccess(c, r->s("store_id"));
   std::string status = c.body().oneOf("status", {"ARRIVED", "NO_SHOW", "CANCELLED"});
   if (r->s("status") != "PENDING") conflict(msg::kReservationDone);
   c.db().exec("UPDATE reservations SET status = ? WHERE id = ?", {status, r->s("id")});
@@ -353,7 +354,7 @@ std::vector<RouteSpec> tableRoutes() {
       {Method::Post, "/tables/{tableId}/sessions/start", Access::Member, Env::Data, startSession},
       {Method::Post, "/tables/sessions/{sessionId}/stop", Access::Member, Env::Data, stopSession},
       {Method::Post, "/tables/sessions/{sessionId}/cancel", Access::Admin, Env::Data, cancelSession},
-      {Method::Get, "/tables/open-orders", Access::Member, Env::Data, openOrders},
+      {Method::Get, "/tables/open-orders", Access::Member, Env::Data, listOpenOrders},
       {Method::Get, "/tables/queue", Access::Member, Env::Data, listQueue},
       {Method::Post, "/tables/queue", Access::Member, Env::Data, addToQueue},
       {Method::Post, "/tables/queue/{entryId}/resolve", Access::Member, Env::Data, resolveEntry},

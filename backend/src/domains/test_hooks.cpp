@@ -1,9 +1,10 @@
 // Test-control routes on domain data: seeded web orders, the WhatsApp link, the outbox.
 #include "domains/test_hooks.hpp"
 
+#include "domains/auth/auth_store.hpp"
 #include "domains/common.hpp"
-#include "domains/orders.hpp"
-#include "domains/stock_hooks.hpp"
+#include "domains/orders/order_store.hpp"
+#include "domains/stock/stock_hooks.hpp"
 #include "domains/whatsapp.hpp"
 #include "server/body.hpp"
 #include "server/context.hpp"
@@ -40,66 +41,86 @@ Json seedOrder(Ctx& c) {
     sale.push_back(SaleLine{l.optStr("menuItemId").value_or(""), l.intg("quantity", 1, 999), {}});
   }
   auto shiftId = b.optStr("shiftId"), deviceId = b.optStr("deviceId");
-  std::string id = newId("ord");
-  std::string ref = nextReference(c.db(), c.org());
   bool paid = payStatus == "PAID";
-  c.db().exec(
-      "INSERT INTO orders (id, org_id, seq, reference, origin, type, status, payment_status, payment_method, payments, "
-      "customer_name, customer_phone, total, packaging_total, delivery_fee, delivery_address, notes, store_id, shift_id, "
-      "device_id, created_by, created_at, paid_at, paid_shift_id) VALUES (?, ?, (SELECT order_seq FROM organizations "
-      "WHERE id = ?), ?, 'WEB', ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?)",
-      {id, c.org(), c.org(), ref, type, status, payStatus, b.optStr("paymentMethod"),
-       b.present("payments") ? Arg(b.array("payments").dump()) : Arg(nullptr),
-       b.optStr("customerName").value_or("Client"), b.optStr("customerPhone").value_or("-"), total, fee,
-       b.optStr("deliveryAddress"), b.optStr("notes"), storeId, shiftId, deviceId, at, paid ? Arg(at) : Arg(nullptr),
-       paid ? Arg(shiftId) : Arg(nullptr)});
-  int pos = 0;
+  NewOrder o;
+  o.origin = "WEB";
+  o.type = type;
+  o.status = status;
+  o.paymentStatus = payStatus;
+  o.paymentMethod = b.optStr("paymentMethod");
+  if (b.present("payments")) o.payments = b.array("payments").dump();
+  o.customerName = b.optStr("customerName").value_or("Client");
+  o.customerPhone = b.optStr("customerPhone").value_or("-");
+  o.total = total;
+  o.deliveryFee = fee;
+  o.deliveryAddress = b.optStr("deliveryAddress");
+  o.notes = b.optStr("notes");
+  o.storeId = storeId;
+  o.shiftId = shiftId;
+  o.deviceId = deviceId;
+  o.createdAt = at;
+  if (paid) {
+    o.paidAt = at;
+    o.paidShiftId = shiftId;
+  }
+  auto [id, ref] = insertOrder(c.db(), c.org(), o);
+  std::vector<NewLine> lines;
   for (const auto& it : items) {
     Body l(it);
-    double price = l.num("price");
-    int64_t qty = l.intg("quantity", 1, 999);
-    c.db().exec(
-        "INSERT INTO order_items (id, order_id, position, kind, menu_item_id, name, price, quantity, options, subtotal, "
-        "is_ready) VALUES (?, ?, ?, 'ITEM', ?, ?, ?, ?, ?, ?, ?)",
-        {newId("itm"), id, pos++, l.optStr("menuItemId"), l.str("name"), price, qty,
-         l.present("options") ? Arg(l.array("options").dump()) : Arg("[]"), price * static_cast<double>(qty),
-         status == "DELIVERED"});
+    NewLine line;
+    line.menuItemId = l.optStr("menuItemId");
+    line.name = l.str("name");
+    line.price = l.num("price");
+    line.quantity = l.intg("quantity", 1, 999);
+    if (l.present("options")) line.options = l.array("options").dump();
+    line.subtotal = line.price * static_cast<double>(line.quantity);
+    line.ready = status == "DELIVERED";
+    lines.push_back(std::move(line));
   }
+  insertLines(c.db(), id, lines);
   if (storeId && b.optBool("deductStock").value_or(false)) stockOnSale(c, id, *storeId, ref, sale);
   return Json{{"ok", true}, {"order", orderJson(c.db(), id)}};
 }
 
+Json seededOrder(Ctx& c) {
+  c.principal.orgId = orgBySlug(c.db(), c.body().str("organization"));
+  return seedOrder(c);
+}
+
+Json setWhatsapp(Ctx& c) {
+  Body b = c.body();
+  c.principal.orgId = orgBySlug(c.db(), b.str("organization"));
+  std::string status = b.oneOf("status", {"disconnected", "initializing", "qr_ready", "connected"});
+  bool fail = b.optBool("failSends").value_or(false);
+  setLinkState(c.db(), c.org(), status, fail);
+  flushOutbox(c.db(), c.settings(), c.org(), c.now);
+  return Json{{"ok", true}};
+}
+
+Json outbox(Ctx& c) {
+  auto slug = c.query().req("organization");
+  Json messages = Json::array();
+  for (auto& r : c.db().q("SELECT phone, kind, text, status FROM whatsapp_outbox WHERE org_id = ? ORDER BY created_at, rowid",
+                          {orgBySlug(c.db(), slug)}))
+    messages.push_back(Json{{"phone", r.s("phone")}, {"kind", r.s("kind")}, {"text", r.s("text")}, {"status", r.s("status")}});
+  return Json{{"ok", true}, {"messages", messages}};
+}
+
+Json expireTokens(Ctx& c) {
+  const Json& body = c.json;
+  std::optional<std::string> email;
+  if (body.contains("email") && body["email"].is_string()) email = emailKey(body["email"].get<std::string>());
+  expireAccessTokens(c.db(), email, c.clock().now() - 1);
+  return Json{{"ok", true}};
+}
+
 }  // namespace
 
-std::optional<Json> testHook(App& app, Method m, const std::string& path, const Json& body, const httplib::Request& req) {
-  bool orders = path == "orders" && m == Method::Post, wa = path == "whatsapp" && m == Method::Post,
-       outbox = path == "outbox" && m == Method::Get;
-  if (!orders && !wa && !outbox) return std::nullopt;
-  std::lock_guard lk(app.db().mutex());
-  Tx tx(app.db(), true);
-  RouteSpec route{m, path, Access::Public, Env::Body, nullptr};
-  Ctx c{app, req, route, {}, body, Principal{}, app.clock().now(), "", {}};
-  Json out;
-  if (outbox) {
-    auto slug = c.query().req("organization");
-    Json messages = Json::array();
-    for (auto& r : app.db().q("SELECT phone, kind, text, status FROM whatsapp_outbox WHERE org_id = ? ORDER BY created_at, rowid",
-                              {orgBySlug(app.db(), slug)}))
-      messages.push_back(Json{{"phone", r.s("phone")}, {"kind", r.s("kind")}, {"text", r.s("text")}, {"status", r.s("status")}});
-    out = Json{{"ok", true}, {"messages", messages}};
-  } else {
-    Body b(body);
-    c.principal.orgId = orgBySlug(app.db(), b.str("organization"));
-    if (orders) {
-      out = seedOrder(c);
-    } else {
-      std::string status = b.oneOf("status", {"disconnected", "initializing", "qr_ready", "connected"});
-      bool fail = b.optBool("failSends").value_or(false);
-      app.db().exec("UPDATE organizations SET whatsapp_state = ?, whatsapp_fail = ? WHERE id = ?", {status, fail, c.org()});
-      flushOutbox(app.db(), app.settings(), c.org(), c.now);
-      out = Json{{"ok", true}};
-    }
-  }
-  tx.commit();
-  return out;
+std::vector<RouteSpec> testHookRoutes() {
+  return {
+      {Method::Post, "/orders", Access::Public, Env::Body, seededOrder},
+      {Method::Post, "/whatsapp", Access::Public, Env::Body, setWhatsapp},
+      {Method::Get, "/outbox", Access::Public, Env::Body, outbox},
+      {Method::Post, "/tokens/expire", Access::Public, Env::Body, expireTokens},
+  };
 }

@@ -1,13 +1,7 @@
-// Test-control routes that touch domain data (seeded orders, WhatsApp state, outbox).
+// Test-control routes on domain data: seeded web orders, the WhatsApp link, the outbox, expired tokens.
 #pragma once
-#include <optional>
-#include <string>
+#include <vector>
 
-#include "app.hpp"
+#include "server/router.hpp"
 
-namespace httplib {
-struct Request;
-}
-
-std::optional<Json> testHook(App& app, Method m, const std::string& path, const Json& body,
-                             const httplib::Request& req);
+std::vector<RouteSpec> testHookRoutes();

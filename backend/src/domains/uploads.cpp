@@ -1,11 +1,8 @@
-// Advertisement slides, upload signatures (presign) and the media host they point to.
-#include "domains/uploads.hpp"
-
+// Advertisement slides, upload signatures (presign) and the media host they point to (/media/*).
 #include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <regex>
 
 #include "domains/common.hpp"
@@ -16,8 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const char* kJson = "application/json; charset=utf-8";
 
 struct MediaType {
   const char* contentType;
@@ -37,10 +32,11 @@ const MediaType* typeOf(const std::string& ct) {
   return nullptr;
 }
 
-std::string signingKey(App& app) { return keyedDigest(app.secret(), "media-upload-signature"); }
+std::string signingKey(const std::string& secret) { return keyedDigest(secret, "media-upload-signature"); }
 
-std::string signatureOf(App& app, const std::string& folder, const std::string& publicId, int64_t timestamp) {
-  return hmacSha256Hex(signingKey(app),
+std::string signatureOf(const std::string& secret, const std::string& folder, const std::string& publicId,
+                        int64_t timestamp) {
+  return hmacSha256Hex(signingKey(secret),
                        "folder=" + folder + "&public_id=" + publicId + "&timestamp=" + std::to_string(timestamp));
 }
 
@@ -51,11 +47,11 @@ Json presign(Ctx& c, const MediaType& t, const std::string& folder) {
   c.db().exec(
       "INSERT INTO upload_tickets (public_id, org_id, folder, content_type, ext, max_bytes, timestamp) VALUES (?, ?, ?, ?, ?, ?, ?)",
       {publicId, c.org(), folder, t.contentType, t.ext, limit, ts});
-  std::string base = c.app.publicUrl();
+  std::string base = c.publicUrl();
   return Json{{"uploadUrl", base + "/media/upload"},
               {"apiKey", c.settings().mediaApiKey},
               {"timestamp", ts},
-              {"signature", signatureOf(c.app, folder, publicId, ts)},
+              {"signature", signatureOf(c.secret(), folder, publicId, ts)},
               {"folder", folder},
               {"publicId", publicId},
               {"publicUrl", base + "/media/" + folder + "/" + publicId + "." + t.ext}};
@@ -146,98 +142,81 @@ bool contentMatches(const std::string& ct, const std::string& bytes) {
   return false;
 }
 
-void answer(httplib::Response& res, int status, const std::string& body) {
-  res.status = status;
-  res.set_content(body, kJson);
-}
-
-void upload(App& app, const httplib::Request& req, httplib::Response& res) {
+Json upload(Ctx& c) {
+  const httplib::Request& req = c.req;
   for (const char* part : {"file", "api_key", "timestamp", "signature", "folder", "public_id"})
-    if (!req.has_file(part)) return answer(res, 400, errorBody(msg::kUploadIncomplete));
+    if (!req.has_file(part)) bad(msg::kUploadIncomplete);
   auto field = [&](const char* k) { return req.get_file_value(k).content; };
-  if (!constantTimeEqual(field("api_key"), app.settings().mediaApiKey)) return answer(res, 401, errorBody(msg::kUploadKey));
+  if (!constantTimeEqual(field("api_key"), c.settings().mediaApiKey)) unauthorized(msg::kUploadKey);
   std::string publicId = field("public_id"), folder = field("folder"), tsText = field("timestamp");
   static const std::regex digits(R"(^\d{1,15}$)");
-  std::lock_guard lk(app.db().mutex());
-  Instant now = app.clock().now();
-  auto ticket = app.db().q1("SELECT * FROM upload_tickets WHERE public_id = ?", {publicId});
+  auto ticket = c.db().q1("SELECT * FROM upload_tickets WHERE public_id = ?", {publicId});
   if (!ticket || ticket->s("folder") != folder || !std::regex_match(tsText, digits) ||
       std::stoll(tsText) != ticket->i("timestamp") ||
-      !constantTimeEqual(field("signature"), signatureOf(app, folder, publicId, ticket->i("timestamp"))))
-    return answer(res, 401, errorBody(msg::kUploadSignature));
-  if (now / 1000 - ticket->i("timestamp") > 3600) return answer(res, 401, errorBody(msg::kUploadExpired));
-  if (!ticket->null("used_at")) return answer(res, 409, errorBody(msg::kUploadUsed));
+      !constantTimeEqual(field("signature"), signatureOf(c.secret(), folder, publicId, ticket->i("timestamp"))))
+    unauthorized(msg::kUploadSignature);
+  if (c.now / 1000 - ticket->i("timestamp") > 3600) unauthorized(msg::kUploadExpired);
+  if (!ticket->null("used_at")) conflict(msg::kUploadUsed);
   const auto& file = req.get_file_value("file");
   std::string ct = ticket->s("content_type");
   const MediaType* declared = typeOf(file.content_type);
   const MediaType* signedType = typeOf(ct);
   if (file.content.empty() || !declared || !signedType || declared->video != signedType->video ||
       !contentMatches(ct, file.content))
-    return answer(res, 400, errorBody(msg::kUploadContent));
-  if (static_cast<int64_t>(file.content.size()) > ticket->i("max_bytes")) return answer(res, 413, errorBody(msg::kFileTooLarge));
+    bad(msg::kUploadContent);
+  if (static_cast<int64_t>(file.content.size()) > ticket->i("max_bytes")) throw ApiError(413, msg::kFileTooLarge);
 
+  // The file is written before the commit and moved into place after it; a rollback removes it.
   std::string rel = folder + "/" + publicId + "." + ticket->s("ext");
-  fs::path tmpDir = fs::path(app.mediaDir()) / "tmp";
+  fs::path tmpDir = fs::path(c.svc.mediaDir) / "tmp";
   fs::create_directories(tmpDir);
   fs::path tmp = tmpDir / randomHex(8);
+  c.onRollback.push_back([tmp] {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+  });
   {
     std::ofstream out(tmp, std::ios::binary);
     out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
-    if (!out) {
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return answer(res, 500, errorBody(msg::kInternal));
-    }
+    if (!out) throw std::runtime_error("cannot write " + tmp.string());
   }
-  try {
-    Tx tx(app.db(), true);
-    app.db().exec("INSERT INTO media_files (path, org_id, content_type, size, created_at) VALUES (?, ?, ?, ?, ?)",
-                  {rel, ticket->s("org_id"), ct, static_cast<int64_t>(file.content.size()), now});
-    app.db().exec("UPDATE upload_tickets SET used_at = ? WHERE public_id = ?", {now, publicId});
-    tx.commit();
-  } catch (const std::exception& e) {
+  c.db().exec("INSERT INTO media_files (path, org_id, content_type, size, created_at) VALUES (?, ?, ?, ?, ?)",
+              {rel, ticket->s("org_id"), ct, static_cast<int64_t>(file.content.size()), c.now});
+  c.db().exec("UPDATE upload_tickets SET used_at = ? WHERE public_id = ?", {c.now, publicId});
+  fs::path dest = fs::path(c.svc.mediaDir) / rel;
+  c.afterCommit.push_back([tmp, tmpDir, dest] {
     std::error_code ec;
-    fs::remove(tmp, ec);
-    std::cerr << "internal error: " << e.what() << "\n";
-    return answer(res, 500, errorBody(msg::kInternal));
-  }
-  fs::path dest = fs::path(app.mediaDir()) / rel;
-  fs::create_directories(dest.parent_path());
-  fs::rename(tmp, dest);
-  std::error_code ec;
-  fs::remove(tmpDir, ec);
-  answer(res, 200,
-         dumpJson(Json{{"public_id", publicId},
-                       {"folder", folder},
-                       {"secure_url", app.publicUrl() + "/media/" + rel},
-                       {"bytes", file.content.size()},
-                       {"resource_type", signedType->video ? "video" : "image"}}));
+    fs::create_directories(dest.parent_path(), ec);
+    fs::rename(tmp, dest, ec);
+    fs::remove(tmpDir, ec);
+  });
+  return Json{{"public_id", publicId},
+              {"folder", folder},
+              {"secure_url", c.publicUrl() + "/media/" + rel},
+              {"bytes", file.content.size()},
+              {"resource_type", signedType->video ? "video" : "image"}};
 }
 
-void serve(App& app, const std::string& rel, httplib::Response& res) {
-  std::optional<Row> f;
-  {
-    std::lock_guard lk(app.db().mutex());
-    f = app.db().q1("SELECT path, content_type FROM media_files WHERE path = ?", {rel});
-  }
-  if (!f) return answer(res, 404, errorBody("Fichier introuvable"));
-  std::ifstream in(fs::path(app.mediaDir()) / f->s("path"), std::ios::binary);
-  if (!in) return answer(res, 404, errorBody("Fichier introuvable"));
+Json serveFile(Ctx& c) {
+  auto f = c.db().q1("SELECT path, content_type FROM media_files WHERE path = ?", {c.param("path")});
+  if (!f) notFound("Fichier");
+  std::ifstream in(fs::path(c.svc.mediaDir) / f->s("path"), std::ios::binary);
+  if (!in) notFound("Fichier");
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  res.status = 200;
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_header("Content-Security-Policy", "default-src 'none'");
-  res.set_header("Cache-Control", "public, max-age=31536000, immutable");
-  res.set_content(data, f->s("content_type").c_str());
+  c.replyHeaders = {{"X-Content-Type-Options", "nosniff"},
+                    {"Content-Security-Policy", "default-src 'none'"},
+                    {"Cache-Control", "public, max-age=31536000, immutable"}};
+  c.raw = RawAnswer{f->s("content_type"), std::move(data)};
+  return nullptr;
 }
 
 }  // namespace
 
-void mediaRequest(App& app, Method m, const httplib::Request& req, httplib::Response& res) {
-  std::string path = req.path;
-  if (m == Method::Post && path == "/media/upload") return upload(app, req, res);
-  if (m == Method::Get && path.size() > 7) return serve(app, path.substr(7), res);
-  answer(res, 404, errorBody(msg::kUnknownRoute));
+std::vector<RouteSpec> mediaRoutes() {
+  return {
+      {Method::Post, "/upload", Access::Public, Env::Body, upload},
+      {Method::Get, "/{path*}", Access::Public, Env::Body, serveFile},
+  };
 }
 
 std::vector<RouteSpec> uploadRoutes() {

@@ -1,4 +1,6 @@
 // Staff accounts of an organisation.
+#include "domains/audit.hpp"
+#include "domains/auth/auth_store.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "rules/validation.hpp"
@@ -22,7 +24,7 @@ Json createUser(Ctx& c) {
   if (role == "SUPER_ADMIN") forbidden(msg::kRoleReserved);
   if (role != "ADMIN" && role != "STAFF") bad(msg::kRoleInvalid);
   std::string id = insertAccount(c, org, role, readAccount(b, true));
-  c.audit("USER_CREATED", "User", id);
+  audit(c, "USER_CREATED", "User", id);
   return userJson(*userRow(c.db(), id));
 }
 
@@ -38,7 +40,7 @@ Json updateUser(Ctx& c) {
   }
   c.db().exec("UPDATE users SET is_active = ? WHERE id = ?", {active, u->s("id")});
   if (!active) revokeUserSessions(c.db(), u->s("id"), c.now);
-  c.audit("USER_UPDATED", "User", u->s("id"));
+  audit(c, "USER_UPDATED", "User", u->s("id"));
   return userJson(*userRow(c.db(), u->s("id")));
 }
 

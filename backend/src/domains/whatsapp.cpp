@@ -16,6 +16,13 @@ static void refreshCardStatus(Db& db, const std::string& cardId) {
   db.exec("UPDATE loyalty_cards SET whatsapp_queue_status = ? WHERE id = ?", {st, cardId});
 }
 
+void setLinkState(Db& db, const std::string& orgId, const std::string& state, std::optional<bool> failSends) {
+  if (failSends)
+    db.exec("UPDATE organizations SET whatsapp_state = ?, whatsapp_fail = ? WHERE id = ?", {state, *failSends, orgId});
+  else
+    db.exec("UPDATE organizations SET whatsapp_state = ? WHERE id = ?", {state, orgId});
+}
+
 void flushOutbox(Db& db, const Settings& s, const std::string& orgId, Instant now) {
   auto o = db.q1("SELECT whatsapp_state, whatsapp_fail FROM organizations WHERE id = ?", {orgId});
   if (!o || !whatsappOn(db, orgId) || o->s("whatsapp_state") != "connected") return;
@@ -68,7 +75,7 @@ std::string cardMessage(Ctx& c, const std::string& cardId, const std::string& te
   }
   int64_t threshold = card->null("reward_threshold") ? config["rewardThreshold"].get<int64_t>() : card->i("reward_threshold");
   int64_t points = card->i("current_stamp_count");
-  std::string url = c.app.publicUrl() + "/c/" + card->s("card_code");
+  std::string url = c.publicUrl() + "/c/" + card->s("card_code");
   replaceAll(text, "{{name}}", card->os("full_name").value_or(""));
   replaceAll(text, "{{url}}", url);
   replaceAll(text, "{{cardUrl}}", url);

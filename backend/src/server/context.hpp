@@ -1,12 +1,16 @@
-// Ctx: what a handler is given for one request.
+// Ctx: what a handler is given for one request. The server layer's own types only: no App, no domain.
 #pragma once
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app.hpp"
 #include "server/body.hpp"
+#include "server/router.hpp"
+#include "server/services.hpp"
+#include "store/db.hpp"
 
 namespace httplib {
 struct Request;
@@ -20,8 +24,18 @@ struct Principal {
   bool valid() const { return !userId.empty(); }
 };
 
+// An answer that is not JSON (a media file): written as is instead of the route's envelope.
+struct RawAnswer {
+  std::string contentType;
+  std::string bytes;
+};
+
 struct Ctx {
-  App& app;
+  Ctx(Services& services, Db& database, const httplib::Request& request, const RouteSpec& spec)
+      : svc(services), db_(database), req(request), route(spec) {}
+
+  Services& svc;
+  Db& db_;
   const httplib::Request& req;
   const RouteSpec& route;
   std::map<std::string, std::string> params;
@@ -29,10 +43,18 @@ struct Ctx {
   Principal principal;
   Instant now = 0;
   std::string clientAddr;
-  std::vector<std::function<void()>> afterCommit;
+  std::vector<std::function<void()>> afterCommit;  // run once the transaction is committed
+  std::vector<std::function<void()>> onRollback;   // run when it is not
+  std::vector<std::pair<std::string, std::string>> replyHeaders;
+  std::optional<RawAnswer> raw;
+  std::function<void(const std::function<void()>&)> unlockedHook;  // set by the server
 
-  Db& db() { return app.db(); }
-  const Settings& settings() const { return app.settings(); }
+  Db& db() { return db_; }
+  const Settings& settings() const { return svc.settings; }
+  AdjustableClock& clock() { return svc.clock; }
+  Throttle& throttle() { return svc.throttle; }
+  const std::string& secret() const { return svc.secret; }
+  std::string publicUrl() const { return svc.publicUrl(); }
   const std::string& param(const std::string& k) const { return params.at(k); }
   Body body() const { return Body(json); }
   Query query() const;
@@ -42,15 +64,8 @@ struct Ctx {
   bool isStaff() const { return principal.role == "STAFF"; }
   // The caller's organisation; 403 for an operator.
   const std::string& org() const;
-  // A store of the caller's organisation (404 "Magasin introuvable" otherwise) within the STAFF scope (403).
-  void requireStore(const std::string& storeId);
-  // STAFF scope only (the store is known to be the organisation's).
-  void requireStoreAccess(const std::string& storeId);
-  // The required storeId query parameter, checked as requireStore does.
-  std::string queryStore();
-  // Narrows a list query on a table with a store_id column to the storeId query parameter (checked as
-  // requireStore does) or, for a STAFF account without one, to the stores it was granted.
-  void scopeToStores(std::string& sql, std::vector<Arg>& args);
-  void audit(const std::string& action, const std::string& type, const std::string& id);
   std::string header(const std::string& name) const;
+  // Runs `work` (a slow computation such as a password hash) with the database free for the other requests. Only
+  // before the handler's first write; rows read before it may have changed when it returns.
+  void unlocked(const std::function<void()>& work);
 };

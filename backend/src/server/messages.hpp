@@ -7,6 +7,7 @@ inline constexpr const char* kTooLarge = "Requête trop volumineuse";
 inline constexpr const char* kThrottled = "Trop de tentatives — réessayez dans 10 minutes";
 inline constexpr const char* kInternal = "Erreur interne du serveur";
 inline constexpr const char* kUnknownRoute = "Route inconnue";
+inline constexpr const char* kJsonExpected = "Type de contenu non pris en charge : application/json attendu";
 inline constexpr const char* kMethodNotAllowed = "Méthode non autorisée";
 inline constexpr const char* kInvalidJson = "Corps de requête JSON invalide";
 inline constexpr const char* kBodyNotObject = "Le corps de la requête doit être un objet JSON";

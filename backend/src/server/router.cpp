@@ -1,5 +1,6 @@
 #include "server/router.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "server/messages.hpp"
@@ -32,8 +33,12 @@ void Router::add(const std::vector<RouteSpec>& specs) {
   for (const auto& s : specs) {
     Compiled c{s, patternSegments(s.pattern), {}};
     for (const auto& seg : c.segs) c.param.push_back(seg.size() > 2 && seg.front() == '{' && seg.back() == '}');
+    if (!c.segs.empty() && c.param.back() && c.segs.back()[c.segs.back().size() - 2] == '*') {
+      c.rest = true;
+      c.segs.back().erase(c.segs.back().size() - 2, 1);
+    }
     for (const auto& r : routes_) {
-      if (r.spec.method != s.method || r.segs.size() != c.segs.size()) continue;
+      if (r.spec.method != s.method || r.segs.size() != c.segs.size() || r.rest != c.rest) continue;
       bool same = true;
       for (size_t k = 0; k < c.segs.size() && same; ++k) {
         if (r.param[k] != c.param[k]) same = false;
@@ -46,8 +51,8 @@ void Router::add(const std::vector<RouteSpec>& specs) {
 }
 
 static bool fits(const Router::Compiled& r, const std::vector<std::string>& segs) {
-  if (r.segs.size() != segs.size()) return false;
-  for (size_t k = 0; k < segs.size(); ++k) {
+  if (r.rest ? segs.size() < r.segs.size() : r.segs.size() != segs.size()) return false;
+  for (size_t k = 0; k < r.segs.size(); ++k) {
     if (r.param[k]) {
       if (segs[k].empty()) return false;
     } else if (r.segs[k] != segs[k]) {
@@ -65,7 +70,7 @@ int Router::match(Method m, const std::vector<std::string>& segs, Match& out) co
     if (r.spec.method != m) { otherMethod = true; continue; }
     if (!best) { best = &r; continue; }
     // Precedence: the first segment where they differ decides; a literal wins.
-    for (size_t k = 0; k < segs.size(); ++k) {
+    for (size_t k = 0; k < std::min(r.segs.size(), best->segs.size()); ++k) {
       if (r.param[k] != best->param[k]) {
         if (!r.param[k]) best = &r;
         break;
@@ -75,8 +80,12 @@ int Router::match(Method m, const std::vector<std::string>& segs, Match& out) co
   if (!best) return otherMethod ? 405 : 404;
   out.spec = &best->spec;
   out.params.clear();
-  for (size_t k = 0; k < segs.size(); ++k)
+  for (size_t k = 0; k < best->segs.size(); ++k)
     if (best->param[k]) out.params[best->segs[k].substr(1, best->segs[k].size() - 2)] = segs[k];
+  if (best->rest) {
+    std::string& tail = out.params[best->segs.back().substr(1, best->segs.back().size() - 2)];
+    for (size_t k = best->segs.size(); k < segs.size(); ++k) tail += "/" + segs[k];
+  }
   return 0;
 }
 

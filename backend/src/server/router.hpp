@@ -1,4 +1,5 @@
-// Route table: literal segments and {name} parameters; a literal segment wins over a parameter.
+// Route table: literal segments and {name} parameters; a literal segment wins over a parameter. A last segment
+// {name*} takes the rest of the path (one segment or more, joined with '/').
 #pragma once
 #include <map>
 #include <string>
@@ -28,6 +29,7 @@ class Router {
     RouteSpec spec;
     std::vector<std::string> segs;
     std::vector<bool> param;
+    bool rest = false;
   };
   struct Match {
     const RouteSpec* spec = nullptr;

@@ -1,12 +1,8 @@
-// /__test/* routes, served only when the test control setting is on.
+// /__test/* routes on the server's own state (reset, clock, tokens, faults, manifest), mounted only when the test
+// control setting is on. The routes on domain data are the test hooks of the domains.
 #pragma once
-#include <string>
+#include <vector>
 
-#include "app.hpp"
+#include "server/router.hpp"
 
-namespace httplib {
-struct Request;
-}
-
-// Answers the JSON body of a test-control route, or throws ApiError.
-Json testControl(App& app, Method m, const std::string& path, const Json& body, const httplib::Request& req);
+std::vector<RouteSpec> testControlRoutes();

@@ -3,7 +3,12 @@
 #include <sqlite3.h>
 #include <sodium.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 
 static std::runtime_error dbError(sqlite3* h, const std::string& what) {
   return std::runtime_error(what + ": " + sqlite3_errmsg(h));
@@ -67,8 +72,13 @@ std::optional<bool> Row::ob(const std::string& name) const {
   return b(name);
 }
 
-Db::Db(const std::string& path) {
+Db::Db(const std::string& path, bool logSql) : logSql_(logSql) {
   memory_ = path == ":memory:";
+  // A new database file is readable by its owner only (SQLite gives its -wal and -shm files the same mode).
+  if (!memory_) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+  }
   if (sqlite3_open_v2(path.c_str(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
     std::string m = h_ ? sqlite3_errmsg(h_) : "open failed";
@@ -111,7 +121,23 @@ static void bindAll(sqlite3_stmt* st, const std::vector<Arg>& args) {
   }
 }
 
+static void logStatement(const std::string& sql, std::chrono::steady_clock::time_point t0) {
+  static std::mutex mu;
+  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::lock_guard lk(mu);
+  std::cerr << "sql " << ms << "ms " << sql << "\n";
+}
+
 std::vector<Row> Db::q(const std::string& sql, const std::vector<Arg>& args) {
+  auto t0 = std::chrono::steady_clock::now();
+  struct Timer {
+    bool on;
+    const std::string& sql;
+    std::chrono::steady_clock::time_point t0;
+    ~Timer() {
+      if (on) logStatement(sql, t0);
+    }
+  } timer{logSql_, sql, t0};
   sqlite3_stmt* st = prepare(sql);
   bindAll(st, args);
   int n = sqlite3_column_count(st);
@@ -158,6 +184,8 @@ int64_t Db::scalar(const std::string& sql, const std::vector<Arg>& args) {
   if (rows.empty()) return 0;
   return rows.front().firstInt();
 }
+
+int64_t Db::totalChanges() const { return sqlite3_total_changes64(h_); }
 
 int Db::exec(const std::string& sql, const std::vector<Arg>& args) {
   q(sql, args);
@@ -211,7 +239,17 @@ std::string Db::fingerprint() {
   return hex;
 }
 
-Tx::Tx(Db& db, bool write) : db_(db) { db_.script(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+Tx::Tx(Db& db, bool write) : db_(db), write_(write) { db_.script(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+
+void Tx::suspend() {
+  db_.script("ROLLBACK");
+  done_ = true;
+}
+
+void Tx::resume() {
+  db_.script(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
+  done_ = false;
+}
 
 Tx::~Tx() {
   if (!done_) {
@@ -225,4 +263,46 @@ Tx::~Tx() {
 void Tx::commit() {
   db_.script("COMMIT");
   done_ = true;
+}
+
+DbPool::DbPool(const std::string& path, bool logSql) : path_(path), memory_(path == ":memory:"), logSql_(logSql) {
+  give(take());  // opens the first connection now, so a bad path fails the start
+}
+
+DbPool::~DbPool() = default;
+
+Db* DbPool::take() {
+  std::lock_guard lk(idleMu_);
+  if (memory_ && !all_.empty()) return all_.front().get();
+  if (!idle_.empty()) {
+    Db* db = idle_.back();
+    idle_.pop_back();
+    return db;
+  }
+  all_.push_back(std::make_unique<Db>(path_, logSql_));
+  return all_.back().get();
+}
+
+void DbPool::give(Db* db) {
+  if (memory_) return;
+  std::lock_guard lk(idleMu_);
+  idle_.push_back(db);
+}
+
+DbPool::Lease::Lease(DbPool& pool, bool write) : pool_(pool), serialised_(write || pool.memory_) {
+  if (serialised_) lock_ = std::unique_lock(pool_.writeMu_);
+  db_ = pool_.take();
+}
+
+DbPool::Lease::~Lease() {
+  pool_.give(db_);
+  if (lock_.owns_lock()) lock_.unlock();
+}
+
+void DbPool::Lease::unlock() {
+  if (lock_.owns_lock()) lock_.unlock();
+}
+
+void DbPool::Lease::relock() {
+  if (serialised_ && !lock_.owns_lock()) lock_.lock();
 }

@@ -1,4 +1,5 @@
-// One SQLite connection behind one mutex, with small statement helpers and an RAII transaction.
+// SQLite connections: Db (one connection with small statement helpers), DbPool (a connection per concurrent request in
+// WAL mode, writes serialised) and an RAII transaction.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -59,7 +60,8 @@ struct DbConstraintError : std::runtime_error {
 
 class Db {
  public:
-  explicit Db(const std::string& path);
+  // logSql: each statement's duration goes to stderr with its text (never its values).
+  explicit Db(const std::string& path, bool logSql = false);
   ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
@@ -69,7 +71,7 @@ class Db {
   int64_t scalar(const std::string& sql, const std::vector<Arg>& args = {});  // first column of the first row, 0 if none
   int exec(const std::string& sql, const std::vector<Arg>& args = {});       // number of changed rows
   void script(const std::string& sql);
-  std::mutex& mutex() { return mu_; }
+  int64_t totalChanges() const;  // rows changed since the connection opened
   std::string fingerprint();
   std::vector<std::string> tableNames();
   bool isMemory() const { return memory_; }
@@ -78,8 +80,50 @@ class Db {
   sqlite3_stmt* prepare(const std::string& sql);
   sqlite3* h_ = nullptr;
   bool memory_ = false;
-  std::mutex mu_;
+  bool logSql_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+// Connections for concurrent requests. A file database runs in WAL mode with one connection per request in flight
+// (kept for the next one): reads run side by side and never wait for a write, and writes take one mutex in turn.
+// An in-memory database exists only on its one connection, so every lease of it takes that mutex.
+class DbPool {
+ public:
+  DbPool(const std::string& path, bool logSql);
+  ~DbPool();
+  DbPool(const DbPool&) = delete;
+  DbPool& operator=(const DbPool&) = delete;
+
+  class Lease {
+   public:
+    Lease(DbPool& pool, bool write);
+    ~Lease();
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Db& db() { return *db_; }
+    // Lets other writers in (and, in memory, other readers) until relock(); the connection stays this lease's.
+    void unlock();
+    void relock();
+
+   private:
+    DbPool& pool_;
+    bool serialised_;
+    std::unique_lock<std::mutex> lock_;
+    Db* db_ = nullptr;
+  };
+
+  Lease read() { return Lease(*this, false); }
+  Lease write() { return Lease(*this, true); }
+
+ private:
+  Db* take();
+  void give(Db* db);
+  std::string path_;
+  bool memory_, logSql_;
+  std::mutex writeMu_;
+  std::mutex idleMu_;
+  std::vector<std::unique_ptr<Db>> all_;
+  std::vector<Db*> idle_;
 };
 
 // BEGIN IMMEDIATE (write) or BEGIN (read); rolled back unless commit() ran.
@@ -88,8 +132,12 @@ class Tx {
   Tx(Db& db, bool write);
   ~Tx();
   void commit();
+  // Ends the transaction without a write (rolled back) / begins it again.
+  void suspend();
+  void resume();
 
  private:
   Db& db_;
+  bool write_;
   bool done_ = false;
 };

@@ -163,6 +163,15 @@ CREATE TABLE media_files (
   path TEXT PRIMARY KEY, org_id TEXT NOT NULL REFERENCES organizations(id), content_type TEXT NOT NULL,
   size INTEGER NOT NULL, created_at INTEGER NOT NULL);
 )SQL",
+    // Version 2: indexes for what the busy routes filter and sort on, so they stay flat as orders grow.
+    R"SQL(
+CREATE INDEX orders_open ON orders(store_id, created_at) WHERE payment_status = 'UNPAID' AND status <> 'CANCELLED';
+CREATE INDEX orders_paid_shift ON orders(paid_shift_id) WHERE payment_status = 'PAID' AND status <> 'CANCELLED';
+CREATE INDEX stock_movements_level ON stock_movements(store_id, ingredient_id, created_at);
+CREATE INDEX stock_movements_order ON stock_movements(order_id) WHERE order_id IS NOT NULL;
+CREATE INDEX table_sessions_order ON table_sessions(order_id);
+CREATE INDEX cash_movements_shift ON cash_movements(shift_id, created_at);
+)SQL",
 };
 
 }  // namespace
@@ -177,8 +186,6 @@ void migrate(Db& db) {
 }
 
 void emptyAllTables(Db& db) {
-  Tx tx(db, true);
   db.script("PRAGMA defer_foreign_keys = ON");
   for (const auto& t : db.tableNames()) db.exec("DELETE FROM \"" + t + "\"");
-  tx.commit();
 }

@@ -5,6 +5,7 @@
 
 #include "domains/common.hpp"
 #include "server/crypto.hpp"
+#include "store/schema.hpp"
 
 namespace {
 
@@ -440,4 +441,9 @@ void seedData(Db& db, const Settings& s, const std::string& secret, const std::s
     return;
   }
   seedDemo(sd, today);
+}
+
+void reseed(Db& db, const Settings& s, const std::string& secret, const std::string& which, Instant now) {
+  emptyAllTables(db);
+  seedData(db, s, secret, which, now);
 }

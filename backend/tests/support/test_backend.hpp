@@ -22,6 +22,7 @@ class TestBackend {
   explicit TestBackend(const std::string& seed = "demo", bool testControl = true);
   ~TestBackend();
   int port() const { return app_->port(); }
+  const std::string& dir() const { return dir_; }
   App& app() { return *app_; }
   AdjustableClock& clock() { return app_->clock(); }
   std::string fingerprint() { return app_->fingerprint(); }

@@ -1,10 +1,10 @@
-#include "domains/stock_hooks.hpp"
+#include "domains/stock/stock_hooks.hpp"
 
 #include <cmath>
 #include <map>
 
+#include "domains/stock/stock_store.hpp"
 #include "rules/units.hpp"
-#include "server/crypto.hpp"
 
 namespace {
 
@@ -27,14 +27,7 @@ void move(Ctx& c, const std::string& storeId, const std::string& ingredientId, c
           const std::string& note, const std::string& orderId) {
   auto fam = c.db().q1("SELECT unit_family FROM ingredients WHERE id = ?", {ingredientId});
   std::string unit = unitsOf(fam ? fam->s("unit_family") : "COUNT").front().code;
-  c.db().exec(
-      "INSERT INTO stock_movements (id, org_id, store_id, ingredient_id, type, quantity, unit, quantity_base, total_cost, "
-      "supplier_name, note, order_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL, NULL, ?, ?, ?)",
-      {newId("smv"), c.org(), storeId, ingredientId, type, std::fabs(base), unit, base, note, orderId, c.now});
-  c.db().exec(
-      "INSERT INTO stock_levels (store_id, ingredient_id, quantity_base, threshold_base) VALUES (?, ?, ?, 0) "
-      "ON CONFLICT (store_id, ingredient_id) DO UPDATE SET quantity_base = quantity_base + excluded.quantity_base",
-      {storeId, ingredientId, base});
+  addMovement(c, storeId, ingredientId, type, std::fabs(base), unit, base, std::nullopt, std::nullopt, note, orderId);
 }
 
 }  // namespace

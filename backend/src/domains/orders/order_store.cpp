@@ -1,0 +1,171 @@
+#include "domains/orders/order_store.hpp"
+
+#include "domains/common.hpp"
+#include "domains/scope.hpp"
+#include "domains/stock/stock_hooks.hpp"
+#include "server/crypto.hpp"
+#include "server/messages.hpp"
+
+OrderRef insertOrder(Db& db, const std::string& orgId, const NewOrder& o) {
+  std::string id = newId("ord");
+  std::string ref = nextReference(db, orgId);
+  db.exec(
+      "INSERT INTO orders (id, org_id, seq, reference, origin, type, status, payment_status, payment_method, payments, "
+      "customer_name, customer_phone, total, packaging_total, delivery_fee, delivery_address, notes, store_id, shift_id, "
+      "device_id, created_by, created_at, paid_at, paid_shift_id) VALUES (?, ?, (SELECT order_seq FROM organizations "
+      "WHERE id = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {id, orgId, orgId, ref, o.origin, o.type, o.status, o.paymentStatus, o.paymentMethod, o.payments, o.customerName,
+       o.customerPhone, o.total, o.packagingTotal, o.deliveryFee, o.deliveryAddress, o.notes, o.storeId, o.shiftId,
+       o.deviceId, o.createdBy, o.createdAt, o.paidAt, o.paidShiftId});
+  return OrderRef{id, ref};
+}
+
+void insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines) {
+  int64_t pos = db.scalar("SELECT COALESCE(MAX(position), -1) + 1 FROM order_items WHERE order_id = ?", {orderId});
+  for (const auto& l : lines)
+    db.exec(
+        "INSERT INTO order_items (id, order_id, position, kind, menu_item_id, name, price, quantity, options, subtotal, "
+        "is_ready) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {newId("itm"), orderId, pos++, l.kind, l.menuItemId, l.name, l.price, l.quantity, l.options, l.subtotal, l.ready});
+}
+
+std::optional<Row> findOrder(Db& db, const std::string& orderId) {
+  return db.q1("SELECT * FROM orders WHERE id = ?", {orderId});
+}
+
+bool hasLines(Db& db, const std::string& orderId) {
+  return db.q1("SELECT id FROM order_items WHERE order_id = ? LIMIT 1", {orderId}).has_value();
+}
+
+void cancelOrder(Ctx& c, const Row& o) {
+  if (o.s("status") != "PENDING") conflict(msg::kOnlyPendingCancel);
+  if (hasRunningSession(c.db(), o.s("id"))) conflict(msg::kSessionRunningCancel);
+  c.db().exec("UPDATE orders SET status = 'CANCELLED' WHERE id = ?", {o.s("id")});
+  stockOnCancel(c, o.s("id"));
+}
+
+std::vector<Row> openOrders(Db& db, const std::string& orgId, const std::string& storeId) {
+  return db.q(
+      "SELECT id, reference, customer_name, total FROM orders WHERE org_id = ? AND store_id = ? "
+      "AND payment_status = 'UNPAID' AND status <> 'CANCELLED' ORDER BY created_at DESC, rowid DESC",
+      {orgId, storeId});
+}
+
+std::string formatAmount(double v) { return money(v).dump(); }
+
+bool isOpenOrder(const Row& o) { return o.s("payment_status") == "UNPAID" && o.s("status") != "CANCELLED"; }
+
+bool hasRunningSession(Db& db, const std::string& orderId) {
+  return db.q1("SELECT id FROM table_sessions WHERE order_id = ? AND status = 'RUNNING'", {orderId}).has_value();
+}
+
+std::string nextReference(Db& db, const std::string& orgId) {
+  db.exec("UPDATE organizations SET order_seq = order_seq + 1 WHERE id = ?", {orgId});
+  int64_t seq = db.scalar("SELECT order_seq FROM organizations WHERE id = ?", {orgId});
+  char ref[32];
+  std::snprintf(ref, sizeof ref, "CMD-%04lld", static_cast<long long>(seq));
+  return ref;
+}
+
+Row requireOrder(Ctx& c, const std::string& orderId) {
+  auto o = c.db().q1("SELECT * FROM orders WHERE id = ? AND org_id = ?", {orderId, c.org()});
+  if (!o) notFound("Commande");
+  if (o->null("store_id")) {
+    if (!c.isAdmin()) forbidden(msg::kStoreDenied);
+  } else {
+    requireStoreAccess(c, o->s("store_id"));
+  }
+  return *o;
+}
+
+std::string createBareOrder(Ctx& c, const std::string& storeId, const std::string& customerName,
+                            const std::string& phone, const std::optional<std::string>& shiftId,
+                            const std::optional<std::string>& deviceId, const std::string& origin) {
+  NewOrder o;
+  o.origin = origin;
+  o.type = "ON_SITE";
+  o.customerName = customerName;
+  o.customerPhone = phone;
+  o.storeId = storeId;
+  o.shiftId = shiftId;
+  o.deviceId = deviceId;
+  o.createdBy = c.who().userId;
+  o.createdAt = c.now;
+  return insertOrder(c.db(), c.org(), o).id;
+}
+
+void appendBilliardLine(Ctx& c, const std::string& orderId, const std::string& name, double price) {
+  NewLine line;
+  line.kind = "BILLIARD";
+  line.name = name;
+  line.price = price;
+  line.subtotal = price;
+  insertLines(c.db(), orderId, {line});
+  c.db().exec("UPDATE orders SET total = total + ? WHERE id = ?", {price, orderId});
+  deriveStatus(c.db(), orderId);
+}
+
+void deriveStatus(Db& db, const std::string& orderId) {
+  auto o = db.q1("SELECT status FROM orders WHERE id = ?", {orderId});
+  if (!o || o->s("status") == "CANCELLED") return;
+  int64_t lines = db.scalar("SELECT COUNT(*) FROM order_items WHERE order_id = ?", {orderId});
+  int64_t ready = db.scalar("SELECT COUNT(*) FROM order_items WHERE order_id = ? AND is_ready = 1", {orderId});
+  db.exec("UPDATE orders SET status = ? WHERE id = ?", {lines > 0 && ready == lines ? "DELIVERED" : "PENDING", orderId});
+}
+
+Json orderJson(Db& db, const std::string& orderId) {
+  auto o = db.q1(
+      "SELECT o.*, u.full_name AS creator_name, s.name AS store_name, s.address AS store_address, d.name AS device_name "
+      "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
+      "LEFT JOIN devices d ON d.id = o.device_id WHERE o.id = ?",
+      {orderId});
+  if (!o) return nullptr;
+  Json j = {{"id", o->s("id")}, {"reference", o->s("reference")}, {"type", o->s("type")}};
+  if (!o->null("payments")) j["payments"] = parseStored(o->s("payments"), Json::array());
+  if (!o->null("payment_method")) j["paymentMethod"] = o->s("payment_method");
+  j["paymentStatus"] = o->s("payment_status");
+  j["customerName"] = o->s("customer_name");
+  j["customerPhone"] = o->s("customer_phone");
+  j["total"] = money(o->d("total"));
+  if (!o->null("notes")) j["notes"] = o->s("notes");
+  if (!o->null("store_id")) j["storeId"] = o->s("store_id");
+  if (!o->null("shift_id")) j["shiftId"] = o->s("shift_id");
+  if (!o->null("device_id")) j["deviceId"] = o->s("device_id");
+  Json items = Json::array();
+  for (auto& i : db.q("SELECT * FROM order_items WHERE order_id = ? ORDER BY position, rowid", {orderId})) {
+    Json it = {{"id", i.s("id")}};
+    if (!i.null("menu_item_id")) it["menuItemId"] = i.s("menu_item_id");
+    it["name"] = i.s("name");
+    it["price"] = money(i.d("price"));
+    it["quantity"] = i.i("quantity");
+    it["options"] = parseStored(i.s("options"), Json::array());
+    it["subtotal"] = money(i.d("subtotal"));
+    it["isReady"] = i.b("is_ready");
+    items.push_back(std::move(it));
+  }
+  j["items"] = std::move(items);
+  j["status"] = o->s("status");
+  j["createdAt"] = isoFormat(o->i("created_at"));
+  if (!o->null("created_by")) j["createdBy"] = Json{{"id", o->s("created_by")}, {"fullName", o->s("creator_name")}};
+  if (!o->null("store_id")) {
+    Json s = {{"id", o->s("store_id")}, {"name", o->s("store_name")}};
+    if (!o->null("store_address")) s["address"] = o->s("store_address");
+    j["store"] = s;
+  }
+  if (!o->null("device_id")) j["device"] = Json{{"id", o->s("device_id")}, {"name", o->s("device_name")}};
+  if (!o->null("delivery_address")) j["deliveryAddress"] = o->s("delivery_address");
+  if (!o->null("delivery_fee")) j["deliveryFee"] = money(o->d("delivery_fee"));
+  j["packagingTotal"] = money(o->d("packaging_total"));
+  Json sessions = Json::array();
+  for (auto& s : db.q(
+           "SELECT ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
+           "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.order_id = ? AND ts.status = 'RUNNING' "
+           "ORDER BY ts.started_at DESC, ts.rowid DESC",
+           {orderId}))
+    sessions.push_back(Json{{"id", s.s("id")},
+                            {"startedAt", isoFormat(s.i("started_at"))},
+                            {"table", Json{{"id", s.s("table_id")}, {"name", s.s("table_name")}}}});
+  j["tableSessions"] = std::move(sessions);
+  if (!o->null("paid_at")) j["paidAt"] = isoFormat(o->i("paid_at"));
+  return j;
+}

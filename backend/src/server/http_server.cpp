@@ -1,0 +1,262 @@
+#include "server/http_server.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <iostream>
+#include <sstream>
+
+#include "server/auth_middleware.hpp"
+#include "server/body.hpp"
+#include "server/context.hpp"
+#include "server/messages.hpp"
+#include "server/worker_pool.hpp"
+
+static const char* kJsonType = "application/json; charset=utf-8";
+// Every path, control characters included (they are refused later with a JSON answer).
+static const char* kAnyPath = R"([\s\S]*)";
+// Connections served at once; past it a new connection waits for a free worker.
+static constexpr size_t kMaxWorkers = 1024;
+
+HttpServer::HttpServer(Services& services, DbPool& pool) : svc_(services), pool_(pool) {}
+
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::mount(const std::string& prefix, const std::vector<RouteSpec>& routes, MountOptions options) {
+  auto m = std::make_unique<Mount>();
+  m->prefix = prefix;
+  m->router.add(routes);
+  m->options = options;
+  mounts_.push_back(std::move(m));
+}
+
+const Router* HttpServer::router(const std::string& prefix) const {
+  for (const auto& m : mounts_)
+    if (m->prefix == prefix) return &m->router;
+  return nullptr;
+}
+
+static std::string pathOf(const httplib::Request& req) {
+  const std::string& t = req.target.empty() ? req.path : req.target;
+  auto q = t.find('?');
+  return q == std::string::npos ? t : t.substr(0, q);
+}
+
+void HttpServer::log(const std::string& line) {
+  std::lock_guard lk(logMu_);
+  std::cerr << line << "\n";
+}
+
+void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response& res) {
+  auto t0 = std::chrono::steady_clock::now();
+  std::string path = pathOf(req);
+  const Mount* mount = nullptr;
+  for (const auto& mt : mounts_)
+    if (path == mt->prefix || path.rfind(mt->prefix + "/", 0) == 0) mount = mt.get();
+  if (mount) {
+    serve(*mount, m, path.substr(mount->prefix.size()), req, res);
+  } else {
+    res.status = 404;
+    res.set_content(errorBody(msg::kUnknownRoute), kJsonType);
+  }
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  if (svc_.settings.log != LogLevel::Error || res.status >= 500)
+  {
+    std::ostringstream line;
+    line << methodName(m) << ' ' << path << ' ' << res.status << ' ' << (us / 1000.0) << "ms";
+    log(line.str());
+  }
+}
+
+// A body is JSON when it says so (application/json, any parameters) or says nothing.
+static bool isJsonType(const std::string& contentType) {
+  std::string type = lower(trim(contentType.substr(0, contentType.find(';'))));
+  return type.empty() || type == "application/json";
+}
+
+static Json parseBody(const std::string& body) {
+  if (body.empty()) return Json::object();
+  Json j;
+  try {
+    j = Json::parse(body);
+  } catch (const std::exception&) {
+    bad(msg::kInvalidJson);
+  }
+  if (!j.is_object()) bad(msg::kBodyNotObject);
+  return j;
+}
+
+// The refusal a test fault stands for: its status (500 when none) and its text (the internal one when none).
+[[noreturn]] static void raiseFault(const FaultRule& f) {
+  throw ApiError(f.status > 0 ? f.status : 500, f.error.empty() ? msg::kInternal : f.error);
+}
+
+void HttpServer::serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
+                       httplib::Response& res) {
+  int status = 200;
+  std::string out;
+  const char* type = kJsonType;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<RawAnswer> raw;
+  try {
+    const MountOptions& opt = mount.options;
+    if (opt.maxBody > 0 && static_cast<int64_t>(req.body.size()) > opt.maxBody) tooLarge();
+    auto segs = splitPath(path);
+    Router::Match match;
+    int rc = mount.router.match(m, segs, match);
+    if (rc == 404) throw ApiError(404, msg::kUnknownRoute);
+    if (rc == 405) throw ApiError(405, msg::kMethodNotAllowed);
+    const RouteSpec& route = *match.spec;
+    const std::string mname = methodName(m);
+    bool faults = opt.faults && svc_.settings.testControl;
+
+    std::optional<FaultRule> after;
+    if (faults) {
+      if (auto f = svc_.faults.take(mname, route.pattern, "before")) {
+        if (f->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f->delayMs));
+        if (f->status > 0) raiseFault(*f);
+      }
+    }
+
+    Json payload;
+    {
+      auto lease = m == Method::Get ? pool_.read() : pool_.write();
+      Db& db = lease.db();
+      Tx tx(db, m != Method::Get);
+      int64_t changes = db.totalChanges();
+      Ctx c(svc_, db, req, route);
+      c.unlockedHook = [&](const std::function<void()>& work) {
+        if (db.totalChanges() != changes) throw std::logic_error("work outside the database lock after a write");
+        tx.suspend();
+        lease.unlock();
+        try {
+          work();
+        } catch (...) {
+          lease.relock();
+          tx.resume();
+          throw;
+        }
+        lease.relock();
+        tx.resume();
+      };
+      c.params = std::move(match.params);
+      c.now = svc_.clock.now();
+      c.clientAddr = req.remote_addr;
+      try {
+        c.principal = authenticate(db, req.get_header_value("Authorization"), route.access, c.now);
+        if (opt.jsonBody && (m == Method::Post || m == Method::Put || m == Method::Patch)) {
+          if (!req.body.empty() && !isJsonType(req.get_header_value("Content-Type")))
+            throw ApiError(415, msg::kJsonExpected);
+          c.json = parseBody(req.body);
+        }
+        payload = route.handler(c);
+        if (faults) {
+          if (auto f = svc_.faults.take(mname, route.pattern, "beforeCommit")) raiseFault(*f);
+          after = svc_.faults.take(mname, route.pattern, "afterCommit");
+        }
+        tx.commit();
+      } catch (...) {
+        for (auto& fn : c.onRollback) fn();
+        throw;
+      }
+      for (auto& fn : c.afterCommit) fn();
+      headers = std::move(c.replyHeaders);
+      raw = std::move(c.raw);
+    }
+    if (after) raiseFault(*after);
+    if (raw) {
+      out = std::move(raw->bytes);
+    } else {
+      out = dumpJson(wrap(route.env, std::move(payload)));
+    }
+  } catch (const ApiError& e) {
+    status = e.status;
+    out = errorBody(e.message);
+    raw.reset();
+  } catch (const std::exception& e) {
+    log(std::string("internal error: ") + e.what());
+    status = 500;
+    out = errorBody(msg::kInternal);
+    raw.reset();
+  }
+  res.status = status;
+  for (const auto& [k, v] : headers) res.set_header(k, v);
+  if (raw) res.set_content(out, raw->contentType.c_str());
+  else res.set_content(out, type);
+}
+
+void HttpServer::start() {
+  if (server_) return;
+  server_ = std::make_unique<httplib::Server>();
+  auto& srv = *server_;
+  srv.set_payload_max_length(static_cast<size_t>(svc_.settings.maxUpload + (1 << 20)));
+  // Idle keep-alive connections and half-sent requests each hold a thread, never one another caller waits for; they
+  // are closed after a few seconds of silence.
+  srv.new_task_queue = [] { return new WorkerPool(kMaxWorkers); };
+  srv.set_keep_alive_max_count(1000);
+  srv.set_keep_alive_timeout(5);
+  srv.set_read_timeout(5, 0);
+  srv.set_write_timeout(5, 0);
+  // Headers and body leave in two writes: without this every answer on a reused connection waits for the delayed
+  // acknowledgement. Accepted sockets inherit the option from the listening one.
+  srv.set_tcp_nodelay(true);
+  srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Access-Control-Allow-Origin", "*");
+    if (req.method == "OPTIONS") {
+      res.status = 204;
+      res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, Idempotency-Key");
+      res.set_header("Access-Control-Max-Age", "600");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  // Fills the body of the statuses cpp-httplib produces itself (malformed request, payload too large).
+  srv.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!res.has_header("Access-Control-Allow-Origin")) res.set_header("Access-Control-Allow-Origin", "*");
+    if (res.body.empty()) {
+      const char* text = res.status == 413   ? msg::kTooLarge
+                         : res.status == 404 ? msg::kUnknownRoute
+                         : res.status == 405 ? msg::kMethodNotAllowed
+                         : res.status >= 500 ? msg::kInternal
+                                             : msg::kInvalidJson;
+      res.set_content(errorBody(text), kJsonType);
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  srv.Get(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Get, q, r); });
+  srv.Post(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Post, q, r); });
+  srv.Put(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Put, q, r); });
+  srv.Patch(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Patch, q, r); });
+  srv.Delete(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Delete, q, r); });
+
+  // A taken port is refused: SO_REUSEADDR only (a socket left in TIME_WAIT does not block a restart), never
+  // SO_REUSEPORT, which would let a second back-end share the port and split the requests between two databases.
+  srv.set_socket_options([this](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listenFd_ = sock;
+  });
+  const Settings& s = svc_.settings;
+  if (s.port == 0) {
+    port_ = srv.bind_to_any_port(s.host);
+    if (port_ <= 0) throw std::runtime_error("cannot bind " + s.host);
+  } else {
+    if (!srv.bind_to_port(s.host, s.port))
+      throw std::runtime_error("cannot listen on " + s.host + ":" + std::to_string(s.port) +
+                               ": the port is taken (another till-backend?) or the address is not available");
+    port_ = s.port;
+  }
+  // cpp-httplib listens with a backlog of 5: a burst of new connections would wait a second for a SYN retry.
+  if (listenFd_ >= 0) ::listen(listenFd_, 1024);
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void HttpServer::stop() {
+  if (server_) {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+    server_.reset();
+  }
+}

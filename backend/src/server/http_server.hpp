@@ -1,0 +1,62 @@
+// cpp-httplib wrapper: bind, CORS pre-routing, size limits, and one pipeline for every route table it mounts.
+// Every answer, error or not, leaves through reply(): the route's envelope, or {"error": …}.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/router.hpp"
+#include "server/services.hpp"
+#include "store/db.hpp"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+struct Ctx;
+
+struct MountOptions {
+  int64_t maxBody = 0;   // 0: only the server-wide payload limit
+  bool jsonBody = true;  // POST/PUT/PATCH bodies are JSON objects
+  bool faults = false;   // test fault rules apply (the /api table)
+};
+
+class HttpServer {
+ public:
+  HttpServer(Services& services, DbPool& pool);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Serves `routes` under `prefix` ("/api" → /api/...). Throws std::logic_error on a duplicate route shape.
+  void mount(const std::string& prefix, const std::vector<RouteSpec>& routes, MountOptions options);
+  const Router* router(const std::string& prefix) const;
+
+  void start();  // throws std::runtime_error when the port cannot be bound
+  void stop();
+  int port() const { return port_; }
+
+ private:
+  struct Mount {
+    std::string prefix;
+    Router router;
+    MountOptions options;
+  };
+  void handle(Method m, const httplib::Request& req, httplib::Response& res);
+  void serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
+             httplib::Response& res);
+  void log(const std::string& line);
+
+  Services& svc_;
+  DbPool& pool_;
+  std::vector<std::unique_ptr<Mount>> mounts_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  int listenFd_ = -1;
+  std::mutex logMu_;
+};
