@@ -26,6 +26,7 @@ static const char* kAnyPath = R"([\s\S]*)";
 
 App::App(Settings s) : settings_(std::move(s)) {
   cryptoInit();
+  setNumberLimits({static_cast<double>(settings_.maxAmount), static_cast<double>(settings_.maxQuantity)});
   router_.add(allRoutes());
 }
 

@@ -227,6 +227,7 @@ Json appendItems(Ctx& c) {
       if (item) packaging += item->d("packaging_price") * static_cast<double>(l.quantity);
     }
   }
+  if (o.d("total") + sigma + packaging > numberLimits().amount) bad(msg::kOrderTotalTooLarge);
   insertLines(c, o.s("id"), lines);
   c.db().exec("UPDATE orders SET total = total + ?, packaging_total = packaging_total + ? WHERE id = ?",
               {sigma + packaging, packaging, o.s("id")});
