@@ -65,8 +65,8 @@ CREATE TABLE order_items (
   options TEXT NOT NULL DEFAULT '[]', subtotal REAL NOT NULL, is_ready INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX order_items_order ON order_items(order_id, position);
 CREATE TABLE idempotency_keys (
-  org_id TEXT NOT NULL, key TEXT NOT NULL, route TEXT NOT NULL, order_id TEXT NOT NULL, created_at INTEGER NOT NULL,
-  PRIMARY KEY (org_id, key));
+  org_id TEXT NOT NULL, user_id TEXT NOT NULL, key TEXT NOT NULL, route TEXT NOT NULL, body_hash TEXT NOT NULL,
+  order_id TEXT NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY (org_id, user_id, key));
 CREATE TABLE categories (
   id TEXT PRIMARY KEY, org_id TEXT NOT NULL REFERENCES organizations(id), name TEXT NOT NULL, image_url TEXT,
   sort_order REAL NOT NULL DEFAULT 0, is_visible INTEGER NOT NULL DEFAULT 1);
