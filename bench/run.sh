@@ -18,3 +18,4 @@ if [ -x "$BUILD_DIR/src/brunora-till" ]; then
 else
   echo "not built: $BUILD_DIR/src/brunora-till"
 fi
+bench/backend-load.sh
