@@ -8,6 +8,7 @@
 
 #include "domains/domains.hpp"
 #include "domains/test_hooks.hpp"
+#include "server/body.hpp"
 #include "server/crypto.hpp"
 #include "server/test_control.hpp"
 #include "store/schema.hpp"
@@ -15,7 +16,10 @@
 
 namespace fs = std::filesystem;
 
-App::App(Settings s) : svc_(std::move(s)) { cryptoInit(); }
+App::App(Settings s) : svc_(std::move(s)) {
+  cryptoInit();
+  setNumberLimits({static_cast<double>(svc_.settings.maxAmount), static_cast<double>(svc_.settings.maxQuantity)});
+}
 
 App::~App() { stop(); }
 

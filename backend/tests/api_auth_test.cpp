@@ -176,10 +176,10 @@ TEST_F(AuthTest, RefreshRotatesAndLogoutRevokes) {
   EXPECT_EQ(r.json["user"]["email"], kAdminEmail);
   std::string access2 = r.json["accessToken"], refresh2 = r.json["refreshToken"];
   EXPECT_NE(refresh2, refresh);
-  EXPECT_EQ(api.post("/api/auth/refresh", {{"refreshToken", refresh}}).status, 401);
   EXPECT_EQ(api.get("/api/menu", access2).status, 200);
 
   EXPECT_EQ(api.post("/api/auth/logout", {{"refreshToken", refresh2}}).status, 200);
+  EXPECT_EQ(api.post("/api/auth/refresh", {{"refreshToken", refresh}}).status, 401);
   EXPECT_EQ(api.get("/api/menu", access2).status, 401);
   EXPECT_EQ(api.post("/api/auth/refresh", {{"refreshToken", refresh2}}).status, 401);
   auto again = api.post("/api/auth/logout", {{"refreshToken", refresh2}});

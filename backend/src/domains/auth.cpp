@@ -57,6 +57,8 @@ std::optional<std::string> orgCode(const Body& b) {
   return v;
 }
 
+// Refusals count per (organisation code or "-", e-mail, client address): a cashier's mistakes on a till
+// never lock another account out of that till, nor that account out of another till.
 Json passwordSignIn(Ctx& c, bool operatorsOnly) {
   Body b = c.body();
   std::string email = b.str("email", kNameMax);
@@ -64,12 +66,11 @@ Json passwordSignIn(Ctx& c, bool operatorsOnly) {
   std::string key = emailKey(email);
   auto code = operatorsOnly ? std::nullopt : orgCode(b);
   std::string tag = code.value_or("-");
-  std::string byEmail = "mail|" + tag + "|" + key, byAddr = "addr|" + tag + "|" + c.clientAddr;
+  std::string byAccount = "mail|" + tag + "|" + key + "|" + c.clientAddr;
   auto& th = c.throttle();
-  if (th.blocked(byEmail, c.now) || th.blocked(byAddr, c.now)) throttled();
+  if (th.blocked(byAccount, c.now)) throttled();
   auto refuse = [&](const char* text) {
-    th.fail(byEmail, c.now);
-    th.fail(byAddr, c.now);
+    th.fail(byAccount, c.now);
     unauthorized(text);
   };
 
@@ -87,13 +88,16 @@ Json passwordSignIn(Ctx& c, bool operatorsOnly) {
     if (rows.size() == 1) user = rows.front();
     else user = c.db().q1(sel + "WHERE u.org_id IS NULL AND u.email_key = ?", {key});
   }
-  // The hash is checked with the database free: a slow hash never holds up a sale.
+  // The hash is checked with the database free: a slow hash never holds up a sale. An unknown
+  // e-mail costs the same hash as a wrong password, so the answer time tells nothing.
   bool verified = false;
-  if (user) c.unlocked([&] { verified = passwordVerify(user->s("password_hash"), password); });
+  c.unlocked([&] {
+    if (user) verified = passwordVerify(user->s("password_hash"), password);
+    else passwordVerifyDummy(password, c.settings().hashStrength);
+  });
   if (!verified) refuse(msg::kBadCredentials);
   requireLive(c, *user);
-  th.clear(byEmail);
-  th.clear(byAddr);
+  th.clear(byAccount);
   return loginResult(c, *user, newSession(c, user->s("id")));
 }
 
@@ -150,15 +154,29 @@ Json registerAdmin(Ctx& c) {
   return Json{{"accessToken", t.access}, {"refreshToken", t.refresh}, {"user", userJson(*userRow(c.db(), id))}};
 }
 
+void endSession(Ctx& c, const std::string& sessionId) {
+  c.db().exec("UPDATE auth_tokens SET revoked_at = ? WHERE session_id = ? AND revoked_at IS NULL", {c.now, sessionId});
+  c.db().exec("UPDATE auth_sessions SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL", {c.now, sessionId});
+}
+
 Json refresh(Ctx& c) {
   const Json& j = c.json;
   if (!j.contains("refreshToken") || !j["refreshToken"].is_string()) unauthorized(msg::kSessionExpired);
   std::string hash = tokenHash(j["refreshToken"].get<std::string>());
   auto t = c.db().q1(
-      "SELECT t.session_id, s.user_id FROM auth_tokens t JOIN auth_sessions s ON s.id = t.session_id "
-      "WHERE t.hash = ? AND t.kind = 'REFRESH' AND t.revoked_at IS NULL AND t.expires_at > ? AND s.revoked_at IS NULL",
-      {hash, c.now});
+      "SELECT t.session_id, t.revoked_at, t.expires_at, s.user_id, s.revoked_at AS session_revoked_at FROM auth_tokens t "
+      "JOIN auth_sessions s ON s.id = t.session_id WHERE t.hash = ? AND t.kind = 'REFRESH'",
+      {hash});
   if (!t) unauthorized(msg::kSessionExpired);
+  // A refresh token is good for one rotation: seen again, it has leaked, and the whole session ends. The
+  // refusal rolls the request back, so the ending is committed before it.
+  if (!t->null("revoked_at")) {
+    endSession(c, t->s("session_id"));
+    c.db().script("COMMIT");
+    c.db().script("BEGIN IMMEDIATE");
+    unauthorized(msg::kSessionExpired);
+  }
+  if (t->i("expires_at") <= c.now || !t->null("session_revoked_at")) unauthorized(msg::kSessionExpired);
   auto user = userRow(c.db(), t->s("user_id"));
   if (!user || !user->b("is_active")) unauthorized(msg::kSessionExpired);
   if (!user->null("org_id")) {
@@ -173,12 +191,7 @@ Json logout(Ctx& c) {
   const Json& j = c.json;
   if (j.contains("refreshToken") && j["refreshToken"].is_string()) {
     auto t = c.db().q1("SELECT session_id FROM auth_tokens WHERE hash = ?", {tokenHash(j["refreshToken"].get<std::string>())});
-    if (t) {
-      c.db().exec("UPDATE auth_tokens SET revoked_at = ? WHERE session_id = ? AND revoked_at IS NULL",
-                  {c.now, t->s("session_id")});
-      c.db().exec("UPDATE auth_sessions SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL",
-                  {c.now, t->s("session_id")});
-    }
+    if (t) endSession(c, t->s("session_id"));
   }
   return Json::object();
 }

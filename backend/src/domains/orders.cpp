@@ -88,28 +88,41 @@ std::vector<SaleLine> saleLines(const std::vector<LineIn>& lines) {
   return out;
 }
 
-std::optional<Json> idempotentAnswer(Ctx& c, const std::string& route, std::string& key) {
-  key = trim(c.header("Idempotency-Key"));
-  if (key.empty()) return std::nullopt;
-  if (key.size() > 200) bad("Valeur invalide pour Idempotency-Key");
-  auto k = c.db().q1("SELECT order_id, created_at, route FROM idempotency_keys WHERE org_id = ? AND key = ?", {c.org(), key});
-  if (k && k->i("created_at") > c.now - 24LL * 3600 * 1000 && k->s("route") == route &&
-      c.db().q1("SELECT id FROM orders WHERE id = ?", {k->s("order_id")}))
-    return orderJson(c.db(), k->s("order_id"));
-  return std::nullopt;
+// An Idempotency-Key is its caller's own within the organisation, and stands for one request: its route and
+// the digest of its canonical body (keys sorted).
+struct IdempotencyKey {
+  std::string value, bodyHash;
+};
+
+// The order a replayed key made, answered only once the caller may still reach that order (store scope,
+// 403) and the request is the one the key was used for (422). None when the key is new or expired.
+std::optional<Json> idempotentAnswer(Ctx& c, const std::string& route, IdempotencyKey& key) {
+  key.value = trim(c.header("Idempotency-Key"));
+  if (key.value.empty()) return std::nullopt;
+  if (key.value.size() > 200) bad("Valeur invalide pour Idempotency-Key");
+  key.bodyHash = tokenHash(nlohmann::json::parse(c.json.dump()).dump());
+  auto k = c.db().q1(
+      "SELECT order_id, created_at, route, body_hash FROM idempotency_keys WHERE org_id = ? AND user_id = ? AND key = ?",
+      {c.org(), c.who().userId, key.value});
+  if (!k || k->i("created_at") <= c.now - 24LL * 3600 * 1000) return std::nullopt;
+  if (!c.db().q1("SELECT id FROM orders WHERE id = ? AND org_id = ?", {k->s("order_id"), c.org()})) return std::nullopt;
+  Row order = requireOrder(c, k->s("order_id"));
+  if (k->s("route") != route || !constantTimeEqual(k->s("body_hash"), key.bodyHash))
+    throw ApiError(422, msg::kIdempotencyKeyReused);
+  return orderJson(c.db(), order.s("id"));
 }
 
-void rememberKey(Ctx& c, const std::string& route, const std::string& key, const std::string& orderId) {
-  if (key.empty()) return;
+void rememberKey(Ctx& c, const std::string& route, const IdempotencyKey& key, const std::string& orderId) {
+  if (key.value.empty()) return;
   c.db().exec(
-      "INSERT INTO idempotency_keys (org_id, key, route, order_id, created_at) VALUES (?, ?, ?, ?, ?) "
-      "ON CONFLICT (org_id, key) DO UPDATE SET route = excluded.route, order_id = excluded.order_id, "
-      "created_at = excluded.created_at",
-      {c.org(), key, route, orderId, c.now});
+      "INSERT INTO idempotency_keys (org_id, user_id, key, route, body_hash, order_id, created_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (org_id, user_id, key) DO UPDATE SET route = excluded.route, "
+      "body_hash = excluded.body_hash, order_id = excluded.order_id, created_at = excluded.created_at",
+      {c.org(), c.who().userId, key.value, route, key.bodyHash, orderId, c.now});
 }
 
 Json createOrder(Ctx& c) {
-  std::string key;
+  IdempotencyKey key;
   if (auto prior = idempotentAnswer(c, "POST /orders", key)) return *prior;
   Body b = c.body();
   std::string type = b.oneOf("type", {"ON_SITE", "TAKEAWAY", "DELIVERY"});
@@ -232,7 +245,8 @@ Json getOrder(Ctx& c) { return orderJson(c.db(), requireOrder(c, c.param("id")).
 
 Json appendItems(Ctx& c) {
   Row o = requireOrder(c, c.param("id"));
-  std::string route = "POST /orders/" + o.s("id") + "/items", key;
+  std::string route = "POST /orders/" + o.s("id") + "/items";
+  IdempotencyKey key;
   if (auto prior = idempotentAnswer(c, route, key)) return *prior;
   auto lines = readLines(c.body(), true);
   if (!isOpenOrder(o)) conflict(msg::kOrderNotOpen);
@@ -244,6 +258,7 @@ Json appendItems(Ctx& c) {
       if (item) packaging += item->d("packaging_price") * static_cast<double>(l.quantity);
     }
   }
+  if (o.d("total") + sigma + packaging > numberLimits().amount) bad(msg::kOrderTotalTooLarge);
   insertLines(c.db(), o.s("id"), newLines(lines));
   c.db().exec("UPDATE orders SET total = total + ?, packaging_total = packaging_total + ? WHERE id = ?",
               {sigma + packaging, packaging, o.s("id")});

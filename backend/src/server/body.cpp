@@ -1,7 +1,24 @@
 #include "server/body.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <regex>
+
+#include "server/messages.hpp"
+
+namespace {
+std::atomic<double> gAmountCeiling{NumberLimits{}.amount};
+std::atomic<double> gQuantityCeiling{NumberLimits{}.quantity};
+
+bool fits(const std::string& k, double d) { return withinLimits(d, numberKind(k), numberLimits()); }
+}  // namespace
+
+void setNumberLimits(const NumberLimits& limits) {
+  gAmountCeiling = limits.amount;
+  gQuantityCeiling = limits.quantity;
+}
+
+NumberLimits numberLimits() { return NumberLimits{gAmountCeiling.load(), gQuantityCeiling.load()}; }
 
 std::string trim(const std::string& s) {
   const char* ws = " \t\r\n\v\f";
@@ -72,6 +89,7 @@ double Body::num(const std::string& k) const {
   if (!v.is_number()) wrongType(k, "nombre");
   double d = v.get<double>();
   if (!std::isfinite(d)) invalid(k);
+  if (!fits(k, d)) bad(msg::kOutOfLimits + k);
   return d;
 }
 
@@ -89,7 +107,7 @@ std::optional<double> Body::numMsg(const std::string& k, const char* msg, double
   if (v.is_null()) bad(msg);
   if (!v.is_number()) wrongType(k, "nombre");
   double d = v.get<double>();
-  if (!std::isfinite(d) || d < min) bad(msg);
+  if (!std::isfinite(d) || d < min || !fits(k, d)) bad(msg);
   return d;
 }
 

@@ -5,12 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "rules/limits.hpp"
 #include "server/clock.hpp"
 #include "server/reply.hpp"
 
 inline constexpr size_t kNameMax = 200;
 inline constexpr size_t kTextMax = 2000;
 inline constexpr size_t kNoteMax = 1000;
+
+// The ceilings num, optNum and numMsg apply; set once from the settings when the back-end starts.
+void setNumberLimits(const NumberLimits& limits);
+NumberLimits numberLimits();
 
 std::string trim(const std::string& s);
 std::string lower(const std::string& s);
@@ -27,9 +32,10 @@ class Body {
   std::optional<std::string> optStr(const std::string& k, size_t max = kTextMax) const;  // absent/null → none
   // Trimmed and non-blank; blank gives blankMsg (or "Champ requis : k").
   std::string text(const std::string& k, size_t max, const char* blankMsg = nullptr) const;
-  double num(const std::string& k) const;  // required, finite
+  // Numbers are finite and within the limits of their kind (see rules/limits.hpp), else 400.
+  double num(const std::string& k) const;  // required; "Valeur hors limites : k" beyond the limits
   std::optional<double> optNum(const std::string& k) const;
-  // A number with a domain text for null, non-finite or below min; absent → "Champ requis" when required.
+  // A number with a domain text for null, non-finite, below min or beyond the limits; absent → "Champ requis" when required.
   std::optional<double> numMsg(const std::string& k, const char* msg, double min, bool required) const;
   int64_t intg(const std::string& k, int64_t min, int64_t max) const;
   std::optional<int64_t> optIntg(const std::string& k, int64_t min, int64_t max) const;

@@ -2,7 +2,14 @@
 
 #include <sodium.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+
+namespace {
+std::atomic<uint64_t> gVerifications{0};
+}  // namespace
 
 void cryptoInit() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium initialisation failed");
@@ -84,5 +91,21 @@ std::string passwordHash(const std::string& password, HashStrength strength) {
 }
 
 bool passwordVerify(const std::string& hash, const std::string& password) {
+  gVerifications.fetch_add(1);
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
+
+void passwordVerifyDummy(const std::string& password, HashStrength strength) {
+  static std::mutex mu;
+  static std::map<HashStrength, std::string> dummies;
+  std::string hash;
+  {
+    std::lock_guard lk(mu);
+    auto& d = dummies[strength];
+    if (d.empty()) d = passwordHash(randomHex(16), strength);
+    hash = d;
+  }
+  passwordVerify(hash, password);
+}
+
+uint64_t passwordVerifications() { return gVerifications.load(); }

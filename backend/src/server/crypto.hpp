@@ -1,5 +1,6 @@
 // libsodium helpers: password hashes, keyed digests, token hashes, HMAC and random identifiers.
 #pragma once
+#include <cstdint>
 #include <string>
 
 enum class HashStrength { Interactive, Moderate, Min };
@@ -16,4 +17,8 @@ std::string hmacSha256Hex(const std::string& key, const std::string& message);
 bool constantTimeEqual(const std::string& a, const std::string& b);
 std::string passwordHash(const std::string& password, HashStrength strength);
 bool passwordVerify(const std::string& hash, const std::string& password);
+// The same work as passwordVerify against a hash of that strength, for an account that does not exist.
+void passwordVerifyDummy(const std::string& password, HashStrength strength);
+// How many password checks ran in this process, dummy ones included.
+uint64_t passwordVerifications();
 std::string base64Encode(const std::string& bytes);

@@ -171,4 +171,10 @@ inline constexpr const char* kAdsFull = "Trois publicités au maximum — suppri
 inline constexpr const char* kTemplateRequired = "Nom et texte requis";
 inline constexpr const char* kMessageRequired = "Message requis";
 inline constexpr const char* kNoQr = "Aucun QR code à scanner";
+
+// Limits and replays
+inline constexpr const char* kOutOfLimits = "Valeur hors limites : ";
+inline constexpr const char* kOrderTotalTooLarge = "Le total de la commande dépasse le plafond autorisé";
+inline constexpr const char* kIdempotencyKeyReused =
+    "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé";
 }  // namespace msg

@@ -88,6 +88,8 @@ Settings parseSettings(const std::vector<std::string>& args, const EnvLookup& en
          else if (v == "debug") s.log = LogLevel::Debug;
          else throw SettingsError("invalid value for --log: " + v);
        }},
+      {"max-amount", [&](const std::string& v) { s.maxAmount = parseInt("max-amount", v, 1, 1'000'000'000'000'000LL); }},
+      {"max-quantity", [&](const std::string& v) { s.maxQuantity = parseInt("max-quantity", v, 1, 1'000'000'000'000LL); }},
   };
 
   // Environment first, then flags over it.

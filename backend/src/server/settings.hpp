@@ -40,6 +40,8 @@ struct Settings {
   std::string manifestVersion;
   bool testControl = false;
   LogLevel log = LogLevel::Info;
+  int64_t maxAmount = 10'000'000'000;  // Ar: the largest amount a body may carry
+  int64_t maxQuantity = 10'000'000;    // the largest stock quantity, in the unit it is given in
 };
 
 struct SettingsError : std::runtime_error {

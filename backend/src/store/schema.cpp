@@ -172,6 +172,14 @@ CREATE INDEX stock_movements_order ON stock_movements(order_id) WHERE order_id I
 CREATE INDEX table_sessions_order ON table_sessions(order_id);
 CREATE INDEX cash_movements_shift ON cash_movements(shift_id, created_at);
 )SQL",
+    // Version 3: a key belongs to its caller and stands for one request body. The keys kept so far name
+    // neither, so they cannot be honoured safely: they are a one-day replay memory and are let go.
+    R"SQL(
+DROP TABLE idempotency_keys;
+CREATE TABLE idempotency_keys (
+  org_id TEXT NOT NULL, user_id TEXT NOT NULL, key TEXT NOT NULL, route TEXT NOT NULL, body_hash TEXT NOT NULL,
+  order_id TEXT NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY (org_id, user_id, key));
+)SQL",
 };
 
 }  // namespace

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Load benchmark of the local back-end: tills polling and selling over 25 000 orders, the same mix at its limit,
+# and /health behind slow clients and simultaneous sign-ins. Sizes and durations can be set through the environment.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+
+if ! cmake --build "$BUILD_DIR" --target backend_load_bench >/dev/null; then
+  echo "not built: backend_load_bench"
+  exit 0
+fi
+if [ ! -x "$BUILD_DIR/backend/till-backend" ]; then
+  echo "not built: $BUILD_DIR/backend/till-backend"
+  exit 0
+fi
+timeout "${BENCH_LOAD_TIMEOUT:-600}" "$BUILD_DIR/backend/backend_load_bench" \
+  --backend "$BUILD_DIR/backend/till-backend" \
+  --orders "${BENCH_LOAD_ORDERS:-25000}" \
+  --tills "${BENCH_LOAD_TILLS:-20}" \
+  --paced-seconds "${BENCH_LOAD_PACED_SECONDS:-30}" \
+  --limit-seconds "${BENCH_LOAD_LIMIT_SECONDS:-15}" \
+  --slow-seconds "${BENCH_LOAD_SLOW_SECONDS:-10}" \
+  --slow-clients "${BENCH_LOAD_SLOW_CLIENTS:-64}" \
+  --sign-ins "${BENCH_LOAD_SIGN_INS:-20}"

@@ -1,0 +1,537 @@
+// Load benchmark of the local back-end, on loopback and bounded in count and time (figures, not pass/fail):
+//  1. tills on keep-alive connections, each polling the order list and the open orders every 3 s and
+//     creating an order every 5 s, over a database of many orders;
+//  2. the same mix with no pause, at the server's limit;
+//  3. /health from a new caller while slow clients hold idle or half-sent connections and tills sign in at once.
+// It starts its own till-backend on a free port with a database in a temporary folder.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+struct Options {
+  std::string backend = "build/backend/till-backend";
+  int orders = 25000;
+  int tills = 20;
+  int pacedSeconds = 30;
+  int limitSeconds = 15;
+  int slowSeconds = 10;
+  int slowClients = 64;
+  int signIns = 20;
+};
+
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Latencies of one kind of request, in milliseconds.
+class Samples {
+ public:
+  void add(double ms, bool ok) {
+    std::lock_guard lk(mu_);
+    ms_.push_back(ms);
+    if (!ok) ++errors_;
+  }
+  std::string line(const std::string& name) {
+    std::lock_guard lk(mu_);
+    std::vector<double> v = ms_;
+    std::sort(v.begin(), v.end());
+    auto pct = [&](double p) {
+      if (v.empty()) return 0.0;
+      size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+      return v[std::min(i, v.size() - 1)];
+    };
+    char out[256];
+    std::snprintf(out, sizeof out, "%-22s n=%-6zu errors=%-4d p50=%8.1f ms  p99=%8.1f ms  max=%8.1f ms", name.c_str(),
+                  v.size(), errors_, pct(0.5), pct(0.99), v.empty() ? 0.0 : v.back());
+    return out;
+  }
+  size_t count() {
+    std::lock_guard lk(mu_);
+    return ms_.size();
+  }
+  double p99() {
+    std::lock_guard lk(mu_);
+    std::vector<double> v = ms_;
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(v.size() - 1) + 0.5))];
+  }
+  void merge(Samples& o) {
+    std::scoped_lock lk(mu_, o.mu_);
+    ms_.insert(ms_.end(), o.ms_.begin(), o.ms_.end());
+    errors_ += o.errors_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<double> ms_;
+  int errors_ = 0;
+};
+
+// The back-end as a child process; stopped with SIGTERM by stop() or when this goes.
+class Backend {
+ public:
+  Backend(const std::string& exe, const std::string& db) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      execl(exe.c_str(), exe.c_str(), "--port", "0", "--db", db.c_str(), "--test-control", "--log", "error", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string line;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    close(fds[0]);
+    auto at = line.find("127.0.0.1:");
+    if (at == std::string::npos) throw std::runtime_error("the back-end did not start: " + line);
+    port_ = std::stoi(line.substr(at + 10));
+  }
+  ~Backend() { stop(); }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// Requests give up after `timeoutSeconds`, which bounds every phase in time.
+std::unique_ptr<httplib::Client> client(int port, bool keepAlive, int timeoutSeconds = 30) {
+  auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+  c->set_keep_alive(keepAlive);
+  c->set_connection_timeout(timeoutSeconds, 0);
+  c->set_read_timeout(timeoutSeconds, 0);
+  c->set_write_timeout(timeoutSeconds, 0);
+  return c;
+}
+
+struct Call {
+  int status = 0;
+  Json json;
+  double ms = 0;
+};
+
+Call call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& token,
+          const Json* body = nullptr, const std::string& idemKey = "") {
+  httplib::Headers h;
+  if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+  if (!idemKey.empty()) h.emplace("Idempotency-Key", idemKey);
+  auto t0 = Clock::now();
+  auto r = method == "GET" ? c.Get(path.c_str(), h) : c.Post(path.c_str(), h, body ? body->dump() : "{}", "application/json");
+  Call out;
+  out.ms = msSince(t0);
+  if (!r) return out;
+  out.status = r->status;
+  try {
+    out.json = Json::parse(r->body);
+  } catch (...) {
+  }
+  return out;
+}
+
+Json lines() {
+  return Json::array({{{"menuItemId", "mit_bench"}, {"name", "Crêpe complète"}, {"price", 12000}, {"quantity", 2},
+                       {"options", Json::array()}, {"subtotal", 24000}},
+                      {{"menuItemId", "mit_bench2"}, {"name", "Coca 33 cl"}, {"price", 5000}, {"quantity", 1},
+                       {"options", Json::array()}, {"subtotal", 5000}}});
+}
+
+struct Till {
+  std::string token, device, shift;
+};
+
+struct Fixture {
+  int port;
+  std::string store;
+  std::vector<Till> tills;
+};
+
+void exec(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string e = err ? err : "?";
+    sqlite3_free(err);
+    throw std::runtime_error("seeding failed: " + e);
+  }
+}
+
+std::vector<std::string> columnsOf(sqlite3* db, const std::string& table) {
+  std::vector<std::string> out;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table + ")").c_str(), -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+  sqlite3_finalize(st);
+  return out;
+}
+
+// INSERT … SELECT copying every column of `table` from the template rows, with some columns replaced.
+std::string cloneSql(sqlite3* db, const std::string& table, const std::vector<std::pair<std::string, std::string>>& repl,
+                     const std::string& from) {
+  std::string cols, exprs;
+  for (const auto& c : columnsOf(db, table)) {
+    std::string e = "t." + c;
+    for (const auto& [name, expr] : repl)
+      if (name == c) e = expr;
+    cols += (cols.empty() ? "" : ", ") + c;
+    exprs += (exprs.empty() ? "" : ", ") + e;
+  }
+  return "INSERT INTO " + table + " (" + cols + ") SELECT " + exprs + " " + from;
+}
+
+// Past orders: two made by the back-end itself through the test-control hook (one paid, one unpaid),
+// then copied in the database file while the back-end is stopped, spread over 90 days, one in a hundred
+// still unpaid. Every column is copied as the back-end wrote it.
+void seedOrders(const std::string& dbPath, const std::string& paidId, const std::string& unpaidId, int count) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(dbPath.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + dbPath);
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  int64_t step = 90LL * 86400000 / count, start = now - 90LL * 86400000;
+  std::string n = "CAST(s.value AS INTEGER)";
+  std::string seq = "(SELECT order_seq FROM organizations WHERE id = t.org_id) + " + n;
+  std::string at = std::to_string(start) + " + " + n + " * " + std::to_string(step);
+  try {
+    exec(db, "BEGIN");
+    exec(db, "CREATE TEMP TABLE s (value INTEGER)");
+    exec(db, "WITH RECURSIVE k(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM k WHERE v < " + std::to_string(count) +
+                 ") INSERT INTO s SELECT v FROM k");
+    std::string pick = "FROM orders t JOIN s ON t.id = CASE WHEN s.value % 100 = 0 THEN '" + unpaidId + "' ELSE '" + paidId + "' END";
+    exec(db, cloneSql(db, "orders",
+                      {{"id", "'ord_bench_' || s.value"},
+                       {"seq", seq},
+                       {"reference", "printf('CMD-%04d', " + seq + ")"},
+                       {"created_at", at},
+                       {"paid_at", "CASE WHEN t.paid_at IS NULL THEN NULL ELSE " + at + " END"}},
+                      pick));
+    exec(db, cloneSql(db, "order_items",
+                      {{"id", "'itm_bench_' || s.value || '_' || t.position"}, {"order_id", "'ord_bench_' || s.value"}},
+                      "FROM order_items t JOIN s ON t.order_id = CASE WHEN s.value % 100 = 0 THEN '" + unpaidId +
+                          "' ELSE '" + paidId + "' END"));
+    exec(db, "UPDATE organizations SET order_seq = order_seq + " + std::to_string(count) +
+                 " WHERE id = (SELECT org_id FROM orders WHERE id = '" + paidId + "')");
+    exec(db, "COMMIT");
+  } catch (...) {
+    sqlite3_close(db);
+    throw;
+  }
+  sqlite3_close(db);
+}
+
+std::string templateOrder(int port, const std::string& store, bool paid) {
+  auto c = client(port, false);
+  Json items = Json::array({{{"menuItemId", "mit_bench"}, {"name", "Crêpe complète"}, {"price", 12000}, {"quantity", 2}},
+                            {{"name", "Coca 33 cl"}, {"price", 5000}, {"quantity", 1}}});
+  Json body = {{"organization", "creperie-du-port"}, {"type", "ON_SITE"}, {"paymentStatus", paid ? "PAID" : "UNPAID"},
+               {"storeId", store}, {"items", items}};
+  if (paid) body["paymentMethod"] = "CASH";
+  auto r = call(*c, "POST", "/__test/orders", "", &body);
+  std::string id = r.json.is_object() && r.json.contains("order") ? r.json["order"].value("id", "") : "";
+  if (id.empty()) throw std::runtime_error("the test-control order hook refused the template order");
+  return id;
+}
+
+std::string adminToken(httplib::Client& c) {
+  Json body = {{"pinCode", "4321"}, {"organization", "creperie-du-port"}};
+  return call(c, "POST", "/api/auth/pin-login", "", &body).json.value("accessToken", "");
+}
+
+std::string storeOf(int port) {
+  auto c = client(port, false);
+  auto stores = call(*c, "GET", "/api/stores", adminToken(*c));
+  for (auto& s : stores.json["data"])
+    if (s.value("name", "") == "Analakely") return s["id"];
+  throw std::runtime_error("no Analakely store in the demo seed (" + std::to_string(stores.status) + ")");
+}
+
+Fixture prepare(int port, const std::string& store, const Options& o) {
+  Fixture f{port, store, {}};
+  auto c = client(port, true);
+  Json pin = {{"pinCode", "1234"}, {"organization", "creperie-du-port"}};
+  for (int i = 0; i < o.tills; ++i) {
+    Till t;
+    t.token = call(*c, "POST", "/api/auth/pin-login", "", &pin).json.value("accessToken", "");
+    Json dev = {{"deviceKey", "bench-till-" + std::to_string(i)}, {"storeId", f.store}, {"name", "Caisse " + std::to_string(i)}};
+    t.device = call(*c, "POST", "/api/devices/register", t.token, &dev).json["data"].value("id", "");
+    Json shift = {{"deviceId", t.device}, {"storeId", f.store}, {"openingCash", 0}};
+    t.shift = call(*c, "POST", "/api/shifts", t.token, &shift).json["data"].value("id", "");
+    if (t.token.empty() || t.device.empty() || t.shift.empty()) throw std::runtime_error("till set-up failed");
+    f.tills.push_back(t);
+  }
+  return f;
+}
+
+std::atomic<int> gKey{0};
+
+Json sale(const Fixture& f, const Till& t, bool paid) {
+  Json body = {{"type", "ON_SITE"},     {"paymentStatus", paid ? "PAID" : "UNPAID"}, {"customerName", "Client"},
+               {"customerPhone", "-"}, {"total", 29000},                          {"storeId", f.store},
+               {"shiftId", t.shift},   {"deviceId", t.device},                    {"items", lines()}};
+  if (paid) body["paymentMethod"] = "CASH";
+  return body;
+}
+
+struct Mix {
+  Samples list, open, order;
+};
+
+void doList(httplib::Client& c, const Fixture& f, const Till& t, Mix& m) {
+  auto r = call(c, "GET", "/api/orders?storeId=" + f.store + "&limit=50", t.token);
+  m.list.add(r.ms, r.status == 200);
+}
+void doOpen(httplib::Client& c, const Fixture& f, const Till& t, Mix& m) {
+  auto r = call(c, "GET", "/api/tables/open-orders?storeId=" + f.store, t.token);
+  m.open.add(r.ms, r.status == 200);
+}
+void doOrder(httplib::Client& c, const Fixture& f, const Till& t, Mix& m, int n) {
+  Json body = sale(f, t, n % 5 != 0);
+  auto r = call(c, "POST", "/api/orders", t.token, &body, "bench-" + std::to_string(gKey++));
+  m.order.add(r.ms, r.status == 200);
+}
+
+void paced(const Fixture& f, int seconds) {
+  Mix m;
+  auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
+  std::vector<std::thread> ts;
+  for (size_t i = 0; i < f.tills.size(); ++i)
+    ts.emplace_back([&, i] {
+      auto c = client(f.port, true);
+      std::mt19937 rng(static_cast<unsigned>(i));
+      auto nextPoll = start + std::chrono::milliseconds(rng() % 3000);
+      auto nextOrder = start + std::chrono::milliseconds(rng() % 5000);
+      int n = 0;
+      while (true) {
+        auto due = std::min(nextPoll, nextOrder);
+        if (due >= end) break;
+        std::this_thread::sleep_until(due);
+        if (Clock::now() >= nextPoll) {
+          doList(*c, f, f.tills[i], m);
+          doOpen(*c, f, f.tills[i], m);
+          nextPoll += std::chrono::seconds(3);
+        }
+        if (Clock::now() >= nextOrder) {
+          doOrder(*c, f, f.tills[i], m, n++);
+          nextOrder += std::chrono::seconds(5);
+        }
+      }
+    });
+  for (auto& t : ts) t.join();
+  std::cout << "   " << m.list.line("order list") << "\n   " << m.open.line("open orders") << "\n   "
+            << m.order.line("order creation") << "\n";
+  Samples polls;
+  polls.merge(m.list);
+  polls.merge(m.open);
+  std::printf("   => order p99 %.1f ms, poll p99 %.1f ms (target: both under 20 ms)\n", m.order.p99(), polls.p99());
+}
+
+void limit(const Fixture& f, int seconds) {
+  Mix m;
+  // Per till and 15 s: five polls of two requests and three orders.
+  const char* pattern = "LOLOCLOLOCLOC";
+  auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
+  std::vector<std::thread> ts;
+  for (size_t i = 0; i < f.tills.size(); ++i)
+    ts.emplace_back([&, i] {
+      auto c = client(f.port, true);
+      int n = 0;
+      for (size_t k = i; Clock::now() < end; ++k) {
+        char what = pattern[k % std::strlen(pattern)];
+        if (what == 'L') doList(*c, f, f.tills[i], m);
+        else if (what == 'O') doOpen(*c, f, f.tills[i], m);
+        else doOrder(*c, f, f.tills[i], m, n++);
+      }
+    });
+  for (auto& t : ts) t.join();
+  double secs = msSince(start) / 1000;
+  Samples all;
+  all.merge(m.list);
+  all.merge(m.open);
+  all.merge(m.order);
+  std::cout << "   " << m.list.line("order list") << "\n   " << m.open.line("open orders") << "\n   "
+            << m.order.line("order creation") << "\n   " << all.line("all") << "\n";
+  std::printf("   => %.0f requests/s with %zu clients, p99 %.1f ms (target: at least 1000 req/s, p99 under 50 ms)\n",
+              static_cast<double>(all.count()) / secs, f.tills.size(), all.p99());
+}
+
+int connectTo(int port) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Slow clients: half connect and say nothing, half send part of a request and stop. A socket the server
+// closes is opened again at once, so the server never gets rid of them.
+class SlowClients {
+ public:
+  SlowClients(int port, int count) : port_(port), socks_(static_cast<size_t>(count), -1) {
+    for (size_t i = 0; i < socks_.size(); ++i) open(i);
+    thread_ = std::thread([this] { hold(); });
+  }
+  ~SlowClients() {
+    stop_ = true;
+    thread_.join();
+    for (int s : socks_)
+      if (s >= 0) close(s);
+  }
+  int reopened() const { return reopened_; }
+
+ private:
+  void open(size_t i) {
+    socks_[i] = connectTo(port_);
+    if (socks_[i] >= 0 && i % 2 == 1) {
+      const char* part = "POST /api/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Le";
+      (void)!write(socks_[i], part, std::strlen(part));
+    }
+  }
+  void hold() {
+    while (!stop_) {
+      std::vector<pollfd> fds;
+      for (int s : socks_) fds.push_back(pollfd{s, POLLIN, 0});
+      poll(fds.data(), fds.size(), 100);
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (socks_[i] < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+          char buf[512];
+          if (socks_[i] >= 0 && read(socks_[i], buf, sizeof buf) > 0) continue;
+          if (socks_[i] >= 0) close(socks_[i]);
+          open(i);
+          ++reopened_;
+        }
+      }
+    }
+  }
+  int port_;
+  std::vector<int> socks_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> reopened_{0};
+  std::thread thread_;
+};
+
+void slow(const Fixture& f, const Options& o) {
+  SlowClients holders(f.port, o.slowClients);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Samples health, signIn;
+  std::atomic<bool> done{false};
+  std::thread probe([&] {
+    while (!done) {
+      auto c = client(f.port, false, 10);
+      auto r = call(*c, "GET", "/api/health", "");
+      health.add(r.ms, r.status == 200);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::thread> ts;
+  for (int i = 0; i < o.signIns; ++i)
+    ts.emplace_back([&] {
+      auto c = client(f.port, false, 10);
+      Json body = {{"email", "caisse@creperie-du-port.test"}, {"password", "Caisse#2026"}};
+      auto r = call(*c, "POST", "/api/auth/login", "", &body);
+      signIn.add(r.ms, r.status == 200);
+    });
+  for (auto& t : ts) t.join();
+  std::this_thread::sleep_for(std::chrono::seconds(std::max(1, o.slowSeconds - 1)));
+  done = true;
+  probe.join();
+  std::cout << "   " << health.line("/health") << "\n   " << signIn.line("sign-in") << "\n";
+  std::printf("   => /health p99 %.1f ms with %d slow clients (%d connections reopened after the server closed them) "
+              "and %d simultaneous sign-ins (target: under 50 ms)\n",
+              health.p99(), o.slowClients, holders.reopened(), o.signIns);
+}
+
+int intArg(const std::string& v) { return std::max(1, std::stoi(v)); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string k = argv[i], v = argv[i + 1];
+    if (k == "--backend") o.backend = v;
+    else if (k == "--orders") o.orders = intArg(v);
+    else if (k == "--tills") o.tills = intArg(v);
+    else if (k == "--paced-seconds") o.pacedSeconds = intArg(v);
+    else if (k == "--limit-seconds") o.limitSeconds = intArg(v);
+    else if (k == "--slow-seconds") o.slowSeconds = intArg(v);
+    else if (k == "--slow-clients") o.slowClients = intArg(v);
+    else if (k == "--sign-ins") o.signIns = intArg(v);
+    else {
+      std::cerr << "unknown option " << k << "\n";
+      return 2;
+    }
+  }
+  std::string tmpl = (fs::temp_directory_path() / "till-load-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) return 1;
+  int rc = 0;
+  try {
+    std::string dbPath = tmpl + "/bench.sqlite3", store;
+    {
+      Backend first(o.backend, dbPath);
+      store = storeOf(first.port());
+      std::string paid = templateOrder(first.port(), store, true), unpaid = templateOrder(first.port(), store, false);
+      auto t0 = Clock::now();
+      // The copies go in while the back-end is stopped.
+      first.stop();
+      seedOrders(dbPath, paid, unpaid, o.orders);
+      std::printf("   seeded %d orders in %.1f s\n", o.orders, msSince(t0) / 1000);
+    }
+    Backend backend(o.backend, dbPath);
+    std::printf("== back-end under load: %d tills over %d orders (till-backend on port %d, %u cores)\n", o.tills,
+                o.orders, backend.port(), std::thread::hardware_concurrency());
+    Fixture f = prepare(backend.port(), store, o);
+    std::printf("== %d tills polling every 3 s and selling every 5 s, for %d s\n", o.tills, o.pacedSeconds);
+    paced(f, o.pacedSeconds);
+    std::printf("== the same mix with no pause, for %d s\n", o.limitSeconds);
+    limit(f, o.limitSeconds);
+    std::printf("== /health while %d slow clients hold connections and %d tills sign in at once\n", o.slowClients, o.signIns);
+    slow(f, o);
+  } catch (const std::exception& e) {
+    std::cerr << "backend load benchmark: " << e.what() << "\n";
+    rc = 1;
+  }
+  std::error_code ec;
+  fs::remove_all(tmpl, ec);
+  return rc;
+}
