@@ -49,7 +49,10 @@ function shown(driver, locator, what) {
 
 const byTestId = (id) => By.css(`[data-testid=${quoted(id)}]`);
 const byLabel = (label) => By.css(`[aria-label=${quoted(label)}]`);
-const byText = (text) => By.xpath(`//*[normalize-space(.)=${quoted(text)}]`);
+// The innermost element with that whole text: a click on it lands on the text itself, which a
+// wider container of the same text (a row of buttons) does not promise.
+const byText = (text) =>
+  By.xpath(`//*[normalize-space(.)=${quoted(text)} and not(*[normalize-space(.)=${quoted(text)}])]`);
 const byTextStart = (text) => By.xpath(`//*[starts-with(text(), ${quoted(text)})]`);
 
 async function press(driver, locator, what) {
@@ -253,6 +256,7 @@ describe("a sale in the host window", {
       await storedOrder(backend, reference);
       assert.equal(device.jobs.length, 0);
       await press(driver, byText("OK"), "the alert's button");
+      await gone(driver, byText("Imprimante non disponible"), "the printer alert");
       await newSale(driver);
     });
   });
