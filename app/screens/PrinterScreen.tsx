@@ -737,6 +737,7 @@ const $smallButton: ViewStyle = {
   paddingHorizontal: 14,
   paddingVertical: 8,
   alignItems: "center",
+  justifyContent: "center",
 };
 const $smallText: TextStyle = { fontSize: 14, color: colors.heading, fontWeight: "600" };
 const $logoRemove: ViewStyle = { borderColor: colors.palette.red500 };
@@ -781,6 +782,9 @@ const $actionButton: ViewStyle = {
   paddingVertical: 8,
   minWidth: 96,
   alignItems: "center",
+  // A label with an emoji makes its button taller in some engines; the others of the row stretch
+  // to it and keep their label in the middle.
+  justifyContent: "center",
 };
 const $removeButton: ViewStyle = { borderColor: colors.palette.red200 };
 const $actionText: TextStyle = { fontSize: 14, color: colors.heading, fontWeight: "600" };
