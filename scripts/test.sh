@@ -72,6 +72,10 @@ export E2E_API_PORT
 echo "== e2e build"
 if VITE_API_URL="http://127.0.0.1:$E2E_API_PORT/api" npx vite build --logLevel warn --outDir "$BUILD_DIR/dist-e2e" --emptyOutDir; then
   node_suite e2e "e2e/browser/*.test.mjs"
+  # The host window with that same interface packed in, for the sale tests in the real window.
+  if [ -x "$BUILD_DIR/src/brunora-till" ]; then
+    check e2e-host-build cmake --build "$BUILD_DIR" --target brunora-till-e2e -j "$(nproc)"
+  fi
 else
   count e2e-build 0 1
 fi

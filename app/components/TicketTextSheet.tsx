@@ -1,5 +1,6 @@
 import { useState, useSyncExternalStore } from "react";
 import { Modal, Pressable, ScrollView, Text, type TextStyle, View, type ViewStyle } from "react-native";
+import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import { dismissTicketText, getTicketText, subscribeTicketText } from "@/utils/ticketTextSheet";
 
@@ -68,7 +69,7 @@ export function TicketTextSheet() {
 
 const $backdrop: ViewStyle = {
   flex: 1,
-  backgroundColor: "rgba(0,0,0,0.45)",
+  backgroundColor: colors.palette.black45,
   padding: 24,
   justifyContent: "center",
   alignItems: "center",
@@ -77,7 +78,7 @@ const $box: ViewStyle = {
   width: "100%",
   maxWidth: 420,
   maxHeight: "90%",
-  backgroundColor: "#FFFFFF",
+  backgroundColor: colors.card,
   borderRadius: 14,
   padding: 20,
 };
@@ -85,19 +86,19 @@ const $title: TextStyle = {
   fontFamily: typography.primary.bold,
   fontSize: 16,
   fontWeight: "bold",
-  color: "#111827",
+  color: colors.heading,
   marginBottom: 12,
 };
 const $paper: ViewStyle = {
   flexShrink: 1,
-  backgroundColor: "#F9FAFB",
+  backgroundColor: colors.page,
   borderRadius: 10,
   borderWidth: 1,
-  borderColor: "#E5E7EB",
+  borderColor: colors.line,
 };
 const $paperContent: ViewStyle = { padding: 12 };
-const $ticket: TextStyle = { fontFamily: "monospace", fontSize: 13, lineHeight: 18, color: "#111827" };
+const $ticket: TextStyle = { fontFamily: "monospace", fontSize: 13, lineHeight: 18, color: colors.heading };
 const $row: ViewStyle = { marginTop: 16, flexDirection: "row", justifyContent: "flex-end", gap: 16 };
 const $button: ViewStyle = { paddingVertical: 6, paddingHorizontal: 4 };
-const $primary: TextStyle = { fontSize: 14, fontWeight: "600", color: "#C40021" };
-const $secondary: TextStyle = { fontSize: 14, fontWeight: "500", color: "#6B7280" };
+const $primary: TextStyle = { fontSize: 14, fontWeight: "600", color: colors.tint };
+const $secondary: TextStyle = { fontSize: 14, fontWeight: "500", color: colors.muted };

@@ -37,6 +37,7 @@ import {
   updatePrinterConfig,
 } from "@/services/printer/printerStorage";
 import { printJobToPrinter, reasonText } from "@/services/printer/printService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName, useBrandName } from "@/utils/brand";
 import {
@@ -47,7 +48,7 @@ import {
 } from "@/utils/hostPrinterBridge";
 import { buildReceiptBytes } from "@/utils/ticketFormatter";
 
-const RED = "#C40021";
+const RED = colors.tint;
 /** The project's own build command, named where a feature needs another build. */
 const BUILD_COMMAND = "make run";
 
@@ -334,7 +335,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                     placeholder="192.168.1.100"
                     keyboardType="numeric"
                     autoCapitalize="none"
-                    placeholderTextColor="#9CA3AF"
+                    placeholderTextColor={colors.faint}
                     style={$input}
                     testID="printer-host"
                   />
@@ -345,7 +346,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                     onChangeText={setPort}
                     placeholder="9100"
                     keyboardType="number-pad"
-                    placeholderTextColor="#9CA3AF"
+                    placeholderTextColor={colors.faint}
                     style={$input}
                     testID="printer-port"
                   />
@@ -357,7 +358,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                 value={name}
                 onChangeText={setName}
                 placeholder="Ex: Caisse principale"
-                placeholderTextColor="#9CA3AF"
+                placeholderTextColor={colors.faint}
                 style={$input}
                 testID="printer-name"
               />
@@ -449,7 +450,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                 value={settings.restaurantName}
                 onChangeText={(restaurantName) => edit({ restaurantName })}
                 placeholder={brand}
-                placeholderTextColor="#9CA3AF"
+                placeholderTextColor={colors.faint}
                 style={$input}
               />
             </Field>
@@ -458,7 +459,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                 value={settings.headerText}
                 onChangeText={(headerText) => edit({ headerText })}
                 placeholder="Slogan, adresse, horaires…"
-                placeholderTextColor="#9CA3AF"
+                placeholderTextColor={colors.faint}
                 style={$input}
               />
             </Field>
@@ -467,7 +468,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                 value={settings.footerText}
                 onChangeText={(footerText) => edit({ footerText })}
                 placeholder="Merci, revenez nous voir !"
-                placeholderTextColor="#9CA3AF"
+                placeholderTextColor={colors.faint}
                 style={$input}
               />
             </Field>
@@ -485,7 +486,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                   placeholder="https://www.monrestaurant.mg"
                   autoCapitalize="none"
                   keyboardType="url"
-                  placeholderTextColor="#9CA3AF"
+                  placeholderTextColor={colors.faint}
                   style={$input}
                 />
               </Field>
@@ -647,32 +648,32 @@ function SwitchRow({
         accessibilityLabel={label}
         value={value}
         onValueChange={onChange}
-        trackColor={{ false: "#D1D5DB", true: RED }}
-        thumbColor="#FFFFFF"
-        {...({ activeThumbColor: "#FFFFFF" } as object)}
+        trackColor={{ false: colors.palette.gray300, true: RED }}
+        thumbColor={colors.palette.white}
+        {...({ activeThumbColor: colors.palette.white } as object)}
       />
     </View>
   );
 }
 
-const $page: ViewStyle = { flex: 1, backgroundColor: "#F3F4F6" };
+const $page: ViewStyle = { flex: 1, backgroundColor: colors.palette.gray100 };
 const $header: ViewStyle = {
   flexDirection: "row",
   alignItems: "center",
-  backgroundColor: "#FFFFFF",
+  backgroundColor: colors.card,
   borderBottomWidth: 1,
-  borderBottomColor: "#E5E7EB",
+  borderBottomColor: colors.line,
   paddingHorizontal: 16,
   paddingVertical: 14,
 };
 const $side: ViewStyle = { width: 110 };
-const $sideText: TextStyle = { fontSize: 14, color: "#6B7280" };
+const $sideText: TextStyle = { fontSize: 14, color: colors.muted };
 const $headerTitle: TextStyle = {
   flex: 1,
   textAlign: "center",
   fontSize: 16,
   fontWeight: "700",
-  color: "#111827",
+  color: colors.heading,
 };
 const $content: ViewStyle = {
   padding: 16,
@@ -688,14 +689,14 @@ const $stack: ViewStyle = { gap: 12 };
 const $section: TextStyle = {
   fontSize: 13,
   fontWeight: "700",
-  color: "#6B7280",
+  color: colors.muted,
   textTransform: "uppercase",
   marginTop: 8,
 };
 const $card: ViewStyle = {
-  backgroundColor: "#FFFFFF",
+  backgroundColor: colors.card,
   borderWidth: 1,
-  borderColor: "#E5E7EB",
+  borderColor: colors.line,
   borderRadius: 14,
   padding: 16,
   gap: 6,
@@ -704,49 +705,55 @@ const $defaultCard: ViewStyle = { borderColor: RED };
 const $typeCard: ViewStyle = { flexDirection: "row", alignItems: "center", gap: 14 };
 const $typeIcon: TextStyle = { fontSize: 26 };
 const $grow: ViewStyle = { flex: 1 };
-const $chevron: TextStyle = { fontSize: 22, color: "#9CA3AF" };
-const $cardName: TextStyle = { fontSize: 15, fontWeight: "700", color: "#111827" };
-const $detail: TextStyle = { fontSize: 13, color: "#6B7280" };
+const $chevron: TextStyle = { fontSize: 22, color: colors.faint };
+const $cardName: TextStyle = { fontSize: 15, fontWeight: "700", color: colors.heading };
+const $detail: TextStyle = { fontSize: 13, color: colors.muted };
 const $field: ViewStyle = { gap: 6, marginBottom: 8 };
-const $label: TextStyle = { fontSize: 12, fontWeight: "600", color: "#6B7280", textTransform: "uppercase" };
+const $label: TextStyle = {
+  fontSize: 12,
+  fontWeight: "600",
+  color: colors.muted,
+  textTransform: "uppercase",
+};
 const $input: TextStyle = {
-  backgroundColor: "#FFFFFF",
+  backgroundColor: colors.card,
   borderWidth: 1,
-  borderColor: "#E5E7EB",
+  borderColor: colors.line,
   borderRadius: 10,
   paddingHorizontal: 12,
   paddingVertical: 10,
   fontSize: 14,
-  color: "#111827",
+  color: colors.heading,
 };
 const $switchRow: ViewStyle = { minHeight: 44, flexDirection: "row", alignItems: "center", gap: 12 };
-const $switchLabel: TextStyle = { fontSize: 14, fontWeight: "600", color: "#111827" };
+const $switchLabel: TextStyle = { fontSize: 14, fontWeight: "600", color: colors.heading };
 const $logoRow: ViewStyle = { flexDirection: "row", alignItems: "center", gap: 16 };
 const $logo = { width: 160, height: 100 };
 const $logoButtons: ViewStyle = { gap: 8 };
 const $smallButton: ViewStyle = {
   borderWidth: 1,
-  borderColor: "#E5E7EB",
+  borderColor: colors.line,
   borderRadius: 10,
   paddingHorizontal: 14,
   paddingVertical: 8,
   alignItems: "center",
+  justifyContent: "center",
 };
-const $smallText: TextStyle = { fontSize: 14, color: "#111827", fontWeight: "600" };
-const $logoRemove: ViewStyle = { borderColor: "#EF4444" };
-const $dangerText: TextStyle = { fontSize: 14, color: "#EF4444", fontWeight: "600" };
+const $smallText: TextStyle = { fontSize: 14, color: colors.heading, fontWeight: "600" };
+const $logoRemove: ViewStyle = { borderColor: colors.palette.red500 };
+const $dangerText: TextStyle = { fontSize: 14, color: colors.palette.red500, fontWeight: "600" };
 const $importButton: ViewStyle = {
   borderWidth: 1,
   borderStyle: "dashed",
-  borderColor: "#D1D5DB",
+  borderColor: colors.palette.gray300,
   borderRadius: 10,
   paddingVertical: 18,
   alignItems: "center",
 };
-const $importText: TextStyle = { fontSize: 14, color: "#6B7280", fontWeight: "600" };
+const $importText: TextStyle = { fontSize: 14, color: colors.muted, fontWeight: "600" };
 const $empty: ViewStyle = { alignItems: "center", paddingVertical: 28, gap: 8 };
 const $emptyIcon: TextStyle = { fontSize: 36 };
-const $emptyText: TextStyle = { fontSize: 13, color: "#6B7280", textAlign: "center" };
+const $emptyText: TextStyle = { fontSize: 13, color: colors.muted, textAlign: "center" };
 const $primaryButton: ViewStyle = {
   marginTop: 8,
   backgroundColor: RED,
@@ -754,40 +761,43 @@ const $primaryButton: ViewStyle = {
   paddingHorizontal: 18,
   paddingVertical: 12,
 };
-const $primaryText: TextStyle = { color: "#FFFFFF", fontWeight: "700", fontSize: 14 };
+const $primaryText: TextStyle = { color: colors.onTint, fontWeight: "700", fontSize: 14 };
 const $badges: ViewStyle = { flexDirection: "row", gap: 8 };
 const $badge: TextStyle = {
   fontSize: 12,
-  color: "#374151",
-  backgroundColor: "#F3F4F6",
+  color: colors.body,
+  backgroundColor: colors.palette.gray100,
   borderRadius: 8,
   paddingHorizontal: 8,
   paddingVertical: 3,
   overflow: "hidden",
 };
-const $defaultBadge: TextStyle = { color: RED, backgroundColor: "#FFF1F2", fontWeight: "700" };
+const $defaultBadge: TextStyle = { color: RED, backgroundColor: colors.palette.rose50, fontWeight: "700" };
 const $actions: ViewStyle = { flexDirection: "row", gap: 8, marginTop: 8, flexWrap: "wrap" };
 const $actionButton: ViewStyle = {
   borderWidth: 1,
-  borderColor: "#E5E7EB",
+  borderColor: colors.line,
   borderRadius: 10,
   paddingHorizontal: 14,
   paddingVertical: 8,
   minWidth: 96,
   alignItems: "center",
+  // A label with an emoji makes its button taller in some engines; the others of the row stretch
+  // to it and keep their label in the middle.
+  justifyContent: "center",
 };
-const $removeButton: ViewStyle = { borderColor: "#FECACA" };
-const $actionText: TextStyle = { fontSize: 14, color: "#111827", fontWeight: "600" };
+const $removeButton: ViewStyle = { borderColor: colors.palette.red200 };
+const $actionText: TextStyle = { fontSize: 14, color: colors.heading, fontWeight: "600" };
 const $disabled = { opacity: 0.5 };
 const $spinner: ViewStyle = { marginTop: 32 };
 const $widths: ViewStyle = { flexDirection: "row", gap: 10 };
 const $widthButton: ViewStyle = {
   borderWidth: 1,
-  borderColor: "#E5E7EB",
+  borderColor: colors.line,
   borderRadius: 10,
   paddingHorizontal: 18,
   paddingVertical: 10,
 };
-const $widthChosen: ViewStyle = { borderColor: RED, backgroundColor: "#FFF1F2" };
-const $widthText: TextStyle = { fontSize: 14, color: "#374151" };
+const $widthChosen: ViewStyle = { borderColor: RED, backgroundColor: colors.palette.rose50 };
+const $widthText: TextStyle = { fontSize: 14, color: colors.body };
 const $widthTextChosen: TextStyle = { color: RED, fontWeight: "700" };

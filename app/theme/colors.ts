@@ -35,6 +35,7 @@ const palette = {
   gray50: "#F9FAFB",
   gray100: "#F3F4F6",
   gray200: "#E5E7EB",
+  gray300: "#D1D5DB",
   gray400: "#9CA3AF",
   gray500: "#6B7280",
   gray700: "#374151",
@@ -48,13 +49,26 @@ const palette = {
   mint600: "#27AE60",
   red50: "#FEF2F2",
   red100: "#FEE2E2",
+  red200: "#FECACA",
+  red500: "#EF4444",
   red600: "#DC2626",
+  red800: "#991B1B",
+  rose50: "#FFF1F2",
   coral100: "#FDECEA",
   coral500: "#E74C3C",
   violet600: "#7C3AED",
   blue600: "#2563EB",
   cyan600: "#0891B2",
+  amber100: "#FEF3C7",
   amber600: "#D97706",
+  amber800: "#92400E",
+  yellow100: "#FEF9C3",
+  yellow600: "#CA8A04",
+  yellow800: "#854D0E",
+  // The till's paid and done greens.
+  leaf100: "#DCFCE7",
+  leaf600: "#16A34A",
+  leaf800: "#166534",
 
   // The shift opening's warm brick and cream.
   brick500: "#A33B20",
@@ -63,6 +77,11 @@ const palette = {
 
   overlay20: "rgba(20, 20, 20, 0.2)",
   overlay50: "rgba(20, 20, 20, 0.5)",
+  // The till's sheet and confirmation backdrops, the ticket sheet's shade and the tiles' badge ground.
+  ink45: "rgba(17, 24, 39, 0.45)",
+  ink55: "rgba(17, 24, 39, 0.55)",
+  black45: "rgba(0, 0, 0, 0.45)",
+  white92: "rgba(255, 255, 255, 0.92)",
 } as const;
 
 export const colors = {

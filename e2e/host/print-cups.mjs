@@ -51,7 +51,8 @@ export async function startListener() {
 
 /**
  * Starts cupsd on a socket in a temporary folder; `socket` is what CUPS_SERVER takes.
- * @returns {Promise<{ socket: string, addRawQueue: (name: string, port: number) => Promise<void>, stop: () => Promise<void> }>}
+ * @returns {Promise<{ socket: string, addRawQueue: (name: string, port: number) => Promise<void>,
+ *   stopQueue: (name: string) => Promise<void>, stop: () => Promise<void> }>}
  */
 export async function startCups() {
   const cupsd = findCupsd();
@@ -131,6 +132,11 @@ export async function startCups() {
     socket,
     async addRawQueue(name, port) {
       await run("lpadmin", ["-h", socket, "-p", name, "-E", "-v", `socket://127.0.0.1:${port}`]);
+    },
+    /** Stops the queue and makes it refuse new jobs, as an administrator does while fixing a printer. */
+    async stopQueue(name) {
+      await run("cupsdisable", ["-h", socket, name]);
+      await run("cupsreject", ["-h", socket, name]);
     },
     stop,
   };

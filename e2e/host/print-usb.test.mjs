@@ -2,42 +2,14 @@
 // printer, served by umockdev in a process of its own, through the host's real
 // libusb layer, byte for byte.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
-import path from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, describe, test } from "node:test";
 import { buildPrintBundle, loadInNode, loadInPage } from "./print-bundle.mjs";
-import { buildDir, launchHost, waitFor } from "./support.mjs";
+import { fakePrinter, startFakePrinter, usbPrinterEnv } from "./print-usb.mjs";
+import { launchHost, waitFor } from "./support.mjs";
 
-const fakePrinter = path.join(buildDir, "src/fake-usb-printer");
 const TIME_ZONE = "Indian/Antananarivo";
 process.env.TZ = TIME_ZONE;
-
-/** Starts the fake printer; answers { dir, transfers(), stop() }. */
-async function startFakePrinter() {
-  const child = spawn(fakePrinter, ["0416", "5011"], { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: child.stdout });
-  const waiting = [];
-  lines.on("line", (line) => waiting.shift()?.(JSON.parse(line)));
-  const next = () => new Promise((ok) => waiting.push(ok));
-  const ready = await Promise.race([
-    next(),
-    new Promise((_, fail) => child.once("exit", () => fail(new Error("the fake USB printer stopped")))),
-  ]);
-  return {
-    dir: ready.dir,
-    async transfers() {
-      const answer = next();
-      child.stdin.write("transfers\n");
-      return (await answer).transfers;
-    },
-    async stop() {
-      child.stdin.end();
-      await new Promise((ok) => (child.exitCode === null ? child.once("exit", ok) : ok()));
-    },
-  };
-}
 
 const order = {
   id: "o-usb",
@@ -75,7 +47,7 @@ describe("USB printing from the window", {
   before(async () => {
     printer = await startFakePrinter();
     host = await launchHost({
-      env: { TZ: TIME_ZONE, LD_PRELOAD: "libumockdev-preload.so.0", UMOCKDEV_DIR: printer.dir },
+      env: { TZ: TIME_ZONE, ...usbPrinterEnv(printer) },
     });
     const code = await buildPrintBundle();
     expected = loadInNode(code);

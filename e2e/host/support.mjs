@@ -16,6 +16,8 @@ import { Builder } from "selenium-webdriver";
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const buildDir = path.resolve(repoRoot, process.env.BUILD_DIR ?? "build");
 export const hostBinary = path.join(buildDir, "src/brunora-till");
+// The host with the interface built for the end-to-end back-end packed in (scripts/test.sh).
+export const e2eHostBinary = path.join(buildDir, "src/brunora-till-e2e");
 export const windowTitle = "Brunora \u2014 Caisse";
 
 // The interface folder the build packed (BRUNORA_DIST_DIR of the build's cache).
@@ -89,14 +91,15 @@ function exitOf(child) {
  * Starts the host and a WebDriver session on its window.
  * options.env: extra environment for the host (e.g. CUPS_SERVER);
  * options.profile: an existing folder for XDG_DATA_HOME/XDG_CACHE_HOME (kept afterwards);
- * options.args: further command-line arguments (the host ignores them).
+ * options.args: further command-line arguments (the host ignores them);
+ * options.binary: another build of the host (e.g. e2eHostBinary).
  * Answers { driver, process, pid, startedAt, exited, stderr(), invoke(), stop() }.
  */
-export async function launchHost({ env = {}, profile, args = [] } = {}) {
+export async function launchHost({ env = {}, profile, args = [], binary = hostBinary } = {}) {
   const home = profile ?? mkdtempSync(path.join(tmpdir(), "brunora-host-"));
   const inspectorPort = await freePort();
   const startedAt = Date.now();
-  const host = spawn(hostBinary, ["--automation", ...args], {
+  const host = spawn(binary, ["--automation", ...args], {
     env: {
       ...process.env,
       XDG_DATA_HOME: path.join(home, "data"),

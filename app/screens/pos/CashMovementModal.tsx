@@ -6,6 +6,7 @@ import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
 import type { CashMovementType } from "@/models/shift";
 import { errorText } from "@/services/api/api";
 import { createCashMovement } from "@/services/api/shiftService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
 
@@ -52,7 +53,7 @@ export function CashMovementModal(props: {
           color={texts.color}
           disabled={save.busy}
           onPress={() => void save.run()}
-          label={save.busy ? <ActivityIndicator color="#FFFFFF" /> : texts.button}
+          label={save.busy ? <ActivityIndicator color={colors.onTint} /> : texts.button}
         />
       }
     >
@@ -69,7 +70,7 @@ export function CashMovementModal(props: {
                 onPress={() => setType(value)}
                 style={[styles.type, { borderColor: color }, selected && { backgroundColor: color }]}
               >
-                <Text style={[styles.typeText, { color: selected ? "#FFFFFF" : color }]}>
+                <Text style={[styles.typeText, { color: selected ? colors.onTint : color }]}>
                   {CASH_MOVEMENT_LABELS[value]}
                 </Text>
               </Pressable>
@@ -110,7 +111,7 @@ const styles = StyleSheet.create({
   types: { flexDirection: "row", gap: 10, marginBottom: 6 },
   type: { flex: 1, paddingVertical: 12, borderRadius: 10, borderWidth: 2, alignItems: "center" },
   typeText: { fontSize: 15, fontWeight: "700" },
-  label: { fontSize: 14, fontWeight: "600", color: "#374151" },
+  label: { fontSize: 14, fontWeight: "600", color: colors.body },
   star: { color: POS_COLORS.red },
   amount: { fontSize: 22, fontWeight: "700", textAlign: "center" },
   reason: { minHeight: 56, textAlignVertical: "top" },

@@ -22,6 +22,7 @@ import {
 import { buildCreateOrderBody, type Order, type OrderType } from "@/models/sale";
 import { errorText } from "@/services/api/api";
 import { createOrder } from "@/services/api/orderService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
@@ -117,7 +118,7 @@ export function CheckoutModal(props: {
           testID="checkout-submit"
           disabled={submit.busy}
           onPress={() => void submit.run()}
-          label={submit.busy ? <ActivityIndicator color="#FFFFFF" /> : mainLabel}
+          label={submit.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel}
         />
       }
     >
@@ -351,11 +352,11 @@ const styles = StyleSheet.create({
   },
   toggleOn: { backgroundColor: POS_COLORS.brand, borderColor: POS_COLORS.brand },
   toggleText: { fontSize: 12, color: POS_COLORS.text },
-  toggleTextOn: { color: "#FFFFFF", fontWeight: "700" },
+  toggleTextOn: { color: colors.onTint, fontWeight: "700" },
   note: {
     fontSize: 14,
-    color: "#92400E",
-    backgroundColor: "#FEF3C7",
+    color: colors.palette.amber800,
+    backgroundColor: colors.palette.amber100,
     borderRadius: 10,
     padding: 12,
   },
@@ -394,7 +395,7 @@ const styles = StyleSheet.create({
     fontWeight: "700",
     overflow: "hidden",
   },
-  badgeOk: { backgroundColor: "#DCFCE7", color: "#166534" },
-  badgeRemaining: { backgroundColor: "#FEF9C3", color: "#854D0E" },
-  badgeOver: { backgroundColor: "#FEE2E2", color: "#991B1B" },
+  badgeOk: { backgroundColor: colors.palette.leaf100, color: colors.palette.leaf800 },
+  badgeRemaining: { backgroundColor: colors.palette.yellow100, color: colors.palette.yellow800 },
+  badgeOver: { backgroundColor: colors.palette.red100, color: colors.palette.red800 },
 });

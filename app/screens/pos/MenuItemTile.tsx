@@ -1,6 +1,7 @@
 import { Image, Pressable, StyleSheet, Text, View } from "react-native";
 import { formatMoney, hasUndeliverableOption, tileImageUrl } from "@/models/cart";
 import type { MenuItem } from "@/models/catalogue";
+import { colors } from "@/theme/colors";
 import { POS_COLORS } from "./Sheet";
 
 /** One article of the grid: picture (or pale block), cart badge, delivery badge, name and price. */
@@ -73,7 +74,7 @@ const styles = StyleSheet.create({
     alignItems: "center",
     justifyContent: "center",
   },
-  countText: { color: "#FFFFFF", fontSize: 12, fontWeight: "700" },
+  countText: { color: colors.onTint, fontSize: 12, fontWeight: "700" },
   delivery: {
     position: "absolute",
     top: 6,
@@ -81,7 +82,7 @@ const styles = StyleSheet.create({
     borderRadius: 8,
     paddingHorizontal: 6,
     paddingVertical: 2,
-    backgroundColor: "rgba(255, 255, 255, 0.92)",
+    backgroundColor: colors.palette.white92,
   },
   deliveryText: { fontSize: 10, color: POS_COLORS.text },
   text: { paddingHorizontal: 6, paddingVertical: 8, alignItems: "center", gap: 4 },

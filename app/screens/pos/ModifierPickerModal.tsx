@@ -12,6 +12,7 @@ import {
   toggleOption,
 } from "@/models/cart";
 import type { MenuItem } from "@/models/catalogue";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { POS_COLORS, Sheet, SheetButton } from "./Sheet";
 
@@ -113,5 +114,5 @@ const styles = StyleSheet.create({
     justifyContent: "center",
   },
   boxSelected: { borderColor: POS_COLORS.brand, backgroundColor: POS_COLORS.brand },
-  tick: { color: "#FFFFFF", fontSize: 14, fontWeight: "700" },
+  tick: { color: colors.onTint, fontSize: 14, fontWeight: "700" },
 });

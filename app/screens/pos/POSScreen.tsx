@@ -25,6 +25,7 @@ import type { Category, MenuItem } from "@/models/catalogue";
 import type { Order } from "@/models/sale";
 import { type CashMovementType, isOpenShift } from "@/models/shift";
 import { getStoreMenu } from "@/services/api/storeService";
+import { colors } from "@/theme/colors";
 import { ShiftCloseScreen } from "../ShiftCloseScreen";
 import { CashMovementModal } from "./CashMovementModal";
 import { CheckoutModal } from "./CheckoutModal";
@@ -300,14 +301,14 @@ const styles = StyleSheet.create({
   headerButton: { paddingHorizontal: 12, paddingVertical: 8, borderRadius: 8 },
   headerButtonText: { fontSize: 14, fontWeight: "700" },
   dimmed: { opacity: 0.4 },
-  clear: { backgroundColor: "#F3F4F6" },
+  clear: { backgroundColor: colors.palette.gray100 },
   clearText: { color: POS_COLORS.text },
-  neutral: { backgroundColor: "#F3F4F6" },
+  neutral: { backgroundColor: colors.palette.gray100 },
   neutralText: { color: POS_COLORS.text },
   inButton: { backgroundColor: POS_COLORS.green },
   outButton: { backgroundColor: POS_COLORS.red },
-  whiteText: { color: "#FFFFFF" },
-  close: { backgroundColor: "#FEE2E2" },
+  whiteText: { color: colors.onTint },
+  close: { backgroundColor: colors.palette.red100 },
   closeText: { color: POS_COLORS.brand },
   searchRow: {
     flexDirection: "row",
@@ -333,7 +334,7 @@ const styles = StyleSheet.create({
   },
   chipSelected: { backgroundColor: POS_COLORS.brand, borderColor: POS_COLORS.brand },
   chipText: { fontSize: 14, color: POS_COLORS.text },
-  chipTextSelected: { color: "#FFFFFF", fontWeight: "700" },
+  chipTextSelected: { color: colors.onTint, fontWeight: "700" },
   gridScroll: { flex: 1 },
   grid: {
     flexDirection: "row",
@@ -360,7 +361,7 @@ const styles = StyleSheet.create({
     width: 30,
     height: 30,
     borderRadius: 15,
-    backgroundColor: "#F3F4F6",
+    backgroundColor: colors.palette.gray100,
     alignItems: "center",
     justifyContent: "center",
   },
@@ -378,7 +379,7 @@ const styles = StyleSheet.create({
     paddingHorizontal: 16,
     paddingVertical: 14,
   },
-  checkoutCount: { color: "#FFFFFF", fontSize: 14, opacity: 0.9 },
-  checkoutLabel: { color: "#FFFFFF", fontSize: 17, fontWeight: "700" },
-  checkoutTotal: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+  checkoutCount: { color: colors.onTint, fontSize: 14, opacity: 0.9 },
+  checkoutLabel: { color: colors.onTint, fontSize: 17, fontWeight: "700" },
+  checkoutTotal: { color: colors.onTint, fontSize: 16, fontWeight: "700" },
 });

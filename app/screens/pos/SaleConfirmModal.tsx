@@ -1,6 +1,7 @@
 import { Modal, Pressable, StyleSheet, Text, View } from "react-native";
 import { PRINT_REQUESTS } from "@/models/checkout";
 import type { Order } from "@/models/sale";
+import { colors } from "@/theme/colors";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS } from "./Sheet";
 
@@ -44,7 +45,7 @@ export function SaleConfirmModal(props: { order: Order; onClose: () => void }) {
 const styles = StyleSheet.create({
   backdrop: {
     flex: 1,
-    backgroundColor: "rgba(17, 24, 39, 0.55)",
+    backgroundColor: colors.palette.ink55,
     alignItems: "center",
     justifyContent: "center",
     padding: 20,
@@ -78,5 +79,5 @@ const styles = StyleSheet.create({
     backgroundColor: POS_COLORS.brand,
     alignItems: "center",
   },
-  nextText: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+  nextText: { color: colors.onTint, fontSize: 16, fontWeight: "700" },
 });

@@ -1,18 +1,19 @@
 import type { ReactNode } from "react";
 import { Modal, Pressable, StyleSheet, Text, useWindowDimensions, View } from "react-native";
+import { colors } from "@/theme/colors";
 
 export const POS_COLORS = {
-  brand: "#C40021",
-  page: "#F9FAFB",
-  card: "#FFFFFF",
-  text: "#111827",
-  muted: "#6B7280",
-  border: "#E5E7EB",
-  placeholder: "#9CA3AF",
-  pale: "#FEF2F2",
-  green: "#16A34A",
-  red: "#DC2626",
-  yellow: "#CA8A04",
+  brand: colors.tint,
+  page: colors.page,
+  card: colors.card,
+  text: colors.heading,
+  muted: colors.muted,
+  border: colors.line,
+  placeholder: colors.faint,
+  pale: colors.palette.red50,
+  green: colors.palette.leaf600,
+  red: colors.palette.red600,
+  yellow: colors.palette.yellow600,
 } as const;
 
 /**
@@ -109,13 +110,13 @@ export const sheetStyles = StyleSheet.create({
     color: POS_COLORS.text,
     backgroundColor: POS_COLORS.card,
   },
-  buttonText: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+  buttonText: { color: colors.onTint, fontSize: 16, fontWeight: "700" },
 });
 
 const styles = StyleSheet.create({
   backdrop: {
     flex: 1,
-    backgroundColor: "rgba(17, 24, 39, 0.45)",
+    backgroundColor: colors.palette.ink45,
     alignItems: "center",
     justifyContent: "center",
     padding: 20,
@@ -143,6 +144,6 @@ const styles = StyleSheet.create({
   body: { flexShrink: 1 },
   footer: { padding: 16, borderTopWidth: 1, borderTopColor: POS_COLORS.border },
   button: { borderRadius: 12, paddingVertical: 14, alignItems: "center", justifyContent: "center" },
-  buttonText: { color: "#FFFFFF", fontSize: 16, fontWeight: "700" },
+  buttonText: { color: colors.onTint, fontSize: 16, fontWeight: "700" },
   dimmed: { opacity: 0.5 },
 });

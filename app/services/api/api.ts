@@ -192,6 +192,18 @@ export class ApiClient {
 /** The client of the page, on the configured back-end. */
 export const api = new ApiClient({ baseURL: API_URL });
 
+/**
+ * A request path whose every placed value (an id, a code, a typed text) is escaped as one path
+ * segment, so that a "/", "?" or "#" in it can never reach another route or start a query:
+ * apiPath`/stores/${id}/menu`.
+ */
+export function apiPath(parts: TemplateStringsArray, ...values: readonly (string | number)[]): string {
+  let path = parts[0] ?? "";
+  for (let i = 0; i < values.length; i++)
+    path += encodeURIComponent(String(values[i])) + (parts[i + 1] ?? "");
+  return path;
+}
+
 export function setAuthHandlers(handlers: AuthHandlers): void {
   api.setAuthHandlers(handlers);
 }

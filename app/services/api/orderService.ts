@@ -1,6 +1,6 @@
 /** Order endpoints (answers under the body's `data`). The records and body rules are in models/sale. */
 import { buildOrderItems, type CreateOrderBody, type Order, type SaleLine } from "@/models/sale";
-import { api, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint } from "@/services/api/api";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 
@@ -19,5 +19,5 @@ export async function createOrder(body: CreateOrderBody, idempotencyKey?: string
 
 /** POST /orders/{id}/items: appends lines to an open order and answers the whole order. */
 export function addItemsToOrder(orderId: string, lines: readonly SaleLine[]): Promise<Order> {
-  return endpoint<Order>(api.post(`/orders/${orderId}/items`, { items: buildOrderItems(lines) }));
+  return endpoint<Order>(api.post(apiPath`/orders/${orderId}/items`, { items: buildOrderItems(lines) }));
 }

@@ -11,7 +11,7 @@ import {
   type SessionStopResult,
   type Table,
 } from "@/models/tables";
-import { api, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint } from "@/services/api/api";
 
 export {
   isTableOccupied,
@@ -82,19 +82,19 @@ export function upsertTable(table: TableInput): Promise<unknown> {
 }
 
 export function deactivateTable(tableId: string): Promise<void> {
-  return endpoint(api.delete(`/tables/${tableId}`), "none");
+  return endpoint(api.delete(apiPath`/tables/${tableId}`), "none");
 }
 
 export function startTableSession(tableId: string, body?: StartSessionBody): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/tables/${tableId}/sessions/start`, body ?? {}));
+  return endpoint<unknown>(api.post(apiPath`/tables/${tableId}/sessions/start`, body ?? {}));
 }
 
 export function stopTableSession(sessionId: string): Promise<SessionStopResult> {
-  return endpoint<SessionStopResult>(api.post(`/tables/sessions/${sessionId}/stop`, {}));
+  return endpoint<SessionStopResult>(api.post(apiPath`/tables/sessions/${sessionId}/stop`, {}));
 }
 
 export function cancelTableSession(sessionId: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/tables/sessions/${sessionId}/cancel`, {}));
+  return endpoint<unknown>(api.post(apiPath`/tables/sessions/${sessionId}/cancel`, {}));
 }
 
 export function listOpenOrders(storeId: string): Promise<OpenOrderSummary[]> {
@@ -119,11 +119,11 @@ export function addToQueue(entry: QueueEntryInput): Promise<unknown> {
 }
 
 export function resolveQueueEntry(entryId: string, status: QueueEntryStatus): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/tables/queue/${entryId}/resolve`, { status }));
+  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/resolve`, { status }));
 }
 
 export function linkQueueOrder(entryId: string, body?: LinkQueueOrderBody): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/tables/queue/${entryId}/order`, body ?? {}));
+  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/order`, body ?? {}));
 }
 
 export function listReservations(storeId: string, date: string): Promise<Reservation[]> {
@@ -150,5 +150,5 @@ export function resolveReservation(
   reservationId: string,
   status: Exclude<ReservationStatus, "PENDING">,
 ): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/tables/reservations/${reservationId}/resolve`, { status }));
+  return endpoint<unknown>(api.post(apiPath`/tables/reservations/${reservationId}/resolve`, { status }));
 }

@@ -29,7 +29,7 @@ import {
 } from "@/models/config";
 import type { BootstrapStatus, Health } from "@/models/health";
 import type { Customer } from "@/models/loyalty";
-import { api, endpoint } from "./api";
+import { api, apiPath, endpoint } from "./api";
 import { addItemsToOrder } from "./orderService";
 
 export type { BootstrapStatus, Health } from "@/models/health";
@@ -67,11 +67,11 @@ export function createCategory(body: CategoryCreateBody): Promise<Category> {
 }
 
 export function updateCategory(categoryId: string, body: CategoryUpdateBody): Promise<Category> {
-  return endpoint(api.patch(`/menu/categories/${categoryId}`, body), "result");
+  return endpoint(api.patch(apiPath`/menu/categories/${categoryId}`, body), "result");
 }
 
 export function deleteCategory(categoryId: string): Promise<void> {
-  return endpoint(api.delete(`/menu/categories/${categoryId}`), "none");
+  return endpoint(api.delete(apiPath`/menu/categories/${categoryId}`), "none");
 }
 
 export function createItem(body: MenuItemCreateBody): Promise<MenuItem> {
@@ -79,11 +79,11 @@ export function createItem(body: MenuItemCreateBody): Promise<MenuItem> {
 }
 
 export function updateItem(itemId: string, body: MenuItemUpdateBody): Promise<MenuItem> {
-  return endpoint(api.patch(`/menu/items/${itemId}`, body), "result");
+  return endpoint(api.patch(apiPath`/menu/items/${itemId}`, body), "result");
 }
 
 export function deleteItem(itemId: string): Promise<void> {
-  return endpoint(api.delete(`/menu/items/${itemId}`), "none");
+  return endpoint(api.delete(apiPath`/menu/items/${itemId}`), "none");
 }
 
 export function createMenuImageUploadUrl(body: MenuImageUploadRequest): Promise<PresignedUpload> {
@@ -99,15 +99,15 @@ export function createModifierGroup(body: ModifierGroupBody): Promise<ModifierGr
 }
 
 export function updateModifierGroup(groupId: string, body: ModifierGroupBody): Promise<ModifierGroup> {
-  return endpoint(api.patch(`/modifiers/${groupId}`, body), "result");
+  return endpoint(api.patch(apiPath`/modifiers/${groupId}`, body), "result");
 }
 
 export function deleteModifierGroup(groupId: string): Promise<void> {
-  return endpoint(api.delete(`/modifiers/${groupId}`), "none");
+  return endpoint(api.delete(apiPath`/modifiers/${groupId}`), "none");
 }
 
 export function addModifierOption(groupId: string, body: ModifierOptionAddBody): Promise<ModifierOption> {
-  return endpoint(api.post(`/modifiers/${groupId}/options`, body), "result");
+  return endpoint(api.post(apiPath`/modifiers/${groupId}/options`, body), "result");
 }
 
 export function updateModifierOption(
@@ -115,19 +115,19 @@ export function updateModifierOption(
   optionId: string,
   body: ModifierOptionUpdateBody,
 ): Promise<ModifierOption> {
-  return endpoint(api.patch(`/modifiers/${groupId}/options/${optionId}`, body), "result");
+  return endpoint(api.patch(apiPath`/modifiers/${groupId}/options/${optionId}`, body), "result");
 }
 
 export function deleteModifierOption(groupId: string, optionId: string): Promise<void> {
-  return endpoint(api.delete(`/modifiers/${groupId}/options/${optionId}`), "none");
+  return endpoint(api.delete(apiPath`/modifiers/${groupId}/options/${optionId}`), "none");
 }
 
 export function assignModifier(itemId: string, body: ModifierAssignBody): Promise<ModifierAssignment> {
-  return endpoint(api.post(`/modifiers/items/${itemId}/assign`, body), "result");
+  return endpoint(api.post(apiPath`/modifiers/items/${itemId}/assign`, body), "result");
 }
 
 export function unassignModifier(itemId: string, groupId: string): Promise<void> {
-  return endpoint(api.delete(`/modifiers/items/${itemId}/assign/${groupId}`), "none");
+  return endpoint(api.delete(apiPath`/modifiers/items/${itemId}/assign/${groupId}`), "none");
 }
 
 // Organisation settings, accounts and loyalty figures.
@@ -174,7 +174,7 @@ export function addClosedDate(date: string, reason?: string): Promise<void> {
 }
 
 export function removeClosedDate(id: string): Promise<void> {
-  return endpoint(api.delete(`/settings/closed-dates/${id}`), "none");
+  return endpoint(api.delete(apiPath`/settings/closed-dates/${id}`), "none");
 }
 
 export const pymService = {

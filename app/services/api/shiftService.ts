@@ -1,7 +1,7 @@
 /** Shift and device endpoints (answers under the body's `data`). */
 import type { Device } from "@/models/device";
 import type { CashMovement, CashMovementType, Shift, ShiftStats, ShiftStatus } from "@/models/shift";
-import { api, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint } from "@/services/api/api";
 
 export type { Device } from "@/models/device";
 export {
@@ -56,11 +56,11 @@ export function openShift(body: OpenShiftBody): Promise<Shift> {
 }
 
 export function closeShift(shiftId: string, closingCash: number): Promise<Shift> {
-  return endpoint<Shift>(api.patch(`/shifts/${shiftId}/close`, { closingCash }));
+  return endpoint<Shift>(api.patch(apiPath`/shifts/${shiftId}/close`, { closingCash }));
 }
 
 export function getShiftStats(shiftId: string): Promise<ShiftStats> {
-  return endpoint<ShiftStats>(api.get(`/shifts/${shiftId}/stats`));
+  return endpoint<ShiftStats>(api.get(apiPath`/shifts/${shiftId}/stats`));
 }
 
 function isoText(value: Date | string): string {
@@ -80,11 +80,11 @@ export function listShifts(filter?: ShiftFilter): Promise<Shift[]> {
 
 export function createCashMovement(shiftId: string, body: CashMovementBody): Promise<CashMovement> {
   const { type, amount, reason } = body;
-  return endpoint<CashMovement>(api.post(`/shifts/${shiftId}/movements`, { type, amount, reason }));
+  return endpoint<CashMovement>(api.post(apiPath`/shifts/${shiftId}/movements`, { type, amount, reason }));
 }
 
 export function listShiftMovements(shiftId: string): Promise<CashMovement[]> {
-  return endpoint<CashMovement[]>(api.get(`/shifts/${shiftId}/movements`)).then((list) => list ?? []);
+  return endpoint<CashMovement[]>(api.get(apiPath`/shifts/${shiftId}/movements`)).then((list) => list ?? []);
 }
 
 export function registerDevice(body: RegisterDeviceBody): Promise<Device> {

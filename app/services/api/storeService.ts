@@ -1,7 +1,7 @@
 /** Store endpoints (answers under the body's `data`). */
 import type { Category, StoreMenuOverride, StoreMenuOverrideBody } from "@/models/catalogue";
 import type { BusinessHours, Store, StoreUser } from "@/models/store";
-import { api, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint } from "@/services/api/api";
 
 export type { BusinessHours, ClosedDate, Store, StoreUser } from "@/models/store";
 
@@ -22,7 +22,7 @@ export function listStores(): Promise<Store[]> {
 }
 
 export function getStore(id: string): Promise<Store> {
-  return endpoint<Store>(api.get(`/stores/${id}`));
+  return endpoint<Store>(api.get(apiPath`/stores/${id}`));
 }
 
 export function createStore(body: StoreBody): Promise<Store> {
@@ -30,23 +30,23 @@ export function createStore(body: StoreBody): Promise<Store> {
 }
 
 export function updateStore(id: string, body: StoreBody): Promise<Store> {
-  return endpoint<Store>(api.patch(`/stores/${id}`, storeBody(body)));
+  return endpoint<Store>(api.patch(apiPath`/stores/${id}`, storeBody(body)));
 }
 
 export function deleteStore(id: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${id}`), "none");
+  return endpoint(api.delete(apiPath`/stores/${id}`), "none");
 }
 
 export function upsertStoreBusinessHours(id: string, hours: BusinessHours[]): Promise<unknown> {
-  return endpoint<unknown>(api.put(`/stores/${id}/hours`, { hours }));
+  return endpoint<unknown>(api.put(apiPath`/stores/${id}/hours`, { hours }));
 }
 
 export function addStoreClosedDate(id: string, date: string, reason: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/stores/${id}/closed-dates`, { date, reason }));
+  return endpoint<unknown>(api.post(apiPath`/stores/${id}/closed-dates`, { date, reason }));
 }
 
 export function removeStoreClosedDate(id: string, date: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${id}/closed-dates/${date}`), "none");
+  return endpoint(api.delete(apiPath`/stores/${id}/closed-dates/${date}`), "none");
 }
 
 /** The stores the signed-in user may use (inactive ones included). */
@@ -55,24 +55,24 @@ export function getMyStores(): Promise<Store[]> {
 }
 
 export function getStoreUsers(id: string): Promise<StoreUser[]> {
-  return endpoint<StoreUser[]>(api.get(`/stores/${id}/users`));
+  return endpoint<StoreUser[]>(api.get(apiPath`/stores/${id}/users`));
 }
 
 export function addUserToStore(id: string, userId: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/stores/${id}/users`, { userId }));
+  return endpoint<unknown>(api.post(apiPath`/stores/${id}/users`, { userId }));
 }
 
 export function removeUserFromStore(id: string, userId: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${id}/users/${userId}`), "none");
+  return endpoint(api.delete(apiPath`/stores/${id}/users/${userId}`), "none");
 }
 
 /** The store's menu with its own prices and availability laid over the catalogue. */
 export function getStoreMenu(id: string): Promise<Category[]> {
-  return endpoint<Category[]>(api.get(`/stores/${id}/menu`)).then((menu) => menu ?? []);
+  return endpoint<Category[]>(api.get(apiPath`/stores/${id}/menu`)).then((menu) => menu ?? []);
 }
 
 export function getStoreMenuOverrides<T = unknown>(id: string): Promise<T> {
-  return endpoint<T>(api.get(`/stores/${id}/menu/overrides`));
+  return endpoint<T>(api.get(apiPath`/stores/${id}/menu/overrides`));
 }
 
 export function upsertStoreMenuOverride(
@@ -80,15 +80,15 @@ export function upsertStoreMenuOverride(
   itemId: string,
   body: StoreMenuOverrideBody,
 ): Promise<StoreMenuOverride> {
-  return endpoint<StoreMenuOverride>(api.patch(`/stores/${storeId}/menu/${itemId}`, body));
+  return endpoint<StoreMenuOverride>(api.patch(apiPath`/stores/${storeId}/menu/${itemId}`, body));
 }
 
 export function deleteStoreMenuOverride(storeId: string, itemId: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${storeId}/menu/${itemId}`), "none");
+  return endpoint(api.delete(apiPath`/stores/${storeId}/menu/${itemId}`), "none");
 }
 
 export function getMenuItemStoreOverrides(itemId: string): Promise<StoreMenuOverride[]> {
-  return endpoint<StoreMenuOverride[]>(api.get(`/stores/menu-items/${itemId}/overrides`));
+  return endpoint<StoreMenuOverride[]>(api.get(apiPath`/stores/menu-items/${itemId}/overrides`));
 }
 
 export const storeService = {

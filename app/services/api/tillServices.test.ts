@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { buildCreateOrderBody, newLinesAfterAppend, type SaleInput } from "@/models/sale";
-import { api } from "@/services/api/api";
+import { api, apiPath } from "@/services/api/api";
 import { addItemsToOrder, CREATE_ORDER_ERROR, createOrder } from "@/services/api/orderService";
 import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
+import { removeClosedDate } from "@/services/api/pymService";
 import {
   AMOUNT_TOO_LARGE_MESSAGE,
   closeShift,
+  createCashMovement,
   expectedCash,
   formatDifference,
   formatShiftAmount,
@@ -15,7 +17,13 @@ import {
   openShift,
   readAmount,
 } from "@/services/api/shiftService";
-import { deleteStore, getMyStores, removeStoreClosedDate } from "@/services/api/storeService";
+import {
+  deleteStore,
+  deleteStoreMenuOverride,
+  getMyStores,
+  getStoreMenu,
+  removeStoreClosedDate,
+} from "@/services/api/storeService";
 
 type Method = "get" | "post" | "put" | "patch" | "delete";
 const calls: { method: Method; args: unknown[] }[] = [];
@@ -269,5 +277,33 @@ describe("tables and store services", () => {
     expect(calls.map((c) => c.args)).toEqual([["/stores/s1"], ["/stores/s1/closed-dates/2026-12-25"]]);
     answer({ data: [{ id: "s1", name: "Analakely", isActive: true }] });
     await expect(getMyStores()).resolves.toHaveLength(1);
+  });
+});
+
+describe("request paths", () => {
+  it("escapes every placed value as one segment", () => {
+    expect(apiPath`/stores/${"a/b?c#d"}/menu/${"x y"}`).toBe("/stores/a%2Fb%3Fc%23d/menu/x%20y");
+    expect(apiPath`/orders/${7}`).toBe("/orders/7");
+  });
+
+  it.each([
+    ["store menu", () => getStoreMenu("s/1?x"), "/stores/s%2F1%3Fx/menu"],
+    [
+      "cash movement",
+      () => createCashMovement("sh/../1", { type: "IN", amount: 5, reason: "r" }),
+      "/shifts/sh%2F..%2F1/movements",
+    ],
+    [
+      "store closed date",
+      () => removeStoreClosedDate("s1", "25/12?x"),
+      "/stores/s1/closed-dates/25%2F12%3Fx",
+    ],
+    ["closed date", () => removeClosedDate("c?1"), "/settings/closed-dates/c%3F1"],
+    ["menu override", () => deleteStoreMenuOverride("s#1", "i/1"), "/stores/s%231/menu/i%2F1"],
+    ["order items", () => addItemsToOrder("o/1", []), "/orders/o%2F1/items"],
+  ])("%s: an id with / or ? stays in its segment", async (_name, call, path) => {
+    answer({ data: {} });
+    await call();
+    expect(calls[0].args[0]).toBe(path);
   });
 });
