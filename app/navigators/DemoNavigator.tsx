@@ -7,6 +7,7 @@ import { usePos } from "@/context/PosContext";
 import { useStoreHasTables } from "@/hooks/useStoreHasTables";
 import { isOpenShift } from "@/models/shift";
 import { MoreScreen } from "@/screens/MoreScreen";
+import { OrdersScreen } from "@/screens/orders/OrdersScreen";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
 import { TillScreen } from "@/screens/TillScreen";
@@ -45,10 +46,6 @@ export function TablesTabGate() {
   const content = tablesTabContent({ role: currentUser?.role, shiftOpen: isOpenShift(activeShift) });
   if (content === "shiftOpening") return <ShiftOpenScreen onShiftOpened={noop} />;
   return <PlaceholderScreen title="Tables" />;
-}
-
-function OrdersScreen() {
-  return <PlaceholderScreen title="Commandes" />;
 }
 
 function StockScreen() {

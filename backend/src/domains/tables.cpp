@@ -193,7 +193,7 @@ Json openOrders(Ctx& c) {
   Json out = Json::array();
   for (auto& o : c.db().q(
            "SELECT id, reference, customer_name, total FROM orders WHERE org_id = ? AND store_id = ? "
-           "AND payment_status = 'UNPAID' AND status <> 'CANCELLED' ORDER BY created_at DESC, rowid DESC",
+           "AND payment_status = 'UNPAID' AND status = 'PENDING' ORDER BY created_at DESC, rowid DESC",
            {c.org(), storeId}))
     out.push_back(Json{{"id", o.s("id")}, {"reference", o.s("reference")}, {"customerName", o.s("customer_name")},
                        {"total", money(o.d("total"))}});
