@@ -41,11 +41,26 @@ const ids = (list: readonly Order[]) => list.map((o) => o.id);
 
 describe("the query of GET /orders", () => {
   it.each([
-    [{ limit: 50, skip: 0 }, { limit: "50", skip: "0" }],
-    [{ status: "PENDING", storeId: "s1", limit: 50, skip: 0 }, { status: "PENDING", storeId: "s1", limit: "50", skip: "0" }],
-    [{ storeId: null, deviceId: "", limit: 50, skip: 100 }, { limit: "50", skip: "100" }],
-    [{ from: "2026-12-01", to: "2026-12-31" }, { from: "2026-12-01", to: "2026-12-31" }],
-    [{ deviceId: "d1", storeId: "s1", skip: 0 }, { storeId: "s1", deviceId: "d1", skip: "0" }],
+    [
+      { limit: 50, skip: 0 },
+      { limit: "50", skip: "0" },
+    ],
+    [
+      { status: "PENDING", storeId: "s1", limit: 50, skip: 0 },
+      { status: "PENDING", storeId: "s1", limit: "50", skip: "0" },
+    ],
+    [
+      { storeId: null, deviceId: "", limit: 50, skip: 100 },
+      { limit: "50", skip: "100" },
+    ],
+    [
+      { from: "2026-12-01", to: "2026-12-31" },
+      { from: "2026-12-01", to: "2026-12-31" },
+    ],
+    [
+      { deviceId: "d1", storeId: "s1", skip: 0 },
+      { storeId: "s1", deviceId: "d1", skip: "0" },
+    ],
   ])("%j → %j, keys in their order", (query, expected) => {
     const params = orderQueryParams(query);
     expect(params).toEqual(expected);

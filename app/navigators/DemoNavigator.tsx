@@ -4,6 +4,7 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Icon, type IconTypes } from "@/components/Icon";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
+import { useDesktopOrderWatcher } from "@/hooks/useDesktopOrderWatcher";
 import { useStoreHasTables } from "@/hooks/useStoreHasTables";
 import { isOpenShift } from "@/models/shift";
 import { MoreScreen } from "@/screens/MoreScreen";
@@ -123,6 +124,7 @@ export function DemoNavigator() {
   const insets = useSafeAreaInsets();
   const billiardOn = hasFeature("billiard");
   const storeHasTables = useStoreHasTables(activeStore?.id, billiardOn);
+  useDesktopOrderWatcher(currentUser?.role === "ADMIN" ? null : (activeStore?.id ?? null));
   const tabs = visibleTabs({
     role: currentUser?.role,
     hasFeature,

@@ -18,19 +18,28 @@ vi.mock("@/services/printer/printService", () => ({
 }));
 const who = vi.hoisted(() => ({ role: "ADMIN", billiard: false, loyaltyAuto: false }));
 vi.mock("@/context/AuthContext", () => ({
-  useAuth: () => ({ currentUser: { role: who.role }, hasFeature: (k: string) => k === "billiard" && who.billiard }),
+  useAuth: () => ({
+    currentUser: { role: who.role },
+    hasFeature: (k: string) => k === "billiard" && who.billiard,
+  }),
 }));
 const STORES = [
   { id: "s1", name: "Port" },
   { id: "s2", name: "Gare" },
 ];
 vi.mock("@/context/PosContext", () => ({
-  usePos: () => ({ activeStore: STORES[0], accessibleStores: STORES, loadAccessibleStores: () => Promise.resolve(STORES) }),
+  usePos: () => ({
+    activeStore: STORES[0],
+    accessibleStores: STORES,
+    loadAccessibleStores: () => Promise.resolve(STORES),
+  }),
 }));
 vi.mock("@/context/PymContext", () => ({
   usePym: () => ({ config: { loyaltyAutoEnabled: who.loyaltyAuto, rewardThreshold: 10 } }),
 }));
-vi.mock("@react-navigation/native", () => ({ useNavigation: () => ({ navigate: () => {}, setParams: () => {} }) }));
+vi.mock("@react-navigation/native", () => ({
+  useNavigation: () => ({ navigate: () => {}, setParams: () => {} }),
+}));
 
 function order(id: string, more: Partial<Order> = {}): Order {
   return {
@@ -143,7 +152,7 @@ describe("the order list", () => {
     answerDevices();
   });
 
-  it("pages with \"Voir plus\" by the loaded count and stops on an empty page", async () => {
+  it('pages with "Voir plus" by the loaded count and stops on an empty page', async () => {
     who.role = "STAFF";
     render(<OrdersScreen onPendingCountChange={() => {}} />);
     await waitFor(() => expect(ordersCalls()).toHaveLength(1));
@@ -163,7 +172,7 @@ describe("the order list", () => {
     expect(screen.getByText("Livrées (50)")).toBeTruthy();
   });
 
-  it("keeps a first load's time-out text after polls succeed, until \"↻\"", async () => {
+  it('keeps a first load\'s time-out text after polls succeed, until "↻"', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     render(<OrdersScreen onPendingCountChange={() => {}} />);
     await waitFor(() => expect(ordersCalls()).toHaveLength(1));
@@ -200,12 +209,18 @@ const pressAlertButton = async (text: string) => {
 const patches = () => requests.filter((r) => r.method === "patch");
 
 describe("the order detail", () => {
-  it("offers the four methods and \"Annuler\"; a method sends once however often it is pressed", async () => {
+  it('offers the four methods and "Annuler"; a method sends once however often it is pressed', async () => {
     const o = order("a");
     const { updates } = renderSheet(o);
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
     expect(getCurrent()?.title).toBe("Encaisser");
-    expect(getCurrent()?.buttons?.map((b) => b.text)).toEqual(["Espèces", "MVola", "Orange Money", "Carte", "Annuler"]);
+    expect(getCurrent()?.buttons?.map((b) => b.text)).toEqual([
+      "Espèces",
+      "MVola",
+      "Orange Money",
+      "Carte",
+      "Annuler",
+    ]);
     await pressAlertButton("MVola");
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
@@ -217,7 +232,11 @@ describe("the order detail", () => {
     });
     await act(async () => patches()[0].resolve({ ...o, paymentStatus: "PAID", paymentMethod: "MVOLA" }));
     expect(updates.map((u) => u.paymentStatus)).toEqual(["PAID"]);
-    await waitFor(() => expect(printed.calls).toEqual([{ reference: "CMD-a", overrides: { printReceipt: true, printKitchen: false } }]));
+    await waitFor(() =>
+      expect(printed.calls).toEqual([
+        { reference: "CMD-a", overrides: { printReceipt: true, printKitchen: false } },
+      ]),
+    );
   });
 
   it("undoes a payment after confirming, with no method and no print", async () => {
@@ -231,7 +250,9 @@ describe("the order detail", () => {
   });
 
   it("blocks the payment while a billiard session runs", () => {
-    renderSheet(order("a", { tableSessions: [{ startedAt: new Date().toISOString(), table: { name: "T1" } }] }));
+    renderSheet(
+      order("a", { tableSessions: [{ startedAt: new Date().toISOString(), table: { name: "T1" } }] }),
+    );
     expect(screen.getByText("◯ Non payée — encaissement bloqué")).toBeTruthy();
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
     expect(getCurrent()).toBeNull();
@@ -295,12 +316,18 @@ describe("the order detail", () => {
       </>,
     );
     await act(async () =>
-      lookup?.resolve({ card: { id: "k1", cardCode: "KR-AAA", status: "ASSIGNED", currentStampCount: 9 }, created: false }),
+      lookup?.resolve({
+        card: { id: "k1", cardCode: "KR-AAA", status: "ASSIGNED", currentStampCount: 9 },
+        created: false,
+      }),
     );
     expect(screen.queryByText("KR-AAA")).toBeNull();
     const second = requests.filter((r) => r.path === "/loyalty/cards/find-or-create")[1];
     await act(async () =>
-      second.resolve({ card: { id: "k2", cardCode: "KR-BBB", status: "ASSIGNED", currentStampCount: 9 }, created: true }),
+      second.resolve({
+        card: { id: "k2", cardCode: "KR-BBB", status: "ASSIGNED", currentStampCount: 9 },
+        created: true,
+      }),
     );
     const block = await screen.findByTestId("order-loyalty-card");
     expect(within(block).getByText("✨ Nouvelle carte créée")).toBeTruthy();
