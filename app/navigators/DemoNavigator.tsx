@@ -32,12 +32,17 @@ const Tab = createBottomTabNavigator<DemoTabParamList>();
 const noop = () => {};
 
 /** "Caisse": the shift opening until this till holds an open shift, then the till. */
-export function PosTabGate({ route }: BottomTabScreenProps<DemoTabParamList, "POSTab">) {
+export function PosTabGate({ route, navigation }: BottomTabScreenProps<DemoTabParamList, "POSTab">) {
   const { activeShift } = usePos();
   if (posTabContent({ shiftOpen: isOpenShift(activeShift) }) === "shiftOpening") {
     return <ShiftOpenScreen onShiftOpened={noop} />;
   }
-  return <TillScreen targetOrderId={route.params?.targetOrderId} />;
+  return (
+    <TillScreen
+      targetOrderId={route.params?.targetOrderId}
+      onTargetHandled={() => navigation?.setParams?.({ targetOrderId: undefined })}
+    />
+  );
 }
 
 /** "Tables": an administrator always reaches the tables; anyone else needs an open shift. */

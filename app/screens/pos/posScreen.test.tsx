@@ -12,9 +12,11 @@ import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/ut
 import { POSScreen } from "./POSScreen";
 
 const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
+const printedItems = vi.hoisted(() => [] as string[][]);
 vi.mock("@/services/printer/printService", () => ({
-  printOrder: (order: { reference: string }, overrides: unknown) => {
+  printOrder: (order: { reference: string; items?: { name: string }[] }, overrides: unknown) => {
     printed.calls.push({ reference: order.reference, overrides });
+    printedItems.push((order.items ?? []).map((item) => item.name));
     return Promise.resolve();
   },
 }));
@@ -105,6 +107,7 @@ let route: Route;
 beforeEach(() => {
   clear();
   printed.calls = [];
+  printedItems.length = 0;
   session.loyaltyAutoEnabled = false;
   session.loyaltyOn = true;
   saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
@@ -462,6 +465,103 @@ describe("checkout", () => {
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
     expect(screen.queryByTestId("loyalty-step")).toBeNull();
     expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+  });
+
+  it("adds to an open order and prints only the new lines, not those another till added meanwhile", async () => {
+    const line = (id: string, name: string, menuItemId?: string) => ({
+      id,
+      name,
+      price: 1000,
+      quantity: 1,
+      options: [],
+      subtotal: 1000,
+      ...(menuItemId ? { menuItemId } : {}),
+    });
+    const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 3000, status: "PENDING" };
+    const reads = [
+      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3")],
+      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3"), line("l4", "Autre caisse", "i4")],
+    ];
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (path === "/tables/open-orders") return ok([open]);
+      if (method === "get" && path === "/orders/o7") return ok({ ...open, items: reads.shift() ?? [] });
+      if (method === "post" && path === "/orders/o7/items") {
+        return ok({
+          ...open,
+          items: [
+            line("l1", "A", "i1"),
+            line("l2", "B", "i2"),
+            line("l3", "C", "i3"),
+            line("l4", "Autre caisse", "i4"),
+            line("bt", "Billard 30 min"),
+            line("n1", "Fromage", "i-fro"),
+            line("n2", "Coca 33 cl", "i-coca"),
+          ],
+        });
+      }
+      return ok(null);
+    };
+    await renderTill();
+    await act(async () => fireEvent.click(screen.getByText("🧾 Commande")));
+    const picker = within(await screen.findByTestId("open-orders"));
+    await act(async () =>
+      fireEvent.click(
+        await picker.findByText(`CMD-0007 — Table 3 — ${formatMoney(3000)}`, { normalizer: (text) => text }),
+      ),
+    );
+    expect(screen.getByText("🧾 Ajout à la commande CMD-0007 · Table 3")).toBeTruthy();
+    expect(screen.queryByText("🧾 Commande")).toBeNull();
+    await tap("Fromage");
+    await tap("Coca 33 cl");
+    await act(async () => {
+      fireEvent.click(screen.getByTestId("cart-append"));
+      fireEvent.click(screen.getByTestId("cart-append"));
+    });
+    const posts = requests.filter((r) => r.method === "post" && r.path === "/orders/o7/items");
+    expect(posts).toHaveLength(1);
+    expect((posts[0].arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)).toEqual([
+      "i-fro",
+      "i-coca",
+    ]);
+    expect(getCurrent()).toMatchObject({
+      title: "Articles ajoutés",
+      message: "Ajoutés à la commande CMD-0007.",
+    });
+    act(() => dismissAlert());
+    await waitFor(() => expect(printed.calls).toHaveLength(1));
+    const ticket = printed.calls[0] as unknown as { overrides: unknown };
+    expect(ticket.overrides).toEqual({ printKitchen: true, printReceipt: false });
+    expect(printedItems[0]).toEqual(["Fromage", "Coca 33 cl"]);
+    expect(screen.queryByTestId("cart-bar")).toBeNull();
+    fireEvent.click(screen.getByText("Quitter"));
+    expect(screen.queryByTestId("append-banner")).toBeNull();
+  });
+
+  it("a routed order that cannot be loaded is reported once", async () => {
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (method === "get" && path === "/orders/gone") return refused("Commande introuvable", 404);
+      return ok(null);
+    };
+    const handled = vi.fn();
+    const view = render(
+      <PosProvider>
+        <POSScreen targetOrderId="gone" onTargetHandled={handled} />
+        <AlertHost />
+      </PosProvider>,
+    );
+    await screen.findByText("Complète");
+    await waitFor(() => expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée"));
+    act(() => dismissAlert());
+    view.rerender(
+      <PosProvider>
+        <POSScreen targetOrderId="gone" onTargetHandled={handled} />
+        <AlertHost />
+      </PosProvider>,
+    );
+    expect(requests.filter((r) => r.path === "/orders/gone")).toHaveLength(1);
+    expect(handled).toHaveBeenCalledTimes(1);
   });
 
   it("a failed creation keeps the sheet; the retry sends the same key; ✕ and Escape wait for the answer", async () => {
