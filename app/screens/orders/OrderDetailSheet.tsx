@@ -596,7 +596,7 @@ function ActionButton(props: {
 }
 
 const styles = StyleSheet.create({
-  content: { paddingBottom: 24 },
+  content: { paddingHorizontal: 20, paddingBottom: 24 },
   pill: {
     alignSelf: "flex-start",
     borderWidth: 1,
