@@ -1,9 +1,9 @@
 import { act, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { newOrderBody, ORDER_POLL_INTERVAL_MS, watchStep } from "@/models/orderWatch";
 import type { Order } from "@/models/sale";
 import { api } from "@/services/api/api";
-import { resetNotificationPermission } from "@/services/desktopNotifications";
+import { resetNotificationPermission, sendDesktopNotification } from "@/services/desktopNotifications";
 import { useDesktopOrderWatcher } from "./useDesktopOrderWatcher";
 
 function order(id: string, type: Order["type"] = "DELIVERY", more: Partial<Order> = {}): Order {
@@ -27,6 +27,13 @@ const ar = (n: number) => `${new Intl.NumberFormat("fr-MG").format(n)} Ar`;
 const g = globalThis as { __BRUNORA_HOST__?: unknown; __BRUNORA_INTERNALS__?: unknown };
 let hostCalls: { command: string; args: unknown }[];
 let polls: { arg: unknown; resolve: (page: Order[]) => void }[];
+
+// The host facility is loaded on first use: load it once with real timers.
+beforeAll(async () => {
+  g.__BRUNORA_HOST__ = true;
+  g.__BRUNORA_INTERNALS__ = { invoke: () => Promise.resolve(false) };
+  await sendDesktopNotification("", "");
+});
 
 beforeEach(() => {
   vi.useFakeTimers();

@@ -2,11 +2,17 @@
  * Desktop notifications through the host's notification facility. Outside the desktop host every
  * function here does nothing. The push-token steps of the mobile builds have no desktop meaning.
  */
-
-import { invoke } from "@/utils/hostInvoke";
 import { isDesktopHost } from "@/utils/hostPrinterBridge";
 
 const permission = { asked: false, granted: false };
+
+// The host's call facility is loaded on first use.
+type Invoke = <T>(command: string, args?: Record<string, unknown>) => Promise<T>;
+let facility: Promise<Invoke> | null = null;
+async function invoke<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+  facility ??= import("@/utils/hostInvoke").then((module) => module.invoke);
+  return (await facility)<T>(command, args);
+}
 
 async function permitted(): Promise<boolean> {
   if (permission.asked) return permission.granted;

@@ -1,5 +1,6 @@
 // The order list in a browser against the local back-end: a web order seeded through the test
-// control shows in "Commandes", is collected from its detail sheet, and the back-end stores it paid.
+// control shows in "Commandes", is collected from its detail sheet, and the back-end stores it paid;
+// then a sale at the counter validates the gift of a card that reached its threshold.
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
@@ -111,6 +112,44 @@ describe("orders: a web order collected from the list", () => {
     await sheet.getByLabel("Fermer la fenêtre").click();
     await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
     await card.getByText("Payé", { exact: true }).waitFor({ timeout: TIMEOUT });
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("a card at its threshold gets its gift validated with the sale, and the sale recorded on it", async () => {
+    const { page } = ui;
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(error));
+    await page.getByTestId("tab-POSTab").click();
+    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
+    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
+    await shown(page, "Ouvrir la caisse").click();
+    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByTestId("cart-checkout").click();
+    const sheet = page.getByTestId("checkout");
+    await sheet.waitFor({ timeout: TIMEOUT });
+    // Typed in lower case, found as stored.
+    await sheet.getByLabel("Carte fidélité").fill("kr-demo002");
+    await sheet.getByText("Chercher", { exact: true }).click();
+    const found = sheet.getByTestId("loyalty-card-found");
+    await found.getByText("🎁 Cadeau disponible", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await found.getByText("Rasoa Marie", { exact: true }).waitFor();
+    await found.getByText("Valider le cadeau", { exact: true }).click();
+    await found.getByText("✓ Cadeau validé", { exact: true }).waitFor();
+    await sheet.getByTestId("checkout-submit").click();
+    const reference = page.getByTestId("sale-reference");
+    await reference.waitFor({ timeout: TIMEOUT });
+    const saleReference = (await reference.textContent()).trim();
+
+    const token = await apiLogin(DEMO.staff);
+    const cardAfter = await apiGet(token, "/loyalty/cards/search?q=KR-DEMO002");
+    assert.equal(cardAfter.rewardCount, 1, "the gift is recorded");
+    assert.equal(cardAfter.currentStampCount, 1, "the gift took the threshold off, the sale added one stamp");
+    const detail = await apiGet(token, `/loyalty/cards/${encodeURIComponent(cardAfter.id)}`);
+    assert.ok(detail.purchases.some((p) => p.note === `Vente caisse ${saleReference}`));
+    const orders = await apiGet(token, "/orders");
+    const order = orders.find((o) => o.reference === saleReference);
+    assert.match(order.notes ?? "", /🎁 Cadeau fidélité offert/);
+    assert.equal(order.customerPhone, "+261320000002");
     assert.deepEqual(pageErrors, []);
   });
 });
