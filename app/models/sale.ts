@@ -179,3 +179,12 @@ export function newLinesAfterAppend(before: Pick<Order, "items">, after: Pick<Or
   const known = new Set(before.items.map((item) => item.id));
   return after.items.filter((item) => !known.has(item.id));
 }
+
+/**
+ * The lines an append sends to the kitchen: those of the answer that were not on the order as read
+ * right before the append (so lines added meanwhile by another till are not printed again here),
+ * leaving out billiard time charges, which have no menu item.
+ */
+export function kitchenLinesOfAppend(before: Pick<Order, "items">, after: Pick<Order, "items">): OrderItem[] {
+  return newLinesAfterAppend(before, after).filter((item) => !!item.menuItemId);
+}

@@ -6,6 +6,7 @@ import { LoginScreen } from "@/screens/LoginScreen";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { RegisterScreen } from "@/screens/RegisterScreen";
 import { StoreSelectGate } from "@/screens/StoreSelectScreen";
+import { setupNotifications } from "@/services/desktopNotifications";
 import { colors } from "@/theme/colors";
 import { DemoNavigator } from "./DemoNavigator";
 import { resetRoot } from "./navigationActions";
@@ -51,6 +52,12 @@ export function AppStack() {
     resetRoot({ index: 0, routes: [{ name: isAuthenticated ? home : "Login" }] });
     recorded.current = isAuthenticated;
   }, [isAuthResolved, isAuthenticated, home, containerReady]);
+
+  // Once signed in (the platform console aside), the desktop notifications are asked for.
+  const userId = isAuthenticated && home === "Demo" ? (currentUser?.id ?? "signed-in") : null;
+  useEffect(() => {
+    if (userId) void setupNotifications();
+  }, [userId]);
 
   if (!isAuthResolved) return null;
 

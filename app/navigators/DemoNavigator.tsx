@@ -4,9 +4,11 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Icon, type IconTypes } from "@/components/Icon";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
+import { useDesktopOrderWatcher } from "@/hooks/useDesktopOrderWatcher";
 import { useStoreHasTables } from "@/hooks/useStoreHasTables";
 import { isOpenShift } from "@/models/shift";
 import { MoreScreen } from "@/screens/MoreScreen";
+import { OrdersScreen } from "@/screens/orders/OrdersScreen";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
 import { TillScreen } from "@/screens/TillScreen";
@@ -30,12 +32,17 @@ const Tab = createBottomTabNavigator<DemoTabParamList>();
 const noop = () => {};
 
 /** "Caisse": the shift opening until this till holds an open shift, then the till. */
-export function PosTabGate({ route }: BottomTabScreenProps<DemoTabParamList, "POSTab">) {
+export function PosTabGate({ route, navigation }: BottomTabScreenProps<DemoTabParamList, "POSTab">) {
   const { activeShift } = usePos();
   if (posTabContent({ shiftOpen: isOpenShift(activeShift) }) === "shiftOpening") {
     return <ShiftOpenScreen onShiftOpened={noop} />;
   }
-  return <TillScreen targetOrderId={route.params?.targetOrderId} />;
+  return (
+    <TillScreen
+      targetOrderId={route.params?.targetOrderId}
+      onTargetHandled={() => navigation?.setParams?.({ targetOrderId: undefined })}
+    />
+  );
 }
 
 /** "Tables": an administrator always reaches the tables; anyone else needs an open shift. */
@@ -45,10 +52,6 @@ export function TablesTabGate() {
   const content = tablesTabContent({ role: currentUser?.role, shiftOpen: isOpenShift(activeShift) });
   if (content === "shiftOpening") return <ShiftOpenScreen onShiftOpened={noop} />;
   return <PlaceholderScreen title="Tables" />;
-}
-
-function OrdersScreen() {
-  return <PlaceholderScreen title="Commandes" />;
 }
 
 function StockScreen() {
@@ -126,6 +129,7 @@ export function DemoNavigator() {
   const insets = useSafeAreaInsets();
   const billiardOn = hasFeature("billiard");
   const storeHasTables = useStoreHasTables(activeStore?.id, billiardOn);
+  useDesktopOrderWatcher(currentUser?.role === "ADMIN" ? null : (activeStore?.id ?? null));
   const tabs = visibleTabs({
     role: currentUser?.role,
     hasFeature,

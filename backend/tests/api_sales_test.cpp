@@ -337,6 +337,9 @@ TEST_F(SalesTest, AppendReadyPaymentNotesAndCancel) {
     ASSERT_EQ(r.status, 200);
   }
   EXPECT_EQ(api.get("/api/orders/" + open, staff).json["data"]["status"], "DELIVERED");
+  EXPECT_EQ(api.post("/api/orders/" + open + "/items", {{"items", {line("X", 1, 1)}}}, staff).error(),
+            "Cette commande est déjà livrée : faites une nouvelle vente");
+  for (const auto& row : api.get("/api/tables/open-orders?storeId=" + analakely, staff).json["data"]) EXPECT_NE(row["id"], open);
   api.patch("/api/orders/" + open + "/items/" + lines[0]["id"].get<std::string>() + "/ready", {{"isReady", false}}, staff);
   EXPECT_EQ(api.get("/api/orders/" + open, staff).json["data"]["status"], "PENDING");
   EXPECT_EQ(api.patch("/api/orders/" + open + "/items/itm_0000000000000000/ready", {{"isReady", true}}, staff).error(), "Ligne de commande introuvable");

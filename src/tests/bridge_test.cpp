@@ -115,6 +115,13 @@ TEST(Bridge, NotificationsGrantThenShowWithTitleAndBody) {
   EXPECT_FALSE((*missing)["ok"].get<bool>());
   EXPECT_NE((*missing)["error"].get<std::string>().find("`title`"), std::string::npos);
   EXPECT_EQ(host.notifier->shown.size(), 2u);
+
+  // Markup in a customer's name reaches the server as plain text.
+  host.notifier->failWith.clear();
+  host.call("plugin:notification|notify", {{"options", {{"title", "<b>x</b>"}, {"body", "Tom & <i>Jerry</i>"}}}});
+  ASSERT_EQ(host.notifier->shown.size(), 3u);
+  EXPECT_EQ(host.notifier->shown[2].first, "&lt;b&gt;x&lt;/b&gt;");
+  EXPECT_EQ(host.notifier->shown[2].second, "Tom &amp; &lt;i&gt;Jerry&lt;/i&gt;");
 }
 
 TEST(Bridge, TheEnvelopeKeepsTheUsbRecordKeyOrder) {

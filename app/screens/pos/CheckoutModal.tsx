@@ -1,5 +1,6 @@
 import { useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks";
@@ -19,11 +20,15 @@ import {
   typeSplitAmount,
   validateCheckout,
 } from "@/models/checkout";
+import { afterSale, counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
+import type { LoyaltyCard } from "@/models/loyalty";
 import { buildCreateOrderBody, type Order, type OrderType } from "@/models/sale";
 import { errorText } from "@/services/api/api";
+import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import { createOrder } from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
 
@@ -46,11 +51,18 @@ export function CheckoutModal(props: {
   const { cart } = props;
   const { activeStore, activeShift, device } = usePos();
   const { config } = usePym();
-  const loyaltyAuto = !!config?.loyaltyAutoEnabled;
+  const { hasFeature } = useAuth();
+  const loyaltyMode = counterLoyaltyMode(hasFeature("loyalty"), config?.loyaltyAutoEnabled);
+  const loyaltyAuto = loyaltyMode === "automatic";
   const [state, setState] = useState<CheckoutState>(initialCheckoutState);
-  // The loyalty step of a paid sale with a card or automatic loyalty sits here; until it exists
-  // the sheet stays on the form and such a sale goes straight to printing.
-  const [step] = useState<CheckoutStep>("form");
+  const [step, setStep] = useState<CheckoutStep>("form");
+  // The automatic step: the order answered (its total the total to pay) and the phone typed.
+  const [autoStep, setAutoStep] = useState<{ order: Order; phone: string } | null>(null);
+  // The manual card: the code typed, the card found and the card whose gift was chosen.
+  const [cardCode, setCardCode] = useState("");
+  const [card, setCard] = useState<LoyaltyCard | null>(null);
+  const [giftCardId, setGiftCardId] = useState<string | null>(null);
+  const cardGeneration = useRef(0);
   const lastAttempt = useRef<{ key: string; body: string } | null>(null);
 
   const packaging = packagingOf(cart, state.orderType);
@@ -67,6 +79,8 @@ export function CheckoutModal(props: {
     const body = buildCreateOrderBody(
       saleInputOf(state, checked.payment, cart, {
         loyaltyAutoEnabled: loyaltyAuto,
+        cardCustomerPhone: loyaltyMode === "manual" ? (card?.customer?.phoneNumber ?? null) : null,
+        giftValidated: loyaltyMode === "manual" && card !== null && giftCardId === card.id,
         activeStoreId: activeStore?.id,
         defaultStoreId: config?.defaultStoreId,
         shiftId: activeShift?.id,
@@ -84,16 +98,48 @@ export function CheckoutModal(props: {
       Alert.alert("Erreur", errorText(error, "Impossible de valider la commande"));
       return;
     }
-    requestPrint(
-      order,
-      checked.payment.mode === "deferred" ? PRINT_REQUESTS.deferredSale : PRINT_REQUESTS.paidSale,
-    );
+    const paid = checked.payment.mode !== "deferred";
+    const next = afterSale({
+      mode: loyaltyMode,
+      paid,
+      reference: order.reference,
+      total,
+      phone: state.customerPhone,
+      card: loyaltyMode === "manual" ? card : null,
+      giftCardId,
+    });
+    if (next.validateGiftOf) {
+      try {
+        await validateReward(next.validateGiftOf);
+      } catch (error) {
+        Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+      }
+    }
+    if (next.purchase) {
+      // The sale is recorded whatever happens to its purchase.
+      await addPurchase(next.purchase.cardId, next.purchase.body).catch(() => undefined);
+    }
+    if (next.automaticPhone) {
+      setAutoStep({ order: { ...order, total }, phone: next.automaticPhone });
+      setStep("loyalty");
+      return;
+    }
+    requestPrint(order, paid ? PRINT_REQUESTS.paidSale : PRINT_REQUESTS.deferredSale);
     props.onSaleFinished(order);
   });
 
+  const finishAutoStep = () => {
+    if (!autoStep) return;
+    requestPrint(autoStep.order, PRINT_REQUESTS.paidSale);
+    props.onSaleFinished(autoStep.order);
+  };
+
   // While the order is being sent, neither "✕" nor Escape closes the sheet.
+  // At the loyalty step the sale exists: closing acts as "Ignorer".
   const close = () => {
-    if (!submit.busy) props.onClose();
+    if (submit.busy) return;
+    if (step === "loyalty") finishAutoStep();
+    else props.onClose();
   };
 
   const badge = splitBadge(state.splitLines, total);
@@ -114,179 +160,204 @@ export function CheckoutModal(props: {
       closeDisabled={submit.busy}
       testID="checkout"
       footer={
-        <SheetButton
-          testID="checkout-submit"
-          disabled={submit.busy}
-          onPress={() => void submit.run()}
-          label={submit.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel}
-        />
+        step === "loyalty" ? undefined : (
+          <SheetButton
+            testID="checkout-submit"
+            disabled={submit.busy}
+            onPress={() => void submit.run()}
+            label={submit.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel}
+          />
+        )
       }
     >
-      <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
-        <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
-        <View style={styles.row}>
-          {ORDER_TYPE_BUTTONS.map((button) => (
-            <Choice
-              key={button.value}
-              label={button.label}
-              selected={state.orderType === button.value}
-              onPress={() => update({ orderType: button.value })}
-            />
-          ))}
-        </View>
-
-        <Text style={sheetStyles.sectionTitle}>Articles</Text>
-        <View style={styles.lines}>
-          {cart.map((line) => (
-            <View key={line.lineKey} style={styles.lineRow}>
-              <Text style={styles.lineName} numberOfLines={2}>
-                {line.quantity}× {line.name}
-              </Text>
-              <Text style={styles.lineAmount}>{formatMoney(line.price * line.quantity)}</Text>
-            </View>
-          ))}
-          {packaging > 0 ? (
-            <View style={styles.lineRow}>
-              <Text style={[styles.lineName, styles.muted]}>Emballage</Text>
-              <Text style={[styles.lineAmount, styles.muted]}>{formatMoney(packaging)}</Text>
-            </View>
-          ) : null}
-          <View style={[styles.lineRow, styles.totalRow]}>
-            <Text style={styles.totalLabel}>Total à payer</Text>
-            <Text style={styles.totalAmount}>{formatMoney(total)}</Text>
-          </View>
-        </View>
-
-        <Text style={sheetStyles.sectionTitle}>Commentaire (optionnel)</Text>
-        <TextInput
-          style={[sheetStyles.input, styles.multiline]}
-          value={state.comment}
-          onChangeText={(comment) => update({ comment })}
-          placeholder="Ex : sans sucre, allergie gluten…"
-          placeholderTextColor={POS_COLORS.placeholder}
-          accessibilityLabel="Commentaire (optionnel)"
-          multiline
+      {step === "loyalty" && autoStep ? (
+        <LoyaltyStep
+          order={autoStep.order}
+          phone={autoStep.phone}
+          typedName={state.customerName}
+          organisationThreshold={config?.rewardThreshold}
+          onFinish={finishAutoStep}
         />
+      ) : (
+        <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
+          <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
+          <View style={styles.row}>
+            {ORDER_TYPE_BUTTONS.map((button) => (
+              <Choice
+                key={button.value}
+                label={button.label}
+                selected={state.orderType === button.value}
+                onPress={() => update({ orderType: button.value })}
+              />
+            ))}
+          </View>
 
-        <View style={styles.paymentHead}>
-          <Text style={[sheetStyles.sectionTitle, styles.flex]}>Mode de paiement</Text>
-          <Toggle
-            label={`Payer plus tard ${state.deferred ? "✓" : ""}`}
-            on={state.deferred}
-            onPress={() => update({ deferred: !state.deferred })}
+          <Text style={sheetStyles.sectionTitle}>Articles</Text>
+          <View style={styles.lines}>
+            {cart.map((line) => (
+              <View key={line.lineKey} style={styles.lineRow}>
+                <Text style={styles.lineName} numberOfLines={2}>
+                  {line.quantity}× {line.name}
+                </Text>
+                <Text style={styles.lineAmount}>{formatMoney(line.price * line.quantity)}</Text>
+              </View>
+            ))}
+            {packaging > 0 ? (
+              <View style={styles.lineRow}>
+                <Text style={[styles.lineName, styles.muted]}>Emballage</Text>
+                <Text style={[styles.lineAmount, styles.muted]}>{formatMoney(packaging)}</Text>
+              </View>
+            ) : null}
+            <View style={[styles.lineRow, styles.totalRow]}>
+              <Text style={styles.totalLabel}>Total à payer</Text>
+              <Text style={styles.totalAmount}>{formatMoney(total)}</Text>
+            </View>
+          </View>
+
+          <Text style={sheetStyles.sectionTitle}>Commentaire (optionnel)</Text>
+          <TextInput
+            style={[sheetStyles.input, styles.multiline]}
+            value={state.comment}
+            onChangeText={(comment) => update({ comment })}
+            placeholder="Ex : sans sucre, allergie gluten…"
+            placeholderTextColor={POS_COLORS.placeholder}
+            accessibilityLabel="Commentaire (optionnel)"
+            multiline
           />
-          {!state.deferred ? (
+
+          <View style={styles.paymentHead}>
+            <Text style={[sheetStyles.sectionTitle, styles.flex]}>Mode de paiement</Text>
             <Toggle
-              label={`Partagé ${state.split ? "✓" : ""}`}
-              on={state.split}
-              onPress={() => update({ split: !state.split })}
+              label={`Payer plus tard ${state.deferred ? "✓" : ""}`}
+              on={state.deferred}
+              onPress={() => update({ deferred: !state.deferred })}
             />
-          ) : null}
-        </View>
-        {state.deferred ? (
-          <Text style={styles.note}>
-            La commande sera enregistrée non payée. L'encaissement se fera plus tard depuis l'onglet
-            Commandes.
-          </Text>
-        ) : state.split ? (
-          <View style={styles.splitBlock}>
-            {state.splitLines.map((line, index) => (
-              // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
-              <View key={index} style={styles.splitRow}>
+            {!state.deferred ? (
+              <Toggle
+                label={`Partagé ${state.split ? "✓" : ""}`}
+                on={state.split}
+                onPress={() => update({ split: !state.split })}
+              />
+            ) : null}
+          </View>
+          {state.deferred ? (
+            <Text style={styles.note}>
+              La commande sera enregistrée non payée. L'encaissement se fera plus tard depuis l'onglet
+              Commandes.
+            </Text>
+          ) : state.split ? (
+            <View style={styles.splitBlock}>
+              {state.splitLines.map((line, index) => (
+                // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
+                <View key={index} style={styles.splitRow}>
+                  {PAYMENT_METHOD_OPTIONS.map((method) => (
+                    <Pressable
+                      key={method.value}
+                      accessibilityRole="button"
+                      accessibilityLabel={`${method.label} ${index + 1}`}
+                      accessibilityState={{ selected: line.method === method.value }}
+                      onPress={() => {
+                        const lines = [...state.splitLines] as CheckoutState["splitLines"];
+                        lines[index] = { ...lines[index], method: method.value };
+                        update({ splitLines: lines });
+                      }}
+                      style={[styles.splitMethod, line.method === method.value && styles.selected]}
+                    >
+                      <Text style={styles.icon}>{method.icon}</Text>
+                    </Pressable>
+                  ))}
+                  <TextInput
+                    style={[sheetStyles.input, styles.flex]}
+                    value={line.amount}
+                    onChangeText={(text) =>
+                      update({ splitLines: typeSplitAmount(state.splitLines, index as 0 | 1, text, total) })
+                    }
+                    placeholder="0"
+                    placeholderTextColor={POS_COLORS.placeholder}
+                    inputMode="decimal"
+                    keyboardType="decimal-pad"
+                    accessibilityLabel={`Montant ${index + 1}`}
+                  />
+                </View>
+              ))}
+              <Text style={[styles.badge, badgeStyle]}>{badge.text}</Text>
+            </View>
+          ) : (
+            <View>
+              <View style={styles.methods}>
                 {PAYMENT_METHOD_OPTIONS.map((method) => (
                   <Pressable
                     key={method.value}
                     accessibilityRole="button"
-                    accessibilityLabel={`${method.label} ${index + 1}`}
-                    accessibilityState={{ selected: line.method === method.value }}
-                    onPress={() => {
-                      const lines = [...state.splitLines] as CheckoutState["splitLines"];
-                      lines[index] = { ...lines[index], method: method.value };
-                      update({ splitLines: lines });
-                    }}
-                    style={[styles.splitMethod, line.method === method.value && styles.selected]}
+                    accessibilityState={{ selected: state.method === method.value }}
+                    onPress={() => update({ method: method.value })}
+                    style={[styles.method, state.method === method.value && styles.selected]}
                   >
                     <Text style={styles.icon}>{method.icon}</Text>
+                    <Text style={styles.methodLabel}>{method.label}</Text>
                   </Pressable>
                 ))}
-                <TextInput
-                  style={[sheetStyles.input, styles.flex]}
-                  value={line.amount}
-                  onChangeText={(text) =>
-                    update({ splitLines: typeSplitAmount(state.splitLines, index as 0 | 1, text, total) })
-                  }
-                  placeholder="0"
-                  placeholderTextColor={POS_COLORS.placeholder}
-                  inputMode="decimal"
-                  keyboardType="decimal-pad"
-                  accessibilityLabel={`Montant ${index + 1}`}
-                />
               </View>
-            ))}
-            <Text style={[styles.badge, badgeStyle]}>{badge.text}</Text>
-          </View>
-        ) : (
-          <View>
-            <View style={styles.methods}>
-              {PAYMENT_METHOD_OPTIONS.map((method) => (
-                <Pressable
-                  key={method.value}
-                  accessibilityRole="button"
-                  accessibilityState={{ selected: state.method === method.value }}
-                  onPress={() => update({ method: method.value })}
-                  style={[styles.method, state.method === method.value && styles.selected]}
-                >
-                  <Text style={styles.icon}>{method.icon}</Text>
-                  <Text style={styles.methodLabel}>{method.label}</Text>
-                </Pressable>
-              ))}
+              {state.method === "CASH" ? (
+                <View style={styles.receivedRow}>
+                  <Text style={styles.receivedLabel}>Reçu</Text>
+                  <TextInput
+                    style={[sheetStyles.input, styles.flex]}
+                    value={state.received}
+                    onChangeText={(received) => update({ received })}
+                    placeholder={formatMoney(total)}
+                    placeholderTextColor={POS_COLORS.placeholder}
+                    inputMode="decimal"
+                    keyboardType="decimal-pad"
+                    accessibilityLabel="Reçu"
+                  />
+                  {change > 0 ? (
+                    <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>
+                  ) : null}
+                </View>
+              ) : null}
             </View>
-            {state.method === "CASH" ? (
-              <View style={styles.receivedRow}>
-                <Text style={styles.receivedLabel}>Reçu</Text>
-                <TextInput
-                  style={[sheetStyles.input, styles.flex]}
-                  value={state.received}
-                  onChangeText={(received) => update({ received })}
-                  placeholder={formatMoney(total)}
-                  placeholderTextColor={POS_COLORS.placeholder}
-                  inputMode="decimal"
-                  keyboardType="decimal-pad"
-                  accessibilityLabel="Reçu"
-                />
-                {change > 0 ? (
-                  <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>
-                ) : null}
-              </View>
-            ) : null}
-          </View>
-        )}
+          )}
 
-        <Text style={sheetStyles.sectionTitle}>Nom client (optionnel)</Text>
-        <TextInput
-          style={sheetStyles.input}
-          value={state.customerName}
-          onChangeText={(customerName) => update({ customerName })}
-          placeholder="Laisser vide si anonyme"
-          placeholderTextColor={POS_COLORS.placeholder}
-          accessibilityLabel="Nom client (optionnel)"
-        />
+          <Text style={sheetStyles.sectionTitle}>Nom client (optionnel)</Text>
+          <TextInput
+            style={sheetStyles.input}
+            value={state.customerName}
+            onChangeText={(customerName) => update({ customerName })}
+            placeholder="Laisser vide si anonyme"
+            placeholderTextColor={POS_COLORS.placeholder}
+            accessibilityLabel="Nom client (optionnel)"
+          />
 
-        <Text style={sheetStyles.sectionTitle}>
-          {loyaltyAuto ? "Téléphone client (fidélité auto)" : "Téléphone client (optionnel)"}
-        </Text>
-        <TextInput
-          style={sheetStyles.input}
-          value={state.customerPhone}
-          onChangeText={(customerPhone) => update({ customerPhone })}
-          placeholder="034 XX XXX XX"
-          placeholderTextColor={POS_COLORS.placeholder}
-          inputMode="tel"
-          keyboardType="phone-pad"
-          accessibilityLabel="Téléphone client"
-        />
-        {/* The loyalty card field ("Carte fidélité (optionnel)") takes its place here. */}
-      </ScrollView>
+          <Text style={sheetStyles.sectionTitle}>{phoneFieldTitle(loyaltyMode)}</Text>
+          <TextInput
+            style={sheetStyles.input}
+            value={state.customerPhone}
+            onChangeText={(customerPhone) => update({ customerPhone })}
+            placeholder="034 XX XXX XX"
+            placeholderTextColor={POS_COLORS.placeholder}
+            inputMode="tel"
+            keyboardType="phone-pad"
+            accessibilityLabel="Téléphone client"
+          />
+          {loyaltyMode === "manual" ? (
+            <LoyaltyCardField
+              code={cardCode}
+              onCode={(code) => {
+                cardGeneration.current++;
+                setCardCode(code);
+                setCard(null);
+              }}
+              card={card}
+              onCard={setCard}
+              giftCardId={giftCardId}
+              onGift={setGiftCardId}
+              organisationThreshold={config?.rewardThreshold}
+              generation={cardGeneration}
+            />
+          ) : null}
+        </ScrollView>
+      )}
     </Sheet>
   );
 }

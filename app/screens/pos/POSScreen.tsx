@@ -1,9 +1,18 @@
-import { useMemo, useState } from "react";
-import { Pressable, ScrollView, StyleSheet, Text, TextInput, useWindowDimensions, View } from "react-native";
+import { useEffect, useMemo, useRef, useState } from "react";
+import {
+  ActivityIndicator,
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  Text,
+  TextInput,
+  useWindowDimensions,
+  View,
+} from "react-native";
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useLoad } from "@/hooks";
+import { useAction, useLoad } from "@/hooks";
 import {
   ALL_CHIP,
   addToCart,
@@ -22,17 +31,23 @@ import {
   shownItems,
 } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
-import type { Order } from "@/models/sale";
+import { kitchenLinesOfAppend, type Order } from "@/models/sale";
 import { type CashMovementType, isOpenShift } from "@/models/shift";
+import type { OpenOrderSummary } from "@/models/tables";
+import { errorText } from "@/services/api/api";
+import { addItemsToOrder, getOrder } from "@/services/api/orderService";
+import { listOpenOrders } from "@/services/api/poolTableService";
 import { getStoreMenu } from "@/services/api/storeService";
 import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
 import { ShiftCloseScreen } from "../ShiftCloseScreen";
 import { CashMovementModal } from "./CashMovementModal";
 import { CheckoutModal } from "./CheckoutModal";
 import { MenuItemTile } from "./MenuItemTile";
 import { ModifierPickerModal } from "./ModifierPickerModal";
+import { requestPrint } from "./requestPrint";
 import { SaleConfirmModal } from "./SaleConfirmModal";
-import { POS_COLORS } from "./Sheet";
+import { POS_COLORS, Sheet } from "./Sheet";
 
 type OpenSheet =
   { kind: "picker"; item: MenuItem } | { kind: "checkout" } | { kind: "cash"; type: CashMovementType } | null;
@@ -45,7 +60,7 @@ interface LoadedMenu {
 const NO_MENU: LoadedMenu = { storeId: null, menu: [] };
 
 /** The counter's sales screen: the store's menu as a grid, the cart and the way to checkout. */
-export function POSScreen(_props: { targetOrderId?: string }) {
+export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () => void }) {
   const { device, activeShift, activeStore } = usePos();
   const { config } = usePym();
   const { width } = useWindowDimensions();
@@ -74,6 +89,62 @@ export function POSScreen(_props: { targetOrderId?: string }) {
   const { columns, tileWidth } = gridGeometry(width);
 
   const shiftHeld = isOpenShift(activeShift);
+
+  // Adding to an open order: the order targeted, the picker of the store's open orders.
+  const [target, setTarget] = useState<Order | null>(null);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const openOrders = useLoad<OpenOrderSummary[]>(
+    () => listOpenOrders(storeId as string),
+    [pickerOpen, storeId],
+    {
+      initial: [],
+      enabled: pickerOpen && !!storeId,
+    },
+  );
+  const loadTarget = useAction(async (orderId: string, failure: string) => {
+    try {
+      setTarget(await getOrder(orderId));
+    } catch {
+      Alert.alert("Erreur", failure);
+    }
+  });
+  const append = useAction(async () => {
+    if (!target || cart.length === 0) return;
+    const lines = cart;
+    let answered: Order;
+    let before: Order;
+    try {
+      // Read again right before: lines another till added meanwhile are not printed here.
+      before = await getOrder(target.id).catch(() => target);
+      answered = await addItemsToOrder(target.id, lines);
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible d'ajouter les articles à la commande"));
+      return;
+    }
+    setTarget(answered);
+    setCart([]);
+    requestPrint(
+      { ...answered, items: kitchenLinesOfAppend(before, answered) },
+      { printKitchen: true, printReceipt: false },
+    );
+    Alert.alert("Articles ajoutés", `Ajoutés à la commande ${answered.reference}.`);
+  });
+
+  // An order named by another screen is loaded once; the parameter is then cleared.
+  const routed = props.targetOrderId;
+  const lastRouted = useRef<string | null>(null);
+  const onTargetHandled = props.onTargetHandled;
+  // biome-ignore lint/correctness/useExhaustiveDependencies: acts on a new parameter only
+  useEffect(() => {
+    if (!routed) {
+      lastRouted.current = null;
+      return;
+    }
+    if (routed === lastRouted.current) return;
+    lastRouted.current = routed;
+    void loadTarget.run(routed, "Impossible de charger la commande sélectionnée");
+    onTargetHandled?.();
+  }, [routed]);
 
   if (closing) {
     return <ShiftCloseScreen onShiftClosed={() => setClosing(false)} onCancel={() => setClosing(false)} />;
@@ -108,6 +179,16 @@ export function POSScreen(_props: { targetOrderId?: string }) {
               textStyle={styles.clearText}
             />
           ) : null}
+          {!target ? (
+            <HeaderButton
+              label="🧾 Commande"
+              onPress={() => {
+                if (storeId) setPickerOpen(true);
+              }}
+              style={styles.neutral}
+              textStyle={styles.neutralText}
+            />
+          ) : null}
           <HeaderButton
             label="↻"
             accessibilityLabel="Recharger le menu"
@@ -136,6 +217,24 @@ export function POSScreen(_props: { targetOrderId?: string }) {
           />
         </View>
       </View>
+
+      {target ? (
+        <View style={styles.targetBanner} testID="append-banner">
+          <Text style={styles.targetText} numberOfLines={1}>
+            {`🧾 Ajout à la commande ${target.reference} · ${target.customerName}`}
+          </Text>
+          <Pressable
+            accessibilityRole="button"
+            onPress={() => {
+              setTarget(null);
+              setCart([]);
+            }}
+            style={styles.targetLeave}
+          >
+            <Text style={styles.targetLeaveText}>Quitter</Text>
+          </Pressable>
+        </View>
+      ) : null}
 
       <View style={styles.searchRow}>
         <TextInput
@@ -221,16 +320,33 @@ export function POSScreen(_props: { targetOrderId?: string }) {
               </View>
             ))}
           </ScrollView>
-          <Pressable
-            accessibilityRole="button"
-            testID="cart-checkout"
-            onPress={() => setSheet({ kind: "checkout" })}
-            style={styles.checkout}
-          >
-            <Text style={styles.checkoutCount}>{articleCountText(count)}</Text>
-            <Text style={styles.checkoutLabel}>Encaisser</Text>
-            <Text style={styles.checkoutTotal}>{formatMoney(cartTotal(cart))}</Text>
-          </Pressable>
+          {target ? (
+            <Pressable
+              accessibilityRole="button"
+              accessibilityState={{ disabled: append.busy, busy: append.busy }}
+              disabled={append.busy}
+              testID="cart-append"
+              onPress={() => void append.run()}
+              style={[styles.checkout, append.busy && styles.dimmed]}
+            >
+              {append.busy ? (
+                <ActivityIndicator color="#FFFFFF" />
+              ) : (
+                <Text style={styles.checkoutLabel}>Ajouter à la commande</Text>
+              )}
+            </Pressable>
+          ) : (
+            <Pressable
+              accessibilityRole="button"
+              testID="cart-checkout"
+              onPress={() => setSheet({ kind: "checkout" })}
+              style={styles.checkout}
+            >
+              <Text style={styles.checkoutCount}>{articleCountText(count)}</Text>
+              <Text style={styles.checkoutLabel}>Encaisser</Text>
+              <Text style={styles.checkoutTotal}>{formatMoney(cartTotal(cart))}</Text>
+            </Pressable>
+          )}
         </View>
       ) : null}
 
@@ -244,7 +360,41 @@ export function POSScreen(_props: { targetOrderId?: string }) {
           }}
         />
       ) : null}
-      {sheet?.kind === "checkout" ? (
+      {pickerOpen ? (
+        <Sheet title="Choisir une commande ouverte" onClose={() => setPickerOpen(false)} testID="open-orders">
+          <ScrollView contentContainerStyle={styles.pickerBody}>
+            {openOrders.loading ? (
+              <ActivityIndicator color={POS_COLORS.brand} />
+            ) : openOrders.data.length === 0 ? (
+              <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
+            ) : (
+              openOrders.data.map((row) => (
+                <Pressable
+                  key={row.id}
+                  accessibilityRole="button"
+                  onPress={() => {
+                    setPickerOpen(false);
+                    void loadTarget.run(row.id, "Impossible de charger cette commande");
+                  }}
+                  style={styles.pickerRow}
+                >
+                  <Text style={styles.pickerRowText}>
+                    {`${row.reference} — ${row.customerName} — ${formatMoney(row.total)}`}
+                  </Text>
+                </Pressable>
+              ))
+            )}
+            <Pressable
+              accessibilityRole="button"
+              onPress={() => setPickerOpen(false)}
+              style={styles.pickerCancel}
+            >
+              <Text style={styles.pickerCancelText}>Annuler</Text>
+            </Pressable>
+          </ScrollView>
+        </Sheet>
+      ) : null}
+      {sheet?.kind === "checkout" && !target ? (
         <CheckoutModal
           cart={cart}
           onClose={() => setSheet(null)}
@@ -287,6 +437,24 @@ function HeaderButton(props: {
 
 const styles = StyleSheet.create({
   page: { flex: 1, backgroundColor: POS_COLORS.page },
+  targetBanner: {
+    flexDirection: "row",
+    alignItems: "center",
+    backgroundColor: "#FEF3C7",
+    borderBottomWidth: 1,
+    borderBottomColor: "#F59E0B",
+    paddingHorizontal: 16,
+    paddingVertical: 8,
+    gap: 12,
+  },
+  targetText: { flex: 1, fontSize: 14, fontWeight: "700", color: "#92400E" },
+  targetLeave: { paddingHorizontal: 12, paddingVertical: 6, borderRadius: 8, backgroundColor: "#FFFFFF" },
+  targetLeaveText: { color: "#92400E", fontWeight: "700" },
+  pickerBody: { paddingHorizontal: 20, paddingBottom: 20, gap: 4 },
+  pickerRow: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: POS_COLORS.border },
+  pickerRowText: { fontSize: 15, color: POS_COLORS.text },
+  pickerCancel: { alignSelf: "flex-end", paddingVertical: 12 },
+  pickerCancelText: { color: POS_COLORS.muted, fontWeight: "600" },
   header: { ...$tillHeader, justifyContent: "space-between" },
   titleBlock: { flexShrink: 1 },
   title: { fontSize: 20, fontWeight: "700", color: POS_COLORS.text },

@@ -8,20 +8,33 @@ import type { Category, MenuItem, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
 import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { clear, StorageKeys, saveString } from "@/utils/storage";
+import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
 import { POSScreen } from "./POSScreen";
 
 const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
+const printedItems = vi.hoisted(() => [] as string[][]);
 vi.mock("@/services/printer/printService", () => ({
-  printOrder: (order: { reference: string }, overrides: unknown) => {
+  printOrder: (order: { reference: string; items?: { name: string }[] }, overrides: unknown) => {
     printed.calls.push({ reference: order.reference, overrides });
+    printedItems.push((order.items ?? []).map((item) => item.name));
     return Promise.resolve();
   },
 }));
-const session = vi.hoisted(() => ({ loyaltyAutoEnabled: false }));
-vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "STAFF" } }) }));
+const session = vi.hoisted(() => ({ loyaltyAutoEnabled: false, loyaltyOn: true }));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({
+    currentUser: { role: "STAFF" },
+    hasFeature: (key: string) => key === "loyalty" && session.loyaltyOn,
+  }),
+}));
 vi.mock("@/context/PymContext", () => ({
-  usePym: () => ({ config: { defaultStoreId: "s-default", loyaltyAutoEnabled: session.loyaltyAutoEnabled } }),
+  usePym: () => ({
+    config: {
+      defaultStoreId: "s-default",
+      loyaltyAutoEnabled: session.loyaltyAutoEnabled,
+      rewardThreshold: 10,
+    },
+  }),
 }));
 
 const galette: ModifierGroup = {
@@ -85,6 +98,7 @@ const MENU: Category[] = [
     items: [item("i-noel", "Crêpe de Noël", 15000)],
   },
 ];
+const result = (data: unknown): Reply => ({ ok: true, status: 200, data: { result: data }, problem: null });
 const ORDER = { id: "ord1", reference: "CMD-0042", total: 0, items: [] };
 
 let requests: { method: string; path: string; arg: unknown }[];
@@ -93,7 +107,9 @@ let route: Route;
 beforeEach(() => {
   clear();
   printed.calls = [];
+  printedItems.length = 0;
   session.loyaltyAutoEnabled = false;
+  session.loyaltyOn = true;
   saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
   saveString(StorageKeys.posDevice, JSON.stringify({ id: "d1", name: "Caisse comptoir" }));
   saveString(
@@ -340,18 +356,212 @@ describe("checkout", () => {
     expect(body).not.toHaveProperty("paymentMethod");
   });
 
-  it("automatic loyalty with a phone goes straight to printing until the loyalty step exists", async () => {
+  it("automatic loyalty: a paid sale with a phone asks for points, records them once and prints", async () => {
     session.loyaltyAutoEnabled = true;
+    const card = {
+      id: "k1",
+      cardCode: "KR-ABC",
+      status: "ASSIGNED",
+      currentStampCount: 9,
+      customer: { fullName: "Rivo" },
+    };
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (method === "post" && path === "/orders") return ok(ORDER);
+      if (path === "/loyalty/cards/find-or-create") return result({ card, created: false });
+      if (path === "/loyalty/cards/k1/purchases") return result(card);
+      return ok(null);
+    };
     await renderTill();
     await tap("Fromage");
     await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
     const sheet = within(screen.getByTestId("checkout"));
     expect(sheet.getByText("Téléphone client (fidélité auto)")).toBeTruthy();
+    fireEvent.change(sheet.getByLabelText("Nom client (optionnel)"), { target: { value: "Client" } });
     fireEvent.change(sheet.getByLabelText("Téléphone client"), { target: { value: " 034 11 222 33 " } });
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
     expect(orderPosts()[0][1]).toMatchObject({ customerPhone: "034 11 222 33" });
+    const step = within(await screen.findByTestId("loyalty-step"));
+    expect(step.getByText("Commande CMD-0042")).toBeTruthy();
+    expect(step.getByText("✓ Carte trouvée")).toBeTruthy();
+    // The typed "Client" gives way to the card's name; the settings' threshold of 10 applies.
+    expect(step.getByText("Rivo · 9/10 tampon(s)")).toBeTruthy();
+    expect(requests.find((r) => r.path === "/loyalty/cards/find-or-create")?.arg).toEqual({
+      phoneNumber: "034 11 222 33",
+      fullName: "Client",
+    });
+    expect(printed.calls).toEqual([]);
+    // 9 stamps of 10: the stepper stops at the threshold.
+    for (let i = 0; i < 12; i++) fireEvent.click(step.getByLabelText("Plus de points"));
+    expect(step.getByTestId("loyalty-points").textContent).toBe("10");
+    for (let i = 0; i < 8; i++) fireEvent.click(step.getByLabelText("Moins de points"));
+    await act(async () => fireEvent.click(step.getByText("Confirmer les points")));
+    const purchases = requests.filter((r) => r.path === "/loyalty/cards/k1/purchases");
+    expect(purchases).toHaveLength(1);
+    expect(purchases[0].arg).toEqual({ amount: 9000, points: 2, note: "CMD-0042", skipWhatsapp: false });
+    expect(Object.keys(purchases[0].arg as object)).toEqual(["amount", "points", "note", "skipWhatsapp"]);
+    expect(loadString(loyaltyDoneKey("ord1"))).toBe("done");
     expect(printed.calls).toEqual([{ reference: "CMD-0042", overrides: { printKitchen: true } }]);
     expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+  });
+
+  it("manual card: the gift chosen before the sale is validated only once the order exists, then one purchase", async () => {
+    const card = {
+      id: "k2",
+      cardCode: "KR-GIFT",
+      status: "ASSIGNED",
+      currentStampCount: 10,
+      customer: { fullName: "Hery", phoneNumber: "+261340000002" },
+    };
+    let failCreation = true;
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (method === "post" && path === "/orders")
+        return failCreation ? refused("Stock épuisé", 400) : ok(ORDER);
+      if (path === "/loyalty/cards/code/KR%2FGIFT") return result(card);
+      return method === "post" && path.startsWith("/loyalty") ? result(card) : ok(null);
+    };
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    expect(sheet.getByText("Téléphone client (optionnel)")).toBeTruthy();
+    fireEvent.change(sheet.getByLabelText("Carte fidélité"), { target: { value: " kr/gift " } });
+    await act(async () => fireEvent.click(sheet.getByText("Chercher")));
+    const found = within(await screen.findByTestId("loyalty-card-found"));
+    expect(found.getByText("🎁 Cadeau disponible")).toBeTruthy();
+    fireEvent.click(found.getByText("Valider le cadeau"));
+    expect(found.getByText("✓ Cadeau validé")).toBeTruthy();
+    const loyaltyPosts = () => requests.filter((r) => r.method === "post" && r.path.startsWith("/loyalty"));
+
+    // The creation fails: no gift is recorded for a sale that did not happen.
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    act(() => dismissAlert());
+    expect(loyaltyPosts()).toEqual([]);
+
+    failCreation = false;
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(orderPosts().at(-1)?.[1]).toMatchObject({
+      customerPhone: "+261340000002",
+      notes: "🎁 Cadeau fidélité offert",
+    });
+    expect(loyaltyPosts().map((r) => [r.path, r.arg])).toEqual([
+      ["/loyalty/cards/k2/rewards/validate", undefined],
+      ["/loyalty/cards/k2/purchases", { amount: 9000, note: "Vente caisse CMD-0042", skipWhatsapp: true }],
+    ]);
+    expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+  });
+
+  it("loyalty off: neither the card field nor the step", async () => {
+    session.loyaltyOn = false;
+    session.loyaltyAutoEnabled = true;
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    expect(sheet.getByText("Téléphone client (optionnel)")).toBeTruthy();
+    expect(sheet.queryByText("Carte fidélité (optionnel)")).toBeNull();
+    fireEvent.change(sheet.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(screen.queryByTestId("loyalty-step")).toBeNull();
+    expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+  });
+
+  it("adds to an open order and prints only the new lines, not those another till added meanwhile", async () => {
+    const line = (id: string, name: string, menuItemId?: string) => ({
+      id,
+      name,
+      price: 1000,
+      quantity: 1,
+      options: [],
+      subtotal: 1000,
+      ...(menuItemId ? { menuItemId } : {}),
+    });
+    const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 3000, status: "PENDING" };
+    const reads = [
+      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3")],
+      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3"), line("l4", "Autre caisse", "i4")],
+    ];
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (path === "/tables/open-orders") return ok([open]);
+      if (method === "get" && path === "/orders/o7") return ok({ ...open, items: reads.shift() ?? [] });
+      if (method === "post" && path === "/orders/o7/items") {
+        return ok({
+          ...open,
+          items: [
+            line("l1", "A", "i1"),
+            line("l2", "B", "i2"),
+            line("l3", "C", "i3"),
+            line("l4", "Autre caisse", "i4"),
+            line("bt", "Billard 30 min"),
+            line("n1", "Fromage", "i-fro"),
+            line("n2", "Coca 33 cl", "i-coca"),
+          ],
+        });
+      }
+      return ok(null);
+    };
+    await renderTill();
+    await act(async () => fireEvent.click(screen.getByText("🧾 Commande")));
+    const picker = within(await screen.findByTestId("open-orders"));
+    await act(async () =>
+      fireEvent.click(
+        await picker.findByText(`CMD-0007 — Table 3 — ${formatMoney(3000)}`, { normalizer: (text) => text }),
+      ),
+    );
+    expect(screen.getByText("🧾 Ajout à la commande CMD-0007 · Table 3")).toBeTruthy();
+    expect(screen.queryByText("🧾 Commande")).toBeNull();
+    await tap("Fromage");
+    await tap("Coca 33 cl");
+    await act(async () => {
+      fireEvent.click(screen.getByTestId("cart-append"));
+      fireEvent.click(screen.getByTestId("cart-append"));
+    });
+    const posts = requests.filter((r) => r.method === "post" && r.path === "/orders/o7/items");
+    expect(posts).toHaveLength(1);
+    expect((posts[0].arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)).toEqual([
+      "i-fro",
+      "i-coca",
+    ]);
+    expect(getCurrent()).toMatchObject({
+      title: "Articles ajoutés",
+      message: "Ajoutés à la commande CMD-0007.",
+    });
+    act(() => dismissAlert());
+    await waitFor(() => expect(printed.calls).toHaveLength(1));
+    const ticket = printed.calls[0] as unknown as { overrides: unknown };
+    expect(ticket.overrides).toEqual({ printKitchen: true, printReceipt: false });
+    expect(printedItems[0]).toEqual(["Fromage", "Coca 33 cl"]);
+    expect(screen.queryByTestId("cart-bar")).toBeNull();
+    fireEvent.click(screen.getByText("Quitter"));
+    expect(screen.queryByTestId("append-banner")).toBeNull();
+  });
+
+  it("a routed order that cannot be loaded is reported once", async () => {
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (method === "get" && path === "/orders/gone") return refused("Commande introuvable", 404);
+      return ok(null);
+    };
+    const handled = vi.fn();
+    const view = render(
+      <PosProvider>
+        <POSScreen targetOrderId="gone" onTargetHandled={handled} />
+        <AlertHost />
+      </PosProvider>,
+    );
+    await screen.findByText("Complète");
+    await waitFor(() => expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée"));
+    act(() => dismissAlert());
+    view.rerender(
+      <PosProvider>
+        <POSScreen targetOrderId="gone" onTargetHandled={handled} />
+        <AlertHost />
+      </PosProvider>,
+    );
+    expect(requests.filter((r) => r.path === "/orders/gone")).toHaveLength(1);
+    expect(handled).toHaveBeenCalledTimes(1);
   });
 
   it("a failed creation keeps the sheet; the retry sends the same key; ✕ and Escape wait for the answer", async () => {

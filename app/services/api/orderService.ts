@@ -1,5 +1,14 @@
 /** Order endpoints (answers under the body's `data`). The records and body rules are in models/sale. */
-import { buildOrderItems, type CreateOrderBody, type Order, type SaleLine } from "@/models/sale";
+import { type OrderQuery, orderQueryParams } from "@/models/orderList";
+import {
+  buildOrderItems,
+  type CreateOrderBody,
+  type Order,
+  type OrderStatus,
+  type PaymentMethod,
+  type PaymentStatus,
+  type SaleLine,
+} from "@/models/sale";
 import { api, apiPath, endpoint } from "@/services/api/api";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
@@ -20,4 +29,45 @@ export async function createOrder(body: CreateOrderBody, idempotencyKey?: string
 /** POST /orders/{id}/items: appends lines to an open order and answers the whole order. */
 export function addItemsToOrder(orderId: string, lines: readonly SaleLine[]): Promise<Order> {
   return endpoint<Order>(api.post(apiPath`/orders/${orderId}/items`, { items: buildOrderItems(lines) }));
+}
+
+/** GET /orders with the keys given, in their documented order. */
+export function listOrders(query: OrderQuery): Promise<Order[]> {
+  return endpoint<Order[]>(api.get("/orders", orderQueryParams(query))).then((list) => list ?? []);
+}
+
+/** GET /orders/{id}. */
+export function getOrder(orderId: string): Promise<Order> {
+  return endpoint<Order>(api.get(apiPath`/orders/${orderId}`));
+}
+
+/** PATCH /orders/{id}/status. */
+export function updateOrderStatus(orderId: string, status: OrderStatus): Promise<Order> {
+  return endpoint<Order>(api.patch(apiPath`/orders/${orderId}/status`, { status }));
+}
+
+/** PATCH /orders/{id}/items/{itemId}/ready. */
+export function setOrderItemReady(orderId: string, itemId: string, isReady: boolean): Promise<Order> {
+  return endpoint<Order>(
+    api.patch(apiPath`/orders/${orderId}/items/${itemId}/ready`, {
+      isReady,
+    }),
+  );
+}
+
+/** PATCH /orders/{id}/payment: undoing a payment sends `paymentStatus` alone. */
+export function updateOrderPayment(
+  orderId: string,
+  payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
+): Promise<Order> {
+  const body: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod } = {
+    paymentStatus: payment.paymentStatus,
+  };
+  if (payment.paymentMethod) body.paymentMethod = payment.paymentMethod;
+  return endpoint<Order>(api.patch(apiPath`/orders/${orderId}/payment`, body));
+}
+
+/** PATCH /orders/{id}/notes with the text as typed. */
+export function updateOrderNotes(orderId: string, notes: string): Promise<Order> {
+  return endpoint<Order>(api.patch(apiPath`/orders/${orderId}/notes`, { notes }));
 }

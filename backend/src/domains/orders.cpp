@@ -250,6 +250,7 @@ Json appendItems(Ctx& c) {
   if (auto prior = idempotentAnswer(c, route, key)) return *prior;
   auto lines = readLines(c.body(), true);
   if (!isOpenOrder(o)) conflict(msg::kOrderNotOpen);
+  if (o.s("status") == "DELIVERED") conflict(msg::kOrderDeliveredNoAppend);
   double sigma = 0, packaging = 0;
   for (const auto& l : lines) {
     sigma += l.subtotal;

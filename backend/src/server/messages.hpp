@@ -76,6 +76,7 @@ inline constexpr const char* kFileTypeRefused = "Type de fichier non accepté";
 
 // Orders
 inline constexpr const char* kOrderNotOpen = "Cette commande n'est plus ouverte (payée ou annulée)";
+inline constexpr const char* kOrderDeliveredNoAppend = "Cette commande est déjà livrée : faites une nouvelle vente";
 inline constexpr const char* kNoItemsToAdd = "Aucun article à ajouter";
 inline constexpr const char* kOnlyPendingCancel = "Seule une commande en attente peut être annulée";
 inline constexpr const char* kDeliveredAuto =

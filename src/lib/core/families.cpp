@@ -1,6 +1,7 @@
 #include "families.hpp"
 
 #include "command_table.hpp"
+#include "text.hpp"
 
 namespace brunora {
 
@@ -35,7 +36,7 @@ bool NotificationFamily::call(std::string_view command, const json& args, Comple
       done(Outcome::failure(e.what()));
       return true;
     }
-    notifier_->show(title, body, std::move(done));
+    notifier_->show(escapeMarkup(title), escapeMarkup(body), std::move(done));
   } else {
     return false;
   }

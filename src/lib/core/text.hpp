@@ -16,4 +16,7 @@ bool endsWith(std::string_view text, std::string_view suffix);
 bool startsWith(std::string_view text, std::string_view prefix);
 std::string toLowerAscii(std::string_view text);
 
+// Escapes "&", "<" and ">" so a notification server that reads markup shows the text as written.
+std::string escapeMarkup(std::string_view text);
+
 }  // namespace brunora

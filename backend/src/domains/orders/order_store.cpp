@@ -47,7 +47,9 @@ void cancelOrder(Ctx& c, const Row& o) {
 std::vector<Row> openOrders(Db& db, const std::string& orgId, const std::string& storeId) {
   return db.q(
       "SELECT id, reference, customer_name, total FROM orders WHERE org_id = ? AND store_id = ? "
-      "AND payment_status = 'UNPAID' AND status <> 'CANCELLED' ORDER BY created_at DESC, rowid DESC",
+      // The delivered ones are done with: they take no more lines. "<> 'CANCELLED'" stays for the index.
+      "AND payment_status = 'UNPAID' AND status <> 'CANCELLED' AND status = 'PENDING' "
+      "ORDER BY created_at DESC, rowid DESC",
       {orgId, storeId});
 }
 

@@ -1,0 +1,44 @@
+import { Pressable, StyleSheet, Text } from "react-native";
+
+/** A filter chip: outlined, filled with its colour when chosen. */
+export function Chip(props: {
+  label: string;
+  chosen: boolean;
+  colour: string;
+  onPress: () => void;
+  disabled?: boolean;
+  testID?: string;
+}) {
+  const { label, chosen, colour, onPress, disabled, testID } = props;
+  return (
+    <Pressable
+      onPress={onPress}
+      disabled={disabled}
+      testID={testID}
+      accessibilityRole="button"
+      accessibilityState={{ selected: chosen, disabled: !!disabled }}
+      style={[
+        styles.chip,
+        { borderColor: chosen ? colour : "#E5E7EB" },
+        chosen && { backgroundColor: colour },
+        disabled && styles.faded,
+      ]}
+    >
+      <Text style={[styles.text, chosen && styles.chosenText]}>{label}</Text>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  chip: {
+    borderWidth: 1,
+    borderRadius: 16,
+    paddingHorizontal: 12,
+    paddingVertical: 6,
+    marginRight: 8,
+    backgroundColor: "#FFFFFF",
+  },
+  text: { fontSize: 13, color: "#111827", fontWeight: "600" },
+  chosenText: { color: "#FFFFFF" },
+  faded: { opacity: 0.4 },
+});

@@ -1,0 +1,674 @@
+import { useEffect, useRef, useState } from "react";
+import {
+  ActivityIndicator,
+  Modal,
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  Text,
+  TextInput,
+  View,
+} from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import { usePym } from "@/context/PymContext";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
+import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
+import { formatMoney } from "@/models/cart";
+import {
+  clampPoints,
+  type FindOrCreateResult,
+  giftDue,
+  loyaltyDisplayName,
+  maxPoints,
+  rewardThresholdOf,
+  stampLine,
+} from "@/models/loyalty";
+import {
+  allowedTransitions,
+  loyaltyBlockApplies,
+  paymentRows,
+  paymentToggleLabel,
+  sessionRunning,
+  usableLoyaltyPhone,
+} from "@/models/orderDetail";
+import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
+import { type Order, type OrderItem, type OrderStatus, PAYMENT_METHODS } from "@/models/sale";
+import type { Table } from "@/models/tables";
+import { requestPrint } from "@/screens/pos/requestPrint";
+import { Sheet } from "@/screens/pos/Sheet";
+import { errorText } from "@/services/api/api";
+import { addPurchase, findOrCreateCard, validateReward } from "@/services/api/loyaltyService";
+import {
+  getOrder,
+  setOrderItemReady,
+  updateOrderNotes,
+  updateOrderPayment,
+  updateOrderStatus,
+} from "@/services/api/orderService";
+import { listTables, startTableSession } from "@/services/api/poolTableService";
+import { Alert } from "@/utils/Alert";
+import { loadString, loyaltyDoneKey, saveString } from "@/utils/storage";
+
+const BRAND = "#C40021";
+
+export type OrderLoyaltyState = "idle" | "searching" | "found" | "created" | "done" | "skipped";
+
+export interface OrderDetailSheetProps {
+  order: Order;
+  onClose: () => void;
+  onUpdated: (order: Order) => void;
+}
+
+export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheetProps) {
+  const { currentUser, hasFeature } = useAuth();
+  const { activeStore } = usePos();
+  const { config } = usePym();
+  const running = sessionRunning(order);
+  const cancelled = order.status === "CANCELLED";
+
+  // Payment and status share one busy flag.
+  const change = useAction(async (request: () => Promise<Order>, failure: string) => {
+    try {
+      const answered = await request();
+      onUpdated(answered);
+      return answered;
+    } catch {
+      Alert.alert("Erreur", failure);
+      return undefined;
+    }
+  });
+
+  const pay = () => {
+    if (change.busy) return;
+    if (cancelled) {
+      Alert.alert("Commande annulée", "Une commande annulée ne peut pas être encaissée.", [{ text: "OK" }]);
+      return;
+    }
+    if (order.paymentStatus === "PAID") {
+      Alert.alert(
+        "Annuler le paiement ?",
+        "Cette commande est déjà marquée comme payée. Repasser son statut à non payée retirera l'encaissement enregistré.",
+        [
+          { text: "Non", style: "cancel" },
+          {
+            text: "Oui, annuler le paiement",
+            style: "destructive",
+            onPress: () => {
+              void change.run(
+                () => updateOrderPayment(order.id, { paymentStatus: "UNPAID" }),
+                "Impossible de modifier le paiement",
+              );
+            },
+          },
+        ],
+      );
+      return;
+    }
+    Alert.alert("Encaisser", "Mode de paiement reçu :", [
+      ...PAYMENT_METHODS.map((method) => ({
+        text: PAYMENT_METHOD_LABELS[method],
+        onPress: () => {
+          void change
+            .run(
+              () => updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }),
+              "Impossible de modifier le paiement",
+            )
+            .then((answered) => {
+              if (answered?.paymentStatus === "PAID") {
+                requestPrint(answered, { printReceipt: true, printKitchen: false });
+              }
+            });
+        },
+      })),
+      { text: "Annuler", style: "cancel" as const },
+    ]);
+  };
+
+  const moveTo = (target: OrderStatus) => {
+    const send = () => {
+      void change
+        .run(() => updateOrderStatus(order.id, target), "Impossible de changer le statut")
+        .then((answered) => {
+          if (answered && (target === "DELIVERED" || target === "CANCELLED")) onClose();
+        });
+    };
+    if (target !== "CANCELLED") return send();
+    Alert.alert("Annuler la commande ?", "Une commande annulée ne peut plus être reprise.", [
+      { text: "Non", style: "cancel" },
+      { text: "Oui, annuler", style: "destructive", onPress: send },
+    ]);
+  };
+
+  // Note
+  const [note, setNote] = useState(order.notes ?? "");
+  // biome-ignore lint/correctness/useExhaustiveDependencies: another order resets the field too
+  useEffect(() => setNote(order.notes ?? ""), [order.id, order.notes]);
+  const saveNote = useAction(async () => {
+    try {
+      onUpdated(await updateOrderNotes(order.id, note));
+    } catch {
+      Alert.alert("Erreur", "Impossible d'enregistrer la note");
+    }
+  });
+
+  // Loyalty: the lookup belongs to the order shown; an answer for another order is dropped.
+  const applies = loyaltyBlockApplies(order, config?.loyaltyAutoEnabled);
+  const phone = usableLoyaltyPhone(order.customerPhone);
+  const [marks, setMarks] = useState<Record<string, "done" | "skipped">>({});
+  const stored = applies && loadString(loyaltyDoneKey(order.id)) === "done";
+  const lookup = useLoad<FindOrCreateResult | null>(
+    () => {
+      const name = (order.customerName ?? "").trim();
+      return findOrCreateCard({ phoneNumber: phone ?? "", ...(name ? { fullName: name } : {}) });
+    },
+    [order.id, applies],
+    { initial: null, enabled: applies && !stored && phone !== null },
+  );
+  let loyalty: OrderLoyaltyState = "idle";
+  if (applies) {
+    if (marks[order.id]) loyalty = marks[order.id];
+    else if (stored) loyalty = "done";
+    else if (phone === null) loyalty = "skipped";
+    else if (lookup.loading) loyalty = "searching";
+    else if (lookup.error || !lookup.data) loyalty = "skipped";
+    else loyalty = lookup.data.created ? "created" : "found";
+  }
+  const card = loyalty === "found" || loyalty === "created" ? (lookup.data?.card ?? null) : null;
+  const threshold = card ? rewardThresholdOf(card, config?.rewardThreshold) : null;
+  const [points, setPoints] = useState(1);
+  const shownPoints = clampPoints(points, threshold);
+  const markDone = (orderId: string) => {
+    saveString(loyaltyDoneKey(orderId), "done");
+    setMarks((m) => ({ ...m, [orderId]: "done" }));
+  };
+  const confirmPoints = useAction(async () => {
+    if (!card) return;
+    const orderId = order.id;
+    try {
+      await addPurchase(card.id, {
+        amount: order.total,
+        points: shownPoints,
+        note: order.reference,
+        skipWhatsapp: false,
+      });
+      markDone(orderId);
+    } catch (error) {
+      Alert.alert("Erreur fidélité", errorText(error, "Impossible d'ajouter les points"));
+    }
+  });
+  const validateGift = useAction(async () => {
+    if (!card) return;
+    const orderId = order.id;
+    try {
+      await validateReward(card.id);
+      markDone(orderId);
+    } catch (error) {
+      Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+    }
+  });
+  const skipLoyalty = () => setMarks((m) => ({ ...m, [order.id]: "skipped" }));
+
+  // Ready ticks: sent one after the other, each answer replacing the order as it arrives.
+  const tickChain = useRef<Promise<unknown>>(Promise.resolve());
+  const sendTick = (item: OrderItem, ready: boolean): Promise<void> => {
+    const orderId = order.id;
+    const itemId = item.id ?? "";
+    const next = tickChain.current.then(() =>
+      setOrderItemReady(orderId, itemId, ready).then(onUpdated, (error: unknown) => {
+        Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour ce plat"));
+      }),
+    );
+    tickChain.current = next;
+    return next;
+  };
+  const loyaltyHolds = applies && loyalty !== "done" && loyalty !== "skipped";
+
+  // Billiard
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const storeId = activeStore?.id;
+  const tables = useLoad<Table[]>(
+    () => listTables(storeId ?? "").then((all) => all.filter((t) => (t.sessions?.length ?? 0) === 0)),
+    [pickerOpen, storeId],
+    { initial: [], enabled: pickerOpen && !!storeId, fallbackError: "" },
+  );
+  const startOn = useAction(async (table: Table) => {
+    try {
+      await startTableSession(table.id, { orderId: order.id });
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible de démarrer la session"));
+      return;
+    }
+    setPickerOpen(false);
+    Alert.alert(
+      "Billard démarré",
+      "La session est liée à cette commande — arrêtez-la depuis l'onglet Tables.",
+    );
+    // Read the order again so the payment is blocked while the table runs.
+    getOrder(order.id).then(onUpdated, () => {});
+  });
+  const showBilliard =
+    hasFeature("billiard") && order.type === "ON_SITE" && order.paymentStatus === "UNPAID" && !running;
+
+  const targets = allowedTransitions(order, currentUser?.role);
+  const colour = STATUS_COLOURS[order.status];
+  const session = order.tableSessions?.[0];
+
+  return (
+    <Sheet title={order.reference} onClose={onClose} testID="order-detail">
+      <ScrollView contentContainerStyle={styles.content}>
+        <View style={[styles.pill, { borderColor: colour, backgroundColor: `${colour}15` }]}>
+          <Text style={[styles.pillText, { color: colour }]}>{ORDER_STATUS_LABELS[order.status]}</Text>
+        </View>
+
+        {running ? (
+          <View style={styles.sessionBox}>
+            <Text style={styles.sessionText}>
+              {`🎱 Session billard en cours${session?.table?.name ? ` — ${session.table.name}` : ""}${
+                session?.startedAt ? `, depuis ${timeOfDay(new Date(session.startedAt))}` : ""
+              }`}
+            </Text>
+            <Text style={styles.muted}>Encaissement bloqué tant que la session n'est pas arrêtée.</Text>
+          </View>
+        ) : null}
+
+        <Pressable
+          onPress={pay}
+          disabled={running || change.busy}
+          accessibilityRole="button"
+          accessibilityState={{ disabled: running || change.busy, busy: change.busy }}
+          style={[
+            styles.payToggle,
+            order.paymentStatus === "PAID" ? styles.payPaid : styles.payUnpaid,
+            (running || change.busy) && styles.faded,
+          ]}
+          testID="order-pay-toggle"
+        >
+          <Text style={styles.payText}>{paymentToggleLabel(order)}</Text>
+        </Pressable>
+
+        <Section title="Client">
+          <Text style={styles.value}>{order.customerName}</Text>
+          <Text style={styles.muted}>{order.customerPhone}</Text>
+        </Section>
+
+        <Section title="Commande">
+          <Text style={styles.value}>{ORDER_TYPE_LABELS[order.type]}</Text>
+          {order.deliveryAddress ? <Text style={styles.muted}>{order.deliveryAddress}</Text> : null}
+        </Section>
+
+        <Section title="Note">
+          <TextInput
+            value={note}
+            onChangeText={setNote}
+            multiline
+            placeholder="Ex : nom du client, table, précisions…"
+            style={styles.note}
+            testID="order-note"
+          />
+          {note !== (order.notes ?? "") ? (
+            <Pressable
+              onPress={() => void saveNote.run()}
+              disabled={saveNote.busy}
+              style={[styles.smallButton, saveNote.busy && styles.faded]}
+              testID="order-note-save"
+            >
+              {saveNote.busy ? (
+                <ActivityIndicator color="#FFFFFF" />
+              ) : (
+                <Text style={styles.smallButtonText}>Enregistrer la note</Text>
+              )}
+            </Pressable>
+          ) : null}
+        </Section>
+
+        <Section title="Articles">
+          {order.items.map((item, index) => (
+            <TickRow
+              key={item.id ?? `line-${index}`}
+              item={item}
+              disabled={cancelled}
+              onTick={(ready) => {
+                if (ready && loyaltyHolds) {
+                  Alert.alert(
+                    "Fidélité requise",
+                    "Veuillez traiter la carte fidélité ou ignorer avant de continuer.",
+                    [{ text: "OK" }],
+                  );
+                  return Promise.resolve();
+                }
+                return sendTick(item, ready);
+              }}
+            />
+          ))}
+          {(order.packagingTotal ?? 0) > 0 ? (
+            <Line label="Emballage" value={formatMoney(order.packagingTotal ?? 0)} />
+          ) : null}
+          {(order.deliveryFee ?? 0) > 0 ? (
+            <Line label="Frais de livraison" value={formatMoney(order.deliveryFee ?? 0)} />
+          ) : null}
+          <Line label="Total" value={formatMoney(order.total)} bold />
+        </Section>
+
+        {order.paymentStatus === "PAID" ? (
+          <Section title="Paiement">
+            {paymentRows(order).map((row) => (
+              <Text key={row.key} style={styles.value}>
+                {row.amount !== undefined ? `${row.label} · ${formatMoney(row.amount)}` : row.label}
+              </Text>
+            ))}
+          </Section>
+        ) : null}
+
+        {applies ? (
+          <Section title="Carte fidélité">
+            {loyalty === "searching" ? <ActivityIndicator color={BRAND} /> : null}
+            {card ? (
+              <View testID="order-loyalty-card">
+                <Text style={styles.value}>
+                  {loyalty === "created" ? "✨ Nouvelle carte créée" : "✓ Carte trouvée"}
+                </Text>
+                <Text style={styles.muted}>
+                  {stampLine(loyaltyDisplayName(order.customerName, card), card, threshold)}
+                </Text>
+                <Text style={styles.code}>{card.cardCode}</Text>
+                {giftDue(card, threshold) ? (
+                  <View>
+                    <View style={styles.giftBox}>
+                      <Text style={styles.giftTitle}>🎁 Cadeau disponible</Text>
+                      <Text style={styles.muted}>Ce client a atteint le seuil de récompense.</Text>
+                    </View>
+                    <View style={styles.buttons}>
+                      <ActionButton
+                        label="Valider le cadeau"
+                        colour="#D97706"
+                        busy={validateGift.busy}
+                        onPress={() => void validateGift.run()}
+                      />
+                      <ActionButton label="Ignorer" colour="#6B7280" onPress={skipLoyalty} />
+                    </View>
+                  </View>
+                ) : (
+                  <View>
+                    <Text style={styles.value}>Points à ajouter</Text>
+                    <View style={styles.stepper}>
+                      <Pressable
+                        onPress={() => setPoints(clampPoints(shownPoints - 1, threshold))}
+                        style={styles.step}
+                      >
+                        <Text style={styles.stepText}>−</Text>
+                      </Pressable>
+                      <Text style={styles.stepValue} testID="order-loyalty-points">
+                        {shownPoints}
+                      </Text>
+                      <Pressable
+                        onPress={() => setPoints(Math.min(shownPoints + 1, maxPoints(threshold)))}
+                        style={styles.step}
+                      >
+                        <Text style={styles.stepText}>+</Text>
+                      </Pressable>
+                    </View>
+                    <View style={styles.buttons}>
+                      <ActionButton
+                        label="Confirmer"
+                        colour={BRAND}
+                        busy={confirmPoints.busy}
+                        onPress={() => void confirmPoints.run()}
+                      />
+                      <ActionButton label="Ignorer" colour="#6B7280" onPress={skipLoyalty} />
+                    </View>
+                  </View>
+                )}
+              </View>
+            ) : null}
+            {loyalty === "done" ? <Text style={styles.value}>✓ Points ajoutés</Text> : null}
+            {loyalty === "skipped" ? <Text style={styles.muted}>Ignoré</Text> : null}
+          </Section>
+        ) : null}
+
+        {targets.length > 0 ? (
+          <Section title="Changer le statut">
+            <Text style={styles.muted}>
+              &quot;Livrée&quot; se coche automatiquement quand tous les plats ci-dessus sont prêts.
+            </Text>
+            <View style={styles.buttons}>
+              {targets.map((target) => (
+                <ActionButton
+                  key={target}
+                  label={ORDER_STATUS_LABELS[target]}
+                  colour={target === "CANCELLED" ? "#EF4444" : STATUS_COLOURS[target]}
+                  busy={false}
+                  disabled={change.busy}
+                  onPress={() => moveTo(target)}
+                  testID={`order-status-${target}`}
+                />
+              ))}
+            </View>
+          </Section>
+        ) : null}
+
+        {showBilliard ? (
+          <Section title="Billard">
+            <ActionButton
+              label="🎱 Démarrer le billard pour cette commande"
+              colour="#8B5CF6"
+              onPress={() => {
+                if (activeStore) setPickerOpen(true);
+              }}
+            />
+          </Section>
+        ) : null}
+
+        <Section title="Impression">
+          <View style={styles.buttons}>
+            <ActionButton
+              label="🖨 Ticket caisse"
+              colour="#374151"
+              onPress={() => requestPrint(order, { printReceipt: true, enabled: true })}
+            />
+            <ActionButton
+              label="🍳 Ticket cuisine"
+              colour="#374151"
+              onPress={() => requestPrint(order, { printKitchen: true, printReceipt: false, enabled: true })}
+            />
+          </View>
+        </Section>
+
+        {change.busy ? <ActivityIndicator color={BRAND} testID="order-busy" /> : null}
+      </ScrollView>
+
+      {pickerOpen ? (
+        <Modal visible transparent animationType="none" onRequestClose={() => setPickerOpen(false)}>
+          <View style={styles.backdrop}>
+            <View style={styles.picker}>
+              <Text style={styles.pickerTitle}>Choisir une table</Text>
+              {tables.loading ? (
+                <ActivityIndicator color={BRAND} />
+              ) : tables.data.length === 0 ? (
+                <Text style={styles.muted}>Aucune table libre disponible.</Text>
+              ) : (
+                tables.data.map((table) => (
+                  <Pressable
+                    key={table.id}
+                    onPress={() => void startOn.run(table)}
+                    disabled={startOn.busy}
+                    style={[styles.pickerRow, startOn.busy && styles.faded]}
+                  >
+                    <Text style={styles.value}>{table.name}</Text>
+                  </Pressable>
+                ))
+              )}
+              <Pressable onPress={() => setPickerOpen(false)} style={styles.pickerCancel}>
+                <Text style={styles.muted}>Annuler</Text>
+              </Pressable>
+            </View>
+          </View>
+        </Modal>
+      ) : null}
+    </Sheet>
+  );
+}
+
+function TickRow({
+  item,
+  disabled,
+  onTick,
+}: {
+  item: OrderItem;
+  disabled: boolean;
+  onTick: (ready: boolean) => Promise<void>;
+}) {
+  const tick = useAction((ready: boolean) => onTick(ready));
+  const ready = item.isReady === true;
+  const off = disabled || tick.busy || !item.id;
+  return (
+    <Pressable
+      onPress={() => void tick.run(!ready)}
+      disabled={off}
+      accessibilityRole="checkbox"
+      accessibilityState={{ checked: ready, disabled: off, busy: tick.busy }}
+      style={styles.itemRow}
+      testID={`order-item-${item.id ?? item.name}`}
+    >
+      <View style={[styles.tick, ready && styles.tickOn]}>
+        {tick.busy ? (
+          <ActivityIndicator size="small" color={BRAND} />
+        ) : ready ? (
+          <Text style={styles.tickMark}>✓</Text>
+        ) : null}
+      </View>
+      <Text style={styles.qty}>{`${item.quantity}×`}</Text>
+      <View style={styles.itemText}>
+        <Text style={[styles.value, ready && styles.readyText]}>{item.name}</Text>
+        {item.options?.length ? (
+          <Text style={styles.muted}>{item.options.map((o) => o.name).join(", ")}</Text>
+        ) : null}
+      </View>
+      <Text style={styles.value}>{formatMoney(item.subtotal)}</Text>
+    </Pressable>
+  );
+}
+
+function Section({ title, children }: { title: string; children: React.ReactNode }) {
+  return (
+    <View style={styles.section}>
+      <Text style={styles.sectionTitle}>{title}</Text>
+      {children}
+    </View>
+  );
+}
+
+function Line({ label, value, bold }: { label: string; value: string; bold?: boolean }) {
+  return (
+    <View style={styles.line}>
+      <Text style={[styles.value, bold && styles.bold]}>{label}</Text>
+      <Text style={[styles.value, bold && styles.bold]}>{value}</Text>
+    </View>
+  );
+}
+
+function ActionButton(props: {
+  label: string;
+  colour: string;
+  onPress: () => void;
+  busy?: boolean;
+  disabled?: boolean;
+  testID?: string;
+}) {
+  const off = !!props.busy || !!props.disabled;
+  return (
+    <Pressable
+      onPress={props.onPress}
+      disabled={off}
+      accessibilityRole="button"
+      accessibilityState={{ disabled: off, busy: !!props.busy }}
+      style={[styles.actionButton, { backgroundColor: props.colour }, off && styles.faded]}
+      testID={props.testID}
+    >
+      {props.busy ? (
+        <ActivityIndicator color="#FFFFFF" />
+      ) : (
+        <Text style={styles.actionText}>{props.label}</Text>
+      )}
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  content: { paddingHorizontal: 20, paddingBottom: 24 },
+  pill: {
+    alignSelf: "flex-start",
+    borderWidth: 1,
+    borderRadius: 12,
+    paddingHorizontal: 10,
+    paddingVertical: 3,
+  },
+  pillText: { fontWeight: "700" },
+  sessionBox: { marginTop: 10, padding: 10, borderRadius: 10, backgroundColor: "#EDE9FE" },
+  sessionText: { fontWeight: "700", color: "#5B21B6" },
+  payToggle: { marginTop: 12, padding: 12, borderRadius: 10, alignItems: "center" },
+  payPaid: { backgroundColor: "#D1FAE5" },
+  payUnpaid: { backgroundColor: "#FEF3C7" },
+  payText: { fontWeight: "700", color: "#111827" },
+  faded: { opacity: 0.5 },
+  section: { marginTop: 16 },
+  sectionTitle: {
+    fontWeight: "700",
+    color: "#6B7280",
+    marginBottom: 6,
+    textTransform: "uppercase",
+    fontSize: 12,
+  },
+  value: { color: "#111827" },
+  bold: { fontWeight: "700" },
+  muted: { color: "#6B7280", marginTop: 2 },
+  code: { color: "#9CA3AF", fontSize: 12, marginTop: 2 },
+  note: {
+    borderWidth: 1,
+    borderColor: "#E5E7EB",
+    borderRadius: 8,
+    minHeight: 60,
+    padding: 8,
+    color: "#111827",
+  },
+  smallButton: { marginTop: 8, backgroundColor: BRAND, borderRadius: 8, padding: 10, alignItems: "center" },
+  smallButtonText: { color: "#FFFFFF", fontWeight: "700" },
+  itemRow: { flexDirection: "row", alignItems: "center", paddingVertical: 6, gap: 8 },
+  tick: {
+    width: 24,
+    height: 24,
+    borderRadius: 6,
+    borderWidth: 2,
+    borderColor: "#D1D5DB",
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  tickOn: { backgroundColor: "#10B981", borderColor: "#10B981" },
+  tickMark: { color: "#FFFFFF", fontWeight: "700" },
+  qty: { fontWeight: "700", color: "#111827", width: 28 },
+  itemText: { flex: 1 },
+  readyText: { color: "#9CA3AF" },
+  line: { flexDirection: "row", justifyContent: "space-between", paddingVertical: 3 },
+  giftBox: { marginTop: 8, padding: 10, borderRadius: 10, backgroundColor: "#FEF9C3" },
+  giftTitle: { fontWeight: "700", color: "#854D0E" },
+  buttons: { flexDirection: "row", flexWrap: "wrap", gap: 8, marginTop: 8 },
+  stepper: { flexDirection: "row", alignItems: "center", gap: 12, marginTop: 6 },
+  step: {
+    width: 36,
+    height: 36,
+    borderRadius: 18,
+    backgroundColor: "#F3F4F6",
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  stepText: { fontSize: 18, fontWeight: "700" },
+  stepValue: { fontSize: 18, fontWeight: "700", minWidth: 28, textAlign: "center" },
+  actionButton: { borderRadius: 8, paddingHorizontal: 14, paddingVertical: 10, alignItems: "center" },
+  actionText: { color: "#FFFFFF", fontWeight: "700" },
+  backdrop: { flex: 1, backgroundColor: "rgba(0,0,0,0.45)", alignItems: "center", justifyContent: "center" },
+  picker: { backgroundColor: "#FFFFFF", borderRadius: 12, padding: 16, width: 360, maxWidth: "90%" },
+  pickerTitle: { fontWeight: "700", fontSize: 16, marginBottom: 10 },
+  pickerRow: { paddingVertical: 10, borderBottomWidth: 1, borderBottomColor: "#E5E7EB" },
+  pickerCancel: { marginTop: 12, alignSelf: "flex-end" },
+});

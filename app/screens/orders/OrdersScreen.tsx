@@ -1,0 +1,499 @@
+import { useNavigation } from "@react-navigation/native";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
+import { ORDER_TYPE_LABELS } from "@/i18n/labels";
+import { formatMoney } from "@/models/cart";
+import type { Device } from "@/models/device";
+import {
+  activeFilterCount,
+  appendPage,
+  canGoForward,
+  DEFAULT_FILTERS,
+  dayChipLabel,
+  FIRST_LOAD_TIMEOUT_MS,
+  FIRST_LOAD_TIMEOUT_TEXT,
+  filterToggleLabel,
+  mergePoll,
+  ORDER_LIST_POLL_MS,
+  ORDER_PAGE_SIZE,
+  type OrderFilters,
+  orderTimeLabel,
+  PAYMENT_FILTERS,
+  pageMayHaveMore,
+  pendingCount,
+  previousDay,
+  replaceOrder,
+  SOURCE_FILTERS,
+  STATUS_COLOURS,
+  STATUS_FILTERS,
+  statusChipLabel,
+  visibleOrders,
+} from "@/models/orderList";
+import type { Order } from "@/models/sale";
+import { setPendingOrdersCount } from "@/navigators/pendingOrders";
+import { getOrder, listOrders } from "@/services/api/orderService";
+import { listDevices } from "@/services/api/shiftService";
+import { Chip } from "./Chip";
+import { OrderDetailSheet } from "./OrderDetailSheet";
+
+const BRAND = "#C40021";
+
+function withTimeout<T>(request: Promise<T>, ms: number, text: string): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(text)), ms);
+    request.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        reject(error);
+      },
+    );
+  });
+}
+
+/** Each answer is a new record, so an effect on it runs once per answer, even for an equal page. */
+interface PageAnswer {
+  page: Order[];
+}
+
+export interface OrdersScreenProps {
+  onPendingCountChange?: (count: number) => void;
+  route?: { params?: { orderId?: string } };
+}
+
+export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, route }: OrdersScreenProps) {
+  const { currentUser } = useAuth();
+  const { activeStore, accessibleStores, loadAccessibleStores } = usePos();
+  const navigation = useNavigation();
+  const isAdmin = currentUser?.role === "ADMIN";
+
+  const [filters, setFilters] = useState<OrderFilters>(DEFAULT_FILTERS);
+  const storeId = isAdmin ? filters.storeId : (activeStore?.id ?? null);
+  const deviceId = filters.deviceId;
+  const [list, setList] = useState<Order[]>([]);
+  const [loadedCount, setLoadedCount] = useState(0);
+  const [hasMore, setHasMore] = useState(false);
+  const [panelOpen, setPanelOpen] = useState(false);
+  const [selected, setSelected] = useState<Order | null>(null);
+  const [refreshTick, setRefreshTick] = useState(0);
+  const pendingRef = useRef(onPendingCountChange);
+  pendingRef.current = onPendingCountChange;
+  const filterKey = `${storeId ?? ""}|${deviceId ?? ""}`;
+  const filterKeyRef = useRef(filterKey);
+  filterKeyRef.current = filterKey;
+
+  const first = useLoad<PageAnswer | null>(
+    () =>
+      withTimeout(
+        listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: 0 }),
+        FIRST_LOAD_TIMEOUT_MS,
+        FIRST_LOAD_TIMEOUT_TEXT,
+      ).then((page) => ({ page })),
+    [storeId, deviceId, refreshTick],
+    { initial: null, fallbackError: "Erreur inconnue" },
+  );
+  useEffect(() => {
+    if (!first.data) return;
+    setList(first.data.page);
+    setLoadedCount(first.data.page.length);
+    setHasMore(pageMayHaveMore(first.data.page));
+    pendingRef.current(pendingCount(first.data.page));
+  }, [first.data]);
+
+  // The poll timer starts with the first load of a store and device, and restarts when they change;
+  // its ticks are tagged with the filters they were started for.
+  const [pollTick, setPollTick] = useState({ key: filterKey, n: 0 });
+  useEffect(() => {
+    setPollTick({ key: filterKey, n: 0 });
+    const timer = setInterval(() => setPollTick((t) => ({ key: t.key, n: t.n + 1 })), ORDER_LIST_POLL_MS);
+    return () => clearInterval(timer);
+  }, [filterKey]);
+  const poll = useLoad<PageAnswer | null>(
+    () => listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: 0 }).then((page) => ({ page })),
+    [storeId, deviceId, pollTick.key, pollTick.n],
+    { initial: null, enabled: pollTick.key === filterKey && pollTick.n > 0 },
+  );
+  useEffect(() => {
+    if (!poll.data) return;
+    const page = poll.data.page;
+    setList((loaded) => mergePoll(loaded, page));
+    pendingRef.current(pendingCount(page));
+  }, [poll.data]);
+
+  const devices = useLoad<Device[]>(() => listDevices(storeId ?? undefined), [storeId], {
+    initial: [],
+    keepData: true,
+  });
+
+  useEffect(() => {
+    if (isAdmin && accessibleStores.length === 0) loadAccessibleStores().catch(() => {});
+  }, [isAdmin, accessibleStores.length, loadAccessibleStores]);
+
+  const more = useAction(async () => {
+    const key = filterKeyRef.current;
+    try {
+      const page = await listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: loadedCount });
+      if (filterKeyRef.current !== key) return;
+      if (page.length < ORDER_PAGE_SIZE) setHasMore(false);
+      if (page.length > 0) {
+        setLoadedCount((n) => n + page.length);
+        setList((loaded) => appendPage(loaded, page));
+      } else setHasMore(false);
+    } catch {
+      // A failed page can be asked again.
+    }
+  });
+  const loadMore = () => {
+    if (hasMore && !more.busy) void more.run();
+  };
+
+  const refresh = () => {
+    setList([]);
+    setLoadedCount(0);
+    setRefreshTick((n) => n + 1);
+  };
+
+  const onUpdated = useCallback((order: Order) => {
+    setSelected(order);
+    setList((loaded) => {
+      const next = replaceOrder(loaded, order);
+      pendingRef.current(pendingCount(next));
+      return next;
+    });
+  }, []);
+
+  // An order asked for by id from another screen: opened once per request, then the parameter cleared.
+  const routedId = route?.params?.orderId;
+  const lastRouted = useRef<string | null>(null);
+  const listRef = useRef(list);
+  listRef.current = list;
+  useEffect(() => {
+    if (!routedId) {
+      lastRouted.current = null;
+      return;
+    }
+    if (routedId === lastRouted.current) return;
+    lastRouted.current = routedId;
+    getOrder(routedId).then(
+      (order) => {
+        setSelected(order);
+        setList((loaded) => replaceOrder(loaded, order));
+      },
+      () => {
+        const held = listRef.current.find((o) => o.id === routedId);
+        if (held) setSelected(held);
+      },
+    );
+    const nav = navigation as unknown as {
+      navigate?: (name: string) => void;
+      setParams?: (params: object) => void;
+    };
+    nav.navigate?.("OrdersTab");
+    nav.setParams?.({ orderId: undefined });
+  }, [routedId, navigation]);
+
+  const now = new Date();
+  const visible = useMemo(() => visibleOrders(list, filters, new Date()), [list, filters]);
+  const titleBadge = pendingCount(list);
+  const set = (patch: Partial<OrderFilters>) => setFilters((f) => ({ ...f, ...patch }));
+  const toggleFilled = panelOpen || activeFilterCount(filters) > 0;
+  const loading = first.loading;
+
+  return (
+    <View style={styles.screen} testID="orders-screen">
+      <View style={styles.titleRow}>
+        <Text style={styles.title}>Commandes</Text>
+        {titleBadge > 0 ? (
+          <View style={styles.titleBadge} testID="orders-title-badge">
+            <Text style={styles.titleBadgeText}>{titleBadge}</Text>
+          </View>
+        ) : null}
+        <View style={styles.spacer} />
+        <Pressable
+          onPress={refresh}
+          disabled={loading}
+          style={[styles.iconButton, loading && styles.faded]}
+          accessibilityLabel="Actualiser"
+          testID="orders-refresh"
+        >
+          <Text style={styles.iconText}>↻</Text>
+        </Pressable>
+        <Pressable
+          onPress={() => setPanelOpen((open) => !open)}
+          style={[styles.toggle, toggleFilled && styles.toggleFilled]}
+          testID="orders-filters-toggle"
+        >
+          <Text style={[styles.toggleText, toggleFilled && styles.toggleTextFilled]}>
+            {filterToggleLabel(filters)}
+          </Text>
+        </Pressable>
+      </View>
+
+      <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
+        {STATUS_FILTERS.map((s) => (
+          <Chip
+            key={s.value}
+            label={statusChipLabel(s.value, s.label, list)}
+            chosen={filters.status === s.value}
+            colour={s.value === "ALL" ? BRAND : STATUS_COLOURS[s.value]}
+            onPress={() => set({ status: s.value })}
+            testID={`orders-status-${s.value}`}
+          />
+        ))}
+      </ScrollView>
+
+      {isAdmin && accessibleStores.length > 0 ? (
+        <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
+          <Chip
+            label="Tous"
+            chosen={filters.storeId === null}
+            colour="#6B7280"
+            onPress={() => set({ storeId: null })}
+          />
+          {accessibleStores.map((store) => (
+            <Chip
+              key={store.id}
+              label={store.name}
+              chosen={filters.storeId === store.id}
+              colour={BRAND}
+              onPress={() => set({ storeId: store.id })}
+            />
+          ))}
+        </ScrollView>
+      ) : null}
+
+      <View style={[styles.row, styles.rowContent]}>
+        <Text style={styles.rowLabel}>Paiement</Text>
+        {PAYMENT_FILTERS.map((p) => (
+          <Chip
+            key={p.value}
+            label={p.label}
+            chosen={filters.payment === p.value}
+            colour={p.colour}
+            onPress={() => set({ payment: p.value })}
+            testID={`orders-payment-${p.value}`}
+          />
+        ))}
+      </View>
+
+      {panelOpen ? (
+        <View style={styles.panel} testID="orders-panel">
+          <View style={styles.rowContent}>
+            <Chip
+              label="Tout"
+              chosen={filters.dayOffset === null}
+              colour="#6B7280"
+              onPress={() => set({ dayOffset: null })}
+              testID="orders-day-all"
+            />
+            <Chip
+              label="‹"
+              chosen={false}
+              colour={BRAND}
+              onPress={() => set({ dayOffset: previousDay(filters.dayOffset) })}
+              testID="orders-day-prev"
+            />
+            <Chip
+              label={dayChipLabel(filters.dayOffset, now)}
+              chosen={filters.dayOffset !== null}
+              colour={BRAND}
+              onPress={() => set({ dayOffset: 0 })}
+              testID="orders-day"
+            />
+            <Chip
+              label="›"
+              chosen={false}
+              colour={BRAND}
+              disabled={!canGoForward(filters.dayOffset)}
+              onPress={() => set({ dayOffset: (filters.dayOffset ?? 0) + 1 })}
+              testID="orders-day-next"
+            />
+          </View>
+          <View style={[styles.rowContent, styles.panelRow]}>
+            <Text style={styles.rowLabel}>Source</Text>
+            {SOURCE_FILTERS.map((s) => (
+              <Chip
+                key={s.value}
+                label={s.label}
+                chosen={filters.source === s.value}
+                colour={s.colour}
+                onPress={() => set({ source: s.value })}
+                testID={`orders-source-${s.value}`}
+              />
+            ))}
+          </View>
+          {devices.data.length > 0 ? (
+            <ScrollView horizontal contentContainerStyle={[styles.rowContent, styles.panelRow]}>
+              <Text style={styles.rowLabel}>Caisse</Text>
+              <Chip
+                label="Toutes"
+                chosen={filters.deviceId === null}
+                colour="#6B7280"
+                onPress={() => set({ deviceId: null })}
+              />
+              {devices.data.map((device) => (
+                <Chip
+                  key={device.id}
+                  label={device.name}
+                  chosen={filters.deviceId === device.id}
+                  colour="#8B5CF6"
+                  onPress={() => set({ deviceId: device.id })}
+                />
+              ))}
+            </ScrollView>
+          ) : null}
+        </View>
+      ) : null}
+
+      <View style={styles.body}>
+        {loading ? (
+          <ActivityIndicator color={BRAND} style={styles.centre} testID="orders-spinner" />
+        ) : first.error ? (
+          <Text style={styles.error}>{`⚠️ ${first.error}`}</Text>
+        ) : (
+          <FlatList
+            data={visible}
+            keyExtractor={(order) => order.id}
+            renderItem={({ item }) => <OrderCard order={item} now={now} onPress={() => setSelected(item)} />}
+            onEndReached={loadMore}
+            onEndReachedThreshold={0.3}
+            contentContainerStyle={styles.listContent}
+            ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
+            ListFooterComponent={
+              more.busy ? (
+                <ActivityIndicator color={BRAND} />
+              ) : hasMore ? (
+                <Pressable onPress={loadMore} style={styles.more} testID="orders-more">
+                  <Text style={styles.moreText}>Voir plus</Text>
+                </Pressable>
+              ) : null
+            }
+          />
+        )}
+      </View>
+
+      {selected ? (
+        <OrderDetailSheet order={selected} onClose={() => setSelected(null)} onUpdated={onUpdated} />
+      ) : null}
+    </View>
+  );
+}
+
+export function OrderCard({ order, now, onPress }: { order: Order; now: Date; onPress: () => void }) {
+  const colour = STATUS_COLOURS[order.status];
+  const paid = order.paymentStatus === "PAID";
+  const running = (order.tableSessions?.length ?? 0) > 0;
+  let origin: string | null = null;
+  if (order.type !== "ON_SITE") origin = "🌐 Web";
+  else if (order.device) {
+    origin = `🖥 ${order.device.name}${order.createdBy ? ` · ${order.createdBy.fullName}` : ""}`;
+  }
+  return (
+    <Pressable onPress={onPress} style={styles.card} testID={`order-card-${order.reference}`}>
+      <View style={styles.cardHead}>
+        <Text style={styles.reference}>{order.reference}</Text>
+        <View style={[styles.badge, { borderColor: colour, backgroundColor: `${colour}22` }]}>
+          <Text style={[styles.badgeText, { color: colour }]}>{labelOfStatus(order.status)}</Text>
+        </View>
+      </View>
+      <Text style={styles.customer}>{order.customerName}</Text>
+      <Text style={styles.muted}>{order.customerPhone}</Text>
+      {order.notes ? <Text style={styles.muted}>{`📝 ${order.notes}`}</Text> : null}
+      <View style={styles.cardLine}>
+        <Text style={styles.muted}>{ORDER_TYPE_LABELS[order.type]}</Text>
+        <Text style={styles.total}>{formatMoney(order.total)}</Text>
+        <Text style={styles.muted}>{orderTimeLabel(order.createdAt, now)}</Text>
+        <View style={[styles.payBadge, paid ? styles.paid : styles.unpaid]}>
+          <Text style={[styles.payText, { color: paid ? "#10B981" : "#D97706" }]}>
+            {paid ? "Payé" : "Non payé"}
+          </Text>
+        </View>
+        {running ? <Text style={styles.session}>🎱 Session en cours</Text> : null}
+      </View>
+      {order.store || origin ? (
+        <Text style={styles.muted}>
+          {[order.store ? `🏪 ${order.store.name}` : null, origin].filter(Boolean).join("   ")}
+        </Text>
+      ) : null}
+    </Pressable>
+  );
+}
+
+function labelOfStatus(status: Order["status"]): string {
+  return { PENDING: "En attente", DELIVERED: "Livrée", CANCELLED: "Annulée" }[status];
+}
+
+const styles = StyleSheet.create({
+  screen: { flex: 1, backgroundColor: "#F9FAFB" },
+  titleRow: {
+    flexDirection: "row",
+    alignItems: "center",
+    paddingHorizontal: 16,
+    paddingTop: 16,
+    paddingBottom: 8,
+  },
+  title: { fontSize: 22, fontWeight: "700", color: "#111827" },
+  titleBadge: {
+    marginLeft: 8,
+    backgroundColor: "#EF4444",
+    borderRadius: 10,
+    paddingHorizontal: 8,
+    minWidth: 20,
+    alignItems: "center",
+  },
+  titleBadgeText: { color: "#FFFFFF", fontWeight: "700", fontSize: 12 },
+  spacer: { flex: 1 },
+  iconButton: { paddingHorizontal: 12, paddingVertical: 6, marginRight: 8 },
+  iconText: { fontSize: 20, color: "#111827" },
+  faded: { opacity: 0.4 },
+  toggle: { borderWidth: 1, borderColor: BRAND, borderRadius: 16, paddingHorizontal: 12, paddingVertical: 6 },
+  toggleFilled: { backgroundColor: BRAND },
+  toggleText: { color: BRAND, fontWeight: "600" },
+  toggleTextFilled: { color: "#FFFFFF" },
+  row: { flexGrow: 0, marginBottom: 8 },
+  rowContent: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16 },
+  rowLabel: { marginRight: 8, color: "#6B7280", fontWeight: "600" },
+  panel: {
+    paddingVertical: 8,
+    backgroundColor: "#FFFFFF",
+    borderTopWidth: 1,
+    borderBottomWidth: 1,
+    borderColor: "#E5E7EB",
+  },
+  panelRow: { marginTop: 8 },
+  body: { flex: 1 },
+  centre: { marginTop: 40 },
+  error: { color: "#EF4444", textAlign: "center", marginTop: 40 },
+  empty: { color: "#6B7280", textAlign: "center", marginTop: 40 },
+  listContent: { padding: 16, paddingBottom: 32 },
+  card: {
+    backgroundColor: "#FFFFFF",
+    borderRadius: 12,
+    padding: 12,
+    marginBottom: 10,
+    borderWidth: 1,
+    borderColor: "#E5E7EB",
+  },
+  cardHead: { flexDirection: "row", justifyContent: "space-between", alignItems: "center" },
+  reference: { fontWeight: "700", fontSize: 16, color: "#111827" },
+  badge: { borderWidth: 1, borderRadius: 10, paddingHorizontal: 8, paddingVertical: 2 },
+  badgeText: { fontSize: 12, fontWeight: "700" },
+  customer: { marginTop: 4, color: "#111827", fontWeight: "600" },
+  muted: { color: "#6B7280", marginTop: 2 },
+  cardLine: { flexDirection: "row", alignItems: "center", flexWrap: "wrap", gap: 10, marginTop: 6 },
+  total: { fontWeight: "700", color: "#111827" },
+  payBadge: { borderRadius: 8, paddingHorizontal: 6, paddingVertical: 2 },
+  paid: { backgroundColor: "#D1FAE5" },
+  unpaid: { backgroundColor: "#FEF3C7" },
+  payText: { fontSize: 12, fontWeight: "700" },
+  session: { color: "#8B5CF6", fontWeight: "600" },
+  more: { alignSelf: "center", padding: 12 },
+  moreText: { color: BRAND, fontWeight: "700" },
+});

@@ -1,0 +1,340 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AlertHost } from "@/components/AlertHost";
+import { ORDER_LIST_POLL_MS } from "@/models/orderList";
+import type { Order } from "@/models/sale";
+import { api } from "@/services/api/api";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { clear } from "@/utils/storage";
+import { OrderDetailSheet } from "./OrderDetailSheet";
+import { OrdersScreen } from "./OrdersScreen";
+
+const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
+vi.mock("@/services/printer/printService", () => ({
+  printOrder: (order: { reference: string }, overrides: unknown) => {
+    printed.calls.push({ reference: order.reference, overrides });
+    return Promise.resolve();
+  },
+}));
+const who = vi.hoisted(() => ({ role: "ADMIN", billiard: false, loyaltyAuto: false }));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({
+    currentUser: { role: who.role },
+    hasFeature: (k: string) => k === "billiard" && who.billiard,
+  }),
+}));
+const STORES = [
+  { id: "s1", name: "Port" },
+  { id: "s2", name: "Gare" },
+];
+vi.mock("@/context/PosContext", () => ({
+  usePos: () => ({
+    activeStore: STORES[0],
+    accessibleStores: STORES,
+    loadAccessibleStores: () => Promise.resolve(STORES),
+  }),
+}));
+vi.mock("@/context/PymContext", () => ({
+  usePym: () => ({ config: { loyaltyAutoEnabled: who.loyaltyAuto, rewardThreshold: 10 } }),
+}));
+vi.mock("@react-navigation/native", () => ({
+  useNavigation: () => ({ navigate: () => {}, setParams: () => {} }),
+}));
+
+function order(id: string, more: Partial<Order> = {}): Order {
+  return {
+    id,
+    reference: `CMD-${id}`,
+    type: "ON_SITE",
+    paymentStatus: "UNPAID",
+    customerName: "Client",
+    customerPhone: "-",
+    total: 12000,
+    items: [{ id: `${id}-l1`, name: "Complète", price: 12000, quantity: 1, options: [], subtotal: 12000 }],
+    status: "PENDING",
+    createdAt: new Date().toISOString(),
+    ...more,
+  };
+}
+
+interface Pending {
+  method: string;
+  path: string;
+  arg: unknown;
+  resolve: (data: unknown) => void;
+  fail: (error: string, status?: number) => void;
+}
+let requests: Pending[];
+let answer: ((method: string, path: string, arg: unknown) => unknown) | null;
+
+beforeEach(() => {
+  clear();
+  printed.calls = [];
+  requests = [];
+  answer = null;
+  who.role = "ADMIN";
+  who.billiard = false;
+  who.loyaltyAuto = false;
+  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
+    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
+      const immediate = answer?.(method, path, arg);
+      if (immediate !== undefined) {
+        requests.push({ method, path, arg, resolve: () => {}, fail: () => {} });
+        return Promise.resolve({ ok: true, status: 200, data: { data: immediate }, problem: null });
+      }
+      return new Promise((resolve) => {
+        requests.push({
+          method,
+          path,
+          arg,
+          resolve: (data) =>
+            resolve({
+              ok: true,
+              status: 200,
+              data: path.startsWith("/loyalty") ? { result: data } : { data },
+              problem: null,
+            }),
+          fail: (error, status = 409) =>
+            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
+        });
+      });
+    }) as never);
+  }
+  if (getCurrent()) dismissAlert();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const ordersCalls = () => requests.filter((r) => r.method === "get" && r.path === "/orders");
+const lastOrders = () => ordersCalls()[ordersCalls().length - 1];
+const answerDevices = () => {
+  for (const r of requests.filter((q) => q.path === "/devices")) r.resolve([]);
+};
+
+describe("the order list", () => {
+  it("drops a poll of the store left behind, and a first load's late answer too", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const counts: number[] = [];
+    render(<OrdersScreen onPendingCountChange={(n) => counts.push(n)} />);
+    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+    expect(lastOrders().arg).toEqual({ limit: "50", skip: "0" });
+    await act(async () => lastOrders().resolve([order("a")]));
+    expect(await screen.findByText("CMD-a")).toBeTruthy();
+
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(ORDER_LIST_POLL_MS);
+    });
+    const oldPoll = lastOrders();
+    expect(ordersCalls()).toHaveLength(2);
+
+    fireEvent.click(screen.getByText("Gare"));
+    await waitFor(() => expect(ordersCalls()).toHaveLength(3));
+    const secondStore = lastOrders();
+    expect(secondStore.arg).toEqual({ storeId: "s2", limit: "50", skip: "0" });
+    await act(async () => secondStore.resolve([order("g")]));
+    expect(await screen.findByText("CMD-g")).toBeTruthy();
+
+    // The poll of the first store answers late: nothing changes.
+    await act(async () => oldPoll.resolve([order("late-s1")]));
+    expect(screen.queryByText("CMD-late-s1")).toBeNull();
+    expect(screen.queryByText("CMD-a")).toBeNull();
+    expect(counts).toEqual([1, 1]);
+
+    // The new store's poll merges in front and sends the page's pending count.
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(ORDER_LIST_POLL_MS);
+    });
+    await act(async () => lastOrders().resolve([order("g2"), order("g", { status: "DELIVERED" })]));
+    expect(await screen.findByText("CMD-g2")).toBeTruthy();
+    expect(counts).toEqual([1, 1, 1]);
+    answerDevices();
+  });
+
+  it('pages with "Voir plus" by the loaded count and stops on an empty page', async () => {
+    who.role = "STAFF";
+    render(<OrdersScreen onPendingCountChange={() => {}} />);
+    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+    expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "0" });
+    const fifty = Array.from({ length: 50 }, (_, i) =>
+      order(`p${i}`, { status: "DELIVERED", createdAt: new Date(Date.now() - i * 1000).toISOString() }),
+    );
+    await act(async () => lastOrders().resolve(fifty));
+    // The defaults hide delivered orders: the empty text shows, with "Voir plus" under it.
+    expect(await screen.findByText("Aucune commande")).toBeTruthy();
+    fireEvent.click(screen.getByText("Voir plus"));
+    await waitFor(() => expect(ordersCalls()).toHaveLength(2));
+    expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
+    await act(async () => lastOrders().resolve([order("p1", { status: "DELIVERED" }), order("q")]));
+    expect(await screen.findByText("CMD-q")).toBeTruthy();
+    expect(screen.queryByText("Voir plus")).toBeNull();
+    expect(screen.getByText("Livrées (50)")).toBeTruthy();
+  });
+
+  it('keeps a first load\'s time-out text after polls succeed, until "↻"', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    render(<OrdersScreen onPendingCountChange={() => {}} />);
+    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+    const slow = lastOrders();
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(15000);
+    });
+    expect(await screen.findByText("⚠️ Délai dépassé — vérifiez votre connexion")).toBeTruthy();
+    for (const r of ordersCalls().slice(1)) await act(async () => r.resolve([order("polled")]));
+    await act(async () => slow.resolve([order("slow")]));
+    expect(screen.getByText("⚠️ Délai dépassé — vérifiez votre connexion")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("orders-refresh"));
+    await waitFor(() => expect(screen.queryByText(/Délai dépassé/)).toBeNull());
+  });
+});
+
+function renderSheet(o: Order) {
+  const updates: Order[] = [];
+  const closed = vi.fn();
+  const view = render(
+    <>
+      <OrderDetailSheet order={o} onClose={closed} onUpdated={(u) => updates.push(u)} />
+      <AlertHost />
+    </>,
+  );
+  return { updates, closed, view };
+}
+const pressAlertButton = async (text: string) => {
+  const current = getCurrent();
+  const button = current?.buttons?.find((b) => b.text === text);
+  expect(button, `alert button ${text}`).toBeTruthy();
+  await act(async () => dismissAlert(button));
+};
+const patches = () => requests.filter((r) => r.method === "patch");
+
+describe("the order detail", () => {
+  it('offers the four methods and "Annuler"; a method sends once however often it is pressed', async () => {
+    const o = order("a");
+    const { updates } = renderSheet(o);
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    expect(getCurrent()?.title).toBe("Encaisser");
+    expect(getCurrent()?.buttons?.map((b) => b.text)).toEqual([
+      "Espèces",
+      "MVola",
+      "Orange Money",
+      "Carte",
+      "Annuler",
+    ]);
+    await pressAlertButton("MVola");
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    expect(getCurrent()).toBeNull();
+    expect(patches()).toHaveLength(1);
+    expect(patches()[0]).toMatchObject({
+      path: "/orders/a/payment",
+      arg: { paymentStatus: "PAID", paymentMethod: "MVOLA" },
+    });
+    await act(async () => patches()[0].resolve({ ...o, paymentStatus: "PAID", paymentMethod: "MVOLA" }));
+    expect(updates.map((u) => u.paymentStatus)).toEqual(["PAID"]);
+    await waitFor(() =>
+      expect(printed.calls).toEqual([
+        { reference: "CMD-a", overrides: { printReceipt: true, printKitchen: false } },
+      ]),
+    );
+  });
+
+  it("undoes a payment after confirming, with no method and no print", async () => {
+    renderSheet(order("a", { paymentStatus: "PAID", paymentMethod: "CASH" }));
+    expect(screen.getByText("✓ Payée — appuyer pour annuler")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Oui, annuler le paiement");
+    expect(patches()[0].arg).toEqual({ paymentStatus: "UNPAID" });
+    await act(async () => patches()[0].resolve(order("a")));
+    expect(printed.calls).toEqual([]);
+  });
+
+  it("blocks the payment while a billiard session runs", () => {
+    renderSheet(
+      order("a", { tableSessions: [{ startedAt: new Date().toISOString(), table: { name: "T1" } }] }),
+    );
+    expect(screen.getByText("◯ Non payée — encaissement bloqué")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    expect(getCurrent()).toBeNull();
+    expect(patches()).toHaveLength(0);
+  });
+
+  it("asks before cancelling, then closes on the answer", async () => {
+    const { closed } = renderSheet(order("a"));
+    fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+    expect(getCurrent()?.title).toBe("Annuler la commande ?");
+    await pressAlertButton("Non");
+    expect(patches()).toHaveLength(0);
+    fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+    await pressAlertButton("Oui, annuler");
+    expect(patches()[0]).toMatchObject({ path: "/orders/a/status", arg: { status: "CANCELLED" } });
+    await act(async () => patches()[0].resolve(order("a", { status: "CANCELLED" })));
+    expect(closed).toHaveBeenCalled();
+  });
+
+  it("hides the status section from staff", () => {
+    who.role = "STAFF";
+    renderSheet(order("a"));
+    expect(screen.queryByText("Changer le statut")).toBeNull();
+  });
+
+  it("sends ready ticks one after the other", async () => {
+    const o = order("a", {
+      items: [
+        { id: "l1", name: "Complète", price: 1, quantity: 1, options: [], subtotal: 1 },
+        { id: "l2", name: "Fromage", price: 1, quantity: 1, options: [], subtotal: 1 },
+      ],
+    });
+    const { updates } = renderSheet(o);
+    fireEvent.click(screen.getByTestId("order-item-l1"));
+    fireEvent.click(screen.getByTestId("order-item-l2"));
+    await waitFor(() => expect(patches()).toHaveLength(1));
+    expect(patches()[0]).toMatchObject({ path: "/orders/a/items/l1/ready", arg: { isReady: true } });
+    await act(async () => patches()[0].resolve({ ...o, reference: "first" }));
+    await waitFor(() => expect(patches()).toHaveLength(2));
+    expect(patches()[1].path).toBe("/orders/a/items/l2/ready");
+    await act(async () => patches()[1].resolve({ ...o, reference: "second" }));
+    expect(updates.map((u) => u.reference)).toEqual(["first", "second"]);
+  });
+
+  it("holds a ready tick until the loyalty card is dealt with, and drops a late card of another order", async () => {
+    who.loyaltyAuto = true;
+    const take = order("t", { type: "TAKEAWAY", customerPhone: "+261340000001", customerName: "Rivo" });
+    const { view } = renderSheet(take);
+    const lookup = requests.find((r) => r.path === "/loyalty/cards/find-or-create");
+    expect(lookup?.arg).toEqual({ phoneNumber: "+261340000001", fullName: "Rivo" });
+    fireEvent.click(screen.getByTestId("order-item-t-l1"));
+    expect(getCurrent()?.title).toBe("Fidélité requise");
+    await act(async () => dismissAlert());
+
+    // Another order is shown before the first card answers: the late card is not drawn on it.
+    const other = order("u", { type: "DELIVERY", customerPhone: "+261340000002" });
+    view.rerender(
+      <>
+        <OrderDetailSheet order={other} onClose={() => {}} onUpdated={() => {}} />
+        <AlertHost />
+      </>,
+    );
+    await act(async () =>
+      lookup?.resolve({
+        card: { id: "k1", cardCode: "KR-AAA", status: "ASSIGNED", currentStampCount: 9 },
+        created: false,
+      }),
+    );
+    expect(screen.queryByText("KR-AAA")).toBeNull();
+    const second = requests.filter((r) => r.path === "/loyalty/cards/find-or-create")[1];
+    await act(async () =>
+      second.resolve({
+        card: { id: "k2", cardCode: "KR-BBB", status: "ASSIGNED", currentStampCount: 9 },
+        created: true,
+      }),
+    );
+    const block = await screen.findByTestId("order-loyalty-card");
+    expect(within(block).getByText("✨ Nouvelle carte créée")).toBeTruthy();
+    expect(within(block).getByText("Client · 9/10 tampon(s)")).toBeTruthy();
+    fireEvent.click(screen.getByText("Ignorer"));
+    expect(screen.getByText("Ignoré")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("order-item-u-l1"));
+    await waitFor(() => expect(patches()).toHaveLength(1));
+  });
+});

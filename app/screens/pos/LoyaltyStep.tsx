@@ -1,0 +1,285 @@
+import { useEffect, useState } from "react";
+import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
+import { automaticOffer, CARD_NOT_FOUND, checkTypedCard, lookupCode } from "@/models/checkoutLoyalty";
+import {
+  clampPoints,
+  type FindOrCreateResult,
+  type LoyaltyCard,
+  loyaltyDisplayName,
+  rewardThresholdOf,
+  stampLine,
+} from "@/models/loyalty";
+import type { Order } from "@/models/sale";
+import { errorText } from "@/services/api/api";
+import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
+import { Alert } from "@/utils/Alert";
+import { loyaltyDoneKey, saveString } from "@/utils/storage";
+import { POS_COLORS, sheetStyles } from "./Sheet";
+
+/**
+ * The automatic loyalty step after a paid sale: finds or creates the customer's card by phone, then
+ * offers the due gift or the points to add. `onFinish` prints and closes the sale.
+ */
+export function LoyaltyStep(props: {
+  order: Order;
+  phone: string;
+  typedName: string;
+  organisationThreshold: number | null | undefined;
+  onFinish: () => void;
+}) {
+  const { order, phone, typedName, onFinish } = props;
+  const lookup = useLoad<FindOrCreateResult | null>(
+    () => {
+      const fullName = typedName.trim();
+      return findOrCreateCard({ phoneNumber: phone, ...(fullName ? { fullName } : {}) });
+    },
+    [order.id, phone],
+    { initial: null },
+  );
+  const failed = lookup.error !== null;
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a failed search finishes the sale once
+  useEffect(() => {
+    if (failed) onFinish();
+  }, [failed]);
+  const [points, setPoints] = useState(1);
+  const card = lookup.data?.card ?? null;
+  const threshold = card ? rewardThresholdOf(card, props.organisationThreshold) : null;
+  const offer = card ? automaticOffer(card, props.organisationThreshold) : null;
+  const shown = clampPoints(points, threshold);
+  const markDone = () => saveString(loyaltyDoneKey(order.id), "done");
+
+  const gift = useAction(async () => {
+    if (!card) return;
+    try {
+      await validateReward(card.id);
+    } catch (error) {
+      Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+      return;
+    }
+    markDone();
+    onFinish();
+  });
+  const confirm = useAction(async () => {
+    if (!card) return;
+    try {
+      await addPurchase(card.id, {
+        amount: order.total,
+        points: shown,
+        note: order.reference,
+        skipWhatsapp: false,
+      });
+    } catch (error) {
+      Alert.alert("Fidélité", errorText(error, "Impossible d'ajouter les points"));
+      return;
+    }
+    markDone();
+    onFinish();
+  });
+
+  const name = card ? loyaltyDisplayName(typedName, card) : "";
+  return (
+    <View style={styles.step} testID="loyalty-step">
+      <Text style={styles.reference}>{`Commande ${order.reference}`}</Text>
+      {lookup.loading || failed || !card || gift.busy || confirm.busy ? (
+        <ActivityIndicator color={POS_COLORS.brand} />
+      ) : (
+        <View style={styles.block}>
+          <Text style={styles.title}>
+            {lookup.data?.created ? "✨ Nouvelle carte créée" : "✓ Carte trouvée"}
+          </Text>
+          <Text style={styles.text}>{stampLine(name, card, threshold)}</Text>
+          <Text style={styles.code}>{card.cardCode}</Text>
+          {offer?.kind === "gift" ? (
+            <View>
+              <View style={styles.giftBanner}>
+                <Text style={styles.giftTitle}>🎁 Cadeau disponible</Text>
+                <Text style={styles.text}>{`${name} · ${card.currentStampCount} tampon(s)`}</Text>
+              </View>
+              <StepButton label="Valider le cadeau" colour="#D97706" onPress={() => void gift.run()} />
+              <StepButton label="Ignorer" colour="#6B7280" onPress={onFinish} />
+            </View>
+          ) : (
+            <View>
+              <Text style={sheetStyles.sectionTitle}>Points à ajouter</Text>
+              <View style={styles.stepper}>
+                <Pressable
+                  accessibilityRole="button"
+                  accessibilityLabel="Moins de points"
+                  onPress={() => setPoints(clampPoints(shown - 1, threshold))}
+                  style={styles.stepKey}
+                >
+                  <Text style={styles.stepKeyText}>−</Text>
+                </Pressable>
+                <Text style={styles.points} testID="loyalty-points">
+                  {shown}
+                </Text>
+                <Pressable
+                  accessibilityRole="button"
+                  accessibilityLabel="Plus de points"
+                  onPress={() => setPoints(clampPoints(shown + 1, threshold))}
+                  style={styles.stepKey}
+                >
+                  <Text style={styles.stepKeyText}>+</Text>
+                </Pressable>
+              </View>
+              <StepButton
+                label="Confirmer les points"
+                colour={POS_COLORS.brand}
+                onPress={() => void confirm.run()}
+              />
+              <StepButton label="Ignorer" colour="#6B7280" onPress={onFinish} />
+            </View>
+          )}
+        </View>
+      )}
+    </View>
+  );
+}
+
+/**
+ * The manual card field of the checkout: a typed code looked up on "Chercher"; a due gift can be
+ * chosen, and is validated once the order exists. A change of the code forgets the card, and an
+ * answer for an earlier code is dropped.
+ */
+export function LoyaltyCardField(props: {
+  code: string;
+  onCode: (code: string) => void;
+  card: LoyaltyCard | null;
+  onCard: (card: LoyaltyCard | null) => void;
+  giftCardId: string | null;
+  onGift: (cardId: string) => void;
+  organisationThreshold: number | null | undefined;
+  generation: { current: number };
+}) {
+  const { card, generation } = props;
+  const search = useAction(async () => {
+    const code = lookupCode(props.code);
+    if (!code) return;
+    const mine = generation.current;
+    let found: LoyaltyCard;
+    try {
+      found = await getCardByCode(code);
+    } catch {
+      if (generation.current === mine) Alert.alert(CARD_NOT_FOUND.title, CARD_NOT_FOUND.message);
+      return;
+    }
+    if (generation.current !== mine) return;
+    const refusal = checkTypedCard(found);
+    if (refusal) {
+      Alert.alert(refusal.title, refusal.message);
+      props.onCard(null);
+      return;
+    }
+    props.onCard(found);
+  });
+  const due = card ? automaticOffer(card, props.organisationThreshold).kind === "gift" : false;
+  const name = card ? card.customer?.fullName || card.cardCode : "";
+  const giftChosen = card !== null && props.giftCardId === card.id;
+  return (
+    <View>
+      <Text style={sheetStyles.sectionTitle}>Carte fidélité (optionnel)</Text>
+      <View style={styles.codeRow}>
+        <TextInput
+          style={[sheetStyles.input, styles.flex]}
+          value={props.code}
+          onChangeText={(text) => props.onCode(text.toUpperCase())}
+          placeholder="KR-XXXXXXX"
+          placeholderTextColor={POS_COLORS.placeholder}
+          autoCapitalize="characters"
+          accessibilityLabel="Carte fidélité"
+        />
+        <Pressable
+          accessibilityRole="button"
+          accessibilityState={{ disabled: search.busy, busy: search.busy }}
+          disabled={search.busy}
+          onPress={() => void search.run()}
+          style={[styles.searchButton, search.busy && styles.faded]}
+        >
+          {search.busy ? (
+            <ActivityIndicator color="#FFFFFF" />
+          ) : (
+            <Text style={styles.searchText}>Chercher</Text>
+          )}
+        </Pressable>
+      </View>
+      {card ? (
+        <View style={styles.cardBlock} testID="loyalty-card-found">
+          <Text style={styles.title}>{name}</Text>
+          {due ? (
+            <View>
+              <Text style={styles.text}>{`${card.currentStampCount} tampon(s)`}</Text>
+              {giftChosen ? (
+                <View style={styles.okBanner}>
+                  <Text style={styles.okTitle}>✓ Cadeau validé</Text>
+                  <Text style={styles.text}>Ajouté dans la note de commande</Text>
+                </View>
+              ) : (
+                <View style={styles.giftBanner}>
+                  <Text style={styles.giftTitle}>🎁 Cadeau disponible</Text>
+                  <StepButton
+                    label="Valider le cadeau"
+                    colour="#D97706"
+                    onPress={() => props.onGift(card.id)}
+                  />
+                </View>
+              )}
+            </View>
+          ) : (
+            <Text style={styles.text}>{`${card.currentStampCount} tampon(s) · +1 tampon sera ajouté`}</Text>
+          )}
+        </View>
+      ) : null}
+    </View>
+  );
+}
+
+function StepButton(props: { label: string; colour: string; onPress: () => void }) {
+  return (
+    <Pressable
+      accessibilityRole="button"
+      onPress={props.onPress}
+      style={[styles.stepButton, { backgroundColor: props.colour }]}
+    >
+      <Text style={styles.stepButtonText}>{props.label}</Text>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  step: { padding: 20, gap: 12 },
+  reference: { fontSize: 15, color: POS_COLORS.muted },
+  block: { gap: 6 },
+  title: { fontSize: 16, fontWeight: "700", color: POS_COLORS.text },
+  text: { fontSize: 14, color: POS_COLORS.text },
+  code: { fontSize: 12, color: POS_COLORS.placeholder },
+  giftBanner: { backgroundColor: "#FEF9C3", borderRadius: 10, padding: 12, marginTop: 8, gap: 6 },
+  giftTitle: { fontSize: 15, fontWeight: "700", color: "#854D0E" },
+  okBanner: { backgroundColor: "#DCFCE7", borderRadius: 10, padding: 12, marginTop: 8 },
+  okTitle: { fontSize: 15, fontWeight: "700", color: "#166534" },
+  stepper: { flexDirection: "row", alignItems: "center", gap: 16 },
+  stepKey: {
+    width: 40,
+    height: 40,
+    borderRadius: 20,
+    backgroundColor: POS_COLORS.page,
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  stepKeyText: { fontSize: 20, fontWeight: "700" },
+  points: { fontSize: 20, fontWeight: "700", minWidth: 32, textAlign: "center" },
+  stepButton: { marginTop: 8, borderRadius: 10, paddingVertical: 12, alignItems: "center" },
+  stepButtonText: { color: "#FFFFFF", fontWeight: "700", fontSize: 15 },
+  codeRow: { flexDirection: "row", gap: 8, alignItems: "center" },
+  flex: { flex: 1 },
+  searchButton: {
+    backgroundColor: POS_COLORS.brand,
+    borderRadius: 10,
+    paddingHorizontal: 16,
+    paddingVertical: 12,
+  },
+  searchText: { color: "#FFFFFF", fontWeight: "700" },
+  faded: { opacity: 0.5 },
+  cardBlock: { marginTop: 10, padding: 12, borderRadius: 10, backgroundColor: POS_COLORS.page, gap: 4 },
+});

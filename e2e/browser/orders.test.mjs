@@ -1,0 +1,155 @@
+// The order list in a browser against the local back-end: a web order seeded through the test
+// control shows in "Commandes", is collected from its detail sheet, and the back-end stores it paid;
+// then a sale at the counter validates the gift of a card that reached its threshold.
+import assert from "node:assert/strict";
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { DEMO, startBackend } from "../support/backend.mjs";
+import { openInterface } from "../support/browser.mjs";
+
+const TIMEOUT = 20_000;
+/** Set to a folder to keep pictures of the list and the detail sheet. */
+const SHOTS = process.env.E2E_SCREENSHOT_DIR;
+
+let backend;
+let ui;
+
+async function apiLogin(account) {
+  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      email: account.email,
+      password: account.password,
+      organization: DEMO.organization,
+    }),
+  });
+  assert.equal(answer.status, 200, "demo sign-in");
+  return (await answer.json()).accessToken;
+}
+
+async function apiGet(token, path) {
+  const answer = await fetch(`${backend.apiUrl}${path}`, { headers: { Authorization: `Bearer ${token}` } });
+  assert.equal(answer.status, 200, `GET ${path}`);
+  const body = await answer.json();
+  return body.data ?? body.result ?? body;
+}
+
+const shown = (page, text, options = { exact: true }) =>
+  page.getByText(text, options).filter({ visible: true });
+
+async function shot(page, name) {
+  if (!SHOTS) return;
+  await mkdir(SHOTS, { recursive: true });
+  await page.screenshot({ path: join(SHOTS, `${name}.png`) });
+}
+
+describe("orders: a web order collected from the list", () => {
+  before(async () => {
+    backend = await startBackend();
+    await backend.reset("demo");
+    ui = await openInterface();
+  });
+
+  after(async () => {
+    await ui?.close();
+    await backend?.stop();
+  });
+
+  it("shows a seeded delivery order, takes its payment in cash and the back-end keeps it paid", async () => {
+    const { page } = ui;
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(error));
+
+    const token = await apiLogin(DEMO.staff);
+    const stores = await apiGet(token, "/stores/me");
+    const store = stores.find((s) => s.name === "Analakely");
+    assert.ok(store, "the demo store");
+    const { order: seeded } = await backend.control("POST", "/__test/orders", {
+      organization: DEMO.organization,
+      type: "DELIVERY",
+      paymentStatus: "UNPAID",
+      storeId: store.id,
+      customerName: "Hery Web",
+      customerPhone: "+261340000011",
+      deliveryAddress: "Lot II A 12, Analakely",
+      deliveryFee: 3000,
+      items: [{ name: "Complète", price: 12000, quantity: 2 }],
+    });
+
+    await page.goto(ui.url);
+    await page.getByTestId("login-organization").fill(DEMO.organization);
+    await page.getByTestId("login-email").fill(DEMO.staff.email);
+    await page.getByTestId("login-password").fill(DEMO.staff.password);
+    await page.getByTestId("login-submit").click();
+    await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
+    await page.getByText("Analakely", { exact: true }).click();
+    await page.getByTestId("tab-OrdersTab").click();
+
+    const card = page.getByTestId(`order-card-${seeded.reference}`);
+    await card.waitFor({ timeout: TIMEOUT });
+    await card.getByText("Hery Web", { exact: true }).waitFor();
+    await card.getByText("🌐 Web", { exact: false }).waitFor();
+    await shown(page, "Filtres · 1").waitFor();
+    await shot(page, "orders-list");
+
+    await card.click();
+    const sheet = page.getByTestId("order-detail");
+    await sheet.waitFor({ timeout: TIMEOUT });
+    await sheet.getByText("Lot II A 12, Analakely", { exact: true }).waitFor();
+    await shot(page, "order-detail");
+    await sheet.getByText("◯ Non payée — appuyer pour encaisser", { exact: true }).click();
+    await page.getByText("Mode de paiement reçu :", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: "Espèces", exact: true }).click();
+    await sheet.getByText("✓ Payée — appuyer pour annuler", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await sheet.getByText("Espèces", { exact: true }).waitFor();
+
+    const stored = await apiGet(token, `/orders/${encodeURIComponent(seeded.id)}`);
+    assert.equal(stored.paymentStatus, "PAID");
+    assert.equal(stored.paymentMethod, "CASH");
+
+    await sheet.getByLabel("Fermer la fenêtre").click();
+    await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
+    await card.getByText("Payé", { exact: true }).waitFor({ timeout: TIMEOUT });
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("a card at its threshold gets its gift validated with the sale, and the sale recorded on it", async () => {
+    const { page } = ui;
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(error));
+    await page.getByTestId("tab-POSTab").click();
+    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
+    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
+    await shown(page, "Ouvrir la caisse").click();
+    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByTestId("cart-checkout").click();
+    const sheet = page.getByTestId("checkout");
+    await sheet.waitFor({ timeout: TIMEOUT });
+    // Typed in lower case, found as stored.
+    await sheet.getByLabel("Carte fidélité").fill("kr-demo002");
+    await sheet.getByText("Chercher", { exact: true }).click();
+    const found = sheet.getByTestId("loyalty-card-found");
+    await found.getByText("🎁 Cadeau disponible", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await found.getByText("Rasoa Marie", { exact: true }).waitFor();
+    await found.getByText("Valider le cadeau", { exact: true }).click();
+    await found.getByText("✓ Cadeau validé", { exact: true }).waitFor();
+    await sheet.getByTestId("checkout-submit").click();
+    const reference = page.getByTestId("sale-reference");
+    await reference.waitFor({ timeout: TIMEOUT });
+    const saleReference = (await reference.textContent()).trim();
+
+    const token = await apiLogin(DEMO.staff);
+    const cardAfter = await apiGet(token, "/loyalty/cards/search?q=KR-DEMO002");
+    assert.equal(cardAfter.rewardCount, 1, "the gift is recorded");
+    assert.equal(cardAfter.currentStampCount, 1, "the gift took the threshold off, the sale added one stamp");
+    const detail = await apiGet(token, `/loyalty/cards/${encodeURIComponent(cardAfter.id)}`);
+    assert.ok(detail.purchases.some((p) => p.note === `Vente caisse ${saleReference}`));
+    const orders = await apiGet(token, "/orders");
+    const order = orders.find((o) => o.reference === saleReference);
+    assert.match(order.notes ?? "", /🎁 Cadeau fidélité offert/);
+    assert.equal(order.customerPhone, "+261320000002");
+    assert.deepEqual(pageErrors, []);
+  });
+});
