@@ -22,7 +22,7 @@ export function listStores(): Promise<Store[]> {
 }
 
 export function getStore(id: string): Promise<Store> {
-  return endpoint<Store>(api.get(`/stores/${id}`));
+  return endpoint<Store>(api.get(`/stores/${encodeURIComponent(id)}`));
 }
 
 export function createStore(body: StoreBody): Promise<Store> {
@@ -30,23 +30,26 @@ export function createStore(body: StoreBody): Promise<Store> {
 }
 
 export function updateStore(id: string, body: StoreBody): Promise<Store> {
-  return endpoint<Store>(api.patch(`/stores/${id}`, storeBody(body)));
+  return endpoint<Store>(api.patch(`/stores/${encodeURIComponent(id)}`, storeBody(body)));
 }
 
 export function deleteStore(id: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${id}`), "none");
+  return endpoint(api.delete(`/stores/${encodeURIComponent(id)}`), "none");
 }
 
 export function upsertStoreBusinessHours(id: string, hours: BusinessHours[]): Promise<unknown> {
-  return endpoint<unknown>(api.put(`/stores/${id}/hours`, { hours }));
+  return endpoint<unknown>(api.put(`/stores/${encodeURIComponent(id)}/hours`, { hours }));
 }
 
 export function addStoreClosedDate(id: string, date: string, reason: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/stores/${id}/closed-dates`, { date, reason }));
+  return endpoint<unknown>(api.post(`/stores/${encodeURIComponent(id)}/closed-dates`, { date, reason }));
 }
 
 export function removeStoreClosedDate(id: string, date: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${id}/closed-dates/${date}`), "none");
+  return endpoint(
+    api.delete(`/stores/${encodeURIComponent(id)}/closed-dates/${encodeURIComponent(date)}`),
+    "none",
+  );
 }
 
 /** The stores the signed-in user may use (inactive ones included). */
@@ -55,24 +58,27 @@ export function getMyStores(): Promise<Store[]> {
 }
 
 export function getStoreUsers(id: string): Promise<StoreUser[]> {
-  return endpoint<StoreUser[]>(api.get(`/stores/${id}/users`));
+  return endpoint<StoreUser[]>(api.get(`/stores/${encodeURIComponent(id)}/users`));
 }
 
 export function addUserToStore(id: string, userId: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/stores/${id}/users`, { userId }));
+  return endpoint<unknown>(api.post(`/stores/${encodeURIComponent(id)}/users`, { userId }));
 }
 
 export function removeUserFromStore(id: string, userId: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${id}/users/${userId}`), "none");
+  return endpoint(
+    api.delete(`/stores/${encodeURIComponent(id)}/users/${encodeURIComponent(userId)}`),
+    "none",
+  );
 }
 
 /** The store's menu with its own prices and availability laid over the catalogue. */
 export function getStoreMenu(id: string): Promise<Category[]> {
-  return endpoint<Category[]>(api.get(`/stores/${id}/menu`)).then((menu) => menu ?? []);
+  return endpoint<Category[]>(api.get(`/stores/${encodeURIComponent(id)}/menu`)).then((menu) => menu ?? []);
 }
 
 export function getStoreMenuOverrides<T = unknown>(id: string): Promise<T> {
-  return endpoint<T>(api.get(`/stores/${id}/menu/overrides`));
+  return endpoint<T>(api.get(`/stores/${encodeURIComponent(id)}/menu/overrides`));
 }
 
 export function upsertStoreMenuOverride(
@@ -80,15 +86,20 @@ export function upsertStoreMenuOverride(
   itemId: string,
   body: StoreMenuOverrideBody,
 ): Promise<StoreMenuOverride> {
-  return endpoint<StoreMenuOverride>(api.patch(`/stores/${storeId}/menu/${itemId}`, body));
+  return endpoint<StoreMenuOverride>(
+    api.patch(`/stores/${encodeURIComponent(storeId)}/menu/${encodeURIComponent(itemId)}`, body),
+  );
 }
 
 export function deleteStoreMenuOverride(storeId: string, itemId: string): Promise<void> {
-  return endpoint(api.delete(`/stores/${storeId}/menu/${itemId}`), "none");
+  return endpoint(
+    api.delete(`/stores/${encodeURIComponent(storeId)}/menu/${encodeURIComponent(itemId)}`),
+    "none",
+  );
 }
 
 export function getMenuItemStoreOverrides(itemId: string): Promise<StoreMenuOverride[]> {
-  return endpoint<StoreMenuOverride[]>(api.get(`/stores/menu-items/${itemId}/overrides`));
+  return endpoint<StoreMenuOverride[]>(api.get(`/stores/menu-items/${encodeURIComponent(itemId)}/overrides`));
 }
 
 export const storeService = {
