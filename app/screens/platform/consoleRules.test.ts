@@ -18,7 +18,7 @@ describe("login code from a name", () => {
     ["  L'Étoile -- du Port!  ", "l-etoile-du-port"],
     ["!!!", ""],
     ["Crêperie ".repeat(6), "creperie-creperie-creperie-creperie-crep"],
-    ["a".repeat(39) + " b", "a".repeat(39)],
+    [`${"a".repeat(39)} b`, "a".repeat(39)],
   ])("%j gives %j", (name, code) => {
     expect(slugify(name)).toBe(code);
     expect(slugify(name).length).toBeLessThanOrEqual(40);

@@ -541,7 +541,7 @@ export function SettingsScreen() {
 const styles = StyleSheet.create({
   flex: { flex: 1 },
   page: { flex: 1, backgroundColor: "#F3F4F6" },
-  content: { padding: 16 },
+  content: { padding: 16, maxWidth: 860, width: "100%", alignSelf: "center" },
   row: {
     flexDirection: "row",
     alignItems: "center",
