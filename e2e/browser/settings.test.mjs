@@ -16,14 +16,21 @@ async function apiLogin(account) {
   const answer = await fetch(`${backend.apiUrl}/auth/login`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: account.email, password: account.password, organization: DEMO.organization }),
+    body: JSON.stringify({
+      email: account.email,
+      password: account.password,
+      organization: DEMO.organization,
+    }),
   });
   assert.equal(answer.status, 200, "demo sign-in");
   return (await answer.json()).accessToken;
 }
 
 async function api(token, method, path) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, { method, headers: { Authorization: `Bearer ${token}` } });
+  const answer = await fetch(`${backend.apiUrl}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${token}` },
+  });
   return { status: answer.status, body: await answer.json() };
 }
 
@@ -68,7 +75,8 @@ describe("settings", () => {
     await shot(page, "settings-admin");
     const patches = [];
     page.on("request", (request) => {
-      if (request.method() === "PATCH" && request.url().endsWith("/api/config")) patches.push(request.postDataJSON());
+      if (request.method() === "PATCH" && request.url().endsWith("/api/config"))
+        patches.push(request.postDataJSON());
     });
     await page.getByTestId("settings-restaurant-header").click();
     await page.getByTestId("settings-rewardThreshold").fill(" 12 ");
@@ -80,6 +88,17 @@ describe("settings", () => {
     assert.equal((await api(token, "GET", "/config")).body.result.rewardThreshold, 12);
     // The form follows the reloaded record.
     assert.equal(await page.getByTestId("settings-rewardThreshold").inputValue(), "12");
+
+    // The WhatsApp link as the back-end gives it: a QR code while a telephone is awaited.
+    await backend.control("POST", "/__test/whatsapp", { organization: DEMO.organization, status: "qr_ready" });
+    await page.getByText("WhatsApp", { exact: true }).click();
+    await page.getByTestId("whatsapp-qr").waitFor({ timeout: TIMEOUT });
+    assert.equal(await page.getByTestId("whatsapp-status").textContent(), "QR à scanner");
+    await shot(page, "settings-whatsapp");
+    await backend.control("POST", "/__test/whatsapp", { organization: DEMO.organization, status: "connected" });
+    await page.getByText("Actualiser", { exact: true }).click();
+    await page.getByText("Connecté", { exact: true }).waitFor({ timeout: TIMEOUT });
+    assert.equal(await page.getByTestId("whatsapp-qr").count(), 0);
   });
 
   it("an administrator creates a store with its hours and lets the cashier work there", async () => {

@@ -80,6 +80,7 @@ export function SuperAdminScreen() {
         </View>
         <BarLink
           label={lists.loading && firstDone ? "…" : "↻"}
+          accessibilityLabel="Actualiser"
           strong
           disabled={lists.loading}
           onPress={reloadSilently}

@@ -67,16 +67,19 @@ export function BarLink({
   strong,
   disabled,
   testID,
+  accessibilityLabel,
 }: {
   label: string;
   onPress: () => void;
   strong?: boolean;
   disabled?: boolean;
   testID?: string;
+  accessibilityLabel?: string;
 }) {
   return (
     <Pressable
       accessibilityRole="button"
+      accessibilityLabel={accessibilityLabel}
       accessibilityState={{ disabled }}
       disabled={disabled}
       onPress={onPress}
