@@ -90,12 +90,18 @@ describe("settings", () => {
     assert.equal(await page.getByTestId("settings-rewardThreshold").inputValue(), "12");
 
     // The WhatsApp link as the back-end gives it: a QR code while a telephone is awaited.
-    await backend.control("POST", "/__test/whatsapp", { organization: DEMO.organization, status: "qr_ready" });
+    await backend.control("POST", "/__test/whatsapp", {
+      organization: DEMO.organization,
+      status: "qr_ready",
+    });
     await page.getByText("WhatsApp", { exact: true }).click();
     await page.getByTestId("whatsapp-qr").waitFor({ timeout: TIMEOUT });
     assert.equal(await page.getByTestId("whatsapp-status").textContent(), "QR à scanner");
     await shot(page, "settings-whatsapp");
-    await backend.control("POST", "/__test/whatsapp", { organization: DEMO.organization, status: "connected" });
+    await backend.control("POST", "/__test/whatsapp", {
+      organization: DEMO.organization,
+      status: "connected",
+    });
     await page.getByText("Actualiser", { exact: true }).click();
     await page.getByText("Connecté", { exact: true }).waitFor({ timeout: TIMEOUT });
     assert.equal(await page.getByTestId("whatsapp-qr").count(), 0);
