@@ -140,11 +140,16 @@ describe("settings", () => {
     await page.getByText("Retirer", { exact: true }).waitFor({ timeout: TIMEOUT });
     await shot(page, "store-access");
 
-    const staff = await apiLogin(DEMO.staff);
-    const mine = (await api(staff, "GET", "/stores/me")).body.data;
-    assert.ok(
-      mine.some((s) => s.name === "Ivato"),
-      "the cashier's stores include the new one",
-    );
+    // The cashier's store picker now offers the new store.
+    await ui.close();
+    ui = await openInterface();
+    const cashier = ui.page;
+    await cashier.goto(ui.url);
+    await cashier.getByTestId("login-organization").fill(DEMO.organization);
+    await cashier.getByTestId("login-email").fill(DEMO.staff.email);
+    await cashier.getByTestId("login-password").fill(DEMO.staff.password);
+    await cashier.getByTestId("login-submit").click();
+    await cashier.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
+    await cashier.getByText("Ivato", { exact: true }).waitFor({ timeout: TIMEOUT });
   });
 });
