@@ -44,14 +44,18 @@ export function SuperAdminScreen() {
       return { orgs: orgs ?? [], catalog: catalog ?? [] };
     },
     [tick],
-    { initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] }, keepData: true },
+    {
+      initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] },
+      keepData: true,
+      fallbackError: "Impossible de charger les organisations",
+    },
   );
   const [firstDone, setFirstDone] = useState(false);
   useEffect(() => {
     if (!lists.loading) setFirstDone(true);
   }, [lists.loading]);
   useEffect(() => {
-    if (lists.error) Alert.alert("Erreur", lists.error || "Impossible de charger les organisations");
+    if (lists.error) Alert.alert("Erreur", lists.error);
   }, [lists.error]);
   const reloadSilently = () => {
     setSilent(true);
