@@ -4,6 +4,7 @@ import { StatusBar } from "react-native";
 import { initialWindowMetrics, SafeAreaProvider } from "react-native-safe-area-context";
 import { AlertHost } from "@/components/AlertHost";
 import { TicketTextSheet } from "@/components/TicketTextSheet";
+import { UpdateGate } from "@/components/UpdateGate";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
 import { initI18n } from "@/i18n/i18n";
@@ -76,7 +77,7 @@ export function App() {
               <LanguageProvider>
                 <TicketTextSheet />
                 <AlertHost />
-                {/* The update gate is mounted here, between the alert host and the navigation. */}
+                <UpdateGate />
                 <AppNavigator
                   linking={linking}
                   initialState={initialNavigationState}

@@ -6,5 +6,6 @@ export type AppConfigProps = ConfigBaseProps;
 export const AppConfig: AppConfigProps = { ...BaseConfig, ...EnvConfig };
 
 export const API_URL = AppConfig.API_URL;
+export const PORTAL_URL = AppConfig.PORTAL_URL;
 
 export default AppConfig;

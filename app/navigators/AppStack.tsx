@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 import { useAuth } from "@/context/AuthContext";
 import { PosProvider } from "@/context/PosContext";
 import { LoginScreen } from "@/screens/LoginScreen";
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { SuperAdminScreen } from "@/screens/platform/SuperAdminScreen";
 import { RegisterScreen } from "@/screens/RegisterScreen";
 import { StoreSelectGate } from "@/screens/StoreSelectScreen";
 import { setupNotifications } from "@/services/desktopNotifications";
@@ -24,10 +24,6 @@ export function DemoRoot() {
       </StoreSelectGate>
     </PosProvider>
   );
-}
-
-function SuperAdminScreen() {
-  return <PlaceholderScreen title="Organisations" />;
 }
 
 export type HomeRoute = "SuperAdmin" | "Demo";

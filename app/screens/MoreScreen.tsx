@@ -5,12 +5,12 @@ import { useAuth } from "@/context/AuthContext";
 import { type MoreTile, visibleMoreTiles } from "@/navigators/tabVisibility";
 import { colors } from "@/theme/colors";
 import { PlaceholderScreen } from "./PlaceholderScreen";
-import { PrinterScreen } from "./PrinterScreen";
 import { ProfileScreen } from "./ProfileScreen";
+import { SettingsScreen } from "./settings/SettingsScreen";
 
 function TileScreen({ tile }: { tile: MoreTile }) {
   if (tile.id === "profile") return <ProfileScreen />;
-  if (tile.id === "settings") return <PrinterScreen />;
+  if (tile.id === "settings") return <SettingsScreen />;
   return <PlaceholderScreen title={tile.label} />;
 }
 

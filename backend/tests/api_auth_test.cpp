@@ -241,3 +241,35 @@ TEST_F(AuthTest, ProfileAndCredentials) {
 }
 
 }  // namespace
+
+TEST_F(AuthTest, OrganisationCreationIsOneTransaction) {
+  std::string op = api.op();
+  Json body = {{"name", "Bar du Lac"},
+               {"slug", "bar-du-lac"},
+               {"storeName", "Lac"},
+               {"features", {{"pos", true}}},
+               {"admin", {{"fullName", "Rado"}, {"email", "rado@lac.test"}, {"password", "Lac#2026ok"}}}};
+  // A failure after the organisation, its store and its admin are written leaves nothing behind.
+  ASSERT_EQ(api.post("/__test/faults", {{"method", "POST"}, {"pattern", "/super/organizations"}, {"stage", "beforeCommit"}}).status, 200);
+  std::string before = b.fingerprint();
+  EXPECT_EQ(api.post("/api/super/organizations", body, op).status, 500);
+  EXPECT_EQ(b.fingerprint(), before);
+  ASSERT_EQ(api.raw("DELETE", "/__test/faults", "").status, 200);
+
+  auto created = api.post("/api/super/organizations", body, op);
+  ASSERT_EQ(created.status, 200) << created.body;
+  EXPECT_EQ(created.json["data"]["counts"]["stores"], 1);
+  EXPECT_EQ(created.json["data"]["counts"]["users"], 1);
+  // Its administrator signs in and sees only the new organisation's records.
+  auto login = api.post("/api/auth/login", {{"email", "rado@lac.test"}, {"password", "Lac#2026ok"}, {"organization", "bar-du-lac"}});
+  ASSERT_EQ(login.status, 200) << login.body;
+  std::string token = login.json["accessToken"];
+  auto stores = api.get("/api/stores", token).json["data"];
+  ASSERT_EQ(stores.size(), 1u);
+  EXPECT_EQ(stores[0]["name"], "Lac");
+  EXPECT_EQ(api.get("/api/users", token).json["result"].size(), 1u);
+  EXPECT_TRUE(api.get("/api/menu", token).json["result"].empty());
+  // An organisation's administrator never reaches the console.
+  EXPECT_EQ(api.get("/api/super/organizations", token).status, 403);
+  EXPECT_EQ(api.patch("/api/super/organizations/" + created.json["data"]["id"].get<std::string>(), {{"isActive", false}}, token).status, 403);
+}

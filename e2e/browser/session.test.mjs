@@ -125,7 +125,8 @@ describe("session in the browser", () => {
   it("lets the platform operator sign in without an organisation code", async () => {
     const page = await freshStart();
     await signInByEmail(page, DEMO.operator, "");
-    await page.getByRole("heading", { name: "Organisations" }).waitFor(WAIT);
+    await page.getByTestId("super-admin").waitFor(WAIT);
+    await page.getByText(DEMO.operator.email, { exact: true }).waitFor(WAIT);
     assert.equal(await page.getByTestId("tab-MoreTab").count(), 0);
   });
 

@@ -141,12 +141,33 @@ export function updateConfig(body: Partial<ConfigUpdateBody>): Promise<Config> {
   return endpoint(api.patch("/config", withConfigDefaults(body)), "result");
 }
 
+/** Sends only the fields given (the ones the person changed); the answer is the whole record. */
+export function patchConfig(changes: Partial<ConfigUpdateBody>): Promise<Config> {
+  return endpoint(api.patch("/config", changes), "result");
+}
+
 export function createHeroVideoUploadUrl(body: unknown): Promise<PresignedUpload> {
   return endpoint(api.post("/config/uploads/hero-video/presign", body), "result");
 }
 
 export function listUsers(): Promise<User[]> {
   return endpoint(api.get("/users"), "result");
+}
+
+export interface UserCreateBody {
+  fullName: string;
+  email: string;
+  password: string;
+  pinCode?: string;
+  role: "ADMIN" | "STAFF";
+}
+
+export function createUser(body: UserCreateBody): Promise<User> {
+  return endpoint(api.post("/users", body), "result");
+}
+
+export function updateUser(userId: string, body: { isActive: boolean }): Promise<User> {
+  return endpoint(api.patch(`/users/${encodeURIComponent(userId)}`, body), "result");
 }
 
 export function listCustomers(): Promise<Customer[]> {
@@ -201,8 +222,11 @@ export const pymService = {
   unassignModifier,
   getConfig,
   updateConfig,
+  patchConfig,
   createHeroVideoUploadUrl,
   listUsers,
+  createUser,
+  updateUser,
   listCustomers,
   getStats,
   getHistory,

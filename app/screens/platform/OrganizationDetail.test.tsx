@@ -1,0 +1,95 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
+import { TestSafeArea } from "@/test/TestSafeArea";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { OrganizationDetail } from "./OrganizationDetail";
+
+const org = {
+  id: "o/1",
+  name: "Crêperie",
+  slug: "creperie",
+  customDomain: "menu.creperie.mg",
+  isActive: true,
+  features: { pos: true, billiard: false },
+  branding: {
+    restaurantName: "Crêperie",
+    publicMenuTitle: "Carte",
+    brandPrimaryColor: "#A33B20",
+    brandAccentColor: "#F5D7A1",
+    currency: "MGA",
+  },
+  admins: [{ id: "a1", fullName: "Hery", email: "hery@x.test", isActive: false }],
+};
+const catalog = [
+  { key: "pos", label: "Caisse", description: "" },
+  { key: "billiard", label: "Billard", description: "" },
+];
+
+let requests: { method: string; path: string; arg: unknown }[];
+let patchReply: Reply;
+let getReplies: Reply[];
+beforeEach(() => {
+  patchReply = ok(org);
+  getReplies = [ok(org)];
+  requests = routeApi((method) => {
+    if (method === "patch") return patchReply;
+    if (method === "get") return getReplies.length > 1 ? (getReplies.shift() as Reply) : getReplies[0];
+    return ok(null);
+  }).requests;
+});
+afterEach(() => {
+  if (getCurrent()) act(() => dismissAlert());
+  vi.restoreAllMocks();
+});
+
+const show = async () => {
+  render(
+    <TestSafeArea>
+      <OrganizationDetail id="o/1" catalog={catalog} onBack={() => {}} />
+    </TestSafeArea>,
+  );
+  await screen.findByText("Code de connexion : creperie");
+};
+
+describe("organisation detail", () => {
+  it("a refused feature switch keeps the typed name and the switch as last received", async () => {
+    patchReply = refused("Fonctionnalité inconnue", 400);
+    await show();
+    expect(screen.getByText("hery@x.test  ·  désactivé", { normalizer: (t) => t })).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Nom"), { target: { value: "Crêperie du Port" } });
+    fireEvent.click(screen.getByLabelText("Billard"));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Modification impossible"));
+    expect(requests.filter((r) => r.method === "patch")).toEqual([
+      { method: "patch", path: "/super/organizations/o%2F1", arg: { features: { billiard: true } } },
+    ]);
+    expect((screen.getByLabelText("Nom") as HTMLInputElement).value).toBe("Crêperie du Port");
+    expect((screen.getByLabelText("Billard") as HTMLInputElement).checked).toBe(false);
+  });
+
+  it("an emptied domain is sent as null", async () => {
+    await show();
+    fireEvent.change(screen.getByLabelText("Nom de domaine du site"), { target: { value: "  " } });
+    fireEvent.click(screen.getByText("Enregistrer les informations"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Informations mises à jour."));
+    expect(requests.find((r) => r.method === "patch")?.arg).toEqual({ name: "Crêperie", customDomain: null });
+  });
+
+  it("an administrator added whose detail then fails to reload says so instead of a failure", async () => {
+    await show();
+    getReplies = [refused("Panne", 500)];
+    fireEvent.click(screen.getByTestId("org-add-admin"));
+    fireEvent.change(screen.getByLabelText("Nom complet"), { target: { value: " Lova " } });
+    fireEvent.change(screen.getByLabelText("Email"), { target: { value: "lova@x.test" } });
+    fireEvent.change(screen.getByLabelText("Mot de passe"), { target: { value: "Lova#2026ok" } });
+    fireEvent.click(screen.getByTestId("org-add-admin-submit"));
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe("Administrateur ajouté, mais la fiche n'a pas pu être rechargée."),
+    );
+    expect(requests.find((r) => r.method === "post")).toEqual({
+      method: "post",
+      path: "/super/organizations/o%2F1/admins",
+      arg: { fullName: "Lova", email: "lova@x.test", password: "Lova#2026ok" },
+    });
+  });
+});

@@ -1,0 +1,383 @@
+/** One organisation as the platform operator changes it: information, branding, features, admins, status. */
+import { useCallback, useEffect, useRef, useState } from "react";
+import { ActivityIndicator, Modal, Pressable, ScrollView, Text, View } from "react-native";
+import { useAction } from "@/hooks";
+import { errorText } from "@/services/api/api";
+import {
+  addOrganizationAdmin,
+  type Branding,
+  type FeatureCatalogEntry,
+  getOrganization,
+  type Organization,
+  type OrganizationAdmin,
+  type OrganizationUpdateBody,
+  resetOrganizationAdminPassword,
+  updateOrganization,
+} from "@/services/api/superAdminService";
+import { Alert } from "@/utils/Alert";
+import {
+  BarLink,
+  consoleStyles as cs,
+  FeatureRow,
+  Field,
+  OutlineButton,
+  palette,
+  SectionTitle,
+  StatusBadge,
+  TopBar,
+} from "./consoleParts";
+import { informationBody, PASSWORD_HINT } from "./consoleRules";
+
+/** Which drafts an update's answer replaces: the ones whose members the body carried. */
+function ownedDrafts(body: OrganizationUpdateBody): { info: boolean; branding: boolean } {
+  return { info: "name" in body || "customDomain" in body, branding: "branding" in body };
+}
+
+export function OrganizationDetail({
+  id,
+  catalog,
+  onBack,
+}: {
+  id: string;
+  catalog: readonly FeatureCatalogEntry[];
+  onBack: () => void;
+}) {
+  const [org, setOrg] = useState<Organization | null>(null);
+  const [name, setName] = useState("");
+  const [domain, setDomain] = useState("");
+  const [branding, setBranding] = useState<Branding | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [adding, setAdding] = useState(false);
+  const [resetting, setResetting] = useState<OrganizationAdmin | null>(null);
+  const mounted = useRef(true);
+  useEffect(
+    () => () => {
+      mounted.current = false;
+    },
+    [],
+  );
+
+  const apply = useCallback((next: Organization, drafts = { info: true, branding: true }) => {
+    setOrg(next);
+    if (drafts.info) {
+      setName(next.name);
+      setDomain(next.customDomain ?? "");
+    }
+    if (drafts.branding) setBranding(next.branding ? { ...next.branding } : null);
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    getOrganization(id)
+      .then(
+        (o) => {
+          if (live && mounted.current) apply(o);
+        },
+        (thrown) => {
+          if (live && mounted.current) Alert.alert("Erreur", errorText(thrown, "Organisation introuvable"));
+        },
+      )
+      .finally(() => {
+        if (live && mounted.current) setLoading(false);
+      });
+    return () => {
+      live = false;
+    };
+  }, [id, apply]);
+
+  const save = useAction(async (body: OrganizationUpdateBody, success?: string) => {
+    try {
+      const next = await updateOrganization(id, body);
+      apply(next, ownedDrafts(body));
+      if (success) Alert.alert("Enregistré", success);
+    } catch (thrown) {
+      // The view goes back to the organisation last received; what the operator typed elsewhere stays.
+      Alert.alert("Modification impossible", errorText(thrown, "Erreur inconnue"));
+    }
+  });
+
+  if (loading || !org)
+    return (
+      <View style={cs.page}>
+        <TopBar>
+          <BarLink label="‹ Retour" onPress={onBack} />
+        </TopBar>
+        <View style={{ flex: 1, alignItems: "center", justifyContent: "center" }}>
+          {loading ? <ActivityIndicator color={palette.primary} size="large" /> : null}
+        </View>
+      </View>
+    );
+
+  const askStatus = () => {
+    if (org.isActive)
+      Alert.alert(
+        "Suspendre cette organisation ?",
+        "Plus personne de cette organisation ne pourra se connecter ni renouveler sa session. Les données sont conservées.",
+        [
+          { text: "Annuler", style: "cancel" },
+          { text: "Suspendre", style: "destructive", onPress: () => void save.run({ isActive: false }) },
+        ],
+      );
+    else
+      Alert.alert(
+        "Réactiver cette organisation ?",
+        "Le personnel de cette organisation pourra de nouveau se connecter.",
+        [
+          { text: "Annuler", style: "cancel" },
+          { text: "Réactiver", onPress: () => void save.run({ isActive: true }) },
+        ],
+      );
+  };
+  const setBrand = (key: keyof Branding) => (text: string) =>
+    setBranding((b) => (b ? { ...b, [key]: text } : b));
+
+  return (
+    <View style={cs.page} testID="org-detail">
+      <TopBar>
+        <BarLink label="‹ Retour" onPress={onBack} />
+        <Text style={cs.title}>{org.name}</Text>
+        <StatusBadge active={org.isActive} />
+      </TopBar>
+      <ScrollView contentContainerStyle={cs.body}>
+        <View style={cs.card}>
+          <Text style={cs.muted}>{`Code de connexion : ${org.slug}`}</Text>
+          {org.counts ? (
+            <Text style={cs.muted}>
+              {`${org.counts.stores} magasin(s) · ${org.counts.users} utilisateur(s) · ${org.counts.orders} commande(s) · ${org.counts.customers ?? 0} client(s)`}
+            </Text>
+          ) : null}
+        </View>
+        <SectionTitle title="Informations" />
+        <Field label="Nom" value={name} onChange={setName} />
+        <Field
+          label="Nom de domaine du site"
+          autoCapitalize="none"
+          hint="Optionnel, ex. menu.cafe-central.mg. Laissez vide pour retirer le domaine."
+          value={domain}
+          onChange={setDomain}
+        />
+        <OutlineButton
+          label="Enregistrer les informations"
+          disabled={save.busy}
+          onPress={() => void save.run(informationBody(name, domain), "Informations mises à jour.")}
+        />
+        {branding ? (
+          <>
+            <SectionTitle title="Marque" />
+            <Field
+              label="Nom affiché"
+              value={branding.restaurantName}
+              onChange={setBrand("restaurantName")}
+            />
+            <Field
+              label="Titre du menu public"
+              value={branding.publicMenuTitle}
+              onChange={setBrand("publicMenuTitle")}
+            />
+            <Field
+              label="Couleur principale"
+              hint="Format #RRGGBB"
+              autoCapitalize="none"
+              value={branding.brandPrimaryColor}
+              onChange={setBrand("brandPrimaryColor")}
+            />
+            <Field
+              label="Couleur d'accent"
+              hint="Format #RRGGBB"
+              autoCapitalize="none"
+              value={branding.brandAccentColor}
+              onChange={setBrand("brandAccentColor")}
+            />
+            <Field label="Devise" value={branding.currency} onChange={setBrand("currency")} />
+            <OutlineButton
+              label="Enregistrer la marque"
+              disabled={save.busy}
+              onPress={() => void save.run({ branding }, "Marque mise à jour.")}
+            />
+          </>
+        ) : null}
+        <SectionTitle title="Fonctionnalités" />
+        {catalog.map((f) => (
+          <FeatureRow
+            key={f.key}
+            label={f.label}
+            description={f.description}
+            value={org.features[f.key] === true}
+            disabled={save.busy}
+            onChange={(on) => void save.run({ features: { [f.key]: on } })}
+          />
+        ))}
+        <SectionTitle title="Administrateurs" />
+        {(org.admins ?? []).map((a) => (
+          <View key={a.id} style={[cs.card, cs.row]}>
+            <View style={{ flex: 1 }}>
+              <Text style={{ fontWeight: "700", color: palette.text }}>{a.fullName}</Text>
+              <Text style={cs.muted}>{`${a.email}${a.isActive ? "" : "  ·  désactivé"}`}</Text>
+            </View>
+            <OutlineButton label="Mot de passe" onPress={() => setResetting(a)} />
+          </View>
+        ))}
+        <OutlineButton
+          label="+ Ajouter un administrateur"
+          testID="org-add-admin"
+          onPress={() => setAdding(true)}
+        />
+        <SectionTitle title="Zone sensible" />
+        <Pressable
+          accessibilityRole="button"
+          accessibilityState={{ disabled: save.busy }}
+          disabled={save.busy}
+          style={[org.isActive ? cs.dangerButton : cs.primary, save.busy && { opacity: 0.5 }]}
+          onPress={askStatus}
+        >
+          <Text style={cs.primaryText}>
+            {org.isActive ? "Suspendre l'organisation" : "Réactiver l'organisation"}
+          </Text>
+        </Pressable>
+      </ScrollView>
+      <AddOrganizationAdminModal
+        visible={adding}
+        orgId={id}
+        onClose={() => setAdding(false)}
+        onAdded={(next) => {
+          setAdding(false);
+          if (next) apply(next, { info: false, branding: false });
+        }}
+      />
+      <ResetAdminPasswordModal orgId={id} admin={resetting} onClose={() => setResetting(null)} />
+    </View>
+  );
+}
+
+function AddOrganizationAdminModal({
+  visible,
+  orgId,
+  onClose,
+  onAdded,
+}: {
+  visible: boolean;
+  orgId: string;
+  onClose: () => void;
+  onAdded: (org: Organization | null) => void;
+}) {
+  const [fullName, setFullName] = useState("");
+  const [email, setEmail] = useState("");
+  const [password, setPassword] = useState("");
+  useEffect(() => {
+    if (!visible) return;
+    setFullName("");
+    setEmail("");
+    setPassword("");
+  }, [visible]);
+  const add = useAction(async () => {
+    if (!fullName.trim() || !email.trim() || !password) {
+      Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
+      return;
+    }
+    try {
+      await addOrganizationAdmin(orgId, { fullName: fullName.trim(), email: email.trim(), password });
+    } catch (thrown) {
+      Alert.alert("Ajout impossible", errorText(thrown, "Erreur inconnue"));
+      return;
+    }
+    try {
+      onAdded(await getOrganization(orgId));
+    } catch {
+      onAdded(null);
+      Alert.alert("Administrateur ajouté", "Administrateur ajouté, mais la fiche n'a pas pu être rechargée.");
+    }
+  });
+  return (
+    <Modal visible={visible} animationType="slide" onRequestClose={onClose}>
+      <View style={cs.page}>
+        <TopBar>
+          <BarLink label="Annuler" onPress={onClose} />
+          <Text style={cs.title}>Nouvel administrateur</Text>
+          <BarLink
+            label={add.busy ? "..." : "Ajouter"}
+            strong
+            disabled={add.busy}
+            onPress={() => void add.run()}
+            testID="org-add-admin-submit"
+          />
+        </TopBar>
+        <View style={cs.body}>
+          <Field label="Nom complet" value={fullName} onChange={setFullName} />
+          <Field
+            label="Email"
+            autoCapitalize="none"
+            keyboardType="email-address"
+            value={email}
+            onChange={setEmail}
+          />
+          <Field
+            label="Mot de passe"
+            secure
+            autoCapitalize="none"
+            hint={PASSWORD_HINT}
+            value={password}
+            onChange={setPassword}
+          />
+        </View>
+      </View>
+    </Modal>
+  );
+}
+
+function ResetAdminPasswordModal({
+  orgId,
+  admin,
+  onClose,
+}: {
+  orgId: string;
+  admin: OrganizationAdmin | null;
+  onClose: () => void;
+}) {
+  const [password, setPassword] = useState("");
+  const adminId = admin?.id;
+  useEffect(() => {
+    void adminId;
+    setPassword("");
+  }, [adminId]);
+  const reset = useAction(async () => {
+    if (!admin) return;
+    try {
+      await resetOrganizationAdminPassword(orgId, admin.id, password);
+    } catch (thrown) {
+      Alert.alert("Réinitialisation impossible", errorText(thrown, "Erreur inconnue"));
+      return;
+    }
+    Alert.alert(
+      "Mot de passe réinitialisé",
+      `${admin.fullName} peut se connecter avec le nouveau mot de passe.`,
+    );
+    onClose();
+  });
+  return (
+    <Modal visible={admin !== null} animationType="slide" onRequestClose={onClose}>
+      <View style={cs.page}>
+        <TopBar>
+          <BarLink label="Annuler" onPress={onClose} />
+          <Text style={cs.title}>Nouveau mot de passe</Text>
+          <BarLink
+            label={reset.busy ? "..." : "Valider"}
+            strong
+            disabled={reset.busy}
+            onPress={() => void reset.run()}
+          />
+        </TopBar>
+        <View style={cs.body}>
+          <Text style={cs.muted}>{admin ? `${admin.fullName} · ${admin.email}` : ""}</Text>
+          <Field
+            label="Nouveau mot de passe"
+            secure
+            autoCapitalize="none"
+            hint={PASSWORD_HINT}
+            value={password}
+            onChange={setPassword}
+          />
+        </View>
+      </View>
+    </Modal>
+  );
+}

@@ -1,0 +1,259 @@
+/** The platform operator's console: every organisation, the creation of a new one, and its detail. */
+import { useEffect, useState } from "react";
+import { ActivityIndicator, Modal, Pressable, ScrollView, Text, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { useAction, useLoad } from "@/hooks";
+import { errorText } from "@/services/api/api";
+import {
+  createOrganization,
+  type FeatureCatalogEntry,
+  listFeatureCatalog,
+  listOrganizations,
+  type Organization,
+} from "@/services/api/superAdminService";
+import { Alert } from "@/utils/Alert";
+import {
+  BarLink,
+  consoleStyles as cs,
+  FeatureRow,
+  Field,
+  palette,
+  SectionTitle,
+  StatusBadge,
+  TopBar,
+} from "./consoleParts";
+import {
+  type CreateForm,
+  creationBody,
+  defaultSwitches,
+  organizationLines,
+  PASSWORD_HINT,
+  slugify,
+} from "./consoleRules";
+import { OrganizationDetail } from "./OrganizationDetail";
+
+export function SuperAdminScreen() {
+  const { currentUser, logout } = useAuth();
+  const [tick, setTick] = useState(0);
+  const [silent, setSilent] = useState(false);
+  const [detailId, setDetailId] = useState<string | null>(null);
+  const [creating, setCreating] = useState(false);
+  const lists = useLoad(
+    async () => {
+      const [orgs, catalog] = await Promise.all([listOrganizations(), listFeatureCatalog()]);
+      return { orgs: orgs ?? [], catalog: catalog ?? [] };
+    },
+    [tick],
+    {
+      initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] },
+      keepData: true,
+      fallbackError: "Impossible de charger les organisations",
+    },
+  );
+  const [firstDone, setFirstDone] = useState(false);
+  useEffect(() => {
+    if (!lists.loading) setFirstDone(true);
+  }, [lists.loading]);
+  useEffect(() => {
+    if (lists.error) Alert.alert("Erreur", lists.error);
+  }, [lists.error]);
+  const reloadSilently = () => {
+    setSilent(true);
+    setTick((n) => n + 1);
+  };
+
+  if (detailId)
+    return (
+      <OrganizationDetail
+        id={detailId}
+        catalog={lists.data.catalog}
+        onBack={() => {
+          setDetailId(null);
+          reloadSilently();
+        }}
+      />
+    );
+
+  const catalog = lists.data.catalog;
+  return (
+    <View style={cs.page} testID="super-admin">
+      <TopBar>
+        <View style={{ flex: 1 }}>
+          <Text style={[cs.name, { flex: 0 }]}>Plateforme</Text>
+          <Text style={cs.muted}>{currentUser?.email ?? ""}</Text>
+        </View>
+        <BarLink
+          label={lists.loading && firstDone ? "…" : "↻"}
+          accessibilityLabel="Actualiser"
+          strong
+          disabled={lists.loading}
+          onPress={reloadSilently}
+          testID="console-refresh"
+        />
+        <BarLink label="Déconnexion" strong onPress={() => void logout()} />
+      </TopBar>
+      {!firstDone || (lists.loading && !silent) ? (
+        <View style={{ flex: 1, alignItems: "center", justifyContent: "center" }}>
+          <ActivityIndicator color={palette.primary} size="large" />
+        </View>
+      ) : (
+        <ScrollView contentContainerStyle={cs.body}>
+          <Pressable
+            accessibilityRole="button"
+            testID="org-new"
+            style={cs.primary}
+            onPress={() => setCreating(true)}
+          >
+            <Text style={cs.primaryText}>+ Nouvelle organisation</Text>
+          </Pressable>
+          {lists.data.orgs.length === 0 ? <Text style={cs.muted}>Aucune organisation.</Text> : null}
+          {lists.data.orgs.map((org) => {
+            const [code, figures] = organizationLines(org, catalog.length);
+            return (
+              <Pressable
+                key={org.id}
+                accessibilityRole="button"
+                testID={`org-card-${org.slug}`}
+                style={cs.card}
+                onPress={() => setDetailId(org.id)}
+              >
+                <View style={cs.row}>
+                  <Text style={cs.name}>{org.name}</Text>
+                  <StatusBadge active={org.isActive} />
+                </View>
+                <Text style={cs.muted}>{code}</Text>
+                <Text style={cs.muted}>{figures}</Text>
+              </Pressable>
+            );
+          })}
+        </ScrollView>
+      )}
+      <CreateOrganizationModal
+        visible={creating}
+        catalog={catalog}
+        onClose={() => setCreating(false)}
+        onCreated={(id) => {
+          setCreating(false);
+          reloadSilently();
+          setDetailId(id);
+        }}
+      />
+    </View>
+  );
+}
+
+const emptyForm = (catalog: readonly FeatureCatalogEntry[]): CreateForm => ({
+  name: "",
+  slug: "",
+  storeName: "",
+  adminName: "",
+  adminEmail: "",
+  adminPassword: "",
+  features: defaultSwitches(catalog),
+});
+
+export function CreateOrganizationModal({
+  visible,
+  catalog,
+  onClose,
+  onCreated,
+}: {
+  visible: boolean;
+  catalog: readonly FeatureCatalogEntry[];
+  onClose: () => void;
+  onCreated: (id: string) => void;
+}) {
+  const [form, setForm] = useState<CreateForm>(() => emptyForm(catalog));
+  const [slugTyped, setSlugTyped] = useState(false);
+  useEffect(() => {
+    if (!visible) return;
+    setForm(emptyForm(catalog));
+    setSlugTyped(false);
+  }, [visible, catalog]);
+  const set = (key: keyof CreateForm) => (text: string) => setForm((f) => ({ ...f, [key]: text }));
+
+  const create = useAction(async () => {
+    const checked = creationBody(form, catalog);
+    if (!checked.ok) {
+      Alert.alert("Champs manquants", "Nom, code, et les 3 champs de l'administrateur sont obligatoires.");
+      return;
+    }
+    try {
+      const org = await createOrganization(checked.body);
+      onCreated(org.id);
+    } catch (thrown) {
+      Alert.alert("Création impossible", errorText(thrown, "Erreur inconnue"));
+    }
+  });
+
+  return (
+    <Modal visible={visible} animationType="slide" onRequestClose={onClose}>
+      <View style={cs.page} testID="org-create">
+        <TopBar>
+          <BarLink label="Annuler" onPress={onClose} />
+          <Text style={cs.title}>Nouvelle organisation</Text>
+          <BarLink
+            label={create.busy ? "..." : "Créer"}
+            strong
+            disabled={create.busy}
+            onPress={() => void create.run()}
+            testID="org-create-submit"
+          />
+        </TopBar>
+        <ScrollView contentContainerStyle={cs.body}>
+          <SectionTitle title="Organisation" />
+          <Field
+            label="Nom"
+            placeholder="Café Central"
+            value={form.name}
+            onChange={(name) => setForm((f) => ({ ...f, name, slug: slugTyped ? f.slug : slugify(name) }))}
+          />
+          <Field
+            label="Code de connexion"
+            placeholder="cafe-central"
+            autoCapitalize="none"
+            hint="Saisi par le personnel à la connexion. Minuscules, chiffres et tirets. Non modifiable ensuite."
+            value={form.slug}
+            onChange={(text) => {
+              setSlugTyped(true);
+              setForm((f) => ({ ...f, slug: text.toLowerCase() }));
+            }}
+          />
+          <Field
+            label="Nom du premier magasin"
+            hint="Optionnel : par défaut, le nom de l'organisation."
+            value={form.storeName}
+            onChange={set("storeName")}
+          />
+          <SectionTitle title="Premier administrateur" />
+          <Field label="Nom complet" value={form.adminName} onChange={set("adminName")} />
+          <Field
+            label="Email"
+            autoCapitalize="none"
+            keyboardType="email-address"
+            value={form.adminEmail}
+            onChange={set("adminEmail")}
+          />
+          <Field
+            label="Mot de passe"
+            secure
+            autoCapitalize="none"
+            hint={PASSWORD_HINT}
+            value={form.adminPassword}
+            onChange={set("adminPassword")}
+          />
+          <SectionTitle title="Fonctionnalités" />
+          {catalog.map((f) => (
+            <FeatureRow
+              key={f.key}
+              label={f.label}
+              description={f.description}
+              value={form.features[f.key] === true}
+              onChange={(on) => setForm((old) => ({ ...old, features: { ...old.features, [f.key]: on } }))}
+            />
+          ))}
+        </ScrollView>
+      </View>
+    </Modal>
+  );
+}

@@ -1,0 +1,247 @@
+/** What the console's screens share: the palette, the labelled field, the top bar, badges and sections. */
+import type { ReactNode } from "react";
+import { type KeyboardTypeOptions, Pressable, StyleSheet, Switch, Text, TextInput, View } from "react-native";
+import { useSafeAreaInsets } from "react-native-safe-area-context";
+
+export const palette = {
+  bg: "#FFF8F3",
+  card: "#FFFFFF",
+  primary: "#A33B20",
+  border: "#E8D5C4",
+  text: "#2D1B12",
+  muted: "#8B6E5A",
+  danger: "#E74C3C",
+  ok: "#2E7D32",
+} as const;
+
+export function Field({
+  label,
+  value,
+  onChange,
+  placeholder,
+  hint,
+  secure,
+  autoCapitalize = "sentences",
+  keyboardType,
+  testID,
+}: {
+  label: string;
+  value: string;
+  onChange: (text: string) => void;
+  placeholder?: string;
+  hint?: string;
+  secure?: boolean;
+  autoCapitalize?: "none" | "sentences" | "words";
+  keyboardType?: KeyboardTypeOptions;
+  testID?: string;
+}) {
+  return (
+    <View style={styles.field}>
+      <Text style={styles.label}>{label}</Text>
+      <TextInput
+        accessibilityLabel={label}
+        testID={testID}
+        value={value}
+        onChangeText={onChange}
+        placeholder={placeholder}
+        placeholderTextColor={palette.muted}
+        autoCorrect={false}
+        autoCapitalize={autoCapitalize}
+        secureTextEntry={secure}
+        keyboardType={keyboardType}
+        style={styles.input}
+      />
+      {hint ? <Text style={styles.hint}>{hint}</Text> : null}
+    </View>
+  );
+}
+
+export function TopBar({ children }: { children: ReactNode }) {
+  const insets = useSafeAreaInsets();
+  return <View style={[styles.bar, { paddingTop: insets.top + 12 }]}>{children}</View>;
+}
+
+export function BarLink({
+  label,
+  onPress,
+  strong,
+  disabled,
+  testID,
+  accessibilityLabel,
+}: {
+  label: string;
+  onPress: () => void;
+  strong?: boolean;
+  disabled?: boolean;
+  testID?: string;
+  accessibilityLabel?: string;
+}) {
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={accessibilityLabel}
+      accessibilityState={{ disabled }}
+      disabled={disabled}
+      onPress={onPress}
+      testID={testID}
+      hitSlop={8}
+    >
+      <Text style={[strong ? styles.barStrong : styles.barMuted, disabled && styles.dim]}>{label}</Text>
+    </Pressable>
+  );
+}
+
+export function StatusBadge({ active }: { active: boolean }) {
+  return (
+    <Text style={[styles.badge, active ? styles.badgeOk : styles.badgeOff]}>
+      {active ? "Active" : "Suspendue"}
+    </Text>
+  );
+}
+
+export function SectionTitle({ title }: { title: string }) {
+  return <Text style={styles.section}>{title.toUpperCase()}</Text>;
+}
+
+export function FeatureRow({
+  label,
+  description,
+  value,
+  onChange,
+  disabled,
+}: {
+  label: string;
+  description: string;
+  value: boolean;
+  onChange: (next: boolean) => void;
+  disabled?: boolean;
+}) {
+  return (
+    <View style={styles.featureRow}>
+      <View style={styles.flex}>
+        <Text style={styles.bold}>{label}</Text>
+        <Text style={styles.hint}>{description}</Text>
+      </View>
+      <Switch
+        accessibilityLabel={label}
+        value={value}
+        disabled={disabled}
+        onValueChange={onChange}
+        trackColor={{ false: "#D1D5DB", true: palette.primary }}
+        thumbColor="#FFFFFF"
+      />
+    </View>
+  );
+}
+
+export function OutlineButton({
+  label,
+  onPress,
+  disabled,
+  testID,
+}: {
+  label: string;
+  onPress: () => void;
+  disabled?: boolean;
+  testID?: string;
+}) {
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityState={{ disabled }}
+      disabled={disabled}
+      onPress={onPress}
+      testID={testID}
+      style={[styles.outline, disabled && styles.dim]}
+    >
+      <Text style={styles.outlineText}>{label}</Text>
+    </Pressable>
+  );
+}
+
+export const consoleStyles = StyleSheet.create({
+  page: { flex: 1, backgroundColor: palette.bg },
+  body: { padding: 16, gap: 12, maxWidth: 760, width: "100%", alignSelf: "center" },
+  card: {
+    backgroundColor: palette.card,
+    borderWidth: 1,
+    borderColor: palette.border,
+    borderRadius: 12,
+    padding: 14,
+    gap: 4,
+  },
+  title: { fontSize: 17, fontWeight: "700", color: palette.text, flex: 1, textAlign: "center" },
+  muted: { color: palette.muted, fontSize: 13 },
+  primary: { backgroundColor: palette.primary, borderRadius: 10, paddingVertical: 12, alignItems: "center" },
+  primaryText: { color: "#FFFFFF", fontWeight: "700" },
+  dangerButton: {
+    backgroundColor: palette.danger,
+    borderRadius: 10,
+    paddingVertical: 12,
+    alignItems: "center",
+  },
+  row: { flexDirection: "row", alignItems: "center", gap: 8 },
+  name: { fontSize: 16, fontWeight: "700", color: palette.text, flex: 1 },
+});
+
+const styles = StyleSheet.create({
+  flex: { flex: 1 },
+  field: { gap: 4 },
+  label: { fontSize: 13, fontWeight: "600", color: palette.text },
+  input: {
+    borderWidth: 1,
+    borderColor: palette.border,
+    borderRadius: 10,
+    backgroundColor: palette.card,
+    paddingHorizontal: 12,
+    paddingVertical: 10,
+    color: palette.text,
+    fontSize: 15,
+  },
+  hint: { fontSize: 12, color: palette.muted },
+  bar: {
+    flexDirection: "row",
+    alignItems: "center",
+    justifyContent: "space-between",
+    gap: 12,
+    paddingHorizontal: 16,
+    paddingBottom: 12,
+    borderBottomWidth: 1,
+    borderBottomColor: palette.border,
+    backgroundColor: palette.bg,
+  },
+  barMuted: { color: palette.muted, fontSize: 15 },
+  barStrong: { color: palette.primary, fontSize: 15, fontWeight: "700" },
+  dim: { opacity: 0.5 },
+  badge: {
+    fontSize: 12,
+    fontWeight: "700",
+    paddingHorizontal: 8,
+    paddingVertical: 3,
+    borderRadius: 8,
+    overflow: "hidden",
+  },
+  badgeOk: { backgroundColor: "#2E7D3220", color: palette.ok },
+  badgeOff: { backgroundColor: "#E74C3C20", color: palette.danger },
+  section: { fontSize: 12, fontWeight: "700", color: palette.muted, marginTop: 8, letterSpacing: 0.5 },
+  featureRow: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 12,
+    backgroundColor: palette.card,
+    borderWidth: 1,
+    borderColor: palette.border,
+    borderRadius: 10,
+    padding: 12,
+  },
+  bold: { fontWeight: "700", color: palette.text },
+  outline: {
+    borderWidth: 1,
+    borderColor: palette.primary,
+    borderRadius: 10,
+    paddingVertical: 10,
+    paddingHorizontal: 12,
+    alignItems: "center",
+  },
+  outlineText: { color: palette.primary, fontWeight: "700" },
+});

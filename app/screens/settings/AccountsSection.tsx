@@ -1,0 +1,124 @@
+/** "Comptes staff & admin": creating accounts and switching them on and off. */
+import { useState } from "react";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { useAction } from "@/hooks";
+import type { User } from "@/models/auth";
+import { errorText } from "@/services/api/api";
+import { createUser, updateUser } from "@/services/api/pymService";
+import { Alert } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import { type AccountForm, accountBody, EMPTY_ACCOUNT } from "./accountRules";
+import { Choice, SaveButton, SettingsField, settingsStyles as ss } from "./settingsParts";
+
+export function AccountsSection({
+  users,
+  onChanged,
+}: {
+  users: readonly User[];
+  onChanged: () => Promise<void>;
+}) {
+  const [form, setForm] = useState<AccountForm>(EMPTY_ACCOUNT);
+  const [error, setError] = useState("");
+  const set = (key: keyof AccountForm) => (value: string) => setForm((f) => ({ ...f, [key]: value }));
+
+  const create = useAction(async () => {
+    setError("");
+    const checked = accountBody(form);
+    if (!checked.ok) {
+      setError(checked.message);
+      return;
+    }
+    try {
+      await createUser(checked.body);
+    } catch (thrown) {
+      setError(errorText(thrown, "Erreur"));
+      return;
+    }
+    await onChanged().catch(() => undefined);
+    setForm((f) => ({ ...EMPTY_ACCOUNT, role: f.role }));
+    Alert.alert(brandName(), "Compte créé.");
+  });
+
+  const flip = useAction(async (user: User) => {
+    try {
+      await updateUser(user.id, { isActive: !user.isActive });
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, ""));
+      return;
+    }
+    await onChanged().catch(() => undefined);
+  });
+
+  return (
+    <View style={styles.gap}>
+      <SettingsField
+        label="Nom complet"
+        testID="account-fullName"
+        value={form.fullName}
+        onChange={set("fullName")}
+      />
+      <SettingsField label="Email" testID="account-email" value={form.email} onChange={set("email")} />
+      <SettingsField
+        label="Mot de passe"
+        testID="account-password"
+        secureTextEntry
+        value={form.password}
+        onChange={set("password")}
+      />
+      <SettingsField
+        label="Code PIN (optionnel)"
+        testID="account-pin"
+        keyboardType="numeric"
+        value={form.pinCode}
+        onChange={set("pinCode")}
+      />
+      <Choice
+        options={[
+          { value: "STAFF", label: "Staff" },
+          { value: "ADMIN", label: "Admin" },
+        ]}
+        value={form.role}
+        onChange={(role) => setForm((f) => ({ ...f, role }))}
+      />
+      {error ? <Text style={ss.error}>{error}</Text> : null}
+      <SaveButton
+        label="Créer le compte"
+        testID="account-create"
+        busy={create.busy}
+        onPress={() => void create.run()}
+      />
+      {users.map((u) => (
+        <View key={u.id} style={styles.row}>
+          <View style={styles.flex}>
+            <Text style={styles.bold}>{`${u.fullName} · ${u.role}`}</Text>
+            <Text style={ss.grey}>{`${u.email} · ${u.isActive ? "Actif" : "Inactif"}`}</Text>
+          </View>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityState={{ disabled: flip.busy }}
+            disabled={flip.busy}
+            style={[ss.outline, flip.busy && styles.off]}
+            onPress={() => void flip.run(u)}
+          >
+            <Text style={ss.outlineText}>{u.isActive ? "Désactiver" : "Activer"}</Text>
+          </Pressable>
+        </View>
+      ))}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  gap: { gap: 12 },
+  flex: { flex: 1 },
+  row: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 10,
+    borderTopWidth: 1,
+    borderTopColor: "#F3F4F6",
+    paddingTop: 10,
+  },
+  bold: { fontWeight: "700", color: "#111827" },
+  off: { opacity: 0.5 },
+});

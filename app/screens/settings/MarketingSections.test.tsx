@@ -1,0 +1,108 @@
+import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ok, routeApi } from "@/test/apiRoutes";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import {
+  type AdSlide,
+  type AdSlides,
+  AdsSection,
+  useWhatsappLink,
+  whatsappStatusView,
+} from "./MarketingSections";
+
+const upload = vi.hoisted(() => ({
+  release: null as null | (() => void),
+  url: "https://m.test/ads/clip.mp4",
+}));
+vi.mock("@/services/upload/uploadAdSlide", () => ({
+  pickAndUploadAdSlideVideo: () =>
+    new Promise((resolve) => {
+      upload.release = () => resolve({ url: upload.url, mediaType: "VIDEO" });
+    }),
+  pickAndUploadAdSlideImage: async () => null,
+}));
+
+const slide = (n: number): AdSlide => ({
+  id: `ad${n}`,
+  mediaUrl: `https://m.test/org/ads/photo-${n}.jpg`,
+  mediaType: "IMAGE",
+  sortOrder: n,
+});
+
+let requests: { method: string; path: string; arg: unknown }[];
+beforeEach(() => {
+  requests = routeApi((method) =>
+    method === "post"
+      ? { ok: true, status: 200, data: { result: { ...slide(9), mediaType: "VIDEO" } }, problem: null }
+      : ok(null),
+  ).requests;
+});
+afterEach(() => {
+  if (getCurrent()) act(() => dismissAlert());
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
+
+function Harness({ initial }: { initial: AdSlide[] }) {
+  const ads: AdSlides = { slides: initial, loading: false, reload: () => {}, setSlides: () => {} };
+  return <AdsSection ads={ads} />;
+}
+
+describe("advertisement slides", () => {
+  it("shows only the file name, and no add buttons with three slides", () => {
+    render(<Harness initial={[slide(0), slide(1), slide(2)]} />);
+    expect(screen.getByText("photo-0.jpg")).toBeTruthy();
+    expect(screen.queryByText("+ Vidéo")).toBeNull();
+    expect(screen.queryByText("+ Photo")).toBeNull();
+  });
+
+  it("one running upload disables both buttons; the slide is recorded with the count at the press", async () => {
+    render(<Harness initial={[slide(0)]} />);
+    fireEvent.click(screen.getByText("+ Vidéo"));
+    await waitFor(() =>
+      expect(screen.getByText("+ Photo").closest("[aria-disabled]")?.getAttribute("aria-disabled")).toBe(
+        "true",
+      ),
+    );
+    act(() => upload.release?.());
+    await waitFor(() => expect(requests.some((r) => r.method === "post")).toBe(true));
+    expect(requests.find((r) => r.method === "post")).toEqual({
+      method: "post",
+      path: "/ads",
+      arg: { mediaUrl: upload.url, mediaType: "VIDEO", sortOrder: 1 },
+    });
+  });
+});
+
+describe("WhatsApp link", () => {
+  it.each([
+    [null, "Statut inconnu", "#ef4444"],
+    ["connected", "Connecté", "#22c55e"],
+    ["qr_ready", "QR à scanner", "#f59e0b"],
+    ["initializing", "Démarrage…", "#f59e0b"],
+    ["banned", "Déconnecté", "#ef4444"],
+  ])("status %j reads %s", (status, text, color) => {
+    expect(whatsappStatusView(status)).toEqual({ text, color });
+  });
+
+  it("polls every 15 s while a QR code waits, and stops once linked", async () => {
+    vi.useFakeTimers();
+    let status = "qr_ready";
+    routeApi((_m, path) => {
+      const result =
+        path === "/whatsapp/qr"
+          ? { qrDataUrl: "data:image/png;base64,AA" }
+          : { status, qrReady: status === "qr_ready" };
+      return { ok: true, status: 200, data: { result }, problem: null };
+    });
+    const { result } = renderHook(() => useWhatsappLink(true));
+    await act(async () => result.current.refresh());
+    expect(result.current.qr).toBe("data:image/png;base64,AA");
+    status = "connected";
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(15_000);
+    });
+    expect(result.current.status).toBe("connected");
+    expect(result.current.qr).toBeNull();
+  });
+});

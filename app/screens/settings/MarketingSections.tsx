@@ -1,0 +1,250 @@
+/** The WhatsApp link state with its QR code, and the advertisement slides. */
+import { useCallback, useEffect, useRef, useState } from "react";
+import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "react-native";
+import { useAction, useLoad } from "@/hooks";
+import { api, endpoint, errorText } from "@/services/api/api";
+import {
+  type MediaType,
+  pickAndUploadAdSlideImage,
+  pickAndUploadAdSlideVideo,
+} from "@/services/upload/uploadAdSlide";
+import { Alert } from "@/utils/Alert";
+import { RED, settingsStyles as ss } from "./settingsParts";
+
+export interface AdSlide {
+  id: string;
+  mediaUrl: string;
+  mediaType: MediaType;
+  sortOrder: number;
+}
+
+export const listAds = (): Promise<AdSlide[]> => endpoint(api.get("/ads"), "result");
+export const createAd = (body: {
+  mediaUrl: string;
+  mediaType: MediaType;
+  sortOrder: number;
+}): Promise<AdSlide> => endpoint(api.post("/ads", body), "result");
+export const deleteAd = (id: string): Promise<void> =>
+  endpoint(api.delete(`/ads/${encodeURIComponent(id)}`), "none");
+const getWhatsappStatus = (): Promise<{ status: string; qrReady: boolean }> =>
+  endpoint(api.get("/whatsapp/status"), "result");
+const getWhatsappQr = (): Promise<{ qrDataUrl: string }> => endpoint(api.get("/whatsapp/qr"), "result");
+
+export const WHATSAPP_POLL_MS = 15_000;
+
+/** The text and dot colour of a link state. */
+export function whatsappStatusView(status: string | null): { text: string; color: string } {
+  if (status === null) return { text: "Statut inconnu", color: "#ef4444" };
+  if (status === "connected") return { text: "Connecté", color: "#22c55e" };
+  if (status === "qr_ready") return { text: "QR à scanner", color: "#f59e0b" };
+  if (status === "initializing") return { text: "Démarrage…", color: "#f59e0b" };
+  return { text: "Déconnecté", color: "#ef4444" };
+}
+
+export interface WhatsappLink {
+  status: string | null;
+  qr: string | null;
+  refreshing: boolean;
+  refresh: () => void;
+}
+
+/** Follows the link: read on demand, and every 15 s while a QR code waits to be scanned. */
+export function useWhatsappLink(enabled: boolean): WhatsappLink {
+  const [status, setStatus] = useState<string | null>(null);
+  const [qr, setQr] = useState<string | null>(null);
+  const [refreshing, setRefreshing] = useState(false);
+  const generation = useRef(0);
+  const mounted = useRef(true);
+  useEffect(
+    () => () => {
+      mounted.current = false;
+    },
+    [],
+  );
+  const refresh = useCallback(() => {
+    if (!enabled) return;
+    const mine = ++generation.current;
+    setRefreshing(true);
+    void (async () => {
+      try {
+        const s = await getWhatsappStatus();
+        if (!mounted.current || mine !== generation.current) return;
+        setStatus(s.status);
+        if (s.qrReady) {
+          const q = await getWhatsappQr();
+          if (mounted.current && mine === generation.current) setQr(q.qrDataUrl);
+        } else setQr(null);
+      } catch {
+        // The section keeps what it showed; the poll (if any) tries again.
+      } finally {
+        if (mounted.current && mine === generation.current) setRefreshing(false);
+      }
+    })();
+  }, [enabled]);
+  useEffect(() => {
+    if (status !== "qr_ready") return;
+    const timer = setInterval(refresh, WHATSAPP_POLL_MS);
+    return () => clearInterval(timer);
+  }, [status, refresh]);
+  return { status, qr, refreshing, refresh };
+}
+
+export function WhatsAppStatusBlock({ link }: { link: WhatsappLink }) {
+  const view = whatsappStatusView(link.status);
+  return (
+    <View style={styles.gap}>
+      <View style={ss.row}>
+        <View style={[styles.dot, { backgroundColor: view.color }]} />
+        <Text testID="whatsapp-status" style={styles.flex}>
+          {view.text}
+        </Text>
+        {link.refreshing ? (
+          <ActivityIndicator size="small" color={RED} />
+        ) : (
+          <Pressable accessibilityRole="button" onPress={link.refresh}>
+            <Text style={styles.link}>Actualiser</Text>
+          </Pressable>
+        )}
+      </View>
+      {link.qr ? (
+        <>
+          <Text>Scannez ce QR avec WhatsApp :</Text>
+          <Image
+            testID="whatsapp-qr"
+            accessibilityLabel="QR WhatsApp"
+            source={{ uri: link.qr }}
+            resizeMode="contain"
+            style={styles.qr}
+          />
+        </>
+      ) : null}
+    </View>
+  );
+}
+
+export interface AdSlides {
+  slides: AdSlide[];
+  loading: boolean;
+  reload: () => void;
+  setSlides: (next: AdSlide[] | ((previous: AdSlide[]) => AdSlide[])) => void;
+}
+
+export function useAdSlides(enabled: boolean): AdSlides {
+  const [tick, setTick] = useState(0);
+  const load = useLoad(listAds, [tick], {
+    initial: [] as AdSlide[],
+    keepData: true,
+    enabled: enabled && tick > 0,
+  });
+  return {
+    slides: load.data,
+    loading: load.loading,
+    reload: () => setTick((n) => n + 1),
+    setSlides: load.setData,
+  };
+}
+
+const fileName = (url: string) => url.slice(url.lastIndexOf("/") + 1);
+
+export function AdsSection({ ads }: { ads: AdSlides }) {
+  const [deleting, setDeleting] = useState<string | null>(null);
+  const [uploading, setUploading] = useState<MediaType | null>(null);
+  // One upload at a time: both buttons wait for the one that runs.
+  const upload = useAction(async (type: MediaType) => {
+    if (ads.slides.length >= 3) return;
+    const sortOrder = ads.slides.length;
+    setUploading(type);
+    try {
+      const picked = type === "VIDEO" ? await pickAndUploadAdSlideVideo() : await pickAndUploadAdSlideImage();
+      if (!picked) return;
+      const slide = await createAd({ mediaUrl: picked.url, mediaType: picked.mediaType, sortOrder });
+      ads.setSlides((list) => [...list, slide]);
+    } catch (thrown) {
+      Alert.alert("Upload échoué", errorText(thrown, ""));
+    } finally {
+      setUploading(null);
+    }
+  });
+  const remove = async (slide: AdSlide) => {
+    if (deleting) return;
+    setDeleting(slide.id);
+    try {
+      await deleteAd(slide.id);
+      ads.setSlides((list) => list.filter((s) => s.id !== slide.id));
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, ""));
+    } finally {
+      setDeleting(null);
+    }
+  };
+
+  return (
+    <View style={styles.gap}>
+      <Text style={ss.grey}>Ces médias s'affichent en popup au lancement du site.</Text>
+      {ads.loading && ads.slides.length === 0 ? (
+        <ActivityIndicator color={RED} />
+      ) : (
+        ads.slides.map((slide) => (
+          <View key={slide.id} style={styles.slide}>
+            <View style={styles.flex}>
+              <Text style={styles.bold}>{slide.mediaType === "VIDEO" ? "Vidéo" : "Photo"}</Text>
+              <Text numberOfLines={1} style={ss.grey}>
+                {fileName(slide.mediaUrl)}
+              </Text>
+            </View>
+            {deleting === slide.id ? (
+              <ActivityIndicator color={RED} />
+            ) : (
+              <Pressable
+                accessibilityRole="button"
+                style={[ss.outline, ss.danger]}
+                onPress={() => void remove(slide)}
+              >
+                <Text style={[ss.outlineText, ss.dangerText]}>Supprimer</Text>
+              </Pressable>
+            )}
+          </View>
+        ))
+      )}
+      {ads.slides.length < 3 ? (
+        <View style={ss.row}>
+          {(["VIDEO", "IMAGE"] as const).map((type) => (
+            <Pressable
+              key={type}
+              accessibilityRole="button"
+              accessibilityState={{ disabled: upload.busy }}
+              disabled={upload.busy}
+              style={[ss.outline, styles.flex, upload.busy && styles.off]}
+              onPress={() => void upload.run(type)}
+            >
+              {uploading === type ? (
+                <ActivityIndicator color={RED} />
+              ) : (
+                <Text style={ss.outlineText}>{type === "VIDEO" ? "+ Vidéo" : "+ Photo"}</Text>
+              )}
+            </Pressable>
+          ))}
+        </View>
+      ) : null}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  gap: { gap: 10 },
+  flex: { flex: 1 },
+  dot: { width: 10, height: 10, borderRadius: 5 },
+  link: { color: RED, fontWeight: "600" },
+  qr: { width: 200, height: 200, alignSelf: "center", borderRadius: 12 },
+  slide: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 10,
+    borderWidth: 1,
+    borderColor: "#E5E7EB",
+    borderRadius: 8,
+    padding: 10,
+  },
+  bold: { fontWeight: "700", color: "#111827" },
+  off: { opacity: 0.5 },
+});

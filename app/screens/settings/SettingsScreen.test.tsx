@@ -1,0 +1,152 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Config } from "@/models/config";
+import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
+import { ok, refused, routeApi } from "@/test/apiRoutes";
+import { TestSafeArea } from "@/test/TestSafeArea";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { clear } from "@/utils/storage";
+import { SettingsScreen } from "./SettingsScreen";
+
+const state = vi.hoisted(() => ({
+  role: "ADMIN" as "ADMIN" | "STAFF",
+  config: null as Config | null,
+  refresh: vi.fn(async () => {}),
+}));
+
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({ currentUser: { id: "u1", role: state.role }, hasFeature: () => true }),
+}));
+vi.mock("@/context/PymContext", () => ({
+  usePym: () => ({
+    config: state.config,
+    users: [],
+    customers: [],
+    history: null,
+    stats: null,
+    refreshPrivateData: state.refresh,
+  }),
+}));
+vi.mock("@/context/PosContext", () => ({
+  usePos: () => ({
+    activeStore: { id: "s1", name: "Analakely", isActive: true },
+    activeShift: null,
+    accessibleStores: [],
+    loadAccessibleStores: async () => [],
+    setActiveStore: () => {},
+  }),
+}));
+vi.mock("@/i18n/LanguageProvider", () => ({
+  useAppLanguage: () => ({
+    currentLanguage: "fr",
+    setLanguage: () => {},
+    supportedLanguages: [{ value: "fr", label: "Francais" }],
+  }),
+}));
+
+const loaded: Config = {
+  restaurantName: "Crêperie du Port",
+  rewardThreshold: 10,
+  whatsappTemplate: "",
+  rewardLabel: "",
+  qrInstructions: "",
+  brandPrimaryColor: "#A33B20",
+  brandAccentColor: "#F5D7A1",
+};
+
+let requests: { method: string; path: string; arg: unknown }[];
+let patchReply = ok(null);
+beforeEach(() => {
+  clear();
+  state.role = "ADMIN";
+  state.config = loaded;
+  state.refresh.mockClear();
+  patchReply = { ok: true, status: 200, data: { result: loaded }, problem: null };
+  requests = routeApi((method) => (method === "patch" ? patchReply : ok([]))).requests;
+});
+afterEach(() => {
+  if (getCurrent()) act(() => dismissAlert());
+  vi.restoreAllMocks();
+});
+
+const show = () =>
+  render(
+    <TestSafeArea>
+      <SettingsScreen />
+    </TestSafeArea>,
+  );
+const patches = () => requests.filter((r) => r.method === "patch");
+const openRestaurant = () => fireEvent.click(screen.getByTestId("settings-restaurant-header"));
+const threshold = () => screen.getByTestId("settings-rewardThreshold");
+
+describe("settings screen", () => {
+  it("saves only the changed field, then reloads the shared data", async () => {
+    show();
+    openRestaurant();
+    fireEvent.change(threshold(), { target: { value: " 12 " } });
+    fireEvent.click(screen.getByTestId("settings-save-restaurant"));
+    await screen.findByText("✓ Sauvegardé");
+    expect(patches()).toEqual([{ method: "patch", path: "/config", arg: { rewardThreshold: 12 } }]);
+    expect(state.refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it("an unreadable number sends nothing and says which field", async () => {
+    show();
+    openRestaurant();
+    fireEvent.change(threshold(), { target: { value: "douze" } });
+    fireEvent.click(screen.getByTestId("settings-save-restaurant"));
+    await screen.findByText("Nombre illisible : Seuil récompense");
+    expect(patches()).toEqual([]);
+  });
+
+  it("a refused save shows the error, never the success", async () => {
+    patchReply = refused("Seuil invalide", 400);
+    show();
+    openRestaurant();
+    fireEvent.change(threshold(), { target: { value: "0" } });
+    fireEvent.click(screen.getByTestId("settings-save-restaurant"));
+    await screen.findByText("Erreur lors de la sauvegarde");
+    expect(screen.queryByText("✓ Sauvegardé")).toBeNull();
+    expect(state.refresh).not.toHaveBeenCalled();
+  });
+
+  it("cannot save before the settings are loaded", () => {
+    state.config = null;
+    show();
+    openRestaurant();
+    const save = screen.getByTestId("settings-save-restaurant");
+    expect(save.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(save);
+    expect(patches()).toEqual([]);
+  });
+
+  it("a cashier sees the fields without a save button, and no admin sections", () => {
+    state.role = "STAFF";
+    show();
+    openRestaurant();
+    expect(screen.getByText("Nom du restaurant".toUpperCase())).toBeTruthy();
+    expect(screen.queryByTestId("settings-save-restaurant")).toBeNull();
+    expect(screen.queryByText("Comptes staff & admin")).toBeNull();
+    expect(screen.queryByText("Magasins & Points de vente")).toBeNull();
+  });
+
+  it("the printing switch keeps the other printer settings and a stored ticket name", async () => {
+    updatePrinterConfig({ restaurantName: "Ticket Port", footerText: "Merci", printReceipt: false });
+    show();
+    fireEvent.click(screen.getByTestId("settings-printer-header"));
+    fireEvent.click(screen.getByLabelText("Impression automatique"));
+    await waitFor(() => expect(loadPrinterConfig().enabled).toBe(true));
+    expect(loadPrinterConfig()).toMatchObject({
+      restaurantName: "Ticket Port",
+      footerText: "Merci",
+      printReceipt: false,
+    });
+  });
+
+  it("with no stored ticket name, the switch writes the restaurant's name", async () => {
+    show();
+    fireEvent.click(screen.getByTestId("settings-printer-header"));
+    fireEvent.click(screen.getByLabelText("Impression automatique"));
+    await waitFor(() => expect(loadPrinterConfig().restaurantName).toBe("Crêperie du Port"));
+  });
+});

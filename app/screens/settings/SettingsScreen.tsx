@@ -1,0 +1,561 @@
+/**
+ * "Paramètres": the organisation's settings (administrators save them), the options that live on
+ * this device (language, automatic printing, spoken announcements) and the active store, as an
+ * accordion of sections; the printer screen, the store picker, the store editor and the store access
+ * view replace the list while they are shown.
+ */
+import { type ReactNode, useEffect, useRef, useState } from "react";
+import { LayoutAnimation, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import { usePym } from "@/context/PymContext";
+import { useAction } from "@/hooks";
+import { useAppLanguage } from "@/i18n/LanguageProvider";
+import type { Store } from "@/models/store";
+import { patchConfig } from "@/services/api/pymService";
+import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
+import { Alert } from "@/utils/Alert";
+import { areAnnouncementsEnabled, setAnnouncementsEnabled } from "@/utils/announcements";
+import { brandName } from "@/utils/brand";
+import { PrinterScreen } from "../PrinterScreen";
+import { registerFcmToken, StoreSelectScreen } from "../StoreSelectScreen";
+import { AccountsSection } from "./AccountsSection";
+import { AdsSection, useAdSlides, useWhatsappLink, WhatsAppStatusBlock } from "./MarketingSections";
+import { StoreEditor, StoresSection, StoreUsersScreen } from "./StoresSection";
+import {
+  Choice,
+  SaveButton,
+  SettingsField,
+  SettingsSection,
+  SettingsToggle,
+  StatusLine,
+  settingsStyles as ss,
+} from "./settingsParts";
+import {
+  type ConfigForm,
+  configToForm,
+  planConfigSave,
+  type SectionKey,
+  visibleSections,
+} from "./settingsRules";
+import { TablesSettingsSlot } from "./TablesSettingsSlot";
+
+type SubView =
+  | { kind: "printer" }
+  | { kind: "storePicker" }
+  | { kind: "storeAccess"; storeId: string; storeName: string }
+  | { kind: "storeEditor"; store: Store | null };
+
+type SaveOrigin = "restaurant" | "billard" | "whatsapp";
+
+function readPrintingSwitches() {
+  const c = loadPrinterConfig();
+  return { enabled: c.enabled, printReceipt: c.printReceipt, printKitchen: c.printKitchen };
+}
+
+export function SettingsScreen() {
+  const { currentUser, hasFeature } = useAuth();
+  const { config, users, customers, history, stats, refreshPrivateData } = usePym();
+  const { activeStore, activeShift, accessibleStores, loadAccessibleStores, setActiveStore } = usePos();
+  const { currentLanguage, setLanguage, supportedLanguages } = useAppLanguage();
+  const insets = useSafeAreaInsets();
+  const isAdmin = currentUser?.role === "ADMIN";
+
+  const [open, setOpen] = useState<SectionKey | null>(null);
+  const [subView, setSubView] = useState<SubView | null>(null);
+  const [form, setForm] = useState<ConfigForm>(() => configToForm(config));
+  const [status, setStatus] = useState<{
+    origin: SaveOrigin;
+    kind: "idle" | "ok" | "error";
+    message?: string;
+  }>({
+    origin: "restaurant",
+    kind: "idle",
+  });
+  const [printing, setPrinting] = useState(readPrintingSwitches);
+  const [announcements, setAnnouncements] = useState(areAnnouncementsEnabled);
+  const [storesTick, setStoresTick] = useState(0);
+
+  // Every new settings record the shared data publishes refills the form.
+  useEffect(() => {
+    setForm(configToForm(config));
+  }, [config]);
+
+  const whatsapp = useWhatsappLink(isAdmin && hasFeature("whatsapp"));
+  const ads = useAdSlides(isAdmin);
+
+  const configRef = useRef(config);
+  configRef.current = config;
+  const save = useAction(async (origin: SaveOrigin) => {
+    const loaded = configRef.current;
+    if (!loaded) return;
+    setStatus({ origin, kind: "idle" });
+    const plan = planConfigSave(form, loaded);
+    if (plan.kind === "invalid") {
+      setStatus({ origin, kind: "error", message: plan.message });
+      return;
+    }
+    if (plan.kind === "unchanged") return;
+    try {
+      await patchConfig(plan.body);
+    } catch {
+      setStatus({ origin, kind: "error" });
+      return;
+    }
+    setStatus({ origin, kind: "ok" });
+    await refreshPrivateData().catch(() => undefined);
+  });
+
+  const sections = visibleSections({
+    role: currentUser?.role,
+    hasFeature,
+    hasActiveStore: activeStore !== null,
+  });
+  const toggle = (key: SectionKey) => {
+    LayoutAnimation.configureNext?.(LayoutAnimation.Presets.easeInEaseOut);
+    const next = open === key ? null : key;
+    setOpen(next);
+    if (next === "whatsapp") whatsapp.refresh();
+    if (next === "ads") ads.reload();
+    if (next === "stores") setStoresTick((n) => n + 1);
+  };
+  const set =
+    <K extends keyof ConfigForm>(key: K) =>
+    (value: ConfigForm[K]) =>
+      setForm((f) => ({ ...f, [key]: value }));
+
+  const storePrinting = (next: typeof printing) => {
+    setPrinting(next);
+    const stored = loadPrinterConfig();
+    const name = stored.restaurantName.trim() ? undefined : config?.restaurantName || brandName();
+    updatePrinterConfig(name === undefined ? next : { ...next, restaurantName: name });
+  };
+
+  const saveButton = (origin: SaveOrigin) => (
+    <SaveButton
+      testID={`settings-save-${origin}`}
+      busy={save.busy}
+      disabled={config === null}
+      onPress={() => void save.run(origin)}
+    />
+  );
+  const statusOf = (origin: SaveOrigin) =>
+    status.origin === origin ? <StatusLine status={status.kind} message={status.message} /> : null;
+
+  if (subView?.kind === "printer")
+    return (
+      <PrinterScreen
+        onBack={() => {
+          setPrinting(readPrintingSwitches());
+          setSubView(null);
+        }}
+      />
+    );
+  if (subView?.kind === "storePicker")
+    return (
+      <StoreSelectScreen
+        stores={accessibleStores}
+        onSelect={(store) => {
+          setActiveStore(store);
+          void registerFcmToken(isAdmin ? undefined : store.id).catch(() => undefined);
+          setSubView(null);
+        }}
+      />
+    );
+  if (subView?.kind === "storeAccess")
+    return (
+      <View style={styles.flex}>
+        <Pressable accessibilityRole="button" style={styles.backBar} onPress={() => setSubView(null)}>
+          <Text style={styles.backText}>← Retour aux paramètres</Text>
+        </Pressable>
+        <StoreUsersScreen storeId={subView.storeId} storeName={subView.storeName} />
+      </View>
+    );
+  if (subView?.kind === "storeEditor")
+    return (
+      <StoreEditor
+        store={subView.store}
+        onClose={(changed) => {
+          setSubView(null);
+          if (changed) setStoresTick((n) => n + 1);
+        }}
+      />
+    );
+
+  const body: Record<SectionKey, () => ReactNode> = {
+    lang: () => (
+      <SettingsSection
+        key="lang"
+        icon="🌐"
+        title="Langue"
+        open={open === "lang"}
+        onToggle={() => toggle("lang")}
+      >
+        <Choice options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
+      </SettingsSection>
+    ),
+    restaurant: () => (
+      <SettingsSection
+        key="restaurant"
+        testID="settings-restaurant"
+        icon="🏪"
+        title="Restaurant"
+        open={open === "restaurant"}
+        onToggle={() => toggle("restaurant")}
+      >
+        <SettingsField
+          label="Nom du restaurant"
+          value={form.restaurantName}
+          onChange={set("restaurantName")}
+        />
+        <SettingsField
+          label="Couleur principale"
+          placeholder="#A33B20"
+          value={form.brandPrimaryColor}
+          onChange={set("brandPrimaryColor")}
+        />
+        <SettingsField
+          label="Couleur secondaire"
+          placeholder="#F5D7A1"
+          value={form.brandAccentColor}
+          onChange={set("brandAccentColor")}
+        />
+        <SettingsField
+          label="URL image carte fidélité"
+          value={form.cardBackgroundImageUrl}
+          onChange={set("cardBackgroundImageUrl")}
+        />
+        <SettingsField label="URL du logo (site client)" value={form.logoUrl} onChange={set("logoUrl")} />
+        <SettingsField
+          label="URL photo de fond (site client)"
+          value={form.siteBackgroundUrl}
+          onChange={set("siteBackgroundUrl")}
+        />
+        <SettingsField
+          label="Seuil récompense"
+          keyboardType="numeric"
+          testID="settings-rewardThreshold"
+          value={form.rewardThreshold}
+          onChange={set("rewardThreshold")}
+        />
+        <SettingsField
+          label="Frais de livraison (Ar)"
+          keyboardType="numeric"
+          value={form.deliveryFee}
+          onChange={set("deliveryFee")}
+        />
+        <SettingsField
+          label="Montant minimum livraison (Ar)"
+          keyboardType="numeric"
+          helper="0 = pas de minimum"
+          value={form.minimumDeliveryAmount}
+          onChange={set("minimumDeliveryAmount")}
+        />
+        <SettingsField label="Label récompense" value={form.rewardLabel} onChange={set("rewardLabel")} />
+        <SettingsField
+          label="Instructions QR"
+          multiline
+          value={form.qrInstructions}
+          onChange={set("qrInstructions")}
+        />
+        <SettingsToggle
+          label="Fidélité automatique"
+          sub="Liaison carte fidélité automatique à chaque commande"
+          value={form.loyaltyAutoEnabled}
+          onChange={set("loyaltyAutoEnabled")}
+        />
+        {isAdmin ? (
+          <>
+            {saveButton("restaurant")}
+            {statusOf("restaurant")}
+          </>
+        ) : null}
+      </SettingsSection>
+    ),
+    billard: () => (
+      <SettingsSection
+        key="billard"
+        icon="🎱"
+        title="Billard"
+        open={open === "billard"}
+        onToggle={() => toggle("billard")}
+      >
+        {isAdmin ? (
+          <>
+            <SettingsField
+              label="Tolérance dépassement (min)"
+              keyboardType="numeric"
+              helper="Un dépassement en dessous de ce seuil n'est pas facturé en plus"
+              value={form.tableGraceMinutes}
+              onChange={set("tableGraceMinutes")}
+            />
+            <SettingsField
+              label="Durée minimum facturée (min)"
+              keyboardType="numeric"
+              value={form.tableMinimumMinutes}
+              onChange={set("tableMinimumMinutes")}
+            />
+            <SettingsField
+              label="Seuil commande longue session (Ar)"
+              keyboardType="numeric"
+              helper="Au-delà de ce montant sur la commande liée, on suppose une session plus longue pour l'estimation « disponible dans... » (sinon 1h par défaut)"
+              value={form.tableLongSessionThreshold}
+              onChange={set("tableLongSessionThreshold")}
+            />
+            <SettingsField
+              label="Durée estimée longue session (min)"
+              keyboardType="numeric"
+              value={form.tableLongSessionDurationMinutes}
+              onChange={set("tableLongSessionDurationMinutes")}
+            />
+          </>
+        ) : null}
+        <SettingsToggle
+          label="Annonces vocales"
+          sub="Voix au démarrage, 10 min avant la fin, et à l'arrêt d'une session — sur cet appareil uniquement"
+          value={announcements}
+          onChange={(next) => {
+            setAnnouncements(next);
+            setAnnouncementsEnabled(next);
+          }}
+        />
+        {isAdmin ? (
+          <>
+            {saveButton("billard")}
+            {statusOf("billard")}
+            {hasFeature("billiard") && activeStore ? (
+              <>
+                <View style={ss.separator} />
+                <TablesSettingsSlot storeId={activeStore.id} />
+              </>
+            ) : null}
+          </>
+        ) : null}
+      </SettingsSection>
+    ),
+    whatsapp: () => (
+      <SettingsSection
+        key="whatsapp"
+        icon="💬"
+        title="WhatsApp"
+        open={open === "whatsapp"}
+        onToggle={() => toggle("whatsapp")}
+      >
+        <WhatsAppStatusBlock link={whatsapp} />
+        <SettingsField
+          label="N° WhatsApp KRV (commandes web)"
+          placeholder="+261340000000"
+          keyboardType="phone-pad"
+          helper="Le client envoie sa commande à ce numéro."
+          value={form.krvWhatsappNumber}
+          onChange={set("krvWhatsappNumber")}
+        />
+        <SettingsField
+          label="Plafond messages/jour"
+          keyboardType="numeric"
+          helper="Recommandé : 20. Max : 30."
+          value={form.whatsappDailyLimit}
+          onChange={set("whatsappDailyLimit")}
+        />
+        <SettingsField
+          label="Modèle — nouvelle carte"
+          multiline
+          helper="Variables : {{name}} {{url}} {{code}}"
+          value={form.whatsappTemplate}
+          onChange={set("whatsappTemplate")}
+        />
+        <SettingsField
+          label="Modèle — après achat"
+          multiline
+          helper="Variables : {{name}} {{points}} {{threshold}} {{remaining}}"
+          value={form.purchaseTemplate}
+          onChange={set("purchaseTemplate")}
+        />
+        <SettingsField
+          label="Modèle — cadeau atteint"
+          multiline
+          helper="Variables : {{name}} {{threshold}} {{url}}"
+          value={form.rewardTemplate}
+          onChange={set("rewardTemplate")}
+        />
+        <SettingsToggle
+          label="Rappel mensuel automatique"
+          sub="Envoie un message à tous les clients le 1er du mois"
+          value={form.monthlyReminderEnabled}
+          onChange={set("monthlyReminderEnabled")}
+        />
+        {form.monthlyReminderEnabled ? (
+          <SettingsField
+            label="Modèle — rappel mensuel"
+            multiline
+            helper="Variables : {{name}} {{points}} {{threshold}} {{remaining}} {{cardUrl}}"
+            value={form.monthlyReminderTemplate}
+            onChange={set("monthlyReminderTemplate")}
+          />
+        ) : null}
+        {saveButton("whatsapp")}
+        {statusOf("whatsapp")}
+      </SettingsSection>
+    ),
+    printer: () => (
+      <SettingsSection
+        key="printer"
+        testID="settings-printer"
+        icon="🖨️"
+        title="Imprimante thermique"
+        open={open === "printer"}
+        onToggle={() => toggle("printer")}
+      >
+        <SettingsToggle
+          label="Impression automatique"
+          sub="Active l'impression à chaque vente confirmée"
+          value={printing.enabled}
+          onChange={(enabled) => storePrinting({ ...printing, enabled })}
+        />
+        {printing.enabled ? (
+          <>
+            <SettingsToggle
+              label="Ticket caisse (reçu client)"
+              value={printing.printReceipt}
+              onChange={(printReceipt) => storePrinting({ ...printing, printReceipt })}
+            />
+            <SettingsToggle
+              label="Ticket cuisine (livreur)"
+              value={printing.printKitchen}
+              onChange={(printKitchen) => storePrinting({ ...printing, printKitchen })}
+            />
+          </>
+        ) : null}
+        <Pressable
+          accessibilityRole="button"
+          style={ss.redButton}
+          onPress={() => setSubView({ kind: "printer" })}
+        >
+          <Text style={ss.redButtonText}>🖨️ Gérer les imprimantes</Text>
+        </Pressable>
+      </SettingsSection>
+    ),
+    ads: () => (
+      <SettingsSection
+        key="ads"
+        icon="📢"
+        title={`Publicités (${ads.slides.length}/3)`}
+        open={open === "ads"}
+        onToggle={() => toggle("ads")}
+      >
+        <AdsSection ads={ads} />
+      </SettingsSection>
+    ),
+    accounts: () => (
+      <SettingsSection
+        key="accounts"
+        testID="settings-accounts"
+        icon="👥"
+        title="Comptes staff & admin"
+        open={open === "accounts"}
+        onToggle={() => toggle("accounts")}
+      >
+        <AccountsSection users={users} onChanged={refreshPrivateData} />
+      </SettingsSection>
+    ),
+    stores: () => (
+      <SettingsSection
+        key="stores"
+        testID="settings-stores"
+        icon="🏬"
+        title="Magasins & Points de vente"
+        open={open === "stores"}
+        onToggle={() => toggle("stores")}
+      >
+        <StoresSection
+          reloadKey={storesTick}
+          activeStoreId={activeStore?.id ?? null}
+          onEdit={(store) => setSubView({ kind: "storeEditor", store })}
+          onAccess={(store) => setSubView({ kind: "storeAccess", storeId: store.id, storeName: store.name })}
+        />
+      </SettingsSection>
+    ),
+    activeStore: () => (
+      <Pressable
+        key="activeStore"
+        accessibilityRole="button"
+        testID="settings-active-store"
+        style={styles.row}
+        onPress={() => {
+          if (activeShift) {
+            Alert.alert("Shift en cours", "Fermez votre période de travail avant de changer de magasin.");
+            return;
+          }
+          void loadAccessibleStores().catch(() => undefined);
+          setSubView({ kind: "storePicker" });
+        }}
+      >
+        <Text style={styles.rowIcon}>🏪</Text>
+        <View style={styles.flex}>
+          <Text style={styles.rowTitle}>Magasin actif</Text>
+          {activeStore ? <Text style={ss.grey}>{activeStore.name}</Text> : null}
+        </View>
+        <Text style={styles.chevron}>›</Text>
+      </Pressable>
+    ),
+    metrics: () => {
+      const customerCount = customers.length || stats?.customers || 0;
+      return (
+        <SettingsSection
+          key="metrics"
+          icon="📊"
+          title="Métriques & Audit"
+          open={open === "metrics"}
+          onToggle={() => toggle("metrics")}
+        >
+          <Text>{`Utilisateurs : ${users.length}`}</Text>
+          <Text>{`Clients : ${customerCount}`}</Text>
+          <Text>{`Cartes : ${stats?.cards ?? 0}`}</Text>
+          <Text>{`Achats : ${stats?.purchases ?? 0}`}</Text>
+          <Text>{`Récompenses : ${stats?.rewards ?? 0}`}</Text>
+          <Text>{`Événements audit : ${stats?.auditEvents ?? 0}`}</Text>
+          <Text style={ss.subtitle}>Audit récent</Text>
+          {(history?.logs ?? []).slice(0, 8).map((log) => (
+            <View key={log.id} style={styles.logCard}>
+              <Text style={styles.logAction}>{log.action}</Text>
+              <Text style={ss.grey}>{`${log.resourceType} · ${log.user?.fullName ?? "System"}`}</Text>
+            </View>
+          ))}
+        </SettingsSection>
+      );
+    },
+  };
+
+  return (
+    <ScrollView
+      testID="settings-screen"
+      style={styles.page}
+      contentContainerStyle={[styles.content, { paddingBottom: insets.bottom + 40 }]}
+    >
+      {sections.map((key) => body[key]())}
+    </ScrollView>
+  );
+}
+
+const styles = StyleSheet.create({
+  flex: { flex: 1 },
+  page: { flex: 1, backgroundColor: "#F3F4F6" },
+  content: { padding: 16, maxWidth: 860, width: "100%", alignSelf: "center" },
+  row: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 12,
+    backgroundColor: "#FFFFFF",
+    borderRadius: 14,
+    padding: 16,
+    marginBottom: 12,
+  },
+  rowIcon: { fontSize: 20 },
+  rowTitle: { fontWeight: "700", fontSize: 16, color: "#111827" },
+  chevron: { fontSize: 22, color: "#9CA3AF" },
+  backBar: { padding: 14, backgroundColor: "#FFFFFF", borderBottomWidth: 1, borderBottomColor: "#E5E7EB" },
+  backText: { color: "#C40021", fontWeight: "600" },
+  logCard: { backgroundColor: "#F3F4F6", borderRadius: 8, padding: 10 },
+  logAction: { fontWeight: "600", color: "#111827" },
+});

@@ -1,0 +1,90 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
+import { TestSafeArea } from "@/test/TestSafeArea";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { StoreEditor } from "./StoresSection";
+
+let requests: { method: string; path: string; arg: unknown }[];
+let hoursReply: Reply;
+let detailReply: Reply;
+beforeEach(() => {
+  hoursReply = ok(null);
+  detailReply = ok({ id: "s1", name: "Port", isActive: true, businessHours: [], closedDates: [] });
+  requests = routeApi((method, path) => {
+    if (method === "post" && path === "/stores") return ok({ id: "new-1", name: "Ivato", isActive: true });
+    if (method === "put") return hoursReply;
+    if (method === "get") return detailReply;
+    return ok({ id: "new-1", name: "Ivato", isActive: true });
+  }).requests;
+});
+afterEach(() => {
+  if (getCurrent()) act(() => dismissAlert());
+  vi.restoreAllMocks();
+});
+
+const show = (store: Parameters<typeof StoreEditor>[0]["store"], onClose = vi.fn()) => {
+  render(
+    <TestSafeArea>
+      <StoreEditor store={store} onClose={onClose} />
+    </TestSafeArea>,
+  );
+  return onClose;
+};
+const writes = () => requests.filter((r) => r.method !== "get").map((r) => `${r.method} ${r.path}`);
+
+describe("store editor", () => {
+  it("a retry after the hours of a new store failed updates that store instead of creating another", async () => {
+    hoursReply = offline;
+    const onClose = show(null);
+    fireEvent.change(screen.getByTestId("store-name"), { target: { value: "Ivato" } });
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Impossible de sauvegarder"));
+    act(() => dismissAlert());
+    hoursReply = ok(null);
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
+    expect(writes()).toEqual([
+      "post /stores",
+      "put /stores/new-1/hours",
+      "patch /stores/new-1",
+      "put /stores/new-1/hours",
+    ]);
+    const hours = requests.filter((r) => r.method === "put").at(-1)?.arg as { hours: unknown[] };
+    expect(hours.hours).toHaveLength(7);
+  });
+
+  it("after a failed detail only the texts are saved, and it says so", async () => {
+    detailReply = refused("Magasin introuvable", 404);
+    const onClose = show({ id: "s/1", name: "Port", isActive: true });
+    await screen.findByText("Les horaires n'ont pas pu être chargés : ils ne seront pas modifiés.");
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
+    expect(writes()).toEqual(["patch /stores/s%2F1"]);
+    expect(getCurrent()?.title).toBe("Enregistré en partie");
+  });
+
+  it("an existing store shows and saves exactly the hour rows it holds", async () => {
+    const rows = [
+      { dayOfWeek: 1, isOpen: true, openTime: "09:00", closeTime: "18:00" },
+      { dayOfWeek: 3, isOpen: false, openTime: "09:00", closeTime: "18:00" },
+      { dayOfWeek: 5, isOpen: true, openTime: "10:00", closeTime: "02:00" },
+    ];
+    detailReply = ok({ id: "s1", name: "Port", isActive: true, businessHours: rows, closedDates: [] });
+    const onClose = show({ id: "s1", name: "Port", isActive: true });
+    await screen.findByTestId("hours-5");
+    expect(screen.queryByTestId("hours-0")).toBeNull();
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(requests.find((r) => r.method === "put")?.arg).toEqual({ hours: rows });
+  });
+
+  it("a closed date of the wrong form is refused before any request", async () => {
+    show({ id: "s1", name: "Port", isActive: true });
+    await screen.findByTestId("hours-0");
+    fireEvent.change(screen.getByLabelText("Date (YYYY-MM-DD)"), { target: { value: "2025-1-05" } });
+    fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Format invalide"));
+    expect(writes()).toEqual([]);
+  });
+});

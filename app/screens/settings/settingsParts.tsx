@@ -1,0 +1,249 @@
+/** The building blocks every section of the settings screen uses. */
+import type { ReactNode } from "react";
+import {
+  ActivityIndicator,
+  type KeyboardTypeOptions,
+  Pressable,
+  StyleSheet,
+  Switch,
+  Text,
+  TextInput,
+  View,
+} from "react-native";
+
+export const RED = "#C40021";
+
+export function SettingsSection({
+  icon,
+  title,
+  open,
+  onToggle,
+  children,
+  testID,
+}: {
+  icon: string;
+  title: string;
+  open: boolean;
+  onToggle: () => void;
+  children?: ReactNode;
+  testID?: string;
+}) {
+  return (
+    <View style={styles.card} testID={testID}>
+      <Pressable
+        accessibilityRole="button"
+        onPress={onToggle}
+        style={styles.header}
+        testID={testID && `${testID}-header`}
+      >
+        <Text style={styles.icon}>{icon}</Text>
+        <Text style={styles.title}>{title}</Text>
+        <Text style={styles.chevron}>{open ? "▲" : "▼"}</Text>
+      </Pressable>
+      {open ? <View style={styles.body}>{children}</View> : null}
+    </View>
+  );
+}
+
+export function SettingsField({
+  label,
+  value,
+  onChange,
+  multiline,
+  placeholder,
+  keyboardType,
+  secureTextEntry,
+  helper,
+  testID,
+}: {
+  label: string;
+  value: string;
+  onChange: (text: string) => void;
+  multiline?: boolean;
+  placeholder?: string;
+  keyboardType?: KeyboardTypeOptions;
+  secureTextEntry?: boolean;
+  helper?: string;
+  testID?: string;
+}) {
+  return (
+    <View style={styles.field}>
+      <Text style={styles.label}>{label.toUpperCase()}</Text>
+      <TextInput
+        accessibilityLabel={label}
+        testID={testID}
+        value={value}
+        onChangeText={onChange}
+        multiline={multiline}
+        placeholder={placeholder}
+        placeholderTextColor="#9CA3AF"
+        keyboardType={keyboardType}
+        secureTextEntry={secureTextEntry}
+        autoCapitalize="none"
+        style={[styles.input, multiline && styles.multiline]}
+      />
+      {helper ? <Text style={styles.helper}>{helper}</Text> : null}
+    </View>
+  );
+}
+
+export function SettingsToggle({
+  label,
+  sub,
+  value,
+  onChange,
+  testID,
+}: {
+  label: string;
+  sub?: string;
+  value: boolean;
+  onChange: (next: boolean) => void;
+  testID?: string;
+}) {
+  return (
+    <View style={styles.toggle}>
+      <View style={styles.toggleText}>
+        <Text style={styles.toggleLabel}>{label}</Text>
+        {sub ? <Text style={styles.helper}>{sub}</Text> : null}
+      </View>
+      <Switch
+        accessibilityLabel={label}
+        testID={testID}
+        value={value}
+        onValueChange={onChange}
+        trackColor={{ false: "#D1D5DB", true: RED }}
+        thumbColor="#FFFFFF"
+      />
+    </View>
+  );
+}
+
+export function SaveButton({
+  onPress,
+  busy,
+  disabled,
+  label = "Enregistrer",
+  testID,
+}: {
+  onPress: () => void;
+  busy: boolean;
+  disabled?: boolean;
+  label?: string;
+  testID?: string;
+}) {
+  const off = busy || disabled;
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityState={{ disabled: off, busy }}
+      disabled={off}
+      onPress={onPress}
+      testID={testID}
+      style={[styles.save, off && styles.saveOff]}
+    >
+      {busy ? <ActivityIndicator color="#FFFFFF" /> : <Text style={styles.saveText}>{label}</Text>}
+    </Pressable>
+  );
+}
+
+/** Two or more side by side choices; the chosen one is highlighted. */
+export function Choice<T extends string>({
+  options,
+  value,
+  onChange,
+}: {
+  options: readonly { value: T; label: string }[];
+  value: T;
+  onChange: (value: T) => void;
+}) {
+  return (
+    <View style={styles.choices}>
+      {options.map((o) => (
+        <Pressable
+          key={o.value}
+          accessibilityRole="button"
+          accessibilityState={{ selected: o.value === value }}
+          onPress={() => onChange(o.value)}
+          style={[styles.choice, o.value === value && styles.choiceOn]}
+        >
+          <Text style={[styles.choiceText, o.value === value && styles.choiceTextOn]}>{o.label}</Text>
+        </Pressable>
+      ))}
+    </View>
+  );
+}
+
+export function StatusLine({ status, message }: { status: "idle" | "ok" | "error"; message?: string }) {
+  if (status === "idle") return null;
+  return (
+    <Text
+      testID="settings-status"
+      style={[styles.status, { color: status === "ok" ? "#22c55e" : "#ef4444" }]}
+    >
+      {status === "ok" ? "✓ Sauvegardé" : (message ?? "Erreur lors de la sauvegarde")}
+    </Text>
+  );
+}
+
+export const settingsStyles = StyleSheet.create({
+  outline: {
+    borderWidth: 1,
+    borderColor: "#D1D5DB",
+    borderRadius: 8,
+    paddingHorizontal: 12,
+    paddingVertical: 6,
+    alignItems: "center",
+  },
+  outlineText: { color: "#374151", fontWeight: "600", fontSize: 13 },
+  danger: { borderColor: "#FECACA" },
+  dangerText: { color: RED },
+  redButton: { backgroundColor: RED, borderRadius: 10, paddingVertical: 12, alignItems: "center" },
+  redButtonText: { color: "#FFFFFF", fontWeight: "700" },
+  grey: { color: "#6B7280", fontSize: 13 },
+  error: { color: "#ef4444", fontSize: 13 },
+  row: { flexDirection: "row", alignItems: "center", gap: 8 },
+  separator: { height: 1, backgroundColor: "#E5E7EB", marginVertical: 12 },
+  subtitle: { fontWeight: "700", fontSize: 15, color: "#111827", marginTop: 4, marginBottom: 6 },
+});
+
+const styles = StyleSheet.create({
+  card: { backgroundColor: "#FFFFFF", borderRadius: 14, marginBottom: 12, overflow: "hidden" },
+  header: { flexDirection: "row", alignItems: "center", padding: 16, gap: 12 },
+  icon: { fontSize: 20 },
+  title: { flex: 1, fontWeight: "700", fontSize: 16, color: "#111827" },
+  chevron: { color: "#9CA3AF", fontSize: 12 },
+  body: { paddingHorizontal: 16, paddingBottom: 16, gap: 12 },
+  field: { gap: 4 },
+  label: { fontSize: 11, color: "#6B7280", fontWeight: "600", letterSpacing: 0.5 },
+  input: {
+    borderWidth: 1,
+    borderColor: "#E5E7EB",
+    borderRadius: 8,
+    paddingHorizontal: 12,
+    paddingVertical: 8,
+    fontSize: 15,
+    color: "#111827",
+    backgroundColor: "#F9FAFB",
+  },
+  multiline: { minHeight: 80, textAlignVertical: "top" },
+  helper: { fontSize: 12, color: "#6B7280" },
+  toggle: { flexDirection: "row", alignItems: "center", gap: 12 },
+  toggleText: { flex: 1 },
+  toggleLabel: { fontSize: 15, color: "#111827", fontWeight: "500" },
+  save: { backgroundColor: RED, borderRadius: 10, paddingVertical: 14, alignItems: "center" },
+  saveOff: { opacity: 0.5 },
+  saveText: { color: "#FFFFFF", fontWeight: "700", fontSize: 15 },
+  choices: { flexDirection: "row", gap: 8 },
+  choice: {
+    flex: 1,
+    borderWidth: 1,
+    borderColor: "#E5E7EB",
+    borderRadius: 8,
+    paddingVertical: 10,
+    alignItems: "center",
+  },
+  choiceOn: { borderColor: RED, backgroundColor: "#FFF1F2" },
+  choiceText: { color: "#374151", fontWeight: "600" },
+  choiceTextOn: { color: RED },
+  status: { fontSize: 13, fontWeight: "600" },
+});

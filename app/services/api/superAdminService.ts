@@ -1,0 +1,86 @@
+/** The platform console's endpoints (answers under the body's `data`). */
+import { api, endpoint } from "@/services/api/api";
+
+export interface Branding {
+  restaurantName: string;
+  publicMenuTitle: string;
+  brandPrimaryColor: string;
+  brandAccentColor: string;
+  currency: string;
+  [key: string]: unknown;
+}
+
+export interface OrganizationAdmin {
+  id: string;
+  fullName: string;
+  email: string;
+  isActive: boolean;
+}
+
+export interface Organization {
+  id: string;
+  name: string;
+  slug: string;
+  customDomain: string | null;
+  isActive: boolean;
+  features: Record<string, boolean>;
+  counts?: { stores: number; users: number; orders: number; customers?: number };
+  branding?: Branding;
+  admins?: OrganizationAdmin[];
+}
+
+export interface FeatureCatalogEntry {
+  key: string;
+  label: string;
+  description: string;
+}
+
+export interface OrganizationCreateBody {
+  name: string;
+  slug: string;
+  storeName?: string;
+  features: Record<string, boolean>;
+  admin: { fullName: string; email: string; password: string };
+}
+
+export interface OrganizationUpdateBody {
+  name?: string;
+  customDomain?: string | null;
+  branding?: Branding;
+  features?: Record<string, boolean>;
+  isActive?: boolean;
+}
+
+export interface AdminBody {
+  fullName: string;
+  email: string;
+  password: string;
+}
+
+const orgPath = (id: string) => `/super/organizations/${encodeURIComponent(id)}`;
+
+export const listFeatureCatalog = (): Promise<FeatureCatalogEntry[]> => endpoint(api.get("/super/features"));
+export const listOrganizations = (): Promise<Organization[]> => endpoint(api.get("/super/organizations"));
+export const getOrganization = (id: string): Promise<Organization> => endpoint(api.get(orgPath(id)));
+export const createOrganization = (body: OrganizationCreateBody): Promise<Organization> =>
+  endpoint(api.post("/super/organizations", body));
+export const updateOrganization = (id: string, body: OrganizationUpdateBody): Promise<Organization> =>
+  endpoint(api.patch(orgPath(id), body));
+export const addOrganizationAdmin = (id: string, body: AdminBody): Promise<unknown> =>
+  endpoint(api.post(`${orgPath(id)}/admins`, body));
+export const resetOrganizationAdminPassword = (
+  id: string,
+  adminId: string,
+  password: string,
+): Promise<unknown> =>
+  endpoint(api.post(`${orgPath(id)}/admins/${encodeURIComponent(adminId)}/reset-password`, { password }));
+
+export const superAdminService = {
+  listFeatureCatalog,
+  listOrganizations,
+  getOrganization,
+  createOrganization,
+  updateOrganization,
+  addOrganizationAdmin,
+  resetOrganizationAdminPassword,
+};

@@ -1,0 +1,64 @@
+/**
+ * Uploads a file the person picked straight to the media host with a signature the back-end issued,
+ * and the desktop file picker that provides the file.
+ */
+import type { PresignedUpload } from "@/models/catalogue";
+
+export interface PickedFile {
+  blob: Blob;
+  name: string;
+  type: string;
+  size: number;
+}
+
+/** Opens the system's file chooser for one file; null when the person closes it without a choice. */
+export function pickFile(accept: string): Promise<PickedFile | null> {
+  return new Promise((resolve) => {
+    if (typeof document === "undefined") {
+      resolve(null);
+      return;
+    }
+    const input = document.createElement("input");
+    input.type = "file";
+    input.accept = accept;
+    input.style.display = "none";
+    let settled = false;
+    const finish = (file: PickedFile | null) => {
+      if (settled) return;
+      settled = true;
+      input.remove();
+      resolve(file);
+    };
+    input.addEventListener("change", () => {
+      const file = input.files?.[0];
+      finish(file ? { blob: file, name: file.name, type: file.type, size: file.size } : null);
+    });
+    input.addEventListener("cancel", () => finish(null));
+    document.body.appendChild(input);
+    input.click();
+  });
+}
+
+/** Posts the signed multipart form; only the HTTP status is read. */
+export async function postSignedUpload(
+  presign: PresignedUpload,
+  file: PickedFile,
+  fallbackName: string,
+  fetcher: typeof fetch = fetch,
+): Promise<string> {
+  const form = new FormData();
+  form.append("file", file.blob, file.name || fallbackName);
+  form.append("api_key", presign.apiKey);
+  form.append("timestamp", String(presign.timestamp));
+  form.append("signature", presign.signature);
+  form.append("folder", presign.folder);
+  form.append("public_id", presign.publicId);
+  let ok = false;
+  try {
+    ok = (await fetcher(presign.uploadUrl, { method: "POST", body: form })).ok;
+  } catch {
+    ok = false;
+  }
+  if (!ok) throw new Error("Upload failed. Please try again.");
+  return presign.publicUrl;
+}

@@ -1,0 +1,155 @@
+// The settings in a browser against the local back-end: an administrator saves a setting, creates a
+// store with its hours and gives a cashier access to it.
+import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
+import { after, before, beforeEach, describe, it } from "node:test";
+import { DEMO, startBackend } from "../support/backend.mjs";
+import { openInterface } from "../support/browser.mjs";
+
+const TIMEOUT = 20_000;
+const SHOTS = process.env.E2E_SCREENSHOTS;
+
+let backend;
+let ui;
+
+async function apiLogin(account) {
+  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      email: account.email,
+      password: account.password,
+      organization: DEMO.organization,
+    }),
+  });
+  assert.equal(answer.status, 200, "demo sign-in");
+  return (await answer.json()).accessToken;
+}
+
+async function api(token, method, path) {
+  const answer = await fetch(`${backend.apiUrl}${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${token}` },
+  });
+  return { status: answer.status, body: await answer.json() };
+}
+
+async function shot(page, name) {
+  if (!SHOTS) return;
+  mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: `${SHOTS}/${name}.png` });
+}
+
+async function openSettings(page, account) {
+  await page.goto(ui.url);
+  await page.getByTestId("login-organization").fill(DEMO.organization);
+  await page.getByTestId("login-email").fill(account.email);
+  await page.getByTestId("login-password").fill(account.password);
+  await page.getByTestId("login-submit").click();
+  const picker = page.getByText("Choisir un magasin");
+  const tabs = page.getByTestId("tab-MoreTab");
+  await picker.or(tabs).first().waitFor({ timeout: TIMEOUT });
+  if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
+  await tabs.click();
+  await page.getByTestId("more-tile-settings").click();
+  await page.getByTestId("settings-screen").waitFor({ timeout: TIMEOUT });
+}
+
+describe("settings", () => {
+  before(async () => {
+    backend = await startBackend();
+  });
+  after(async () => {
+    await ui?.close();
+    await backend?.stop();
+  });
+  beforeEach(async () => {
+    await ui?.close();
+    await backend.reset("demo");
+    ui = await openInterface();
+  });
+
+  it("an administrator changes the reward threshold: only that field is sent and it is kept", async () => {
+    const { page } = ui;
+    await openSettings(page, DEMO.admin);
+    await shot(page, "settings-admin");
+    const patches = [];
+    page.on("request", (request) => {
+      if (request.method() === "PATCH" && request.url().endsWith("/api/config"))
+        patches.push(request.postDataJSON());
+    });
+    await page.getByTestId("settings-restaurant-header").click();
+    await page.getByTestId("settings-rewardThreshold").fill(" 12 ");
+    await shot(page, "settings-restaurant");
+    await page.getByTestId("settings-save-restaurant").click();
+    await page.getByText("✓ Sauvegardé").waitFor({ timeout: TIMEOUT });
+    assert.deepEqual(patches, [{ rewardThreshold: 12 }]);
+    const token = await apiLogin(DEMO.admin);
+    assert.equal((await api(token, "GET", "/config")).body.result.rewardThreshold, 12);
+    // The form follows the reloaded record.
+    assert.equal(await page.getByTestId("settings-rewardThreshold").inputValue(), "12");
+
+    // The WhatsApp link as the back-end gives it: a QR code while a telephone is awaited.
+    await backend.control("POST", "/__test/whatsapp", {
+      organization: DEMO.organization,
+      status: "qr_ready",
+    });
+    await page.getByText("WhatsApp", { exact: true }).click();
+    await page.getByTestId("whatsapp-qr").waitFor({ timeout: TIMEOUT });
+    assert.equal(await page.getByTestId("whatsapp-status").textContent(), "QR à scanner");
+    await shot(page, "settings-whatsapp");
+    await backend.control("POST", "/__test/whatsapp", {
+      organization: DEMO.organization,
+      status: "connected",
+    });
+    await page.getByText("Actualiser", { exact: true }).click();
+    await page.getByText("Connecté", { exact: true }).waitFor({ timeout: TIMEOUT });
+    assert.equal(await page.getByTestId("whatsapp-qr").count(), 0);
+  });
+
+  it("an administrator creates a store with its hours and lets the cashier work there", async () => {
+    const { page } = ui;
+    await openSettings(page, DEMO.admin);
+    await page.getByTestId("settings-stores-header").click();
+    await page.getByTestId("store-new").click();
+    await page.getByTestId("store-editor").waitFor();
+    await page.getByTestId("store-name").fill("Ivato");
+    await page.getByLabel("Lundi ouverture").fill("09:30");
+    await page.getByLabel("Dimanche ouvert").click();
+    await page.getByLabel("Dimanche fermeture").fill("13:00");
+    await shot(page, "store-editor");
+    await page.getByTestId("store-save").click();
+    await page.getByTestId("store-card-Ivato").waitFor({ timeout: TIMEOUT });
+
+    const token = await apiLogin(DEMO.admin);
+    const stores = (await api(token, "GET", "/stores")).body.data;
+    const ivato = stores.find((s) => s.name === "Ivato");
+    assert.ok(ivato, "the store exists once");
+    assert.equal(stores.filter((s) => s.name === "Ivato").length, 1);
+    const detail = (await api(token, "GET", `/stores/${ivato.id}`)).body.data;
+    const byDay = Object.fromEntries(detail.businessHours.map((r) => [r.dayOfWeek, r]));
+    assert.deepEqual(byDay[1], { dayOfWeek: 1, isOpen: true, openTime: "09:30", closeTime: "22:00" });
+    assert.deepEqual(byDay[0], { dayOfWeek: 0, isOpen: true, openTime: "08:00", closeTime: "13:00" });
+
+    await page.getByTestId("store-card-Ivato").getByText("Equipe").click();
+    await page.getByText("Accès — Ivato").waitFor({ timeout: TIMEOUT });
+    await page.getByTestId("store-users-add").click();
+    await page.getByLabel("Rechercher un utilisateur").fill("lova");
+    await page.getByText(DEMO.staff.fullName, { exact: true }).click();
+    await page.getByTestId("store-users-confirm").click();
+    await page.getByText("Retirer", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await shot(page, "store-access");
+
+    // The cashier's store picker now offers the new store.
+    await ui.close();
+    ui = await openInterface();
+    const cashier = ui.page;
+    await cashier.goto(ui.url);
+    await cashier.getByTestId("login-organization").fill(DEMO.organization);
+    await cashier.getByTestId("login-email").fill(DEMO.staff.email);
+    await cashier.getByTestId("login-password").fill(DEMO.staff.password);
+    await cashier.getByTestId("login-submit").click();
+    await cashier.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
+    await cashier.getByText("Ivato", { exact: true }).waitFor({ timeout: TIMEOUT });
+  });
+});
