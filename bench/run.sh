@@ -18,3 +18,4 @@ if [ -x "$BUILD_DIR/src/brunora-till" ]; then
 else
   echo "not built: $BUILD_DIR/src/brunora-till"
 fi
+env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/startup.mjs "${BENCH_RUNS:-7}"
