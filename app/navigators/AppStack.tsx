@@ -7,9 +7,11 @@ import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { RegisterScreen } from "@/screens/RegisterScreen";
 import { StoreSelectGate } from "@/screens/StoreSelectScreen";
 import { colors } from "@/theme/colors";
+import { lazyScreen } from "@/utils/lazyScreen";
 import type { AppStackParamList } from "./AppNavigator";
-import { DemoNavigator } from "./DemoNavigator";
 import { resetRoot } from "./navigationActions";
+
+const DemoNavigator = lazyScreen(() => import("./DemoNavigator").then((m) => m.DemoNavigator));
 
 const Stack = createNativeStackNavigator<AppStackParamList>();
 

@@ -6,15 +6,12 @@ import { Icon, type IconTypes } from "@/components/Icon";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
-import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
-import { TillScreen } from "@/screens/TillScreen";
 import { listTables } from "@/services/api/poolTableService";
 import { isOpenShift } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
+import { lazyScreen } from "@/utils/lazyScreen";
 import type { DemoTabParamList } from "./AppNavigator";
-import { FeedNavigator } from "./FeedNavigator";
-import { MoreScreen } from "./MoreScreen";
 import { usePendingOrdersCount } from "./pendingOrders";
 import {
   type DemoTabName,
@@ -23,6 +20,11 @@ import {
   tablesTabContent,
   visibleTabs,
 } from "./tabVisibility";
+
+const ShiftOpenScreen = lazyScreen(() => import("@/screens/ShiftOpenScreen").then((m) => m.ShiftOpenScreen));
+const TillScreen = lazyScreen(() => import("@/screens/TillScreen").then((m) => m.TillScreen));
+const FeedNavigator = lazyScreen(() => import("./FeedNavigator").then((m) => m.FeedNavigator));
+const MoreScreen = lazyScreen(() => import("./MoreScreen").then((m) => m.MoreScreen));
 
 const Tab = createBottomTabNavigator<DemoTabParamList>();
 

@@ -3,8 +3,10 @@ import { Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-nati
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
-import { ProfileScreen } from "@/screens/ProfileScreen";
+import { lazyScreen } from "@/utils/lazyScreen";
 import { type MoreTile, visibleMoreTiles } from "./tabVisibility";
+
+const ProfileScreen = lazyScreen(() => import("@/screens/ProfileScreen").then((m) => m.ProfileScreen));
 
 function TileScreen({ tile }: { tile: MoreTile }) {
   if (tile.id === "profile") return <ProfileScreen />;
