@@ -3,7 +3,7 @@
 // notifications on a private session bus, and the end of the process.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -62,6 +62,38 @@ describe("host window", { timeout: 120000 }, () => {
     // An interface screen's address answers the entry document.
     assert.equal(page.screen.text, packed);
     assert.equal(page.screen.type, "text/html");
+  });
+
+  test("serves a screen's chunk by its hashed name as a script kept for good", async () => {
+    const dist = packedDistDir();
+    const entryScript = readFileSync(path.join(dist, "index.html"), "utf8").match(
+      /<script[^>]*\ssrc="([^"]+)"/,
+    )[1];
+    const chunk = readdirSync(path.join(dist, "assets"))
+      .map((name) => `/assets/${name}`)
+      .find((name) => name.endsWith(".js") && name !== entryScript);
+    assert.ok(chunk, "the build has chunks besides the first script");
+    const answers = await host.driver.executeAsyncScript(
+      `
+      const done = arguments[arguments.length - 1];
+      const read = (address) => fetch(address).then(async (r) => ({
+        status: r.status,
+        type: r.headers.get("content-type"),
+        caching: r.headers.get("cache-control"),
+        text: await r.text(),
+      }));
+      Promise.all([read(arguments[0]), read("/index.html")]).then(
+        ([chunk, entry]) => done({ chunk, entry }),
+        (error) => done({ error: String(error) }),
+      );`,
+      chunk,
+    );
+    assert.equal(answers.error, undefined);
+    assert.equal(answers.chunk.status, 200);
+    assert.equal(answers.chunk.type, "text/javascript");
+    assert.equal(answers.chunk.caching, "public, max-age=31536000, immutable");
+    assert.equal(answers.chunk.text, readFileSync(path.join(dist, chunk), "utf8"));
+    assert.equal(answers.entry.caching, "no-cache");
   });
 
   test("opens the window main with its title and size limits", async () => {
