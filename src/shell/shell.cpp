@@ -157,23 +157,6 @@ void firstContentShown(WebKitUserContentManager*, gpointer, gpointer data) {
   shell->startupMark = nullptr;
 }
 
-// A web view that is mapped with its window holds the window's first frame back until the web
-// process has painted (up to half a second, a blank window meanwhile). So the window is mapped
-// with the page background and the start-up mark alone, and the view, already loading, is shown
-// right after that first frame; the frames it holds back then keep showing the mark.
-gboolean showViewAfterFirstFrame(GtkWidget* window, cairo_t*, gpointer data) {
-  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(showViewAfterFirstFrame), data);
-  g_idle_add(
-      [](gpointer data) -> gboolean {
-        auto* shell = static_cast<Shell*>(data);
-        gtk_widget_show(GTK_WIDGET(shell->view));
-        gtk_widget_grab_focus(GTK_WIDGET(shell->view));
-        return G_SOURCE_REMOVE;
-      },
-      data);
-  return FALSE;
-}
-
 // Off the start-up path of a till that draws forms and lists: no GPU compositing, so neither
 // GTK nor WebKit sets up GL (with a software renderer that alone costs a few hundred
 // milliseconds and tens of megabytes per process). Set before GTK or WebKit reads them.
@@ -295,8 +278,6 @@ int runApplication(HostContext context, const Registrations& registrations, bool
                               static_cast<int>(windowConfig.minHeight));
   setWindowIcon(GTK_WINDOW(shell.window), shell.context.icon);
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(shell.view));
-  // The view joins the window after its first frame (see showViewAfterFirstFrame).
-  gtk_widget_set_no_show_all(GTK_WIDGET(shell.view), TRUE);
   shell.startupMark = gtk_label_new(g_get_application_name());
   gtk_style_context_add_class(gtk_widget_get_style_context(shell.startupMark), "startup-mark");
   gtk_widget_set_halign(shell.startupMark, GTK_ALIGN_CENTER);
@@ -313,8 +294,10 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
 
   webkit_web_view_load_uri(shell.view, (config.origin + "/" + windowConfig.url).c_str());
-  g_signal_connect_after(shell.window, "draw", G_CALLBACK(showViewAfterFirstFrame), &shell);
+  // The load is under way before the window maps; its first frame is the page background and
+  // the start-up mark, and the page's first content replaces them.
   gtk_widget_show_all(shell.window);
+  gtk_widget_grab_focus(GTK_WIDGET(shell.view));
 
   if (registrations.setup && !registrations.setup()) throw std::runtime_error("the setup step failed");
   gtk_main();
