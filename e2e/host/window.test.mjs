@@ -2,7 +2,7 @@
 // window's title and size, the bridge's answers and rejections, desktop
 // notifications on a private session bus, and the end of the process.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -18,6 +18,7 @@ import {
   sleep,
   startNotificationServer,
   waitFor,
+  windowPixels,
   windowTitle,
 } from "./support.mjs";
 
@@ -179,6 +180,50 @@ describe("host start", () => {
     });
     assert.equal(result.status, 101);
     assert.match(result.stderr, /could not be run/);
+  });
+});
+
+describe("host window start", { timeout: 120000 }, () => {
+  // The page's background colour (the interface theme's "background").
+  const pageBackground = "#f4f4f4";
+  // The sign-in screen shows hundreds of colours; the start-up mark, a short grey word, a few dozen.
+  const contentColours = 96;
+
+  test("shows the page background and its start-up mark until the content, never a blank window", async () => {
+    const home = mkdtempSync(path.join(tmpdir(), "brunora-start-"));
+    const host = spawn(hostBinary, [], {
+      env: {
+        ...process.env,
+        XDG_DATA_HOME: path.join(home, "data"),
+        XDG_CACHE_HOME: path.join(home, "cache"),
+      },
+      stdio: "ignore",
+    });
+    try {
+      const window = await waitFor(() => findWindow(windowTitle), {
+        interval: 5,
+        timeout: 30000,
+        what: "the window",
+      });
+      const frames = [];
+      const deadline = Date.now() + 30000;
+      while (Date.now() < deadline) {
+        const shown = windowPixels(window.id);
+        if (shown.viewable) frames.push(shown);
+        if (shown.colours >= contentColours) break;
+        await sleep(10);
+      }
+      assert.ok(frames.length > 0 && frames.at(-1).colours >= contentColours, "the content shows");
+      for (const frame of frames) assert.equal(frame.dominant, pageBackground, JSON.stringify(frame));
+      assert.ok(
+        frames.some((f) => f.colours > 1 && f.colours < contentColours),
+        "the start-up mark shows before the content",
+      );
+    } finally {
+      host.kill("SIGTERM");
+      await new Promise((resolve) => (host.exitCode !== null ? resolve() : host.once("exit", resolve)));
+      await removeFolder(home);
+    }
   });
 });
 
