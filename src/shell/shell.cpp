@@ -157,9 +157,9 @@ void firstContentShown(WebKitUserContentManager*, gpointer, gpointer data) {
   shell->startupMark = nullptr;
 }
 
-// Off the start-up path of a till that draws forms and lists: no GPU compositing, so neither
-// GTK nor WebKit sets up GL (with a software renderer that alone costs a few hundred
-// milliseconds and tens of megabytes per process). Set before GTK or WebKit reads them.
+// Off the start-up path of a till that draws forms and lists: no GPU compositing, so the host
+// process sets up no GL (with a software renderer that loads LLVM: start-up time and some
+// fifty megabytes resident). Set before GTK or WebKit reads them.
 // (WebKit's web process still opens an EGL display of its own: it cannot run without one.)
 void chooseSoftwareDrawing() {
   g_setenv("GDK_GL", "disable", TRUE);                          // GTK: no GLX probe when the display opens
