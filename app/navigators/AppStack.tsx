@@ -7,10 +7,12 @@ import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { RegisterScreen } from "@/screens/RegisterScreen";
 import { StoreSelectGate } from "@/screens/StoreSelectScreen";
 import { colors } from "@/theme/colors";
-import { DemoNavigator } from "./DemoNavigator";
+import { lazyScreen } from "@/utils/lazyScreen";
 import { resetRoot } from "./navigationActions";
 import { useNavigationReady } from "./navigationUtilities";
 import type { AppStackParamList } from "./types";
+
+const DemoNavigator = lazyScreen(() => import("./DemoNavigator").then((m) => m.DemoNavigator));
 
 const Stack = createNativeStackNavigator<AppStackParamList>();
 

@@ -4,9 +4,11 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { type MoreTile, visibleMoreTiles } from "@/navigators/tabVisibility";
 import { colors } from "@/theme/colors";
+import { lazyScreen } from "@/utils/lazyScreen";
 import { PlaceholderScreen } from "./PlaceholderScreen";
-import { PrinterScreen } from "./PrinterScreen";
-import { ProfileScreen } from "./ProfileScreen";
+
+const PrinterScreen = lazyScreen(() => import("@/screens/PrinterScreen").then((m) => m.PrinterScreen));
+const ProfileScreen = lazyScreen(() => import("@/screens/ProfileScreen").then((m) => m.ProfileScreen));
 
 function TileScreen({ tile }: { tile: MoreTile }) {
   if (tile.id === "profile") return <ProfileScreen />;
