@@ -1,5 +1,6 @@
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
+import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 
 const extensions = [
@@ -15,11 +16,33 @@ const extensions = [
   ".mjs",
   ".json",
 ];
+/**
+ * Lets the entry document fetch the text fonts while the first script is still loading, so that
+ * they are there when the interface first draws (which never waits for them).
+ */
+function preloadFonts(): Plugin {
+  return {
+    name: "brunora-preload-fonts",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(_html, context) {
+        const fonts = Object.keys(context.bundle ?? {}).filter((name) => name.endsWith(".woff2"));
+        return fonts.sort().map((name) => ({
+          tag: "link",
+          attrs: { rel: "preload", href: `/${name}`, as: "font", type: "font/woff2", crossorigin: "" },
+          injectTo: "head" as const,
+        }));
+      },
+    },
+  };
+}
+
 const isTest = process.env.VITEST === "true";
 const dev = process.env.NODE_ENV !== "production";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), preloadFonts()],
   publicDir: "app/public",
   resolve: {
     extensions,
@@ -41,6 +64,16 @@ export default defineConfig({
     emptyOutDir: true,
     sourcemap: false,
     chunkSizeWarningLimit: 2000,
+    // Every script, font and image carries a content hash in its name: the packed-document
+    // server marks those as never changing. The screens a tab or tile opens are such chunks.
+    assetsDir: "assets",
+    rolldownOptions: {
+      output: {
+        entryFileNames: "assets/[name]-[hash].js",
+        chunkFileNames: "assets/[name]-[hash].js",
+        assetFileNames: "assets/[name]-[hash][extname]",
+      },
+    },
   },
   test: {
     environment: "jsdom",

@@ -59,16 +59,10 @@ describe("start-up", { timeout: 30_000 }, () => {
     expect(await screen.findByText("common:appName", undefined, { timeout: 10_000 })).toBeTruthy();
   });
 
-  it("draws nothing until the fonts settle", async () => {
-    let settle: (ok: boolean) => void = () => {};
-    vi.doMock("@/utils/loadFonts", () => ({ loadFonts: () => new Promise<boolean>((ok) => (settle = ok)) }));
+  it("draws without waiting for the fonts", async () => {
+    vi.doMock("@/utils/loadFonts", () => ({ loadFonts: () => new Promise<boolean>(() => {}) }));
     const { App } = await import("./app");
-    const { container } = render(<App />);
-    await act(async () => {
-      await new Promise((ok) => setTimeout(ok, 20));
-    });
-    expect(container.textContent).toBe("");
-    await act(async () => settle(false));
+    render(<App />);
     expect(await screen.findByText("Caisse", undefined, { timeout: 10_000 })).toBeTruthy();
   });
 });

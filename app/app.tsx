@@ -33,13 +33,16 @@ export const linking: LinkingOptions<AppStackParamList> = {
   },
 };
 
-/** Starts the fonts and the translations once; a failure of either still lets the till draw. */
-function useStartupTasks(): { areFontsSettled: boolean; isI18nReady: boolean } {
-  const [areFontsSettled, setFontsSettled] = useState(false);
+/**
+ * Starts the fonts and the translations once. Only the translations are waited for: the fonts
+ * (preloaded by the entry document) swap in when they arrive and never hold the first paint back.
+ * A failure of either still lets the till draw.
+ */
+function useStartupTasks(): { isI18nReady: boolean } {
   const [isI18nReady, setI18nReady] = useState(false);
   useEffect(() => {
     let active = true;
-    void loadFonts().then(() => active && setFontsSettled(true));
+    void loadFonts();
     initI18n().then(
       () => active && setI18nReady(true),
       (error: unknown) => {
@@ -52,19 +55,19 @@ function useStartupTasks(): { areFontsSettled: boolean; isI18nReady: boolean } {
       active = false;
     };
   }, []);
-  return { areFontsSettled, isI18nReady };
+  return { isI18nReady };
 }
 
-/** The root of the interface: waits for its three start-up tasks, then mounts the providers once. */
+/** The root of the interface: waits for the navigation state and the translations, then mounts the providers once. */
 export function App() {
   const {
     initialNavigationState,
     onNavigationStateChange,
     isRestored: isNavigationStateRestored,
   } = useNavigationPersistence(storage, NAVIGATION_PERSISTENCE_KEY);
-  const { areFontsSettled, isI18nReady } = useStartupTasks();
+  const { isI18nReady } = useStartupTasks();
 
-  if (!isNavigationStateRestored || !areFontsSettled || !isI18nReady) return null;
+  if (!isNavigationStateRestored || !isI18nReady) return null;
 
   return (
     <SafeAreaProvider initialMetrics={initialWindowMetrics}>

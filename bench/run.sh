@@ -20,3 +20,4 @@ else
 fi
 echo "== printing an order: 20 lines with logo, order in hand to the last ticket accepted by the spooler (target: under 100 ms)"; if [ -x "$BUILD_DIR/src/brunora-till" ]; then env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/print-order.mjs "${BENCH_RUNS:-10}"; else echo "not built: $BUILD_DIR/src/brunora-till"; fi
 bench/backend-load.sh
+env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/startup.mjs "${BENCH_RUNS:-7}"

@@ -8,10 +8,12 @@ import { RegisterScreen } from "@/screens/RegisterScreen";
 import { StoreSelectGate } from "@/screens/StoreSelectScreen";
 import { setupNotifications } from "@/services/desktopNotifications";
 import { colors } from "@/theme/colors";
-import { DemoNavigator } from "./DemoNavigator";
+import { lazyScreen } from "@/utils/lazyScreen";
 import { resetRoot } from "./navigationActions";
 import { useNavigationReady } from "./navigationUtilities";
 import type { AppStackParamList } from "./types";
+
+const DemoNavigator = lazyScreen(() => import("./DemoNavigator").then((m) => m.DemoNavigator));
 
 const Stack = createNativeStackNavigator<AppStackParamList>();
 

@@ -106,7 +106,7 @@ describe("till tabs", () => {
     });
     await screen.findByRole("heading", { name: "Tables" });
     expect(screen.queryAllByText("Ouverture de caisse")).toHaveLength(0);
-    expect(screen.getByText("Fermer")).toBeTruthy();
+    expect(await screen.findByText("Fermer")).toBeTruthy();
   });
 
   it("leaves a staff member with every switch off the Plus tab and its three tiles", async () => {

@@ -7,14 +7,10 @@ import { usePos } from "@/context/PosContext";
 import { useDesktopOrderWatcher } from "@/hooks/useDesktopOrderWatcher";
 import { useStoreHasTables } from "@/hooks/useStoreHasTables";
 import { isOpenShift } from "@/models/shift";
-import { MoreScreen } from "@/screens/MoreScreen";
-import { OrdersScreen } from "@/screens/orders/OrdersScreen";
 import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
-import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
-import { TillScreen } from "@/screens/TillScreen";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
-import { FeedNavigator } from "./FeedNavigator";
+import { lazyScreen } from "@/utils/lazyScreen";
 import { usePendingOrdersCount } from "./pendingOrders";
 import { inTabScene } from "./TabScene";
 import {
@@ -26,6 +22,12 @@ import {
   visibleTabs,
 } from "./tabVisibility";
 import type { DemoTabParamList } from "./types";
+
+const ShiftOpenScreen = lazyScreen(() => import("@/screens/ShiftOpenScreen").then((m) => m.ShiftOpenScreen));
+const TillScreen = lazyScreen(() => import("@/screens/TillScreen").then((m) => m.TillScreen));
+const FeedNavigator = lazyScreen(() => import("./FeedNavigator").then((m) => m.FeedNavigator));
+const OrdersScreen = lazyScreen(() => import("@/screens/orders/OrdersScreen").then((m) => m.OrdersScreen));
+const MoreScreen = lazyScreen(() => import("@/screens/MoreScreen").then((m) => m.MoreScreen));
 
 const Tab = createBottomTabNavigator<DemoTabParamList>();
 

@@ -4,9 +4,13 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { type MoreTile, visibleMoreTiles } from "@/navigators/tabVisibility";
 import { colors } from "@/theme/colors";
+import { lazyScreen } from "@/utils/lazyScreen";
 import { PlaceholderScreen } from "./PlaceholderScreen";
-import { ProfileScreen } from "./ProfileScreen";
-import { SettingsScreen } from "./settings/SettingsScreen";
+
+const ProfileScreen = lazyScreen(() => import("@/screens/ProfileScreen").then((m) => m.ProfileScreen));
+const SettingsScreen = lazyScreen(() =>
+  import("@/screens/settings/SettingsScreen").then((m) => m.SettingsScreen),
+);
 
 function TileScreen({ tile }: { tile: MoreTile }) {
   if (tile.id === "profile") return <ProfileScreen />;

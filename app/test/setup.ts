@@ -1,4 +1,4 @@
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
 
 // jsdom lacks ResizeObserver, which react-native-web's layout code expects.
@@ -8,6 +8,10 @@ class NoopResizeObserver {
   disconnect() {}
 }
 (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver ??= NoopResizeObserver;
+
+// Screens that a tab or tile opens are chunks loaded when first drawn: on a busy machine the
+// first transform of such a module can outlast the default one second of the findBy* waits.
+configure({ asyncUtilTimeout: 5000 });
 
 // Unmount what each test rendered (Vitest runs without globals, so Testing Library cannot do it itself).
 afterEach(() => {

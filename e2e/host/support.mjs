@@ -184,6 +184,13 @@ export function findWindow(title = windowTitle) {
   return result.status === 0 ? JSON.parse(result.stdout) : null;
 }
 
+// What the window shows: { viewable, colours (distinct, up to 256), dominant ("#rrggbb") }.
+export function windowPixels(id) {
+  const result = xwindow("pixels", String(id));
+  if (result.status !== 0) throw new Error(`could not read window ${id}: ${result.stderr}`);
+  return JSON.parse(result.stdout);
+}
+
 // Asks the window to close, as its title bar's close button does.
 export function closeWindow(id) {
   const result = xwindow("close", String(id));

@@ -2,8 +2,8 @@
 // window's title and size, the bridge's answers and rejections, desktop
 // notifications on a private session bus, and the end of the process.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -18,6 +18,7 @@ import {
   sleep,
   startNotificationServer,
   waitFor,
+  windowPixels,
   windowTitle,
 } from "./support.mjs";
 
@@ -62,6 +63,38 @@ describe("host window", { timeout: 120000 }, () => {
     // An interface screen's address answers the entry document.
     assert.equal(page.screen.text, packed);
     assert.equal(page.screen.type, "text/html");
+  });
+
+  test("serves a screen's chunk by its hashed name as a script kept for good", async () => {
+    const dist = packedDistDir();
+    const entryScript = readFileSync(path.join(dist, "index.html"), "utf8").match(
+      /<script[^>]*\ssrc="([^"]+)"/,
+    )[1];
+    const chunk = readdirSync(path.join(dist, "assets"))
+      .map((name) => `/assets/${name}`)
+      .find((name) => name.endsWith(".js") && name !== entryScript);
+    assert.ok(chunk, "the build has chunks besides the first script");
+    const answers = await host.driver.executeAsyncScript(
+      `
+      const done = arguments[arguments.length - 1];
+      const read = (address) => fetch(address).then(async (r) => ({
+        status: r.status,
+        type: r.headers.get("content-type"),
+        caching: r.headers.get("cache-control"),
+        text: await r.text(),
+      }));
+      Promise.all([read(arguments[0]), read("/index.html")]).then(
+        ([chunk, entry]) => done({ chunk, entry }),
+        (error) => done({ error: String(error) }),
+      );`,
+      chunk,
+    );
+    assert.equal(answers.error, undefined);
+    assert.equal(answers.chunk.status, 200);
+    assert.equal(answers.chunk.type, "text/javascript");
+    assert.equal(answers.chunk.caching, "public, max-age=31536000, immutable");
+    assert.equal(answers.chunk.text, readFileSync(path.join(dist, chunk), "utf8"));
+    assert.equal(answers.entry.caching, "no-cache");
   });
 
   test("opens the window main with its title and size limits", async () => {
@@ -147,6 +180,50 @@ describe("host start", () => {
     });
     assert.equal(result.status, 101);
     assert.match(result.stderr, /could not be run/);
+  });
+});
+
+describe("host window start", { timeout: 120000 }, () => {
+  // The page's background colour (the interface theme's "background").
+  const pageBackground = "#f4f4f4";
+  // The sign-in screen shows hundreds of colours; the start-up mark, a short grey word, a few dozen.
+  const contentColours = 96;
+
+  test("shows the page background and its start-up mark until the content, never a blank window", async () => {
+    const home = mkdtempSync(path.join(tmpdir(), "brunora-start-"));
+    const host = spawn(hostBinary, [], {
+      env: {
+        ...process.env,
+        XDG_DATA_HOME: path.join(home, "data"),
+        XDG_CACHE_HOME: path.join(home, "cache"),
+      },
+      stdio: "ignore",
+    });
+    try {
+      const window = await waitFor(() => findWindow(windowTitle), {
+        interval: 5,
+        timeout: 30000,
+        what: "the window",
+      });
+      const frames = [];
+      const deadline = Date.now() + 30000;
+      while (Date.now() < deadline) {
+        const shown = windowPixels(window.id);
+        if (shown.viewable) frames.push(shown);
+        if (shown.colours >= contentColours) break;
+        await sleep(10);
+      }
+      assert.ok(frames.length > 0 && frames.at(-1).colours >= contentColours, "the content shows");
+      for (const frame of frames) assert.equal(frame.dominant, pageBackground, JSON.stringify(frame));
+      assert.ok(
+        frames.some((f) => f.colours > 1 && f.colours < contentColours),
+        "the start-up mark shows before the content",
+      );
+    } finally {
+      host.kill("SIGTERM");
+      await new Promise((resolve) => (host.exitCode !== null ? resolve() : host.once("exit", resolve)));
+      await removeFolder(home);
+    }
   });
 });
 

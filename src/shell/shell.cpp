@@ -27,6 +27,33 @@ constexpr const char* kAutomationName = "brunora-till";
 constexpr const char* kProfileFolder = "brunora-till";
 constexpr std::size_t kBlockingThreads = 4;
 
+// The interface's page background (its theme's "background"), which the window shows
+// from its first frame so that it is never a blank or white rectangle.
+constexpr GdkRGBA kPageBackground{0xF4 / 255.0, 0xF4 / 255.0, 0xF4 / 255.0, 1.0};
+constexpr const char* kStartupCss =
+    "window, overlay { background-color: #F4F4F4; }"
+    "label.startup-mark { color: #9A9A9A; font-size: 20px; letter-spacing: 1px; }";
+
+// Until the page has drawn its first content, the window shows the start-up mark over the
+// page background. The page tells the host through its own message handler once the
+// interface's root holds text and a frame has been painted after it.
+constexpr const char* kFirstContentHandler = "brunoraFirstContent";
+constexpr const char* kFirstContentScript = R"JS((() => {
+  "use strict";
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.brunoraFirstContent;
+  if (!handler || window.top !== window) return;
+  let seen = false;
+  const observer = new MutationObserver(() => {
+    const root = document.getElementById("root");
+    if (seen || !root || root.textContent.trim() === "") return;
+    seen = true;
+    observer.disconnect();
+    requestAnimationFrame(() => setTimeout(() => handler.postMessage(""), 0));
+  });
+  observer.observe(document, { childList: true, subtree: true, characterData: true });
+})();)JS";
+
 // What the host registers before the context exists (start-up steps 1 to 4).
 struct Registrations {
   std::shared_ptr<Notifier> notifier;
@@ -40,6 +67,7 @@ struct Shell {
   std::unique_ptr<Bridge> bridge;
   std::shared_ptr<CommandTable> commands;
   GtkWidget* window = nullptr;
+  GtkWidget* startupMark = nullptr;  // destroyed once the page has drawn its first content
   WebKitWebView* view = nullptr;
   std::vector<WebKitScriptMessageReply*> unanswered;  // dropped calls stay pending for good
   bool automation = false;
@@ -122,6 +150,31 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
   return TRUE;
 }
 
+void firstContentShown(WebKitUserContentManager*, gpointer, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (!shell->startupMark) return;
+  gtk_widget_destroy(shell->startupMark);
+  shell->startupMark = nullptr;
+}
+
+// Off the start-up path of a till that draws forms and lists: no GPU compositing, so the host
+// process sets up no GL (with a software renderer that loads LLVM: start-up time and some
+// fifty megabytes resident). Set before GTK or WebKit reads them.
+// (WebKit's web process still opens an EGL display of its own: it cannot run without one.)
+void chooseSoftwareDrawing() {
+  g_setenv("GDK_GL", "disable", TRUE);                          // GTK: no GLX probe when the display opens
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);        // frames reach the window through shared memory
+  g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", TRUE);  // no GPU device to look up over EGL
+}
+
+void applyStartupStyle() {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kStartupCss, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 WebKitWebView* automationWebView(WebKitAutomationSession*, gpointer data) { return static_cast<Shell*>(data)->view; }
 
 void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -150,6 +203,8 @@ WebKitWebContext* makeWebContext(Shell& shell) {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // One page for the whole run: no back-forward page cache, small memory caches.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   const std::string& scheme = shell.context.config.originUrl.scheme;
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), serveDocument, &shell, nullptr);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context),
@@ -163,6 +218,7 @@ WebKitWebContext* makeWebContext(Shell& shell) {
 
 int runApplication(HostContext context, const Registrations& registrations, bool automation) {
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
+  applyStartupStyle();
   Shell shell;
   shell.context = std::move(context);
   shell.automation = automation;
@@ -190,6 +246,13 @@ int runApplication(HostContext context, const Registrations& registrations, bool
                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, userScript);
   webkit_user_script_unref(userScript);
+  webkit_user_content_manager_register_script_message_handler(content, kFirstContentHandler);
+  g_signal_connect(content, (std::string("script-message-received::") + kFirstContentHandler).c_str(),
+                   G_CALLBACK(firstContentShown), &shell);
+  WebKitUserScript* firstContent = webkit_user_script_new(kFirstContentScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, firstContent);
+  webkit_user_script_unref(firstContent);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
                                             "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
@@ -197,6 +260,11 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   WebKitSettings* settings = webkit_web_view_get_settings(shell.view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Forms and lists draw fastest in software without a compositing pass; nothing of the
+  // interface needs WebGL or a GPU canvas.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_web_view_set_background_color(shell.view, &kPageBackground);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decidePolicy), &shell);
   // The page receives no file drop: a file dropped on the window would replace the till's page.
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
@@ -205,15 +273,29 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   gtk_window_set_title(GTK_WINDOW(shell.window), windowConfig.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(shell.window), static_cast<int>(windowConfig.width),
                               static_cast<int>(windowConfig.height));
-  gtk_widget_set_size_request(GTK_WIDGET(shell.view), static_cast<int>(windowConfig.minWidth),
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_widget_set_size_request(overlay, static_cast<int>(windowConfig.minWidth),
                               static_cast<int>(windowConfig.minHeight));
   setWindowIcon(GTK_WINDOW(shell.window), shell.context.icon);
-  gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
+  gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(shell.view));
+  shell.startupMark = gtk_label_new(g_get_application_name());
+  gtk_style_context_add_class(gtk_widget_get_style_context(shell.startupMark), "startup-mark");
+  gtk_widget_set_halign(shell.startupMark, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(shell.startupMark, GTK_ALIGN_CENTER);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), shell.startupMark);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), shell.startupMark, TRUE);
+  gtk_container_add(GTK_CONTAINER(shell.window), overlay);
+  // Lays the mark out now (the first text layout loads the fonts), so that the window's first
+  // frame follows its mapping at once rather than after a blank moment.
+  GtkRequisition markSize;
+  gtk_widget_get_preferred_size(shell.startupMark, &markSize, nullptr);
   g_signal_connect(shell.window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   // The automation session closes the page through the view.
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
 
   webkit_web_view_load_uri(shell.view, (config.origin + "/" + windowConfig.url).c_str());
+  // The load is under way before the window maps; its first frame is the page background and
+  // the start-up mark, and the page's first content replaces them.
   gtk_widget_show_all(shell.window);
   gtk_widget_grab_focus(GTK_WIDGET(shell.view));
 
@@ -231,6 +313,7 @@ int run(int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") automation = true;
+  chooseSoftwareDrawing();
   g_set_prgname("brunora-till");
   g_set_application_name("Brunora");
 

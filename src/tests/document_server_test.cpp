@@ -21,6 +21,8 @@ const TableFixture& fixture() {
       {"/metadata.json", "{\"name\":\"brunora\"}"},
       {"/assets/index-0123456789abcdef0123456789abcdef.js", "import{a as b}from\"./x.js\";console.log(b)"},
       {"/assets/chunk.mjs", "export const a = 1;"},
+      {"/assets/TillScreen-ByH4Afjb.js", "export function TillScreen(){}"},
+      {"/assets/space-grotesk-latin-400-normal-CJ-V5oYT.woff2", kWoff2},
       {"/assets/logo.png", kPng},
       {"/assets/Font.ttf", kTtf},
       {"/assets/Font.woff2", kWoff2},
@@ -56,7 +58,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class DocumentRequests : public ::testing::TestWithParam<Case> {};
 
-TEST_P(DocumentRequests, AnswersTheDocumentItsTypeAndTheTwoHeaders) {
+TEST_P(DocumentRequests, AnswersTheDocumentItsTypeAndItsHeaders) {
   const DocumentTable table(fixture().table());
   const DocumentServer server(table, "brunora://localhost");
   const Case& c = GetParam();
@@ -64,9 +66,65 @@ TEST_P(DocumentRequests, AnswersTheDocumentItsTypeAndTheTwoHeaders) {
   EXPECT_EQ(response.status, c.status);
   EXPECT_EQ(response.contentType, c.type);
   if (!c.body.empty()) EXPECT_EQ(response.body, c.body);
-  ASSERT_EQ(response.headers.size(), 2u);
+  ASSERT_EQ(response.headers.size(), 3u);
   EXPECT_EQ(response.headers[0], (std::pair<std::string, std::string>{"Access-Control-Allow-Origin", "brunora://localhost"}));
   EXPECT_EQ(response.headers[1], (std::pair<std::string, std::string>{"Content-Type", c.type}));
+  EXPECT_EQ(response.headers[2].first, "Cache-Control");
+}
+
+struct CachingCase {
+  const char* name;
+  std::string address;
+  std::string type;
+  std::string_view caching;
+};
+void PrintTo(const CachingCase& c, std::ostream* os) { *os << c.name; }
+
+class DocumentCaching : public ::testing::TestWithParam<CachingCase> {};
+
+// Chunks, fonts and images named by their content are kept for good; the entry document,
+// and whatever falls back to it, is asked for anew so that a new build is picked up.
+TEST_P(DocumentCaching, KeepsContentNamedDocumentsAndRevalidatesTheRest) {
+  const DocumentTable table(fixture().table());
+  const DocumentServer server(table, "brunora://localhost");
+  const CachingCase& c = GetParam();
+  const DocumentResponse response = server.serve(c.address);
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.contentType, c.type);
+  ASSERT_EQ(response.headers.size(), 3u);
+  EXPECT_EQ(response.headers[2], (std::pair<std::string, std::string>{"Cache-Control", std::string(c.caching)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DocumentCaching,
+    ::testing::Values(
+        CachingCase{"ScreenChunk", "brunora://localhost/assets/TillScreen-ByH4Afjb.js", "text/javascript",
+                    kImmutableCaching},
+        CachingCase{"ChunkWithQuery", "brunora://localhost/assets/TillScreen-ByH4Afjb.js?v=1", "text/javascript",
+                    kImmutableCaching},
+        CachingCase{"LongHexHash", "brunora://localhost/assets/index-0123456789abcdef0123456789abcdef.js",
+                    "text/javascript", kImmutableCaching},
+        CachingCase{"Font", "brunora://localhost/assets/space-grotesk-latin-400-normal-CJ-V5oYT.woff2", "font/woff2",
+                    kImmutableCaching},
+        CachingCase{"EntryDocument", "brunora://localhost/index.html", "text/html", kRevalidatedCaching},
+        CachingCase{"BareOrigin", "brunora://localhost/", "text/html", kRevalidatedCaching},
+        CachingCase{"Icon", "brunora://localhost/favicon.ico", "image/vnd.microsoft.icon", kRevalidatedCaching},
+        CachingCase{"MissingChunkFallsBackToEntry", "brunora://localhost/assets/TillScreen-ByH4Afjc.js", "text/html",
+                    kRevalidatedCaching},
+        CachingCase{"NameWithoutHash", "brunora://localhost/assets/chunk.mjs", "text/javascript",
+                    kRevalidatedCaching}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DocumentCaching, RecognisesOnlyHashedNamesInTheAssetsFolder) {
+  EXPECT_TRUE(isContentHashedKey("/assets/index-DB9zVwcD.js"));
+  EXPECT_TRUE(isContentHashedKey("/assets/shift_fields-Pe6fuYKK.js"));
+  EXPECT_TRUE(isContentHashedKey("/assets/space-grotesk-latin-400-normal-CJ-V5oYT.woff2"));  // "-" inside the hash
+  EXPECT_FALSE(isContentHashedKey("/assets/my-fontfile.woff2"));        // a word, not a hash
+  EXPECT_FALSE(isContentHashedKey("/assets/latin-400-normal.woff2"));  // neither
+  EXPECT_FALSE(isContentHashedKey("/assets/index.js"));
+  EXPECT_FALSE(isContentHashedKey("/assets/a-B1c2.js"));  // too short
+  EXPECT_FALSE(isContentHashedKey("/index-DB9zVwcD.js"));
+  EXPECT_FALSE(isContentHashedKey("/assets/sub/index-DB9zVwcD.js"));
 }
 
 const std::string kJs = "import{a as b}from\"./x.js\";console.log(b)";
@@ -122,6 +180,7 @@ TEST(DocumentServer, Answers500WhenEvenTheEntryDocumentIsMissing) {
   EXPECT_EQ(response.contentType, "text/plain");
   EXPECT_EQ(response.body, "asset not found: a b");
   EXPECT_EQ(response.headers.at(0).second, "brunora://localhost");
+  EXPECT_EQ(response.headers.at(2).second, kRevalidatedCaching);
 }
 
 TEST(DocumentTable, FindsEveryKeyAndNothingElse) {

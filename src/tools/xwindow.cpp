@@ -1,12 +1,18 @@
 // Looks at and closes top-level X11 windows, for tests of the host window.
 //   brunora-xwindow find TITLE   prints {"id","title","width","height","minWidth","minHeight"} or exits 1
 //   brunora-xwindow close ID     asks the window to close, as its close button does (WM_DELETE_WINDOW)
+//   brunora-xwindow pixels ID    prints {"viewable","colours","dominant"} of what the window shows:
+//                                distinct colours (up to 256) and the most frequent one ("#rrggbb")
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -41,11 +47,30 @@ std::optional<Window> findByTitle(Display* display, Window parent, const std::st
   return found;
 }
 
+// Every other pixel of every other row: enough to count the colours of text and borders.
+nlohmann::json windowPixels(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+    return {{"viewable", false}, {"colours", 0}, {"dominant", ""}};
+  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return {{"viewable", false}, {"colours", 0}, {"dominant", ""}};
+  std::map<std::uint32_t, long> counts;
+  for (int y = 0; y < image->height; y += 2)
+    for (int x = 0; x < image->width; x += 2) ++counts[XGetPixel(image, x, y) & 0xffffff];
+  XDestroyImage(image);
+  auto dominant = counts.begin();
+  for (auto at = counts.begin(); at != counts.end(); ++at)
+    if (at->second > dominant->second) dominant = at;
+  char colour[8] = "";
+  if (dominant != counts.end()) std::snprintf(colour, sizeof colour, "#%06x", dominant->first);
+  return {{"viewable", true}, {"colours", std::min<std::size_t>(counts.size(), 256)}, {"dominant", colour}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: brunora-xwindow find TITLE | close ID\n";
+    std::cerr << "usage: brunora-xwindow find TITLE | close ID | pixels ID\n";
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -73,6 +98,9 @@ int main(int argc, char** argv) {
                 << "\n";
       status = 0;
     }
+  } else if (command == "pixels") {
+    std::cout << windowPixels(display, std::strtoul(argv[2], nullptr, 0)).dump() << "\n";
+    status = 0;
   } else if (command == "close") {
     const Window window = std::strtoul(argv[2], nullptr, 0);
     XEvent event{};

@@ -1,5 +1,7 @@
 #include "document_server.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "content_type.hpp"
@@ -37,6 +39,37 @@ std::string toKeyForm(std::string_view path) {
   return key.empty() ? "/" : key;
 }
 
+namespace {
+// A hash of the build: "-" then 8 characters of [A-Za-z0-9_-] (which may hold a "-" themselves),
+// or "-" then a longer run of [A-Za-z0-9_]. A plain lower-case word is a name, not a hash.
+bool endsWithHash(std::string_view stem) {
+  const auto isHashChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-'; };
+  const auto looksLikeWord = [](std::string_view part) {
+    for (char c : part)
+      if (!std::islower(static_cast<unsigned char>(c)) && c != '-') return false;
+    return true;
+  };
+  constexpr std::size_t kShort = 8;
+  if (stem.size() > kShort && stem[stem.size() - kShort - 1] == '-') {
+    const std::string_view hash = stem.substr(stem.size() - kShort);
+    if (std::all_of(hash.begin(), hash.end(), isHashChar) && !looksLikeWord(hash)) return true;
+  }
+  const std::size_t dash = stem.rfind('-');
+  if (dash == std::string_view::npos) return false;
+  const std::string_view hash = stem.substr(dash + 1);
+  return hash.size() > kShort && std::all_of(hash.begin(), hash.end(), isHashChar) && !looksLikeWord(hash);
+}
+}  // namespace
+
+bool isContentHashedKey(std::string_view key) {
+  constexpr std::string_view folder = "/assets/";
+  if (!key.starts_with(folder)) return false;
+  const std::string_view name = key.substr(folder.size());
+  const std::size_t dot = name.find('.');
+  if (name.find('/') != std::string_view::npos || dot == std::string_view::npos) return false;
+  return endsWithHash(name.substr(0, dot));
+}
+
 DocumentResponse DocumentServer::serve(std::string_view address) const {
   const std::string path = requestedPath(address);
   std::optional<std::string> body;
@@ -58,6 +91,8 @@ DocumentResponse DocumentServer::serve(std::string_view address) const {
     response.body = endsWith(key, ".html") ? toValidUtf8(*body) : std::move(*body);
   }
   response.headers.emplace_back("Content-Type", response.contentType);
+  const bool immutable = response.status == 200 && isContentHashedKey(key);
+  response.headers.emplace_back("Cache-Control", immutable ? kImmutableCaching : kRevalidatedCaching);
   return response;
 }
 

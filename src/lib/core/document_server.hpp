@@ -38,4 +38,14 @@ std::string requestedPath(std::string_view address);
 // A path in key form: a leading "/" and "/" between components ("\" also separates).
 std::string toKeyForm(std::string_view path);
 
+// Whether a document key names a build output whose name carries its content hash
+// ("/assets/TillScreen-ByH4Afjb.js"): such a document never changes under that name.
+bool isContentHashedKey(std::string_view key);
+
+// Cache-Control of the documents: hashed chunks, fonts and images are kept for good and
+// fetched once per run at most; everything else (the entry document, the icon, and every
+// fallback to the entry document) is asked for anew.
+inline constexpr std::string_view kImmutableCaching = "public, max-age=31536000, immutable";
+inline constexpr std::string_view kRevalidatedCaching = "no-cache";
+
 }  // namespace brunora
