@@ -5,12 +5,13 @@
 import { useEffect, useState } from "react";
 import { Modal, StyleSheet, View } from "react-native";
 import { PORTAL_URL } from "@/config";
+import { colors } from "@/theme/colors";
 import { useBrandName } from "@/utils/brand";
 import { checkForUpdate, type UpdateOffer } from "@/utils/updateCheck";
 import { Button } from "./Button";
 import { Text } from "./Text";
 
-const TINT = "#C40021";
+const TINT = colors.palette.primary500;
 
 /** Hands the address to the user's browser: the host sends every new-window request there. */
 function openOutside(url: string): void {
@@ -60,15 +61,15 @@ const styles = StyleSheet.create({
   page: { flex: 1, backgroundColor: TINT, alignItems: "center", justifyContent: "center", padding: 28 },
   column: { width: "100%", maxWidth: 420, alignItems: "center" },
   rocket: { fontSize: 40, marginBottom: 16 },
-  heading: { color: "#FFFFFF", textAlign: "center", marginBottom: 12 },
+  heading: { color: colors.palette.white, textAlign: "center", marginBottom: 12 },
   body: {
-    color: "#FFFFFF",
+    color: colors.palette.white,
     textAlign: "center",
     fontSize: 14,
     lineHeight: 20,
     opacity: 0.92,
     marginBottom: 28,
   },
-  button: { backgroundColor: "#FFFFFF", alignSelf: "stretch" },
+  button: { backgroundColor: colors.palette.white, alignSelf: "stretch" },
   buttonText: { color: TINT },
 });

@@ -6,6 +6,7 @@ import { type CartLine, formatMoney } from "@/models/cart";
 import type { OrderType, Payment, PaymentMethod, SaleInput, SaleLine, SalePayment } from "@/models/sale";
 import type { CashMovementType } from "@/models/shift";
 import type { CashMovementBody } from "@/services/api/shiftService";
+import { colors } from "@/theme/colors";
 
 /** The payment methods in the order every screen offers them. */
 export const PAYMENT_METHOD_OPTIONS: readonly { value: PaymentMethod; label: string; icon: string }[] = [
@@ -234,8 +235,8 @@ export function idempotencyKeyFor(
 // --- Cash movements ------------------------------------------------------------------------------
 
 export const CASH_MOVEMENT_TEXTS: Record<CashMovementType, { button: string; color: string }> = {
-  IN: { button: "Enregistrer l'entrée", color: "#16A34A" },
-  OUT: { button: "Enregistrer la sortie", color: "#DC2626" },
+  IN: { button: "Enregistrer l'entrée", color: colors.palette.leaf600 },
+  OUT: { button: "Enregistrer la sortie", color: colors.palette.red600 },
 };
 
 export type CashMovementValidation =

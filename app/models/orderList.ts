@@ -4,6 +4,7 @@
  * chips, the title and the tab badge.
  */
 import type { Order, OrderStatus, OrderType } from "@/models/sale";
+import { colors } from "@/theme/colors";
 
 export const ORDER_PAGE_SIZE = 50;
 export const ORDER_LIST_POLL_MS = 5000;
@@ -21,20 +22,20 @@ export const STATUS_FILTERS: readonly { value: OrderStatusFilter; label: string 
   { value: "CANCELLED", label: "Annulées" },
 ];
 export const SOURCE_FILTERS: readonly { value: OrderSourceFilter; label: string; colour: string }[] = [
-  { value: "all", label: "Tout", colour: "#6B7280" },
-  { value: "pos", label: "POS caisse", colour: "#8B5CF6" },
-  { value: "web", label: "Web", colour: "#3B82F6" },
+  { value: "all", label: "Tout", colour: colors.palette.gray500 },
+  { value: "pos", label: "POS caisse", colour: colors.palette.violet500 },
+  { value: "web", label: "Web", colour: colors.palette.blue500 },
 ];
 export const PAYMENT_FILTERS: readonly { value: PaymentStatusFilter; label: string; colour: string }[] = [
-  { value: "all", label: "Tous", colour: "#6B7280" },
-  { value: "paid", label: "Payé", colour: "#10B981" },
-  { value: "unpaid", label: "Non payé", colour: "#D97706" },
+  { value: "all", label: "Tous", colour: colors.palette.gray500 },
+  { value: "paid", label: "Payé", colour: colors.palette.emerald500 },
+  { value: "unpaid", label: "Non payé", colour: colors.palette.amber600 },
 ];
 
 export const STATUS_COLOURS: Record<OrderStatus, string> = {
-  PENDING: "#F59E0B",
-  DELIVERED: "#6B7280",
-  CANCELLED: "#EF4444",
+  PENDING: colors.palette.amber500,
+  DELIVERED: colors.palette.gray500,
+  CANCELLED: colors.palette.red500,
 };
 
 /** The filters of the list; `dayOffset` null means every day. */

@@ -75,6 +75,25 @@ const palette = {
   cream50: "#FFF8F3",
   cream200: "#F3E3D8",
 
+  // The order list, settings and console screens.
+  violet500: "#8B5CF6",
+  emerald500: "#10B981",
+  amber500: "#F59E0B",
+  sand200: "#E8D5C4",
+  cocoa900: "#2D1B12",
+  cocoa500: "#8B6E5A",
+  emerald100: "#D1FAE5",
+  green500: "#22C55E",
+  blue500: "#3B82F6",
+  forest700: "#2E7D32",
+  violet100: "#EDE9FE",
+  violet800: "#5B21B6",
+  wheat200: "#F5D7A1",
+  stone400: "#B8A898",
+  gray600: "#4B5563",
+  forest700a12: "#2E7D3220",
+  coral500a12: "#E74C3C20",
+
   overlay20: "rgba(20, 20, 20, 0.2)",
   overlay50: "rgba(20, 20, 20, 0.5)",
   // The till's sheet and confirmation backdrops, the ticket sheet's shade and the tiles' badge ground.

@@ -1,4 +1,5 @@
 import { Pressable, StyleSheet, Text } from "react-native";
+import { colors } from "@/theme/colors";
 
 /** A filter chip: outlined, filled with its colour when chosen. */
 export function Chip(props: {
@@ -19,7 +20,7 @@ export function Chip(props: {
       accessibilityState={{ selected: chosen, disabled: !!disabled }}
       style={[
         styles.chip,
-        { borderColor: chosen ? colour : "#E5E7EB" },
+        { borderColor: chosen ? colour : colors.palette.gray200 },
         chosen && { backgroundColor: colour },
         disabled && styles.faded,
       ]}
@@ -36,9 +37,9 @@ const styles = StyleSheet.create({
     paddingHorizontal: 12,
     paddingVertical: 6,
     marginRight: 8,
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.palette.white,
   },
-  text: { fontSize: 13, color: "#111827", fontWeight: "600" },
-  chosenText: { color: "#FFFFFF" },
+  text: { fontSize: 13, color: colors.palette.gray900, fontWeight: "600" },
+  chosenText: { color: colors.palette.white },
   faded: { opacity: 0.4 },
 });

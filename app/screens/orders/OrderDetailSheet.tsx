@@ -48,10 +48,11 @@ import {
   updateOrderStatus,
 } from "@/services/api/orderService";
 import { listTables, startTableSession } from "@/services/api/poolTableService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { loadString, loyaltyDoneKey, saveString } from "@/utils/storage";
 
-const BRAND = "#C40021";
+const BRAND = colors.palette.primary500;
 
 export type OrderLoyaltyState = "idle" | "searching" | "found" | "created" | "done" | "skipped";
 
@@ -315,7 +316,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
               testID="order-note-save"
             >
               {saveNote.busy ? (
-                <ActivityIndicator color="#FFFFFF" />
+                <ActivityIndicator color={colors.palette.white} />
               ) : (
                 <Text style={styles.smallButtonText}>Enregistrer la note</Text>
               )}
@@ -382,11 +383,11 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                     <View style={styles.buttons}>
                       <ActionButton
                         label="Valider le cadeau"
-                        colour="#D97706"
+                        colour={colors.palette.amber600}
                         busy={validateGift.busy}
                         onPress={() => void validateGift.run()}
                       />
-                      <ActionButton label="Ignorer" colour="#6B7280" onPress={skipLoyalty} />
+                      <ActionButton label="Ignorer" colour={colors.palette.gray500} onPress={skipLoyalty} />
                     </View>
                   </View>
                 ) : (
@@ -416,7 +417,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                         busy={confirmPoints.busy}
                         onPress={() => void confirmPoints.run()}
                       />
-                      <ActionButton label="Ignorer" colour="#6B7280" onPress={skipLoyalty} />
+                      <ActionButton label="Ignorer" colour={colors.palette.gray500} onPress={skipLoyalty} />
                     </View>
                   </View>
                 )}
@@ -437,7 +438,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                 <ActionButton
                   key={target}
                   label={ORDER_STATUS_LABELS[target]}
-                  colour={target === "CANCELLED" ? "#EF4444" : STATUS_COLOURS[target]}
+                  colour={target === "CANCELLED" ? colors.palette.red500 : STATUS_COLOURS[target]}
                   busy={false}
                   disabled={change.busy}
                   onPress={() => moveTo(target)}
@@ -452,7 +453,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
           <Section title="Billard">
             <ActionButton
               label="🎱 Démarrer le billard pour cette commande"
-              colour="#8B5CF6"
+              colour={colors.palette.violet500}
               onPress={() => {
                 if (activeStore) setPickerOpen(true);
               }}
@@ -464,12 +465,12 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
           <View style={styles.buttons}>
             <ActionButton
               label="🖨 Ticket caisse"
-              colour="#374151"
+              colour={colors.palette.gray700}
               onPress={() => requestPrint(order, { printReceipt: true, enabled: true })}
             />
             <ActionButton
               label="🍳 Ticket cuisine"
-              colour="#374151"
+              colour={colors.palette.gray700}
               onPress={() => requestPrint(order, { printKitchen: true, printReceipt: false, enabled: true })}
             />
           </View>
@@ -587,7 +588,7 @@ function ActionButton(props: {
       testID={props.testID}
     >
       {props.busy ? (
-        <ActivityIndicator color="#FFFFFF" />
+        <ActivityIndicator color={colors.palette.white} />
       ) : (
         <Text style={styles.actionText}>{props.label}</Text>
       )}
@@ -605,70 +606,76 @@ const styles = StyleSheet.create({
     paddingVertical: 3,
   },
   pillText: { fontWeight: "700" },
-  sessionBox: { marginTop: 10, padding: 10, borderRadius: 10, backgroundColor: "#EDE9FE" },
-  sessionText: { fontWeight: "700", color: "#5B21B6" },
+  sessionBox: { marginTop: 10, padding: 10, borderRadius: 10, backgroundColor: colors.palette.violet100 },
+  sessionText: { fontWeight: "700", color: colors.palette.violet800 },
   payToggle: { marginTop: 12, padding: 12, borderRadius: 10, alignItems: "center" },
-  payPaid: { backgroundColor: "#D1FAE5" },
-  payUnpaid: { backgroundColor: "#FEF3C7" },
-  payText: { fontWeight: "700", color: "#111827" },
+  payPaid: { backgroundColor: colors.palette.emerald100 },
+  payUnpaid: { backgroundColor: colors.palette.amber100 },
+  payText: { fontWeight: "700", color: colors.palette.gray900 },
   faded: { opacity: 0.5 },
   section: { marginTop: 16 },
   sectionTitle: {
     fontWeight: "700",
-    color: "#6B7280",
+    color: colors.palette.gray500,
     marginBottom: 6,
     textTransform: "uppercase",
     fontSize: 12,
   },
-  value: { color: "#111827" },
+  value: { color: colors.palette.gray900 },
   bold: { fontWeight: "700" },
-  muted: { color: "#6B7280", marginTop: 2 },
-  code: { color: "#9CA3AF", fontSize: 12, marginTop: 2 },
+  muted: { color: colors.palette.gray500, marginTop: 2 },
+  code: { color: colors.palette.gray400, fontSize: 12, marginTop: 2 },
   note: {
     borderWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.palette.gray200,
     borderRadius: 8,
     minHeight: 60,
     padding: 8,
-    color: "#111827",
+    color: colors.palette.gray900,
   },
   smallButton: { marginTop: 8, backgroundColor: BRAND, borderRadius: 8, padding: 10, alignItems: "center" },
-  smallButtonText: { color: "#FFFFFF", fontWeight: "700" },
+  smallButtonText: { color: colors.palette.white, fontWeight: "700" },
   itemRow: { flexDirection: "row", alignItems: "center", paddingVertical: 6, gap: 8 },
   tick: {
     width: 24,
     height: 24,
     borderRadius: 6,
     borderWidth: 2,
-    borderColor: "#D1D5DB",
+    borderColor: colors.palette.gray300,
     alignItems: "center",
     justifyContent: "center",
   },
-  tickOn: { backgroundColor: "#10B981", borderColor: "#10B981" },
-  tickMark: { color: "#FFFFFF", fontWeight: "700" },
-  qty: { fontWeight: "700", color: "#111827", width: 28 },
+  tickOn: { backgroundColor: colors.palette.emerald500, borderColor: colors.palette.emerald500 },
+  tickMark: { color: colors.palette.white, fontWeight: "700" },
+  qty: { fontWeight: "700", color: colors.palette.gray900, width: 28 },
   itemText: { flex: 1 },
-  readyText: { color: "#9CA3AF" },
+  readyText: { color: colors.palette.gray400 },
   line: { flexDirection: "row", justifyContent: "space-between", paddingVertical: 3 },
-  giftBox: { marginTop: 8, padding: 10, borderRadius: 10, backgroundColor: "#FEF9C3" },
-  giftTitle: { fontWeight: "700", color: "#854D0E" },
+  giftBox: { marginTop: 8, padding: 10, borderRadius: 10, backgroundColor: colors.palette.yellow100 },
+  giftTitle: { fontWeight: "700", color: colors.palette.yellow800 },
   buttons: { flexDirection: "row", flexWrap: "wrap", gap: 8, marginTop: 8 },
   stepper: { flexDirection: "row", alignItems: "center", gap: 12, marginTop: 6 },
   step: {
     width: 36,
     height: 36,
     borderRadius: 18,
-    backgroundColor: "#F3F4F6",
+    backgroundColor: colors.palette.gray100,
     alignItems: "center",
     justifyContent: "center",
   },
   stepText: { fontSize: 18, fontWeight: "700" },
   stepValue: { fontSize: 18, fontWeight: "700", minWidth: 28, textAlign: "center" },
   actionButton: { borderRadius: 8, paddingHorizontal: 14, paddingVertical: 10, alignItems: "center" },
-  actionText: { color: "#FFFFFF", fontWeight: "700" },
+  actionText: { color: colors.palette.white, fontWeight: "700" },
   backdrop: { flex: 1, backgroundColor: "rgba(0,0,0,0.45)", alignItems: "center", justifyContent: "center" },
-  picker: { backgroundColor: "#FFFFFF", borderRadius: 12, padding: 16, width: 360, maxWidth: "90%" },
+  picker: {
+    backgroundColor: colors.palette.white,
+    borderRadius: 12,
+    padding: 16,
+    width: 360,
+    maxWidth: "90%",
+  },
   pickerTitle: { fontWeight: "700", fontSize: 16, marginBottom: 10 },
-  pickerRow: { paddingVertical: 10, borderBottomWidth: 1, borderBottomColor: "#E5E7EB" },
+  pickerRow: { paddingVertical: 10, borderBottomWidth: 1, borderBottomColor: colors.palette.gray200 },
   pickerCancel: { marginTop: 12, alignSelf: "flex-end" },
 });

@@ -37,10 +37,11 @@ import type { Order } from "@/models/sale";
 import { setPendingOrdersCount } from "@/navigators/pendingOrders";
 import { getOrder, listOrders } from "@/services/api/orderService";
 import { listDevices } from "@/services/api/shiftService";
+import { colors } from "@/theme/colors";
 import { Chip } from "./Chip";
 import { OrderDetailSheet } from "./OrderDetailSheet";
 
-const BRAND = "#C40021";
+const BRAND = colors.palette.primary500;
 
 function withTimeout<T>(request: Promise<T>, ms: number, text: string): Promise<T> {
   return new Promise<T>((resolve, reject) => {
@@ -254,7 +255,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
           <Chip
             label="Tous"
             chosen={filters.storeId === null}
-            colour="#6B7280"
+            colour={colors.palette.gray500}
             onPress={() => set({ storeId: null })}
           />
           {accessibleStores.map((store) => (
@@ -289,7 +290,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
             <Chip
               label="Tout"
               chosen={filters.dayOffset === null}
-              colour="#6B7280"
+              colour={colors.palette.gray500}
               onPress={() => set({ dayOffset: null })}
               testID="orders-day-all"
             />
@@ -335,7 +336,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
               <Chip
                 label="Toutes"
                 chosen={filters.deviceId === null}
-                colour="#6B7280"
+                colour={colors.palette.gray500}
                 onPress={() => set({ deviceId: null })}
               />
               {devices.data.map((device) => (
@@ -343,7 +344,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
                   key={device.id}
                   label={device.name}
                   chosen={filters.deviceId === device.id}
-                  colour="#8B5CF6"
+                  colour={colors.palette.violet500}
                   onPress={() => set({ deviceId: device.id })}
                 />
               ))}
@@ -411,7 +412,9 @@ export function OrderCard({ order, now, onPress }: { order: Order; now: Date; on
         <Text style={styles.total}>{formatMoney(order.total)}</Text>
         <Text style={styles.muted}>{orderTimeLabel(order.createdAt, now)}</Text>
         <View style={[styles.payBadge, paid ? styles.paid : styles.unpaid]}>
-          <Text style={[styles.payText, { color: paid ? "#10B981" : "#D97706" }]}>
+          <Text
+            style={[styles.payText, { color: paid ? colors.palette.emerald500 : colors.palette.amber600 }]}
+          >
             {paid ? "Payé" : "Non payé"}
           </Text>
         </View>
@@ -431,7 +434,7 @@ function labelOfStatus(status: Order["status"]): string {
 }
 
 const styles = StyleSheet.create({
-  screen: { flex: 1, backgroundColor: "#F9FAFB" },
+  screen: { flex: 1, backgroundColor: colors.palette.gray50 },
   titleRow: {
     flexDirection: "row",
     alignItems: "center",
@@ -439,61 +442,61 @@ const styles = StyleSheet.create({
     paddingTop: 16,
     paddingBottom: 8,
   },
-  title: { fontSize: 22, fontWeight: "700", color: "#111827" },
+  title: { fontSize: 22, fontWeight: "700", color: colors.palette.gray900 },
   titleBadge: {
     marginLeft: 8,
-    backgroundColor: "#EF4444",
+    backgroundColor: colors.palette.red500,
     borderRadius: 10,
     paddingHorizontal: 8,
     minWidth: 20,
     alignItems: "center",
   },
-  titleBadgeText: { color: "#FFFFFF", fontWeight: "700", fontSize: 12 },
+  titleBadgeText: { color: colors.palette.white, fontWeight: "700", fontSize: 12 },
   spacer: { flex: 1 },
   iconButton: { paddingHorizontal: 12, paddingVertical: 6, marginRight: 8 },
-  iconText: { fontSize: 20, color: "#111827" },
+  iconText: { fontSize: 20, color: colors.palette.gray900 },
   faded: { opacity: 0.4 },
   toggle: { borderWidth: 1, borderColor: BRAND, borderRadius: 16, paddingHorizontal: 12, paddingVertical: 6 },
   toggleFilled: { backgroundColor: BRAND },
   toggleText: { color: BRAND, fontWeight: "600" },
-  toggleTextFilled: { color: "#FFFFFF" },
+  toggleTextFilled: { color: colors.palette.white },
   row: { flexGrow: 0, marginBottom: 8 },
   rowContent: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16 },
-  rowLabel: { marginRight: 8, color: "#6B7280", fontWeight: "600" },
+  rowLabel: { marginRight: 8, color: colors.palette.gray500, fontWeight: "600" },
   panel: {
     paddingVertical: 8,
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.palette.white,
     borderTopWidth: 1,
     borderBottomWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.palette.gray200,
   },
   panelRow: { marginTop: 8 },
   body: { flex: 1 },
   centre: { marginTop: 40 },
-  error: { color: "#EF4444", textAlign: "center", marginTop: 40 },
-  empty: { color: "#6B7280", textAlign: "center", marginTop: 40 },
+  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40 },
+  empty: { color: colors.palette.gray500, textAlign: "center", marginTop: 40 },
   listContent: { padding: 16, paddingBottom: 32 },
   card: {
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.palette.white,
     borderRadius: 12,
     padding: 12,
     marginBottom: 10,
     borderWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.palette.gray200,
   },
   cardHead: { flexDirection: "row", justifyContent: "space-between", alignItems: "center" },
-  reference: { fontWeight: "700", fontSize: 16, color: "#111827" },
+  reference: { fontWeight: "700", fontSize: 16, color: colors.palette.gray900 },
   badge: { borderWidth: 1, borderRadius: 10, paddingHorizontal: 8, paddingVertical: 2 },
   badgeText: { fontSize: 12, fontWeight: "700" },
-  customer: { marginTop: 4, color: "#111827", fontWeight: "600" },
-  muted: { color: "#6B7280", marginTop: 2 },
+  customer: { marginTop: 4, color: colors.palette.gray900, fontWeight: "600" },
+  muted: { color: colors.palette.gray500, marginTop: 2 },
   cardLine: { flexDirection: "row", alignItems: "center", flexWrap: "wrap", gap: 10, marginTop: 6 },
-  total: { fontWeight: "700", color: "#111827" },
+  total: { fontWeight: "700", color: colors.palette.gray900 },
   payBadge: { borderRadius: 8, paddingHorizontal: 6, paddingVertical: 2 },
-  paid: { backgroundColor: "#D1FAE5" },
-  unpaid: { backgroundColor: "#FEF3C7" },
+  paid: { backgroundColor: colors.palette.emerald100 },
+  unpaid: { backgroundColor: colors.palette.amber100 },
   payText: { fontSize: 12, fontWeight: "700" },
-  session: { color: "#8B5CF6", fontWeight: "600" },
+  session: { color: colors.palette.violet500, fontWeight: "600" },
   more: { alignSelf: "center", padding: 12 },
   moreText: { color: BRAND, fontWeight: "700" },
 });

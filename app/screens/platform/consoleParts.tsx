@@ -2,16 +2,17 @@
 import type { ReactNode } from "react";
 import { type KeyboardTypeOptions, Pressable, StyleSheet, Switch, Text, TextInput, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { colors } from "@/theme/colors";
 
 export const palette = {
-  bg: "#FFF8F3",
-  card: "#FFFFFF",
-  primary: "#A33B20",
-  border: "#E8D5C4",
-  text: "#2D1B12",
-  muted: "#8B6E5A",
-  danger: "#E74C3C",
-  ok: "#2E7D32",
+  bg: colors.palette.cream50,
+  card: colors.palette.white,
+  primary: colors.palette.brick500,
+  border: colors.palette.sand200,
+  text: colors.palette.cocoa900,
+  muted: colors.palette.cocoa500,
+  danger: colors.palette.coral500,
+  ok: colors.palette.forest700,
 } as const;
 
 export function Field({
@@ -127,8 +128,8 @@ export function FeatureRow({
         value={value}
         disabled={disabled}
         onValueChange={onChange}
-        trackColor={{ false: "#D1D5DB", true: palette.primary }}
-        thumbColor="#FFFFFF"
+        trackColor={{ false: colors.palette.gray300, true: palette.primary }}
+        thumbColor={colors.palette.white}
       />
     </View>
   );
@@ -173,7 +174,7 @@ export const consoleStyles = StyleSheet.create({
   title: { fontSize: 17, fontWeight: "700", color: palette.text, flex: 1, textAlign: "center" },
   muted: { color: palette.muted, fontSize: 13 },
   primary: { backgroundColor: palette.primary, borderRadius: 10, paddingVertical: 12, alignItems: "center" },
-  primaryText: { color: "#FFFFFF", fontWeight: "700" },
+  primaryText: { color: colors.palette.white, fontWeight: "700" },
   dangerButton: {
     backgroundColor: palette.danger,
     borderRadius: 10,
@@ -221,8 +222,8 @@ const styles = StyleSheet.create({
     borderRadius: 8,
     overflow: "hidden",
   },
-  badgeOk: { backgroundColor: "#2E7D3220", color: palette.ok },
-  badgeOff: { backgroundColor: "#E74C3C20", color: palette.danger },
+  badgeOk: { backgroundColor: colors.palette.forest700a12, color: palette.ok },
+  badgeOff: { backgroundColor: colors.palette.coral500a12, color: palette.danger },
   section: { fontSize: 12, fontWeight: "700", color: palette.muted, marginTop: 8, letterSpacing: 0.5 },
   featureRow: {
     flexDirection: "row",

@@ -14,6 +14,7 @@ import {
 import type { Order } from "@/models/sale";
 import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
@@ -97,8 +98,12 @@ export function LoyaltyStep(props: {
                 <Text style={styles.giftTitle}>🎁 Cadeau disponible</Text>
                 <Text style={styles.text}>{`${name} · ${card.currentStampCount} tampon(s)`}</Text>
               </View>
-              <StepButton label="Valider le cadeau" colour="#D97706" onPress={() => void gift.run()} />
-              <StepButton label="Ignorer" colour="#6B7280" onPress={onFinish} />
+              <StepButton
+                label="Valider le cadeau"
+                colour={colors.palette.amber600}
+                onPress={() => void gift.run()}
+              />
+              <StepButton label="Ignorer" colour={colors.palette.gray500} onPress={onFinish} />
             </View>
           ) : (
             <View>
@@ -129,7 +134,7 @@ export function LoyaltyStep(props: {
                 colour={POS_COLORS.brand}
                 onPress={() => void confirm.run()}
               />
-              <StepButton label="Ignorer" colour="#6B7280" onPress={onFinish} />
+              <StepButton label="Ignorer" colour={colors.palette.gray500} onPress={onFinish} />
             </View>
           )}
         </View>
@@ -198,7 +203,7 @@ export function LoyaltyCardField(props: {
           style={[styles.searchButton, search.busy && styles.faded]}
         >
           {search.busy ? (
-            <ActivityIndicator color="#FFFFFF" />
+            <ActivityIndicator color={colors.palette.white} />
           ) : (
             <Text style={styles.searchText}>Chercher</Text>
           )}
@@ -220,7 +225,7 @@ export function LoyaltyCardField(props: {
                   <Text style={styles.giftTitle}>🎁 Cadeau disponible</Text>
                   <StepButton
                     label="Valider le cadeau"
-                    colour="#D97706"
+                    colour={colors.palette.amber600}
                     onPress={() => props.onGift(card.id)}
                   />
                 </View>
@@ -254,10 +259,16 @@ const styles = StyleSheet.create({
   title: { fontSize: 16, fontWeight: "700", color: POS_COLORS.text },
   text: { fontSize: 14, color: POS_COLORS.text },
   code: { fontSize: 12, color: POS_COLORS.placeholder },
-  giftBanner: { backgroundColor: "#FEF9C3", borderRadius: 10, padding: 12, marginTop: 8, gap: 6 },
-  giftTitle: { fontSize: 15, fontWeight: "700", color: "#854D0E" },
-  okBanner: { backgroundColor: "#DCFCE7", borderRadius: 10, padding: 12, marginTop: 8 },
-  okTitle: { fontSize: 15, fontWeight: "700", color: "#166534" },
+  giftBanner: {
+    backgroundColor: colors.palette.yellow100,
+    borderRadius: 10,
+    padding: 12,
+    marginTop: 8,
+    gap: 6,
+  },
+  giftTitle: { fontSize: 15, fontWeight: "700", color: colors.palette.yellow800 },
+  okBanner: { backgroundColor: colors.palette.leaf100, borderRadius: 10, padding: 12, marginTop: 8 },
+  okTitle: { fontSize: 15, fontWeight: "700", color: colors.palette.leaf800 },
   stepper: { flexDirection: "row", alignItems: "center", gap: 16 },
   stepKey: {
     width: 40,
@@ -270,7 +281,7 @@ const styles = StyleSheet.create({
   stepKeyText: { fontSize: 20, fontWeight: "700" },
   points: { fontSize: 20, fontWeight: "700", minWidth: 32, textAlign: "center" },
   stepButton: { marginTop: 8, borderRadius: 10, paddingVertical: 12, alignItems: "center" },
-  stepButtonText: { color: "#FFFFFF", fontWeight: "700", fontSize: 15 },
+  stepButtonText: { color: colors.palette.white, fontWeight: "700", fontSize: 15 },
   codeRow: { flexDirection: "row", gap: 8, alignItems: "center" },
   flex: { flex: 1 },
   searchButton: {
@@ -279,7 +290,7 @@ const styles = StyleSheet.create({
     paddingHorizontal: 16,
     paddingVertical: 12,
   },
-  searchText: { color: "#FFFFFF", fontWeight: "700" },
+  searchText: { color: colors.palette.white, fontWeight: "700" },
   faded: { opacity: 0.5 },
   cardBlock: { marginTop: 10, padding: 12, borderRadius: 10, backgroundColor: POS_COLORS.page, gap: 4 },
 });

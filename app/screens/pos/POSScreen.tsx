@@ -330,7 +330,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
               style={[styles.checkout, append.busy && styles.dimmed]}
             >
               {append.busy ? (
-                <ActivityIndicator color="#FFFFFF" />
+                <ActivityIndicator color={colors.palette.white} />
               ) : (
                 <Text style={styles.checkoutLabel}>Ajouter à la commande</Text>
               )}
@@ -440,16 +440,21 @@ const styles = StyleSheet.create({
   targetBanner: {
     flexDirection: "row",
     alignItems: "center",
-    backgroundColor: "#FEF3C7",
+    backgroundColor: colors.palette.amber100,
     borderBottomWidth: 1,
-    borderBottomColor: "#F59E0B",
+    borderBottomColor: colors.palette.amber500,
     paddingHorizontal: 16,
     paddingVertical: 8,
     gap: 12,
   },
-  targetText: { flex: 1, fontSize: 14, fontWeight: "700", color: "#92400E" },
-  targetLeave: { paddingHorizontal: 12, paddingVertical: 6, borderRadius: 8, backgroundColor: "#FFFFFF" },
-  targetLeaveText: { color: "#92400E", fontWeight: "700" },
+  targetText: { flex: 1, fontSize: 14, fontWeight: "700", color: colors.palette.amber800 },
+  targetLeave: {
+    paddingHorizontal: 12,
+    paddingVertical: 6,
+    borderRadius: 8,
+    backgroundColor: colors.palette.white,
+  },
+  targetLeaveText: { color: colors.palette.amber800, fontWeight: "700" },
   pickerBody: { paddingHorizontal: 20, paddingBottom: 20, gap: 4 },
   pickerRow: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: POS_COLORS.border },
   pickerRowText: { fontSize: 15, color: POS_COLORS.text },

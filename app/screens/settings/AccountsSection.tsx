@@ -5,6 +5,7 @@ import { useAction } from "@/hooks";
 import type { User } from "@/models/auth";
 import { errorText } from "@/services/api/api";
 import { createUser, updateUser } from "@/services/api/pymService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { type AccountForm, accountBody, EMPTY_ACCOUNT } from "./accountRules";
@@ -116,9 +117,9 @@ const styles = StyleSheet.create({
     alignItems: "center",
     gap: 10,
     borderTopWidth: 1,
-    borderTopColor: "#F3F4F6",
+    borderTopColor: colors.palette.gray100,
     paddingTop: 10,
   },
-  bold: { fontWeight: "700", color: "#111827" },
+  bold: { fontWeight: "700", color: colors.palette.gray900 },
   off: { opacity: 0.5 },
 });

@@ -8,6 +8,7 @@ import {
   pickAndUploadAdSlideImage,
   pickAndUploadAdSlideVideo,
 } from "@/services/upload/uploadAdSlide";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";
 
@@ -34,11 +35,11 @@ export const WHATSAPP_POLL_MS = 15_000;
 
 /** The text and dot colour of a link state. */
 export function whatsappStatusView(status: string | null): { text: string; color: string } {
-  if (status === null) return { text: "Statut inconnu", color: "#ef4444" };
-  if (status === "connected") return { text: "Connecté", color: "#22c55e" };
-  if (status === "qr_ready") return { text: "QR à scanner", color: "#f59e0b" };
-  if (status === "initializing") return { text: "Démarrage…", color: "#f59e0b" };
-  return { text: "Déconnecté", color: "#ef4444" };
+  if (status === null) return { text: "Statut inconnu", color: colors.palette.red500 };
+  if (status === "connected") return { text: "Connecté", color: colors.palette.green500 };
+  if (status === "qr_ready") return { text: "QR à scanner", color: colors.palette.amber500 };
+  if (status === "initializing") return { text: "Démarrage…", color: colors.palette.amber500 };
+  return { text: "Déconnecté", color: colors.palette.red500 };
 }
 
 export interface WhatsappLink {
@@ -241,10 +242,10 @@ const styles = StyleSheet.create({
     alignItems: "center",
     gap: 10,
     borderWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.palette.gray200,
     borderRadius: 8,
     padding: 10,
   },
-  bold: { fontWeight: "700", color: "#111827" },
+  bold: { fontWeight: "700", color: colors.palette.gray900 },
   off: { opacity: 0.5 },
 });

@@ -15,6 +15,7 @@ import { useAppLanguage } from "@/i18n/LanguageProvider";
 import type { Store } from "@/models/store";
 import { patchConfig } from "@/services/api/pymService";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { areAnnouncementsEnabled, setAnnouncementsEnabled } from "@/utils/announcements";
 import { brandName } from "@/utils/brand";
@@ -211,13 +212,13 @@ export function SettingsScreen() {
         />
         <SettingsField
           label="Couleur principale"
-          placeholder="#A33B20"
+          placeholder={colors.palette.brick500}
           value={form.brandPrimaryColor}
           onChange={set("brandPrimaryColor")}
         />
         <SettingsField
           label="Couleur secondaire"
-          placeholder="#F5D7A1"
+          placeholder={colors.palette.wheat200}
           value={form.brandAccentColor}
           onChange={set("brandAccentColor")}
         />
@@ -540,22 +541,27 @@ export function SettingsScreen() {
 
 const styles = StyleSheet.create({
   flex: { flex: 1 },
-  page: { flex: 1, backgroundColor: "#F3F4F6" },
+  page: { flex: 1, backgroundColor: colors.palette.gray100 },
   content: { padding: 16, maxWidth: 860, width: "100%", alignSelf: "center" },
   row: {
     flexDirection: "row",
     alignItems: "center",
     gap: 12,
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.palette.white,
     borderRadius: 14,
     padding: 16,
     marginBottom: 12,
   },
   rowIcon: { fontSize: 20 },
-  rowTitle: { fontWeight: "700", fontSize: 16, color: "#111827" },
-  chevron: { fontSize: 22, color: "#9CA3AF" },
-  backBar: { padding: 14, backgroundColor: "#FFFFFF", borderBottomWidth: 1, borderBottomColor: "#E5E7EB" },
-  backText: { color: "#C40021", fontWeight: "600" },
-  logCard: { backgroundColor: "#F3F4F6", borderRadius: 8, padding: 10 },
-  logAction: { fontWeight: "600", color: "#111827" },
+  rowTitle: { fontWeight: "700", fontSize: 16, color: colors.palette.gray900 },
+  chevron: { fontSize: 22, color: colors.palette.gray400 },
+  backBar: {
+    padding: 14,
+    backgroundColor: colors.palette.white,
+    borderBottomWidth: 1,
+    borderBottomColor: colors.palette.gray200,
+  },
+  backText: { color: colors.palette.primary500, fontWeight: "600" },
+  logCard: { backgroundColor: colors.palette.gray100, borderRadius: 8, padding: 10 },
+  logAction: { fontWeight: "600", color: colors.palette.gray900 },
 });

@@ -29,16 +29,17 @@ import {
   updateStore,
   upsertStoreBusinessHours,
 } from "@/services/api/storeService";
+import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";
 import { DAY_NAMES, type DetailState, defaultWeek, isClosedDateText, planStoreSave } from "./storeRules";
 
-const CREAM = "#FFF8F3";
-const BRAND = "#A33B20";
-const INK = "#2D1B12";
-const MUTED = "#8B6E5A";
-const BORDER = "#E8D5C4";
-const DANGER = "#E74C3C";
+const CREAM = colors.palette.cream50;
+const BRAND = colors.palette.brick500;
+const INK = colors.palette.cocoa900;
+const MUTED = colors.palette.cocoa500;
+const BORDER = colors.palette.sand200;
+const DANGER = colors.palette.coral500;
 
 /** The section's body: the stores listed again each time the section opens (`reloadKey`). */
 export function StoresSection({
@@ -250,7 +251,7 @@ export function StoreEditor({
         value={form[key] ?? ""}
         onChangeText={(text) => setForm((f) => ({ ...f, [key]: text }))}
         placeholder={placeholder}
-        placeholderTextColor="#B8A898"
+        placeholderTextColor={colors.palette.stone400}
         autoCapitalize="none"
         multiline={multiline}
         style={[styles.input, multiline && styles.multiline]}
@@ -299,8 +300,8 @@ export function StoreEditor({
                 accessibilityLabel={`${DAY_NAMES[row.dayOfWeek]} ouvert`}
                 value={row.isOpen}
                 onValueChange={(isOpen) => setRow(row.dayOfWeek, { isOpen })}
-                trackColor={{ false: "#D1D5DB", true: RED }}
-                thumbColor="#FFFFFF"
+                trackColor={{ false: colors.palette.gray300, true: RED }}
+                thumbColor={colors.palette.white}
               />
               {row.isOpen ? (
                 <>
@@ -553,11 +554,11 @@ const styles = StyleSheet.create({
   gapSmall: { gap: 4 },
   center: { textAlign: "center" },
   centerPage: { alignItems: "center", justifyContent: "center" },
-  storeCard: { borderWidth: 1, borderColor: "#E5E7EB", borderRadius: 10, padding: 12, gap: 6 },
-  storeName: { fontWeight: "700", fontSize: 15, color: "#111827" },
+  storeCard: { borderWidth: 1, borderColor: colors.palette.gray200, borderRadius: 10, padding: 12, gap: 6 },
+  storeName: { fontWeight: "700", fontSize: 15, color: colors.palette.gray900 },
   badge: {
-    backgroundColor: "#E5E7EB",
-    color: "#4B5563",
+    backgroundColor: colors.palette.gray200,
+    color: colors.palette.gray600,
     fontSize: 11,
     paddingHorizontal: 6,
     paddingVertical: 2,
@@ -583,7 +584,7 @@ const styles = StyleSheet.create({
     borderWidth: 1,
     borderColor: BORDER,
     borderRadius: 8,
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.palette.white,
     paddingHorizontal: 10,
     paddingVertical: 8,
     color: INK,
@@ -598,7 +599,7 @@ const styles = StyleSheet.create({
   closedRow: {
     flexDirection: "row",
     alignItems: "center",
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.palette.white,
     borderWidth: 1,
     borderColor: BORDER,
     borderRadius: 8,
@@ -620,7 +621,7 @@ const styles = StyleSheet.create({
     flexDirection: "row",
     alignItems: "center",
     gap: 10,
-    backgroundColor: "#FFFFFF",
+    backgroundColor: colors.palette.white,
     borderWidth: 1,
     borderColor: BORDER,
     borderRadius: 10,

@@ -10,8 +10,9 @@ import {
   TextInput,
   View,
 } from "react-native";
+import { colors } from "@/theme/colors";
 
-export const RED = "#C40021";
+export const RED = colors.palette.primary500;
 
 export function SettingsSection({
   icon,
@@ -76,7 +77,7 @@ export function SettingsField({
         onChangeText={onChange}
         multiline={multiline}
         placeholder={placeholder}
-        placeholderTextColor="#9CA3AF"
+        placeholderTextColor={colors.palette.gray400}
         keyboardType={keyboardType}
         secureTextEntry={secureTextEntry}
         autoCapitalize="none"
@@ -111,8 +112,8 @@ export function SettingsToggle({
         testID={testID}
         value={value}
         onValueChange={onChange}
-        trackColor={{ false: "#D1D5DB", true: RED }}
-        thumbColor="#FFFFFF"
+        trackColor={{ false: colors.palette.gray300, true: RED }}
+        thumbColor={colors.palette.white}
       />
     </View>
   );
@@ -141,7 +142,11 @@ export function SaveButton({
       testID={testID}
       style={[styles.save, off && styles.saveOff]}
     >
-      {busy ? <ActivityIndicator color="#FFFFFF" /> : <Text style={styles.saveText}>{label}</Text>}
+      {busy ? (
+        <ActivityIndicator color={colors.palette.white} />
+      ) : (
+        <Text style={styles.saveText}>{label}</Text>
+      )}
     </Pressable>
   );
 }
@@ -178,7 +183,7 @@ export function StatusLine({ status, message }: { status: "idle" | "ok" | "error
   return (
     <Text
       testID="settings-status"
-      style={[styles.status, { color: status === "ok" ? "#22c55e" : "#ef4444" }]}
+      style={[styles.status, { color: status === "ok" ? colors.palette.green500 : colors.palette.red500 }]}
     >
       {status === "ok" ? "✓ Sauvegardé" : (message ?? "Erreur lors de la sauvegarde")}
     </Text>
@@ -188,62 +193,62 @@ export function StatusLine({ status, message }: { status: "idle" | "ok" | "error
 export const settingsStyles = StyleSheet.create({
   outline: {
     borderWidth: 1,
-    borderColor: "#D1D5DB",
+    borderColor: colors.palette.gray300,
     borderRadius: 8,
     paddingHorizontal: 12,
     paddingVertical: 6,
     alignItems: "center",
   },
-  outlineText: { color: "#374151", fontWeight: "600", fontSize: 13 },
-  danger: { borderColor: "#FECACA" },
+  outlineText: { color: colors.palette.gray700, fontWeight: "600", fontSize: 13 },
+  danger: { borderColor: colors.palette.red200 },
   dangerText: { color: RED },
   redButton: { backgroundColor: RED, borderRadius: 10, paddingVertical: 12, alignItems: "center" },
-  redButtonText: { color: "#FFFFFF", fontWeight: "700" },
-  grey: { color: "#6B7280", fontSize: 13 },
-  error: { color: "#ef4444", fontSize: 13 },
+  redButtonText: { color: colors.palette.white, fontWeight: "700" },
+  grey: { color: colors.palette.gray500, fontSize: 13 },
+  error: { color: colors.palette.red500, fontSize: 13 },
   row: { flexDirection: "row", alignItems: "center", gap: 8 },
-  separator: { height: 1, backgroundColor: "#E5E7EB", marginVertical: 12 },
-  subtitle: { fontWeight: "700", fontSize: 15, color: "#111827", marginTop: 4, marginBottom: 6 },
+  separator: { height: 1, backgroundColor: colors.palette.gray200, marginVertical: 12 },
+  subtitle: { fontWeight: "700", fontSize: 15, color: colors.palette.gray900, marginTop: 4, marginBottom: 6 },
 });
 
 const styles = StyleSheet.create({
-  card: { backgroundColor: "#FFFFFF", borderRadius: 14, marginBottom: 12, overflow: "hidden" },
+  card: { backgroundColor: colors.palette.white, borderRadius: 14, marginBottom: 12, overflow: "hidden" },
   header: { flexDirection: "row", alignItems: "center", padding: 16, gap: 12 },
   icon: { fontSize: 20 },
-  title: { flex: 1, fontWeight: "700", fontSize: 16, color: "#111827" },
-  chevron: { color: "#9CA3AF", fontSize: 12 },
+  title: { flex: 1, fontWeight: "700", fontSize: 16, color: colors.palette.gray900 },
+  chevron: { color: colors.palette.gray400, fontSize: 12 },
   body: { paddingHorizontal: 16, paddingBottom: 16, gap: 12 },
   field: { gap: 4 },
-  label: { fontSize: 11, color: "#6B7280", fontWeight: "600", letterSpacing: 0.5 },
+  label: { fontSize: 11, color: colors.palette.gray500, fontWeight: "600", letterSpacing: 0.5 },
   input: {
     borderWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.palette.gray200,
     borderRadius: 8,
     paddingHorizontal: 12,
     paddingVertical: 8,
     fontSize: 15,
-    color: "#111827",
-    backgroundColor: "#F9FAFB",
+    color: colors.palette.gray900,
+    backgroundColor: colors.palette.gray50,
   },
   multiline: { minHeight: 80, textAlignVertical: "top" },
-  helper: { fontSize: 12, color: "#6B7280" },
+  helper: { fontSize: 12, color: colors.palette.gray500 },
   toggle: { flexDirection: "row", alignItems: "center", gap: 12 },
   toggleText: { flex: 1 },
-  toggleLabel: { fontSize: 15, color: "#111827", fontWeight: "500" },
+  toggleLabel: { fontSize: 15, color: colors.palette.gray900, fontWeight: "500" },
   save: { backgroundColor: RED, borderRadius: 10, paddingVertical: 14, alignItems: "center" },
   saveOff: { opacity: 0.5 },
-  saveText: { color: "#FFFFFF", fontWeight: "700", fontSize: 15 },
+  saveText: { color: colors.palette.white, fontWeight: "700", fontSize: 15 },
   choices: { flexDirection: "row", gap: 8 },
   choice: {
     flex: 1,
     borderWidth: 1,
-    borderColor: "#E5E7EB",
+    borderColor: colors.palette.gray200,
     borderRadius: 8,
     paddingVertical: 10,
     alignItems: "center",
   },
-  choiceOn: { borderColor: RED, backgroundColor: "#FFF1F2" },
-  choiceText: { color: "#374151", fontWeight: "600" },
+  choiceOn: { borderColor: RED, backgroundColor: colors.palette.rose50 },
+  choiceText: { color: colors.palette.gray700, fontWeight: "600" },
   choiceTextOn: { color: RED },
   status: { fontSize: 13, fontWeight: "600" },
 });
