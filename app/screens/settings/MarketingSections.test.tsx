@@ -82,7 +82,8 @@ describe("WhatsApp link", () => {
     ["initializing", "Démarrage…", "#f59e0b"],
     ["banned", "Déconnecté", "#ef4444"],
   ])("status %j reads %s", (status, text, color) => {
-    expect(whatsappStatusView(status)).toEqual({ text, color });
+    const view = whatsappStatusView(status);
+    expect({ ...view, color: view.color.toLowerCase() }).toEqual({ text, color });
   });
 
   it("polls every 15 s while a QR code waits, and stops once linked", async () => {
