@@ -1,6 +1,6 @@
 /** One organisation as the platform operator changes it: information, branding, features, admins, status. */
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Modal, Pressable, ScrollView, Text, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { useAction } from "@/hooks";
 import { errorText } from "@/services/api/api";
 import {
@@ -18,15 +18,18 @@ import { Alert } from "@/utils/Alert";
 import {
   BarLink,
   consoleStyles as cs,
+  EmailField,
   FeatureRow,
   Field,
+  FormModal,
   OutlineButton,
+  PasswordField,
   palette,
   SectionTitle,
   StatusBadge,
   TopBar,
 } from "./consoleParts";
-import { informationBody, PASSWORD_HINT } from "./consoleRules";
+import { informationBody } from "./consoleRules";
 
 /** Which drafts an update's answer replaces: the ones whose members the body carried. */
 function ownedDrafts(body: OrganizationUpdateBody): { info: boolean; branding: boolean } {
@@ -288,39 +291,19 @@ function AddOrganizationAdminModal({
     }
   });
   return (
-    <Modal visible={visible} animationType="slide" onRequestClose={onClose}>
-      <View style={cs.page}>
-        <TopBar>
-          <BarLink label="Annuler" onPress={onClose} />
-          <Text style={cs.title}>Nouvel administrateur</Text>
-          <BarLink
-            label={add.busy ? "..." : "Ajouter"}
-            strong
-            disabled={add.busy}
-            onPress={() => void add.run()}
-            testID="org-add-admin-submit"
-          />
-        </TopBar>
-        <View style={cs.body}>
-          <Field label="Nom complet" value={fullName} onChange={setFullName} />
-          <Field
-            label="Email"
-            autoCapitalize="none"
-            keyboardType="email-address"
-            value={email}
-            onChange={setEmail}
-          />
-          <Field
-            label="Mot de passe"
-            secure
-            autoCapitalize="none"
-            hint={PASSWORD_HINT}
-            value={password}
-            onChange={setPassword}
-          />
-        </View>
-      </View>
-    </Modal>
+    <FormModal
+      visible={visible}
+      onClose={onClose}
+      title="Nouvel administrateur"
+      submitLabel="Ajouter"
+      busy={add.busy}
+      onSubmit={() => void add.run()}
+      submitTestID="org-add-admin-submit"
+    >
+      <Field label="Nom complet" value={fullName} onChange={setFullName} />
+      <EmailField label="Email" value={email} onChange={setEmail} />
+      <PasswordField label="Mot de passe" value={password} onChange={setPassword} />
+    </FormModal>
   );
 }
 
@@ -354,30 +337,16 @@ function ResetAdminPasswordModal({
     onClose();
   });
   return (
-    <Modal visible={admin !== null} animationType="slide" onRequestClose={onClose}>
-      <View style={cs.page}>
-        <TopBar>
-          <BarLink label="Annuler" onPress={onClose} />
-          <Text style={cs.title}>Nouveau mot de passe</Text>
-          <BarLink
-            label={reset.busy ? "..." : "Valider"}
-            strong
-            disabled={reset.busy}
-            onPress={() => void reset.run()}
-          />
-        </TopBar>
-        <View style={cs.body}>
-          <Text style={cs.muted}>{admin ? `${admin.fullName} · ${admin.email}` : ""}</Text>
-          <Field
-            label="Nouveau mot de passe"
-            secure
-            autoCapitalize="none"
-            hint={PASSWORD_HINT}
-            value={password}
-            onChange={setPassword}
-          />
-        </View>
-      </View>
-    </Modal>
+    <FormModal
+      visible={admin !== null}
+      onClose={onClose}
+      title="Nouveau mot de passe"
+      submitLabel="Valider"
+      busy={reset.busy}
+      onSubmit={() => void reset.run()}
+    >
+      <Text style={cs.muted}>{admin ? `${admin.fullName} · ${admin.email}` : ""}</Text>
+      <PasswordField label="Nouveau mot de passe" value={password} onChange={setPassword} />
+    </FormModal>
   );
 }

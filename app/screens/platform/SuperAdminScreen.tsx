@@ -1,6 +1,6 @@
 /** The platform operator's console: every organisation, the creation of a new one, and its detail. */
 import { useEffect, useState } from "react";
-import { ActivityIndicator, Modal, Pressable, ScrollView, Text, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { useAction, useLoad } from "@/hooks";
 import { errorText } from "@/services/api/api";
@@ -15,21 +15,17 @@ import { Alert } from "@/utils/Alert";
 import {
   BarLink,
   consoleStyles as cs,
+  EmailField,
   FeatureRow,
   Field,
+  FormModal,
+  PasswordField,
   palette,
   SectionTitle,
   StatusBadge,
   TopBar,
 } from "./consoleParts";
-import {
-  type CreateForm,
-  creationBody,
-  defaultSwitches,
-  organizationLines,
-  PASSWORD_HINT,
-  slugify,
-} from "./consoleRules";
+import { type CreateForm, creationBody, defaultSwitches, organizationLines, slugify } from "./consoleRules";
 import { OrganizationDetail } from "./OrganizationDetail";
 
 export function SuperAdminScreen() {
@@ -187,73 +183,55 @@ export function CreateOrganizationModal({
   });
 
   return (
-    <Modal visible={visible} animationType="slide" onRequestClose={onClose}>
-      <View style={cs.page} testID="org-create">
-        <TopBar>
-          <BarLink label="Annuler" onPress={onClose} />
-          <Text style={cs.title}>Nouvelle organisation</Text>
-          <BarLink
-            label={create.busy ? "..." : "Créer"}
-            strong
-            disabled={create.busy}
-            onPress={() => void create.run()}
-            testID="org-create-submit"
-          />
-        </TopBar>
-        <ScrollView contentContainerStyle={cs.body}>
-          <SectionTitle title="Organisation" />
-          <Field
-            label="Nom"
-            placeholder="Café Central"
-            value={form.name}
-            onChange={(name) => setForm((f) => ({ ...f, name, slug: slugTyped ? f.slug : slugify(name) }))}
-          />
-          <Field
-            label="Code de connexion"
-            placeholder="cafe-central"
-            autoCapitalize="none"
-            hint="Saisi par le personnel à la connexion. Minuscules, chiffres et tirets. Non modifiable ensuite."
-            value={form.slug}
-            onChange={(text) => {
-              setSlugTyped(true);
-              setForm((f) => ({ ...f, slug: text.toLowerCase() }));
-            }}
-          />
-          <Field
-            label="Nom du premier magasin"
-            hint="Optionnel : par défaut, le nom de l'organisation."
-            value={form.storeName}
-            onChange={set("storeName")}
-          />
-          <SectionTitle title="Premier administrateur" />
-          <Field label="Nom complet" value={form.adminName} onChange={set("adminName")} />
-          <Field
-            label="Email"
-            autoCapitalize="none"
-            keyboardType="email-address"
-            value={form.adminEmail}
-            onChange={set("adminEmail")}
-          />
-          <Field
-            label="Mot de passe"
-            secure
-            autoCapitalize="none"
-            hint={PASSWORD_HINT}
-            value={form.adminPassword}
-            onChange={set("adminPassword")}
-          />
-          <SectionTitle title="Fonctionnalités" />
-          {catalog.map((f) => (
-            <FeatureRow
-              key={f.key}
-              label={f.label}
-              description={f.description}
-              value={form.features[f.key] === true}
-              onChange={(on) => setForm((old) => ({ ...old, features: { ...old.features, [f.key]: on } }))}
-            />
-          ))}
-        </ScrollView>
-      </View>
-    </Modal>
+    <FormModal
+      visible={visible}
+      onClose={onClose}
+      title="Nouvelle organisation"
+      submitLabel="Créer"
+      busy={create.busy}
+      onSubmit={() => void create.run()}
+      submitTestID="org-create-submit"
+      testID="org-create"
+      scroll
+    >
+      <SectionTitle title="Organisation" />
+      <Field
+        label="Nom"
+        placeholder="Café Central"
+        value={form.name}
+        onChange={(name) => setForm((f) => ({ ...f, name, slug: slugTyped ? f.slug : slugify(name) }))}
+      />
+      <Field
+        label="Code de connexion"
+        placeholder="cafe-central"
+        autoCapitalize="none"
+        hint="Saisi par le personnel à la connexion. Minuscules, chiffres et tirets. Non modifiable ensuite."
+        value={form.slug}
+        onChange={(text) => {
+          setSlugTyped(true);
+          setForm((f) => ({ ...f, slug: text.toLowerCase() }));
+        }}
+      />
+      <Field
+        label="Nom du premier magasin"
+        hint="Optionnel : par défaut, le nom de l'organisation."
+        value={form.storeName}
+        onChange={set("storeName")}
+      />
+      <SectionTitle title="Premier administrateur" />
+      <Field label="Nom complet" value={form.adminName} onChange={set("adminName")} />
+      <EmailField label="Email" value={form.adminEmail} onChange={set("adminEmail")} />
+      <PasswordField label="Mot de passe" value={form.adminPassword} onChange={set("adminPassword")} />
+      <SectionTitle title="Fonctionnalités" />
+      {catalog.map((f) => (
+        <FeatureRow
+          key={f.key}
+          label={f.label}
+          description={f.description}
+          value={form.features[f.key] === true}
+          onChange={(on) => setForm((old) => ({ ...old, features: { ...old.features, [f.key]: on } }))}
+        />
+      ))}
+    </FormModal>
   );
 }

@@ -1,8 +1,19 @@
 /** What the console's screens share: the palette, the labelled field, the top bar, badges and sections. */
 import type { ReactNode } from "react";
-import { type KeyboardTypeOptions, Pressable, StyleSheet, Switch, Text, TextInput, View } from "react-native";
+import {
+  type KeyboardTypeOptions,
+  Modal,
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  Switch,
+  Text,
+  TextInput,
+  View,
+} from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { colors } from "@/theme/colors";
+import { PASSWORD_HINT } from "./consoleRules";
 
 export const palette = {
   bg: colors.palette.cream50,
@@ -54,6 +65,66 @@ export function Field({
       />
       {hint ? <Text style={styles.hint}>{hint}</Text> : null}
     </View>
+  );
+}
+
+type BoundField = { label: string; value: string; onChange: (text: string) => void };
+
+/** An email address: no capitals, the email keyboard. */
+export function EmailField(props: BoundField) {
+  return <Field autoCapitalize="none" keyboardType="email-address" {...props} />;
+}
+
+/** A new password, hidden, with the rule it must follow. */
+export function PasswordField(props: BoundField) {
+  return <Field secure autoCapitalize="none" hint={PASSWORD_HINT} {...props} />;
+}
+
+/** A sheet over the console: "Annuler" and the title in the top bar, and the action, busy while it runs. */
+export function FormModal({
+  visible,
+  onClose,
+  title,
+  submitLabel,
+  busy,
+  onSubmit,
+  submitTestID,
+  testID,
+  scroll,
+  children,
+}: {
+  visible: boolean;
+  onClose: () => void;
+  title: string;
+  submitLabel: string;
+  busy: boolean;
+  onSubmit: () => void;
+  submitTestID?: string;
+  testID?: string;
+  scroll?: boolean;
+  children: ReactNode;
+}) {
+  return (
+    <Modal visible={visible} animationType="slide" onRequestClose={onClose}>
+      <View style={consoleStyles.page} testID={testID}>
+        <TopBar>
+          <BarLink label="Annuler" onPress={onClose} />
+          <Text style={consoleStyles.title}>{title}</Text>
+          <BarLink
+            label={busy ? "..." : submitLabel}
+            strong
+            disabled={busy}
+            onPress={onSubmit}
+            testID={submitTestID}
+          />
+        </TopBar>
+        {scroll ? (
+          <ScrollView contentContainerStyle={consoleStyles.body}>{children}</ScrollView>
+        ) : (
+          <View style={consoleStyles.body}>{children}</View>
+        )}
+      </View>
+    </Modal>
   );
 }
 
