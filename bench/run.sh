@@ -12,12 +12,7 @@ else
   echo "not built: $BUILD_DIR/src/tests/host_serve_bench"
 fi
 
-echo "== host start to first paint, and memory after load (targets: 1.0 s, host process under 80 MB)"
-if [ -x "$BUILD_DIR/src/brunora-till" ]; then
-  env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/host-start.mjs "${BENCH_RUNS:-5}"
-else
-  echo "not built: $BUILD_DIR/src/brunora-till"
-fi
 echo "== printing an order: 20 lines with logo, order in hand to the last ticket accepted by the spooler (target: under 100 ms)"; if [ -x "$BUILD_DIR/src/brunora-till" ]; then env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/print-order.mjs "${BENCH_RUNS:-10}"; else echo "not built: $BUILD_DIR/src/brunora-till"; fi
 bench/backend-load.sh
+echo "== start-up targets for the host: first paint under 1.0 s, host process under 80 MB (RSS and PSS)"
 env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/startup.mjs "${BENCH_RUNS:-7}"

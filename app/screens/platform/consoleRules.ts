@@ -1,10 +1,12 @@
 /** Pure rules of the platform console: login codes, the creation body and the card's lines. */
+import type { FeatureKey } from "@/models/auth";
 import type {
   FeatureCatalogEntry,
   Organization,
   OrganizationCreateBody,
 } from "@/services/api/superAdminService";
 
+/** Switched on for a new organisation; every other key of the catalogue starts off. */
 export const DEFAULT_FEATURES: readonly string[] = [
   "pos",
   "orders",
@@ -12,7 +14,7 @@ export const DEFAULT_FEATURES: readonly string[] = [
   "loyalty",
   "dashboard",
   "shifts",
-];
+] satisfies readonly FeatureKey[];
 
 export const PASSWORD_HINT = "8 caractères minimum, avec majuscule, minuscule, chiffre et symbole";
 
