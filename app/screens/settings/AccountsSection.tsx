@@ -20,7 +20,10 @@ export function AccountsSection({
 }) {
   const [form, setForm] = useState<AccountForm>(EMPTY_ACCOUNT);
   const [error, setError] = useState("");
-  const set = (key: keyof AccountForm) => (value: string) => setForm((f) => ({ ...f, [key]: value }));
+  const field = (key: Exclude<keyof AccountForm, "role">) => ({
+    value: form[key],
+    onChange: (value: string) => setForm((f) => ({ ...f, [key]: value })),
+  });
 
   const create = useAction(async () => {
     setError("");
@@ -52,26 +55,14 @@ export function AccountsSection({
 
   return (
     <View style={styles.gap}>
-      <SettingsField
-        label="Nom complet"
-        testID="account-fullName"
-        value={form.fullName}
-        onChange={set("fullName")}
-      />
-      <SettingsField label="Email" testID="account-email" value={form.email} onChange={set("email")} />
-      <SettingsField
-        label="Mot de passe"
-        testID="account-password"
-        secureTextEntry
-        value={form.password}
-        onChange={set("password")}
-      />
+      <SettingsField label="Nom complet" testID="account-fullName" {...field("fullName")} />
+      <SettingsField label="Email" testID="account-email" {...field("email")} />
+      <SettingsField label="Mot de passe" testID="account-password" secureTextEntry {...field("password")} />
       <SettingsField
         label="Code PIN (optionnel)"
         testID="account-pin"
         keyboardType="numeric"
-        value={form.pinCode}
-        onChange={set("pinCode")}
+        {...field("pinCode")}
       />
       <Choice
         options={[

@@ -121,10 +121,12 @@ export function SettingsScreen() {
     if (next === "ads") ads.reload();
     if (next === "stores") setStoresTick((n) => n + 1);
   };
-  const set =
-    <K extends keyof ConfigForm>(key: K) =>
-    (value: ConfigForm[K]) =>
-      setForm((f) => ({ ...f, [key]: value }));
+  /** The value and change handler of one member of the form, for its field or switch. */
+  const field = <K extends keyof ConfigForm>(key: K) => ({
+    value: form[key],
+    onChange: (value: ConfigForm[K]) => setForm((f) => ({ ...f, [key]: value })),
+  });
+  const fold = (key: SectionKey) => ({ open: open === key, onToggle: () => toggle(key) });
 
   const storePrinting = (next: typeof printing) => {
     setPrinting(next);
@@ -143,6 +145,12 @@ export function SettingsScreen() {
   );
   const statusOf = (origin: SaveOrigin) =>
     status.origin === origin ? <StatusLine status={status.kind} message={status.message} /> : null;
+  const saveRow = (origin: SaveOrigin) => (
+    <>
+      {saveButton(origin)}
+      {statusOf(origin)}
+    </>
+  );
 
   if (subView?.kind === "printer")
     return (
@@ -186,13 +194,7 @@ export function SettingsScreen() {
 
   const body: Record<SectionKey, () => ReactNode> = {
     lang: () => (
-      <SettingsSection
-        key="lang"
-        icon="🌐"
-        title="Langue"
-        open={open === "lang"}
-        onToggle={() => toggle("lang")}
-      >
+      <SettingsSection key="lang" icon="🌐" title="Langue" {...fold("lang")}>
         <Choice options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
       </SettingsSection>
     ),
@@ -202,113 +204,70 @@ export function SettingsScreen() {
         testID="settings-restaurant"
         icon="🏪"
         title="Restaurant"
-        open={open === "restaurant"}
-        onToggle={() => toggle("restaurant")}
+        {...fold("restaurant")}
       >
-        <SettingsField
-          label="Nom du restaurant"
-          value={form.restaurantName}
-          onChange={set("restaurantName")}
-        />
+        <SettingsField label="Nom du restaurant" {...field("restaurantName")} />
         <SettingsField
           label="Couleur principale"
           placeholder={colors.palette.brick500}
-          value={form.brandPrimaryColor}
-          onChange={set("brandPrimaryColor")}
+          {...field("brandPrimaryColor")}
         />
         <SettingsField
           label="Couleur secondaire"
           placeholder={colors.palette.wheat200}
-          value={form.brandAccentColor}
-          onChange={set("brandAccentColor")}
+          {...field("brandAccentColor")}
         />
-        <SettingsField
-          label="URL image carte fidélité"
-          value={form.cardBackgroundImageUrl}
-          onChange={set("cardBackgroundImageUrl")}
-        />
-        <SettingsField label="URL du logo (site client)" value={form.logoUrl} onChange={set("logoUrl")} />
-        <SettingsField
-          label="URL photo de fond (site client)"
-          value={form.siteBackgroundUrl}
-          onChange={set("siteBackgroundUrl")}
-        />
+        <SettingsField label="URL image carte fidélité" {...field("cardBackgroundImageUrl")} />
+        <SettingsField label="URL du logo (site client)" {...field("logoUrl")} />
+        <SettingsField label="URL photo de fond (site client)" {...field("siteBackgroundUrl")} />
         <SettingsField
           label="Seuil récompense"
           keyboardType="numeric"
           testID="settings-rewardThreshold"
-          value={form.rewardThreshold}
-          onChange={set("rewardThreshold")}
+          {...field("rewardThreshold")}
         />
-        <SettingsField
-          label="Frais de livraison (Ar)"
-          keyboardType="numeric"
-          value={form.deliveryFee}
-          onChange={set("deliveryFee")}
-        />
+        <SettingsField label="Frais de livraison (Ar)" keyboardType="numeric" {...field("deliveryFee")} />
         <SettingsField
           label="Montant minimum livraison (Ar)"
           keyboardType="numeric"
           helper="0 = pas de minimum"
-          value={form.minimumDeliveryAmount}
-          onChange={set("minimumDeliveryAmount")}
+          {...field("minimumDeliveryAmount")}
         />
-        <SettingsField label="Label récompense" value={form.rewardLabel} onChange={set("rewardLabel")} />
-        <SettingsField
-          label="Instructions QR"
-          multiline
-          value={form.qrInstructions}
-          onChange={set("qrInstructions")}
-        />
+        <SettingsField label="Label récompense" {...field("rewardLabel")} />
+        <SettingsField label="Instructions QR" multiline {...field("qrInstructions")} />
         <SettingsToggle
           label="Fidélité automatique"
           sub="Liaison carte fidélité automatique à chaque commande"
-          value={form.loyaltyAutoEnabled}
-          onChange={set("loyaltyAutoEnabled")}
+          {...field("loyaltyAutoEnabled")}
         />
-        {isAdmin ? (
-          <>
-            {saveButton("restaurant")}
-            {statusOf("restaurant")}
-          </>
-        ) : null}
+        {isAdmin ? saveRow("restaurant") : null}
       </SettingsSection>
     ),
     billard: () => (
-      <SettingsSection
-        key="billard"
-        icon="🎱"
-        title="Billard"
-        open={open === "billard"}
-        onToggle={() => toggle("billard")}
-      >
+      <SettingsSection key="billard" icon="🎱" title="Billard" {...fold("billard")}>
         {isAdmin ? (
           <>
             <SettingsField
               label="Tolérance dépassement (min)"
               keyboardType="numeric"
               helper="Un dépassement en dessous de ce seuil n'est pas facturé en plus"
-              value={form.tableGraceMinutes}
-              onChange={set("tableGraceMinutes")}
+              {...field("tableGraceMinutes")}
             />
             <SettingsField
               label="Durée minimum facturée (min)"
               keyboardType="numeric"
-              value={form.tableMinimumMinutes}
-              onChange={set("tableMinimumMinutes")}
+              {...field("tableMinimumMinutes")}
             />
             <SettingsField
               label="Seuil commande longue session (Ar)"
               keyboardType="numeric"
               helper="Au-delà de ce montant sur la commande liée, on suppose une session plus longue pour l'estimation « disponible dans... » (sinon 1h par défaut)"
-              value={form.tableLongSessionThreshold}
-              onChange={set("tableLongSessionThreshold")}
+              {...field("tableLongSessionThreshold")}
             />
             <SettingsField
               label="Durée estimée longue session (min)"
               keyboardType="numeric"
-              value={form.tableLongSessionDurationMinutes}
-              onChange={set("tableLongSessionDurationMinutes")}
+              {...field("tableLongSessionDurationMinutes")}
             />
           </>
         ) : null}
@@ -323,8 +282,7 @@ export function SettingsScreen() {
         />
         {isAdmin ? (
           <>
-            {saveButton("billard")}
-            {statusOf("billard")}
+            {saveRow("billard")}
             {hasFeature("billiard") && activeStore ? (
               <>
                 <View style={ss.separator} />
@@ -336,67 +294,53 @@ export function SettingsScreen() {
       </SettingsSection>
     ),
     whatsapp: () => (
-      <SettingsSection
-        key="whatsapp"
-        icon="💬"
-        title="WhatsApp"
-        open={open === "whatsapp"}
-        onToggle={() => toggle("whatsapp")}
-      >
+      <SettingsSection key="whatsapp" icon="💬" title="WhatsApp" {...fold("whatsapp")}>
         <WhatsAppStatusBlock link={whatsapp} />
         <SettingsField
           label="N° WhatsApp KRV (commandes web)"
           placeholder="+261340000000"
           keyboardType="phone-pad"
           helper="Le client envoie sa commande à ce numéro."
-          value={form.krvWhatsappNumber}
-          onChange={set("krvWhatsappNumber")}
+          {...field("krvWhatsappNumber")}
         />
         <SettingsField
           label="Plafond messages/jour"
           keyboardType="numeric"
           helper="Recommandé : 20. Max : 30."
-          value={form.whatsappDailyLimit}
-          onChange={set("whatsappDailyLimit")}
+          {...field("whatsappDailyLimit")}
         />
         <SettingsField
           label="Modèle — nouvelle carte"
           multiline
           helper="Variables : {{name}} {{url}} {{code}}"
-          value={form.whatsappTemplate}
-          onChange={set("whatsappTemplate")}
+          {...field("whatsappTemplate")}
         />
         <SettingsField
           label="Modèle — après achat"
           multiline
           helper="Variables : {{name}} {{points}} {{threshold}} {{remaining}}"
-          value={form.purchaseTemplate}
-          onChange={set("purchaseTemplate")}
+          {...field("purchaseTemplate")}
         />
         <SettingsField
           label="Modèle — cadeau atteint"
           multiline
           helper="Variables : {{name}} {{threshold}} {{url}}"
-          value={form.rewardTemplate}
-          onChange={set("rewardTemplate")}
+          {...field("rewardTemplate")}
         />
         <SettingsToggle
           label="Rappel mensuel automatique"
           sub="Envoie un message à tous les clients le 1er du mois"
-          value={form.monthlyReminderEnabled}
-          onChange={set("monthlyReminderEnabled")}
+          {...field("monthlyReminderEnabled")}
         />
         {form.monthlyReminderEnabled ? (
           <SettingsField
             label="Modèle — rappel mensuel"
             multiline
             helper="Variables : {{name}} {{points}} {{threshold}} {{remaining}} {{cardUrl}}"
-            value={form.monthlyReminderTemplate}
-            onChange={set("monthlyReminderTemplate")}
+            {...field("monthlyReminderTemplate")}
           />
         ) : null}
-        {saveButton("whatsapp")}
-        {statusOf("whatsapp")}
+        {saveRow("whatsapp")}
       </SettingsSection>
     ),
     printer: () => (
@@ -405,8 +349,7 @@ export function SettingsScreen() {
         testID="settings-printer"
         icon="🖨️"
         title="Imprimante thermique"
-        open={open === "printer"}
-        onToggle={() => toggle("printer")}
+        {...fold("printer")}
       >
         <SettingsToggle
           label="Impression automatique"
@@ -438,13 +381,7 @@ export function SettingsScreen() {
       </SettingsSection>
     ),
     ads: () => (
-      <SettingsSection
-        key="ads"
-        icon="📢"
-        title={`Publicités (${ads.slides.length}/3)`}
-        open={open === "ads"}
-        onToggle={() => toggle("ads")}
-      >
+      <SettingsSection key="ads" icon="📢" title={`Publicités (${ads.slides.length}/3)`} {...fold("ads")}>
         <AdsSection ads={ads} />
       </SettingsSection>
     ),
@@ -454,8 +391,7 @@ export function SettingsScreen() {
         testID="settings-accounts"
         icon="👥"
         title="Comptes staff & admin"
-        open={open === "accounts"}
-        onToggle={() => toggle("accounts")}
+        {...fold("accounts")}
       >
         <AccountsSection users={users} onChanged={refreshPrivateData} />
       </SettingsSection>
@@ -466,8 +402,7 @@ export function SettingsScreen() {
         testID="settings-stores"
         icon="🏬"
         title="Magasins & Points de vente"
-        open={open === "stores"}
-        onToggle={() => toggle("stores")}
+        {...fold("stores")}
       >
         <StoresSection
           reloadKey={storesTick}
@@ -503,13 +438,7 @@ export function SettingsScreen() {
     metrics: () => {
       const customerCount = customers.length || stats?.customers || 0;
       return (
-        <SettingsSection
-          key="metrics"
-          icon="📊"
-          title="Métriques & Audit"
-          open={open === "metrics"}
-          onToggle={() => toggle("metrics")}
-        >
+        <SettingsSection key="metrics" icon="📊" title="Métriques & Audit" {...fold("metrics")}>
           <Text>{`Utilisateurs : ${users.length}`}</Text>
           <Text>{`Clients : ${customerCount}`}</Text>
           <Text>{`Cartes : ${stats?.cards ?? 0}`}</Text>
