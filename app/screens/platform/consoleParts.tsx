@@ -6,12 +6,12 @@ import {
   Pressable,
   ScrollView,
   StyleSheet,
-  Switch,
   Text,
   TextInput,
   View,
 } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
 import { PASSWORD_HINT } from "./consoleRules";
 
@@ -189,20 +189,17 @@ export function FeatureRow({
   disabled?: boolean;
 }) {
   return (
-    <View style={styles.featureRow}>
-      <View style={styles.flex}>
-        <Text style={styles.bold}>{label}</Text>
-        <Text style={styles.hint}>{description}</Text>
-      </View>
-      <Switch
-        accessibilityLabel={label}
-        value={value}
-        disabled={disabled}
-        onValueChange={onChange}
-        trackColor={{ false: colors.palette.gray300, true: palette.primary }}
-        thumbColor={colors.palette.white}
-      />
-    </View>
+    <SwitchRow
+      label={label}
+      sub={description}
+      value={value}
+      onChange={onChange}
+      disabled={disabled}
+      onColor={palette.primary}
+      style={styles.featureRow}
+      labelStyle={styles.bold}
+      subStyle={styles.hint}
+    />
   );
 }
 
@@ -257,7 +254,6 @@ export const consoleStyles = StyleSheet.create({
 });
 
 const styles = StyleSheet.create({
-  flex: { flex: 1 },
   field: { gap: 4 },
   label: { fontSize: 13, fontWeight: "600", color: palette.text },
   input: {

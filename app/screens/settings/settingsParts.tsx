@@ -5,11 +5,11 @@ import {
   type KeyboardTypeOptions,
   Pressable,
   StyleSheet,
-  Switch,
   Text,
   TextInput,
   View,
 } from "react-native";
+import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
 
 export const RED = colors.palette.primary500;
@@ -102,20 +102,17 @@ export function SettingsToggle({
   testID?: string;
 }) {
   return (
-    <View style={styles.toggle}>
-      <View style={styles.toggleText}>
-        <Text style={styles.toggleLabel}>{label}</Text>
-        {sub ? <Text style={styles.helper}>{sub}</Text> : null}
-      </View>
-      <Switch
-        accessibilityLabel={label}
-        testID={testID}
-        value={value}
-        onValueChange={onChange}
-        trackColor={{ false: colors.palette.gray300, true: RED }}
-        thumbColor={colors.palette.white}
-      />
-    </View>
+    <SwitchRow
+      label={label}
+      sub={sub}
+      value={value}
+      onChange={onChange}
+      testID={testID}
+      onColor={RED}
+      style={styles.toggle}
+      labelStyle={styles.toggleLabel}
+      subStyle={styles.helper}
+    />
   );
 }
 
@@ -233,7 +230,6 @@ const styles = StyleSheet.create({
   multiline: { minHeight: 80, textAlignVertical: "top" },
   helper: { fontSize: 12, color: colors.palette.gray500 },
   toggle: { flexDirection: "row", alignItems: "center", gap: 12 },
-  toggleText: { flex: 1 },
   toggleLabel: { fontSize: 15, color: colors.palette.gray900, fontWeight: "500" },
   save: { backgroundColor: RED, borderRadius: 10, paddingVertical: 14, alignItems: "center" },
   saveOff: { opacity: 0.5 },
