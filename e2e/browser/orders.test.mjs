@@ -47,7 +47,7 @@ async function shot(page, name) {
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 
-describe("orders: a web order collected from the list", () => {
+describe("orders: the list and the detail sheet against the back-end", () => {
   before(async () => {
     backend = await startBackend();
     await backend.reset("demo");

@@ -40,7 +40,7 @@ async function type(driver, locator, text, what) {
 const pollsAnswered = (driver) =>
   driver.executeScript(
     `return performance.getEntriesByType("resource")
-       .filter((entry) => entry.name.includes("/orders?status=PENDING")).length;`,
+       .filter((entry) => entry.name.includes("/orders?status=PENDING&storeId=")).length;`,
   );
 
 /** The id of the demo store the cashier picked, read through the API. */
