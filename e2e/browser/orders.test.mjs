@@ -1,6 +1,8 @@
 // The order list in a browser against the local back-end: a web order seeded through the test
 // control shows in "Commandes", is collected from its detail sheet, and the back-end stores it paid;
-// then a sale at the counter validates the gift of a card that reached its threshold.
+// then a sale at the counter validates the gift of a card that reached its threshold; a sale left
+// unpaid at the counter is collected later from its detail; a web order's lines ticked ready make
+// it delivered.
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
@@ -45,7 +47,7 @@ async function shot(page, name) {
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 
-describe("orders: a web order collected from the list", () => {
+describe("orders: the list and the detail sheet against the back-end", () => {
   before(async () => {
     backend = await startBackend();
     await backend.reset("demo");
@@ -150,6 +152,90 @@ describe("orders: a web order collected from the list", () => {
     const order = orders.find((o) => o.reference === saleReference);
     assert.match(order.notes ?? "", /🎁 Cadeau fidélité offert/);
     assert.equal(order.customerPhone, "+261320000002");
+    assert.deepEqual(pageErrors, []);
+  });
+  it("collects a sale left unpaid at the counter later from its detail, and the back-end keeps it paid", async () => {
+    const { page } = ui;
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(error));
+    await shown(page, "Nouvelle vente").click();
+    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByTestId("cart-checkout").click();
+    const checkout = page.getByTestId("checkout");
+    await checkout.waitFor({ timeout: TIMEOUT });
+    await checkout.getByText("Payer plus tard", { exact: false }).click();
+    await checkout.getByText("La commande sera enregistrée non payée.", { exact: false }).waitFor();
+    await checkout.getByText(/^Enregistrer \(non payée\) — /).click();
+    const reference = page.getByTestId("sale-reference");
+    await reference.waitFor({ timeout: TIMEOUT });
+    const saleReference = (await reference.textContent()).trim();
+
+    const token = await apiLogin(DEMO.staff);
+    const unpaid = (await apiGet(token, "/orders")).find((o) => o.reference === saleReference);
+    assert.equal(unpaid.paymentStatus, "UNPAID");
+
+    await shown(page, "Nouvelle vente").click();
+    await page.getByTestId("tab-OrdersTab").click();
+    await page.getByTestId("orders-refresh").click();
+    const card = page.getByTestId(`order-card-${saleReference}`);
+    await card.waitFor({ timeout: TIMEOUT });
+    await card.click();
+    const sheet = page.getByTestId("order-detail");
+    await sheet.waitFor({ timeout: TIMEOUT });
+    await sheet.getByText("◯ Non payée — appuyer pour encaisser", { exact: true }).click();
+    await page.getByText("Mode de paiement reçu :", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: "MVola", exact: true }).click();
+    await sheet.getByText("✓ Payée — appuyer pour annuler", { exact: true }).waitFor({ timeout: TIMEOUT });
+
+    const stored = await apiGet(token, `/orders/${encodeURIComponent(unpaid.id)}`);
+    assert.equal(stored.paymentStatus, "PAID");
+    assert.equal(stored.paymentMethod, "MVOLA");
+    await sheet.getByLabel("Fermer la fenêtre").click();
+    await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("a seeded web order shows in the list and is delivered once its lines are ticked ready", async () => {
+    const { page } = ui;
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(error));
+    const token = await apiLogin(DEMO.staff);
+    const store = (await apiGet(token, "/stores/me")).find((s) => s.name === "Analakely");
+    const { order: seeded } = await backend.control("POST", "/__test/orders", {
+      organization: DEMO.organization,
+      type: "TAKEAWAY",
+      paymentStatus: "PAID",
+      paymentMethod: "CASH",
+      storeId: store.id,
+      customerName: "Mamy Web",
+      customerPhone: "+261340000022",
+      items: [
+        { name: "Complète", price: 12000, quantity: 1 },
+        { name: "Coca 33 cl", price: 3500, quantity: 2 },
+      ],
+    });
+
+    await page.getByTestId("orders-refresh").click();
+    const card = page.getByTestId(`order-card-${seeded.reference}`);
+    await card.waitFor({ timeout: TIMEOUT });
+    await card.getByText("Mamy Web", { exact: true }).waitFor();
+    await card.click();
+    const sheet = page.getByTestId("order-detail");
+    await sheet.waitFor({ timeout: TIMEOUT });
+    // A pending order shows no manual status change to a cashier: delivery follows the ticks.
+    assert.equal(await sheet.getByText("Changer le statut", { exact: true }).count(), 0);
+    const lines = sheet.getByRole("checkbox");
+    assert.equal(await lines.count(), 2);
+    for (let index = 0; index < 2; index++) {
+      await lines.nth(index).click();
+      await sheet.getByRole("checkbox", { checked: true }).nth(index).waitFor({ timeout: TIMEOUT });
+    }
+    await sheet.getByText("Livrée", { exact: true }).waitFor({ timeout: TIMEOUT });
+    const stored = await apiGet(token, `/orders/${encodeURIComponent(seeded.id)}`);
+    assert.equal(stored.status, "DELIVERED");
+    assert.ok(stored.items.every((line) => line.isReady === true));
+    await sheet.getByLabel("Fermer la fenêtre").click();
+    await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
     assert.deepEqual(pageErrors, []);
   });
 });
