@@ -136,6 +136,8 @@ class Backend {
 std::unique_ptr<httplib::Client> client(int port, bool keepAlive, int timeoutSeconds = 30) {
   auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
   c->set_keep_alive(keepAlive);
+  // As a browser or web view does: a request's headers and body leave at once, not a delayed acknowledgement later.
+  c->set_tcp_nodelay(true);
   c->set_connection_timeout(timeoutSeconds, 0);
   c->set_read_timeout(timeoutSeconds, 0);
   c->set_write_timeout(timeoutSeconds, 0);

@@ -2,13 +2,52 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 std::atomic<uint64_t> gVerifications{0};
+
+// A password hash takes a core and tens of megabytes for a good fraction of a second. At most half the cores hash at
+// once, so a burst of sign-ins queues here instead of taking the whole machine from sales and health checks.
+class HashSlots {
+ public:
+  HashSlots() : free_(std::max(1u, std::thread::hardware_concurrency() / 2)) {}
+  void acquire() {
+    std::unique_lock lk(mu_);
+    cv_.wait(lk, [this] { return free_ > 0; });
+    --free_;
+  }
+  void release() {
+    {
+      std::lock_guard lk(mu_);
+      ++free_;
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  unsigned free_;
+};
+
+HashSlots& hashSlots() {
+  static HashSlots slots;
+  return slots;
+}
+
+struct HashSlot {
+  HashSlot() { hashSlots().acquire(); }
+  ~HashSlot() { hashSlots().release(); }
+  HashSlot(const HashSlot&) = delete;
+  HashSlot& operator=(const HashSlot&) = delete;
+};
 }  // namespace
 
 void cryptoInit() {
@@ -85,6 +124,7 @@ std::string passwordHash(const std::string& password, HashStrength strength) {
     mem = crypto_pwhash_MEMLIMIT_MIN;
   }
   char out[crypto_pwhash_STRBYTES];
+  HashSlot slot;
   if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0)
     throw std::runtime_error("password hashing failed");
   return out;
@@ -92,6 +132,7 @@ std::string passwordHash(const std::string& password, HashStrength strength) {
 
 bool passwordVerify(const std::string& hash, const std::string& password) {
   gVerifications.fetch_add(1);
+  HashSlot slot;
   return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
