@@ -1,5 +1,6 @@
 // The settings in a browser against the local back-end: an administrator saves a setting, creates a
-// store with its hours and gives a cashier access to it.
+// store with its hours and gives a cashier access to it; a lowered reward threshold gives a card its
+// gift at the till.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
@@ -53,6 +54,20 @@ async function openSettings(page, account) {
   await tabs.click();
   await page.getByTestId("more-tile-settings").click();
   await page.getByTestId("settings-screen").waitFor({ timeout: TIMEOUT });
+}
+
+const shown = (page, text) => page.getByText(text, { exact: true }).filter({ visible: true });
+
+/** Puts a drink in the cart, opens the checkout and looks the card up; answers the sheet. */
+async function checkoutWithCard(page, code) {
+  await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+  await page.getByTestId("cart-checkout").click();
+  const sheet = page.getByTestId("checkout");
+  await sheet.waitFor({ timeout: TIMEOUT });
+  await sheet.getByLabel("Carte fidélité").fill(code);
+  await sheet.getByText("Chercher", { exact: true }).click();
+  await sheet.getByTestId("loyalty-card-found").waitFor({ timeout: TIMEOUT });
+  return sheet;
 }
 
 describe("settings", () => {
@@ -151,5 +166,45 @@ describe("settings", () => {
     await cashier.getByTestId("login-submit").click();
     await cashier.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
     await cashier.getByText("Ivato", { exact: true }).waitFor({ timeout: TIMEOUT });
+  });
+
+  it("a lowered reward threshold gives a card its gift at the till", async () => {
+    const { page } = ui;
+    await openSettings(page, DEMO.admin);
+    const closeSettings = () => page.getByRole("button", { name: "Fermer", exact: true }).click();
+    // At the seeded threshold of 10 the card's fourth stamp is just a stamp.
+    await closeSettings();
+    await page.getByTestId("tab-POSTab").click();
+    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
+    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
+    await shown(page, "Ouvrir la caisse").click();
+    let sheet = await checkoutWithCard(page, "KR-DEMO001");
+    await sheet.getByText("3 tampon(s) · +1 tampon sera ajouté", { exact: true }).waitFor();
+    await sheet.getByTestId("checkout-submit").click();
+    await page.getByTestId("sale-reference").waitFor({ timeout: TIMEOUT });
+    await shown(page, "Nouvelle vente").click();
+
+    await page.getByTestId("tab-MoreTab").click();
+    await page.getByTestId("more-tile-settings").click();
+    await page.getByTestId("settings-restaurant-header").click();
+    await page.getByTestId("settings-rewardThreshold").fill("4");
+    await page.getByTestId("settings-save-restaurant").click();
+    await page.getByText("✓ Sauvegardé").waitFor({ timeout: TIMEOUT });
+    await closeSettings();
+
+    // The card without a threshold of its own now has its gift due, without signing in again.
+    await page.getByTestId("tab-POSTab").click();
+    sheet = await checkoutWithCard(page, "KR-DEMO001");
+    const found = sheet.getByTestId("loyalty-card-found");
+    await found.getByText("🎁 Cadeau disponible", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await found.getByText("4 tampon(s)", { exact: true }).waitFor();
+    await shot(page, "settings-threshold-gift");
+    await found.getByText("Valider le cadeau", { exact: true }).click();
+    await found.getByText("✓ Cadeau validé", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await sheet.getByTestId("checkout-submit").click();
+    await page.getByTestId("sale-reference").waitFor({ timeout: TIMEOUT });
+    const token = await apiLogin(DEMO.admin);
+    const card = (await api(token, "GET", "/loyalty/cards/search?q=KR-DEMO001")).body.result;
+    assert.equal(card.rewardCount, 1, "the gift is recorded at the new threshold");
   });
 });

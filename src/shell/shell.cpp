@@ -131,23 +131,31 @@ gboolean receiveCall(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
   return TRUE;
 }
 
-// window.open and target="_blank" links to web addresses go to the user's browser.
-gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-  auto* shell = static_cast<Shell*>(data);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+// Web addresses the page asks to show in a new window go to the user's browser; nothing else opens.
+void openOutside(Shell& shell, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view address = uri ? uri : "";
-  if (address.starts_with("https://") || address.starts_with("http://")) {
-    GError* error = nullptr;
-    if (!gtk_show_uri_on_window(GTK_WINDOW(shell->window), uri, GDK_CURRENT_TIME, &error)) {
-      g_warning("could not open %s: %s", uri, error->message);
-      g_error_free(error);
-    }
+  if (!address.starts_with("https://") && !address.starts_with("http://")) return;
+  GError* error = nullptr;
+  if (!gtk_show_uri_on_window(GTK_WINDOW(shell.window), uri, GDK_CURRENT_TIME, &error)) {
+    g_warning("could not open %s: %s", uri, error->message);
+    g_error_free(error);
   }
+}
+
+// target="_blank" links and forms.
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  openOutside(*static_cast<Shell*>(data),
+              webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// window.open: WebKit asks for a new view, which the host never makes.
+GtkWidget* createView(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  openOutside(*static_cast<Shell*>(data), action);
+  return nullptr;
 }
 
 void firstContentShown(WebKitUserContentManager*, gpointer, gpointer data) {
@@ -266,6 +274,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_web_view_set_background_color(shell.view, &kPageBackground);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decidePolicy), &shell);
+  g_signal_connect(shell.view, "create", G_CALLBACK(createView), &shell);
   // The page receives no file drop: a file dropped on the window would replace the till's page.
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
 
