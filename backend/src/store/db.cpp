@@ -87,6 +87,8 @@ Db::Db(const std::string& path, bool logSql) : logSql_(logSql) {
   }
   if (!memory_) script("PRAGMA journal_mode=WAL;");
   script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;");
+  // The log is checkpointed by the pool's own thread, never inside a request's commit.
+  if (!memory_) script("PRAGMA wal_autocheckpoint=0;");
 }
 
 Db::~Db() {
@@ -267,9 +269,38 @@ void Tx::commit() {
 
 DbPool::DbPool(const std::string& path, bool logSql) : path_(path), memory_(path == ":memory:"), logSql_(logSql) {
   give(take());  // opens the first connection now, so a bad path fails the start
+  if (!memory_) checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
-DbPool::~DbPool() = default;
+DbPool::~DbPool() {
+  {
+    std::lock_guard lk(checkpointMu_);
+    stopping_ = true;
+  }
+  checkpointCv_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+void DbPool::checkpointLoop() {
+  // A passive checkpoint waits for no reader or writer; what it cannot copy yet is copied next time.
+  std::unique_ptr<Db> own;
+  try {
+    own = std::make_unique<Db>(path_, false);
+  } catch (const std::exception& e) {
+    std::cerr << "checkpoint: " << e.what() << " (the log is copied back when the back-end stops)\n";
+    return;
+  }
+  std::unique_lock lk(checkpointMu_);
+  while (!checkpointCv_.wait_for(lk, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+    lk.unlock();
+    try {
+      own->script("PRAGMA wal_checkpoint(PASSIVE);");
+    } catch (const std::exception& e) {
+      std::cerr << "checkpoint: " << e.what() << "\n";
+    }
+    lk.lock();
+  }
+}
 
 Db* DbPool::take() {
   std::lock_guard lk(idleMu_);

@@ -1,12 +1,14 @@
 // SQLite connections: Db (one connection with small statement helpers), DbPool (a connection per concurrent request in
 // WAL mode, writes serialised) and an RAII transaction.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -124,6 +126,12 @@ class DbPool {
   std::mutex idleMu_;
   std::vector<std::unique_ptr<Db>> all_;
   std::vector<Db*> idle_;
+  // A file database copies its write-ahead log back on a thread of its own, so no sale waits for it.
+  void checkpointLoop();
+  std::mutex checkpointMu_;
+  std::condition_variable checkpointCv_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 // BEGIN IMMEDIATE (write) or BEGIN (read); rolled back unless commit() ran.
