@@ -7,7 +7,6 @@ import { usePos } from "@/context/PosContext";
 import { useDesktopOrderWatcher } from "@/hooks/useDesktopOrderWatcher";
 import { useStoreHasTables } from "@/hooks/useStoreHasTables";
 import { isOpenShift } from "@/models/shift";
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import { lazyScreen } from "@/utils/lazyScreen";
@@ -27,6 +26,8 @@ const ShiftOpenScreen = lazyScreen(() => import("@/screens/ShiftOpenScreen").the
 const TillScreen = lazyScreen(() => import("@/screens/TillScreen").then((m) => m.TillScreen));
 const FeedNavigator = lazyScreen(() => import("./FeedNavigator").then((m) => m.FeedNavigator));
 const OrdersScreen = lazyScreen(() => import("@/screens/orders/OrdersScreen").then((m) => m.OrdersScreen));
+const TablesScreen = lazyScreen(() => import("@/screens/tables/TablesScreen").then((m) => m.TablesScreen));
+const StockScreen = lazyScreen(() => import("@/screens/stock/StockScreen").then((m) => m.StockScreen));
 const MoreScreen = lazyScreen(() => import("@/screens/MoreScreen").then((m) => m.MoreScreen));
 
 const Tab = createBottomTabNavigator<DemoTabParamList>();
@@ -53,11 +54,7 @@ export function TablesTabGate() {
   const { currentUser } = useAuth();
   const content = tablesTabContent({ role: currentUser?.role, shiftOpen: isOpenShift(activeShift) });
   if (content === "shiftOpening") return <ShiftOpenScreen onShiftOpened={noop} />;
-  return <PlaceholderScreen title="Tables" />;
-}
-
-function StockScreen() {
-  return <PlaceholderScreen title="Stock" />;
+  return <TablesScreen />;
 }
 
 export function PendingBadge({ count }: { count: number }) {

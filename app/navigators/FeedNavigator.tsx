@@ -1,12 +1,10 @@
 import { createNativeStackNavigator } from "@react-navigation/native-stack";
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { lazyScreen } from "@/utils/lazyScreen";
 import type { FeedStackParamList } from "./types";
 
 const Stack = createNativeStackNavigator<FeedStackParamList>();
 
-function MenuScreen() {
-  return <PlaceholderScreen title="Menu" />;
-}
+const MenuScreen = lazyScreen(() => import("@/screens/menu/MenuScreen").then((m) => m.MenuScreen));
 
 /** The "Menu" tab: a stack without header holding the menu editor. */
 export function FeedNavigator() {

@@ -5,17 +5,30 @@ import { useAuth } from "@/context/AuthContext";
 import { type MoreTile, visibleMoreTiles } from "@/navigators/tabVisibility";
 import { colors } from "@/theme/colors";
 import { lazyScreen } from "@/utils/lazyScreen";
-import { PlaceholderScreen } from "./PlaceholderScreen";
 
 const ProfileScreen = lazyScreen(() => import("@/screens/ProfileScreen").then((m) => m.ProfileScreen));
 const SettingsScreen = lazyScreen(() =>
   import("@/screens/settings/SettingsScreen").then((m) => m.SettingsScreen),
 );
 
+const DashboardScreen = lazyScreen(() => import("@/screens/DashboardScreen").then((m) => m.DashboardScreen));
+const ShiftHistoryScreen = lazyScreen(() =>
+  import("@/screens/shifts/ShiftHistoryScreen").then((m) => m.ShiftHistoryScreen),
+);
+const LoyaltyScreen = lazyScreen(() =>
+  import("@/screens/loyalty/LoyaltyScreen").then((m) => m.LoyaltyScreen),
+);
+const NotificationScreen = lazyScreen(() =>
+  import("@/screens/NotificationScreen").then((m) => m.NotificationScreen),
+);
+
 function TileScreen({ tile }: { tile: MoreTile }) {
   if (tile.id === "profile") return <ProfileScreen />;
   if (tile.id === "settings") return <SettingsScreen />;
-  return <PlaceholderScreen title={tile.label} />;
+  if (tile.id === "dashboard") return <DashboardScreen />;
+  if (tile.id === "shifts") return <ShiftHistoryScreen />;
+  if (tile.id === "loyalty") return <LoyaltyScreen />;
+  return <NotificationScreen />;
 }
 
 /** The "Plus" tab: tiles that each open their screen in a sheet covering the whole window. */

@@ -1,7 +1,6 @@
-/**
- * Where the table and price-tier editor of the active store goes inside the "Billard" section of the
- * settings. It shows nothing until that editor is plugged in here.
- */
-export function TablesSettingsSlot(_props: { storeId: string }) {
-  return null;
+import { TableEditor } from "@/screens/tables/TableEditor";
+
+/** The table and price-tier editor of the active store, inside the "Billard" section of the settings. */
+export function TablesSettingsSlot({ storeId }: { storeId: string }) {
+  return <TableEditor storeId={storeId} />;
 }

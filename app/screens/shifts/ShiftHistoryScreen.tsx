@@ -1,0 +1,5 @@
+import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+
+export function ShiftHistoryScreen() {
+  return <PlaceholderScreen title="Périodes de travail" />;
+}
