@@ -230,7 +230,12 @@ describe("checkDraftReservation", () => {
       pending: [r("r1", -10, 0)],
       expected: "A@60!",
     },
-    { name: "a free table at the wanted time fits", wanted: 90, pending: [r("r1", -10, 0)], expected: "A@90" },
+    {
+      name: "a free table at the wanted time fits",
+      wanted: 90,
+      pending: [r("r1", -10, 0)],
+      expected: "A@90",
+    },
     { name: "no table: null", wanted: 30, pending: [], expected: null, noTables: true },
     {
       name: "a time already past is placed from now, after the queue",

@@ -54,7 +54,9 @@ interface Commitment {
 
 /** Minutes as planned: missing, null, 0, negative or unreadable counts as the default hour. */
 export function playMinutes(minutes: number | null | undefined): number {
-  return typeof minutes === "number" && Number.isFinite(minutes) && minutes > 0 ? minutes : DEFAULT_PLAY_MINUTES;
+  return typeof minutes === "number" && Number.isFinite(minutes) && minutes > 0
+    ? minutes
+    : DEFAULT_PLAY_MINUTES;
 }
 
 function instant(iso: string | null | undefined): number {
@@ -72,7 +74,11 @@ export function fitGap(start: number, busy: readonly Interval[], duration: numbe
   return s;
 }
 
-function earliestSlot(plans: TablePlan[], from: number, duration: number): { plan: TablePlan; at: number } | null {
+function earliestSlot(
+  plans: TablePlan[],
+  from: number,
+  duration: number,
+): { plan: TablePlan; at: number } | null {
   let best: { plan: TablePlan; at: number } | null = null;
   for (const plan of plans) {
     const at = fitGap(Math.max(plan.initialFree, from), plan.busy, duration);
@@ -94,7 +100,8 @@ function buildPlans(tables: readonly Table[], nowMs: number): TablePlan[] {
     if (session) {
       const started = instant(session.startedAt);
       // A start that cannot be read gives no estimate: the table counts as freeing now.
-      if (Number.isFinite(started)) initialFree = started + playMinutes(session.expectedDurationMinutes) * MINUTE_MS;
+      if (Number.isFinite(started))
+        initialFree = started + playMinutes(session.expectedDurationMinutes) * MINUTE_MS;
     }
     return { id: table.id, name: table.name, initialFree, busy: [] };
   });

@@ -101,6 +101,12 @@ const palette = {
   ink55: "rgba(17, 24, 39, 0.55)",
   black45: "rgba(0, 0, 0, 0.45)",
   white92: "rgba(255, 255, 255, 0.92)",
+  // The billiard room: free and busy cards, the availability bar's texts, the waiting colour, sheet shade.
+  green25: "#F0FDF4",
+  green300: "#86EFAC",
+  red300: "#FCA5A5",
+  amber700: "#B45309",
+  black40: "rgba(0, 0, 0, 0.4)",
 } as const;
 
 export const colors = {

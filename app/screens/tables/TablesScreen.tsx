@@ -1,5 +1,568 @@
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { useNavigation } from "@react-navigation/native";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import {
+  ActivityIndicator,
+  Pressable,
+  RefreshControl,
+  ScrollView,
+  StyleSheet,
+  Text,
+  useWindowDimensions,
+  View,
+} from "react-native";
+import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
+import { formatMoney } from "@/models/cart";
+import { isOpenShift } from "@/models/shift";
+import { planTableSlots } from "@/models/tablePlanner";
+import { isTableOccupied, type QueueEntry, type Reservation, type Table } from "@/models/tables";
+import { visibleTabs } from "@/navigators/tabVisibility";
+import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
+import { errorText } from "@/services/api/api";
+import {
+  cancelTableSession,
+  listOpenOrders,
+  listQueue,
+  listReservations,
+  listTables,
+  type OpenOrderSummary,
+  startTableSession,
+  stopTableSession,
+} from "@/services/api/poolTableService";
+import { Alert } from "@/utils/Alert";
+import {
+  endAnnouncementText,
+  reminderAnnouncementText,
+  speak,
+  startAnnouncementText,
+} from "@/utils/announcements";
+import { getSyncedNow, syncServerClock } from "@/utils/serverClock";
+import { QueueColumn } from "./QueueColumn";
+import {
+  CLOCK_SYNC_MS,
+  DEFAULT_PLAY_CHOICE,
+  dueReminders,
+  estimateFreeAt,
+  formatDurationShort,
+  formatElapsed,
+  formatTimeOfDay,
+  localDateOf,
+  TABLES_RELOAD_MS,
+  TABLES_TICK_MS,
+  toMs,
+} from "./tablesRules";
+import { ActionButton, CenteredSheet, DurationChips, LinkButton, T } from "./tablesUi";
+
+interface Lists {
+  storeId: string;
+  date: string;
+  tables: Table[];
+  queue: QueueEntry[];
+  reservations: Reservation[];
+}
+
+/** An open order picker: what choosing an order does, and its title. */
+interface OrderPickerState {
+  onPick: (order: OpenOrderSummary) => Promise<unknown> | undefined;
+  /** True: the picker stays open until the pick's request is over. */
+  waitForPick: boolean;
+}
+
+export interface TableChooserState {
+  name: string;
+  onPick: (table: Table) => void;
+}
+
+/** What the table cards and the queue column need from the screen. */
+export interface TablesScreenContext {
+  storeId: string;
+  shiftId: string | undefined;
+  deviceId: string | undefined;
+  /** False when the till holds no open shift: the shift opening is shown instead. */
+  requireShift: () => boolean;
+  reload: () => void;
+  openOrderPicker: (state: OrderPickerState) => void;
+  openTableChooser: (state: TableChooserState) => void;
+  /** The till tab is shown for this user: orders can be opened there to add articles. */
+  canAddArticles: boolean;
+  addArticles: (orderId: string) => void;
+}
+
+type TabsNavigation = { navigate: (name: string, params?: object) => void };
 
 export function TablesScreen() {
-  return <PlaceholderScreen title="Tables" />;
+  const { currentUser, hasFeature } = useAuth();
+  const { activeStore, activeShift, device } = usePos();
+  const navigation = useNavigation() as unknown as TabsNavigation;
+  const insets = useSafeAreaInsets();
+  const { width, height } = useWindowDimensions();
+  const storeId = activeStore?.id ?? "";
+  const isAdmin = currentUser?.role === "ADMIN";
+  const shiftOpen = isOpenShift(activeShift);
+
+  const [now, setNow] = useState(getSyncedNow);
+  const today = localDateOf(now);
+  const [shownDate, setShownDate] = useState(() => localDateOf(getSyncedNow()));
+  const [shiftOpening, setShiftOpening] = useState(false);
+  const [startSheet, setStartSheet] = useState<{ table: Table; minutes: number; start: StartRun } | null>(
+    null,
+  );
+  const [orderPicker, setOrderPicker] = useState<OrderPickerState | null>(null);
+  const [tableChooser, setTableChooser] = useState<TableChooserState | null>(null);
+  const [refreshing, setRefreshing] = useState(false);
+  const announced = useRef(new Set<string>());
+
+  // The three lists, one after the other; a failed one keeps what it showed for this store and day.
+  const listsRef = useRef<Lists | null>(null);
+  const lists = useLoad<Lists | null>(
+    async () => {
+      const prev = listsRef.current;
+      const sameStore = prev?.storeId === storeId;
+      const tables = await listTables(storeId).catch(() => (sameStore && prev ? prev.tables : []));
+      const queue = await listQueue(storeId).catch(() => (sameStore && prev ? prev.queue : []));
+      const reservations = await listReservations(storeId, shownDate).catch(() =>
+        sameStore && prev && prev.date === shownDate ? prev.reservations : [],
+      );
+      return { storeId, date: shownDate, tables, queue, reservations };
+    },
+    [storeId, shownDate],
+    { initial: null, keepData: true, enabled: storeId !== "" },
+  );
+  listsRef.current = lists.data;
+  const reload = lists.reload;
+  const current = lists.data?.storeId === storeId ? lists.data : null;
+  const tables = current?.tables ?? [];
+  const queue = current?.queue ?? [];
+  const reservations = current && current.date === shownDate ? current.reservations : [];
+  const firstLoad = lists.loading && (!current || current.date !== shownDate);
+
+  // Pull-to-refresh ends with the reload it started.
+  const refreshSeen = useRef(false);
+  useEffect(() => {
+    if (!refreshing) return;
+    if (lists.loading) refreshSeen.current = true;
+    else if (refreshSeen.current) {
+      refreshSeen.current = false;
+      setRefreshing(false);
+    }
+  }, [refreshing, lists.loading]);
+
+  // Restarted with every change of store or shown day.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the store and the day restart the timers
+  useEffect(() => {
+    const reloadTimer = setInterval(reload, TABLES_RELOAD_MS);
+    const tick = setInterval(() => setNow(getSyncedNow()), TABLES_TICK_MS);
+    return () => {
+      clearInterval(reloadTimer);
+      clearInterval(tick);
+    };
+  }, [reload, storeId, shownDate]);
+
+  useEffect(() => {
+    void syncServerClock();
+    const timer = setInterval(() => void syncServerClock(), CLOCK_SYNC_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  // Ten minutes before the planned end, once per session.
+  useEffect(() => {
+    for (const due of dueReminders(tables, announced.current, now)) {
+      announced.current.add(due.sessionId);
+      void speak(reminderAnnouncementText(due.tableName));
+    }
+  }, [tables, now]);
+
+  const shownIsToday = shownDate === today;
+  const plan = planTableSlots(
+    tables,
+    queue,
+    shownIsToday ? reservations.filter((r) => r.status === "PENDING") : [],
+    now,
+  );
+
+  const tabs = visibleTabs({ role: currentUser?.role, hasFeature, storeHasTables: true, shiftOpen });
+  const canCollect = tabs.includes("OrdersTab");
+  const canAddArticles = tabs.includes("POSTab");
+
+  const requireShift = useCallback(() => {
+    if (shiftOpen) return true;
+    setShiftOpening(true);
+    return false;
+  }, [shiftOpen]);
+
+  const ctx: TablesScreenContext = useMemo(
+    () => ({
+      storeId,
+      shiftId: shiftOpen ? activeShift?.id : undefined,
+      deviceId: device?.id,
+      requireShift,
+      reload,
+      openOrderPicker: setOrderPicker,
+      openTableChooser: setTableChooser,
+      canAddArticles,
+      addArticles: (orderId: string) => navigation.navigate("POSTab", { targetOrderId: orderId }),
+    }),
+    [storeId, shiftOpen, activeShift?.id, device?.id, requireShift, reload, canAddArticles, navigation],
+  );
+
+  if (shiftOpening) return <ShiftOpenScreen onShiftOpened={() => setShiftOpening(false)} />;
+  if (!activeStore) return null;
+
+  const cardWidth = width > height ? "31%" : "47%";
+  const freeTables = tables.filter((t) => !isTableOccupied(t));
+
+  return (
+    <View style={[styles.screen, { paddingTop: insets.top }]} testID="tables-screen">
+      <ScrollView
+        horizontal
+        style={styles.bar}
+        contentContainerStyle={styles.barContent}
+        showsHorizontalScrollIndicator={false}
+      >
+        <Text style={styles.barLabel}>Disponibilité :</Text>
+        {[...plan.tableAvailability].map(([id, a]) => {
+          const freeNow = a.nextFreeAtMs <= now;
+          return (
+            <Text key={id} style={[styles.barItem, { color: freeNow ? T.barFree : T.barBusy }]}>
+              {freeNow
+                ? `${a.name} : libre maintenant`
+                : `${a.name} : libre dans ~${formatDurationShort(a.nextFreeAtMs - now)} (vers ${formatTimeOfDay(a.nextFreeAtMs)})`}
+            </Text>
+          );
+        })}
+      </ScrollView>
+      <View style={styles.columns}>
+        <QueueColumn
+          ctx={ctx}
+          now={now}
+          today={today}
+          shownDate={shownDate}
+          setShownDate={setShownDate}
+          tables={tables}
+          freeTables={freeTables}
+          queue={queue}
+          reservations={reservations}
+          plan={plan}
+          bottomInset={insets.bottom + 40}
+        />
+        <ScrollView
+          style={styles.tablesArea}
+          contentContainerStyle={[styles.tablesContent, { paddingBottom: insets.bottom + 40 }]}
+          refreshControl={
+            <RefreshControl
+              refreshing={refreshing}
+              onRefresh={() => {
+                setRefreshing(true);
+                reload();
+              }}
+            />
+          }
+        >
+          <Text style={styles.title} accessibilityRole="header">
+            Tables de billard
+          </Text>
+          {tables.length === 0 && firstLoad ? (
+            <ActivityIndicator color={T.accent} style={styles.spinner} />
+          ) : null}
+          {tables.length === 0 && !lists.loading ? (
+            <Text style={styles.empty}>Aucune table configurée pour ce magasin.</Text>
+          ) : null}
+          <View style={styles.grid}>
+            {tables.map((table) => (
+              <TableCard
+                key={table.id}
+                table={table}
+                now={now}
+                width={cardWidth}
+                isAdmin={isAdmin}
+                canCollect={canCollect}
+                ctx={ctx}
+                onOpenStart={(start) => {
+                  if (!requireShift()) return;
+                  setStartSheet({ table, minutes: DEFAULT_PLAY_CHOICE, start });
+                }}
+                onCollect={(orderId) => navigation.navigate("OrdersTab", { orderId })}
+              />
+            ))}
+          </View>
+        </ScrollView>
+      </View>
+
+      {startSheet ? (
+        <CenteredSheet
+          title={`Démarrer ${startSheet.table.name}`}
+          onClose={() => setStartSheet(null)}
+          testID="start-sheet"
+        >
+          <DurationChips
+            value={startSheet.minutes}
+            onChange={(minutes) => setStartSheet((s) => (s ? { ...s, minutes } : s))}
+          />
+          <View style={styles.sheetActions}>
+            <ActionButton
+              label="Nouvelle commande"
+              onPress={() => {
+                const { start, minutes } = startSheet;
+                setStartSheet(null);
+                void start(minutes);
+              }}
+            />
+            <ActionButton
+              label="Commande existante"
+              outlined
+              color={T.dark}
+              onPress={() => {
+                const { start, minutes } = startSheet;
+                setStartSheet(null);
+                setOrderPicker({ onPick: (order) => start(minutes, order.id), waitForPick: true });
+              }}
+            />
+            <LinkButton label="Annuler" onPress={() => setStartSheet(null)} />
+          </View>
+        </CenteredSheet>
+      ) : null}
+
+      {orderPicker ? (
+        <OrderPicker storeId={storeId} state={orderPicker} onClose={() => setOrderPicker(null)} />
+      ) : null}
+
+      {tableChooser ? (
+        <CenteredSheet
+          title={`Choisir une table pour ${tableChooser.name}`}
+          onClose={() => setTableChooser(null)}
+          testID="table-chooser"
+        >
+          {freeTables.map((table) => (
+            <Pressable
+              key={table.id}
+              accessibilityRole="button"
+              style={styles.pickRow}
+              onPress={() => {
+                const { onPick } = tableChooser;
+                setTableChooser(null);
+                onPick(table);
+              }}
+            >
+              <Text style={styles.pickText}>{table.name}</Text>
+            </Pressable>
+          ))}
+          <LinkButton label="Annuler" onPress={() => setTableChooser(null)} />
+        </CenteredSheet>
+      ) : null}
+    </View>
+  );
 }
+
+type StartRun = (minutes: number, orderId?: string) => Promise<unknown>;
+
+function TableCard(props: {
+  table: Table;
+  now: number;
+  width: "31%" | "47%";
+  isAdmin: boolean;
+  canCollect: boolean;
+  ctx: TablesScreenContext;
+  onOpenStart: (start: StartRun) => void;
+  onCollect: (orderId: string) => void;
+}) {
+  const { table, now, ctx, isAdmin, canCollect } = props;
+  const session = table.sessions?.[0];
+
+  const start = useAction(async (minutes: number, orderId?: string) => {
+    try {
+      await startTableSession(table.id, {
+        orderId,
+        shiftId: ctx.shiftId,
+        deviceId: ctx.deviceId,
+        expectedDurationMinutes: minutes,
+      });
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible de démarrer la session"));
+      return;
+    }
+    ctx.reload();
+    void speak(startAnnouncementText(table.name));
+  });
+
+  const stop = useAction(async (sessionId: string, startedAt: string) => {
+    let result: Awaited<ReturnType<typeof stopTableSession>>;
+    try {
+      result = await stopTableSession(sessionId);
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible d'arrêter la session"));
+      return;
+    }
+    ctx.reload();
+    void speak(endAnnouncementText(table.name));
+    const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
+    const orderId = result?.orderId;
+    Alert.alert(
+      "Billard facturé",
+      `${formatElapsed(toMs(startedAt), getSyncedNow())} — ${formatMoney(price)} ajoutés à la commande.`,
+      [
+        { text: "Plus tard", style: "cancel" },
+        ...(canCollect && orderId
+          ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
+          : []),
+      ],
+    );
+  });
+
+  const cancel = useAction(async (sessionId: string) => {
+    try {
+      await cancelTableSession(sessionId);
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Impossible d'annuler la session"));
+      return;
+    }
+    ctx.reload();
+  });
+
+  if (!session) {
+    return (
+      <View
+        style={[styles.card, styles.freeCard, { width: props.width }]}
+        testID={`table-card-${table.name}`}
+      >
+        <Text style={styles.cardName}>{table.name}</Text>
+        <Text style={styles.freeText}>Libre</Text>
+        <ActionButton
+          label="Démarrer"
+          color={T.green}
+          busy={start.busy}
+          onPress={() => props.onOpenStart(start.run)}
+        />
+      </View>
+    );
+  }
+
+  const startedMs = toMs(session.startedAt);
+  const estimate = estimateFreeAt(session.startedAt, session.expectedDurationMinutes, now);
+  const customer = typeof session.order?.customerName === "string" ? session.order.customerName : "";
+  return (
+    <View style={[styles.card, styles.busyCard, { width: props.width }]} testID={`table-card-${table.name}`}>
+      <Text style={styles.cardName}>{table.name}</Text>
+      <Text style={styles.busyText}>● Occupée · {formatElapsed(startedMs, now)}</Text>
+      <Text style={styles.cardLine}>Démarré à {formatTimeOfDay(startedMs)}</Text>
+      {customer ? <Text style={styles.cardLine}>👤 {customer}</Text> : null}
+      <Text style={styles.cardLine}>
+        {estimate.minutesLeft > 0
+          ? `Libre dans ~${formatDurationShort(estimate.minutesLeft * 60_000)} (vers ${formatTimeOfDay(estimate.endMs)})`
+          : "Devrait déjà être libre"}
+      </Text>
+      <View style={styles.cardActions}>
+        {session.orderId && ctx.canAddArticles ? (
+          <ActionButton
+            label="+ Ajouter des articles"
+            color={T.blue}
+            small
+            onPress={() => ctx.addArticles(session.orderId as string)}
+          />
+        ) : null}
+        <ActionButton
+          label="Arrêter & facturer"
+          small
+          busy={stop.busy}
+          onPress={() =>
+            Alert.alert(
+              "Arrêter le billard",
+              `Arrêter la session de "${table.name}" et facturer le temps joué ?`,
+              [
+                { text: "Annuler", style: "cancel" },
+                { text: "Arrêter & facturer", onPress: () => void stop.run(session.id, session.startedAt) },
+              ],
+            )
+          }
+        />
+        {isAdmin ? (
+          <ActionButton
+            label="Annuler"
+            small
+            outlined
+            color={T.body}
+            busy={cancel.busy}
+            onPress={() =>
+              Alert.alert("Annuler la session", `Libérer "${table.name}" sans facturer ?`, [
+                { text: "Non", style: "cancel" },
+                { text: "Oui, annuler", style: "destructive", onPress: () => void cancel.run(session.id) },
+              ])
+            }
+          />
+        ) : null}
+      </View>
+    </View>
+  );
+}
+
+function OrderPicker(props: { storeId: string; state: OrderPickerState; onClose: () => void }) {
+  const { storeId, state, onClose } = props;
+  const orders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(storeId), [storeId], {
+    initial: [],
+  });
+  const pick = useAction(async (order: OpenOrderSummary) => {
+    if (!state.waitForPick) {
+      onClose();
+      await state.onPick(order);
+      return;
+    }
+    await state.onPick(order);
+    onClose();
+  });
+  const list = orders.error ? [] : orders.data;
+  return (
+    <CenteredSheet title="Choisir une commande" onClose={onClose} testID="order-picker">
+      {orders.loading ? <ActivityIndicator color={T.accent} style={styles.spinner} /> : null}
+      {!orders.loading && list.length === 0 ? (
+        <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
+      ) : null}
+      {!orders.loading
+        ? list.map((order) => (
+            <Pressable
+              key={order.id}
+              accessibilityRole="button"
+              accessibilityState={{ disabled: pick.busy, busy: pick.busy }}
+              disabled={pick.busy}
+              style={[styles.pickRow, pick.busy && styles.dimmed]}
+              onPress={() => void pick.run(order)}
+            >
+              <Text style={styles.pickText}>
+                {[order.reference, order.customerName, formatMoney(order.total)].join(" — ")}
+              </Text>
+            </Pressable>
+          ))
+        : null}
+      {pick.busy ? <ActivityIndicator color={T.accent} style={styles.spinner} /> : null}
+      <LinkButton label="Annuler" onPress={onClose} />
+    </CenteredSheet>
+  );
+}
+
+const styles = StyleSheet.create({
+  screen: { flex: 1, backgroundColor: T.white },
+  bar: { backgroundColor: T.bar, flexGrow: 0 },
+  barContent: { paddingHorizontal: 16, paddingVertical: 10, gap: 18, alignItems: "center" },
+  barLabel: { color: T.white, fontWeight: "700", fontSize: 13 },
+  barItem: { fontSize: 13, fontWeight: "600" },
+  columns: { flex: 1, flexDirection: "row" },
+  tablesArea: { flex: 1, backgroundColor: T.page },
+  tablesContent: { padding: 16 },
+  title: { fontSize: 20, fontWeight: "700", color: T.text, marginBottom: 12 },
+  spinner: { marginVertical: 16 },
+  empty: { color: T.muted, fontSize: 14, marginVertical: 12, textAlign: "center" },
+  grid: { flexDirection: "row", flexWrap: "wrap", gap: 12 },
+  card: { borderWidth: 2, borderRadius: 12, padding: 14, gap: 4 },
+  freeCard: { backgroundColor: T.freeCard, borderColor: T.freeBorder },
+  busyCard: { backgroundColor: T.busyCard, borderColor: T.busyBorder },
+  cardName: { fontSize: 17, fontWeight: "700", color: T.text },
+  freeText: { color: T.green, fontWeight: "700", marginBottom: 8 },
+  busyText: { color: T.busyBorder, fontWeight: "700" },
+  cardLine: { color: T.body, fontSize: 13 },
+  cardActions: { flexDirection: "row", flexWrap: "wrap", gap: 6, marginTop: 8 },
+  sheetActions: { gap: 8, marginTop: 12 },
+  pickRow: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: T.line },
+  pickText: { fontSize: 15, color: T.text },
+  dimmed: { opacity: 0.6 },
+});

@@ -10,6 +10,7 @@ import {
   formatElapsed,
   localDateTimeToIso,
   readPartySize,
+  seatFailureMessage,
   shiftShownDate,
   shownDateLabel,
 } from "./tablesRules";
@@ -176,7 +177,12 @@ describe("the rows of the left column", () => {
     // Only B, booked at +40: the short game fits before the booking, the long one after it.
     const onlyB = [tables[1]];
     const soon = [{ ...reservations[0], reservedFor: at(40) }, reservations[1]];
-    const planB = planTableSlots(onlyB, [{ ...queue[0], expectedDurationMinutes: 60 }, queue[1]], soon.slice(0, 1), now);
+    const planB = planTableSlots(
+      onlyB,
+      [{ ...queue[0], expectedDurationMinutes: 60 }, queue[1]],
+      soon.slice(0, 1),
+      now,
+    );
     expect(names(columnRows("all", true, queue, soon, planB))).toEqual(["2:Court", "Soir", "1:Long"]);
     expect(names(columnRows("queue", true, queue, soon, planB))).toEqual(["2:Court", "1:Long"]);
     expect(names(columnRows("reservations", true, queue, soon, planB))).toEqual(["Soir"]);
@@ -191,5 +197,24 @@ describe("the rows of the left column", () => {
     expect(names(rows)).toEqual(["Soir"]);
     expect(rows[0].assignment).toBeUndefined();
     expect(columnRows("queue", false, queue, reservations, plan)).toEqual([]);
+  });
+});
+
+describe("seatFailureMessage", () => {
+  it("names the customer, the play time and the order to start the table by hand", () => {
+    expect(
+      seatFailureMessage("Cette table est déjà occupée", {
+        kind: "queue",
+        name: "Rivo",
+        minutes: 90,
+        orderReference: "CMD-0007",
+      }),
+    ).toBe(
+      'Cette table est déjà occupée\n\n"Rivo" a été retiré(e) de la file, mais la table n\'a pas démarré. ' +
+        "Démarrez-la depuis sa carte : 1h30 de jeu prévu, commande CMD-0007.",
+    );
+    expect(seatFailureMessage("X", { kind: "reservation", name: "Soa", minutes: undefined })).toContain(
+      '"Soa" est marqué(e) arrivé(e), mais la table n\'a pas démarré. Démarrez-la depuis sa carte : 1h de jeu prévu, nouvelle commande.',
+    );
   });
 });

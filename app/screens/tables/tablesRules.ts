@@ -2,7 +2,12 @@
  * The tables screen's own rules: its formats, the local calendar, the reminder, the rows of the
  * queue and reservations column and what a typed booking gives. Pure functions.
  */
-import { DEFAULT_PLAY_MINUTES, playMinutes, type TablePlanResult, type SlotAssignment } from "@/models/tablePlanner";
+import {
+  DEFAULT_PLAY_MINUTES,
+  playMinutes,
+  type SlotAssignment,
+  type TablePlanResult,
+} from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, ReservationStatus, Table } from "@/models/tables";
 
 export const PLAY_DURATION_CHOICES = [30, 60, 90, 120, 180] as const;
@@ -128,7 +133,7 @@ export function dueReminders(
   const due: { sessionId: string; tableName: string }[] = [];
   for (const table of tables) {
     const session = table.sessions?.[0];
-    if (!session || session.status !== "RUNNING" || announced.has(session.id)) continue;
+    if (session?.status !== "RUNNING" || announced.has(session.id)) continue;
     const left = toMs(session.startedAt) + playMinutes(session.expectedDurationMinutes) * MINUTE_MS - nowMs;
     if (left > 0 && left <= REMINDER_WINDOW_MS) due.push({ sessionId: session.id, tableName: table.name });
   }
@@ -177,7 +182,11 @@ export function columnRows(
         kind: "reservation",
         reservation,
         assignment,
-        key: assignment ? assignment.availableAtMs : Number.isFinite(booked) ? booked : Number.MAX_SAFE_INTEGER,
+        key: assignment
+          ? assignment.availableAtMs
+          : Number.isFinite(booked)
+            ? booked
+            : Number.MAX_SAFE_INTEGER,
       });
     }
   }
@@ -204,9 +213,14 @@ export function checkReservationForm(
   form: { name: string; date: string; time: string },
   nowMs: number,
 ): { ok: true; reservedFor: string } | { ok: false; title: string; message: string } {
-  if (form.name.trim() === "") return { ok: false, title: "Nom requis", message: "Indiquez au moins un nom." };
+  if (form.name.trim() === "")
+    return { ok: false, title: "Nom requis", message: "Indiquez au moins un nom." };
   if (form.date.trim() === "" || form.time.trim() === "")
-    return { ok: false, title: "Date/heure requises", message: "Indiquez la date et l'heure de la réservation." };
+    return {
+      ok: false,
+      title: "Date/heure requises",
+      message: "Indiquez la date et l'heure de la réservation.",
+    };
   const reservedFor = localDateTimeToIso(form.date, form.time);
   if (!reservedFor)
     return { ok: false, title: "Date/heure invalide", message: "Format attendu : AAAA-MM-JJ et HH:MM." };
@@ -217,4 +231,25 @@ export function checkReservationForm(
       message: "Cette heure est déjà passée — choisissez une heure à venir.",
     };
   return { ok: true, reservedFor };
+}
+
+/**
+ * The alert after a customer was taken off the queue (or marked arrived) but the table did not
+ * start: enough for the staff to start it by hand from its card.
+ */
+export function seatFailureMessage(
+  error: string,
+  who: {
+    kind: "queue" | "reservation";
+    name: string;
+    minutes: number | null | undefined;
+    orderReference?: string;
+  },
+): string {
+  const state = who.kind === "queue" ? "a été retiré(e) de la file" : "est marqué(e) arrivé(e)";
+  const order = who.orderReference ? `commande ${who.orderReference}` : "nouvelle commande";
+  return (
+    `${error}\n\n"${who.name}" ${state}, mais la table n'a pas démarré. Démarrez-la depuis sa carte : ` +
+    `${formatDurationShort(playMinutes(who.minutes) * MINUTE_MS)} de jeu prévu, ${order}.`
+  );
 }
