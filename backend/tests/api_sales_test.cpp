@@ -417,6 +417,43 @@ TEST_F(SalesTest, BilliardSessionsBillTheirOrder) {
   EXPECT_EQ(api.get("/api/orders/" + t2["orderId"].get<std::string>(), admin).json["data"]["status"], "CANCELLED");
 }
 
+TEST_F(SalesTest, BillingFollowsTheOrganisationSettings) {
+  auto patched = api.patch("/api/config",
+                           {{"tableGraceMinutes", 0}, {"tableMinimumMinutes", 60}, {"tableLongSessionThreshold", 5000},
+                            {"tableLongSessionDurationMinutes", 90}},
+                           admin);
+  ASSERT_EQ(patched.status, 200) << patched.body;
+  Json tables = api.get("/api/tables?storeId=" + analakely, staff).json["data"];
+  std::string t1 = Api::idByName(tables, "Table 1"), t2 = Api::idByName(tables, "Table 2");
+  Json open = api.get("/api/tables/open-orders?storeId=" + analakely, staff).json["data"];
+  std::string tableOrder;
+  for (const auto& o : open)
+    if (o["reference"] == "CMD-0004") tableOrder = o["id"];
+  ASSERT_FALSE(tableOrder.empty());
+  // CMD-0004 (7 000) is above the lowered threshold: the long duration is assumed.
+  Json onOrder = api.post("/api/tables/" + t1 + "/sessions/start", {{"orderId", tableOrder}}, staff).json["data"];
+  EXPECT_EQ(onOrder["expectedDurationMinutes"], 90);
+  Json walkIn = api.post("/api/tables/" + t2 + "/sessions/start", Json::object(), staff).json["data"];
+  EXPECT_EQ(walkIn["expectedDurationMinutes"], 60);
+  b.clock().advance(20 * 60000);
+  staff = api.staff();
+  // A one-hour minimum on Table 2 (tiers 1h 10 000, 2h 18 000, 3h 25 000).
+  EXPECT_EQ(api.post("/api/tables/sessions/" + walkIn["id"].get<std::string>() + "/stop", Json::object(), staff).json["data"]["billedPrice"], 10000);
+  b.clock().advance(45 * 60000);
+  staff = api.staff();
+  admin = api.admin();
+  // 65 minutes with no grace: 1h + 5 minutes pro rata.
+  auto stop = api.post("/api/tables/sessions/" + onOrder["id"].get<std::string>() + "/stop", Json::object(), staff);
+  ASSERT_EQ(stop.status, 200) << stop.body;
+  EXPECT_EQ(stop.json["data"]["billedPrice"], 10833);
+  Json order = api.get("/api/orders/" + tableOrder, staff).json["data"];
+  EXPECT_EQ(order["total"], 7000 + 10833);
+  EXPECT_EQ(order["items"].back()["name"], "Billard Table 1 (1h05)");
+  // Cancelling a session that is over is refused too.
+  EXPECT_EQ(api.post("/api/tables/sessions/" + onOrder["id"].get<std::string>() + "/cancel", Json::object(), admin).error(),
+            "Cette session est déjà terminée");
+}
+
 TEST_F(SalesTest, TableEditorRules) {
   Json tiers = Json::array({{{"hours", 1}, {"totalPrice", 8000}}, {{"hours", 2}, {"totalPrice", 15000}}});
   auto created = api.post("/api/tables", {{"storeId", analakely}, {"name", " Table 4 "}, {"tiers", tiers}}, admin);
@@ -458,6 +495,8 @@ TEST_F(SalesTest, QueueAndReservations) {
   EXPECT_EQ(o["customerName"], "Hery");
   EXPECT_EQ(o["customerPhone"], "034");
   EXPECT_EQ(api.post("/api/tables/queue/" + e1 + "/order", Json::object(), staff).error(), "Une commande est déjà liée à ce client");
+  std::string other = api.get("/api/tables/open-orders?storeId=" + analakely, staff).json["data"][1]["id"];
+  EXPECT_EQ(api.post("/api/tables/queue/" + e1 + "/order", {{"orderId", other}}, staff).error(), "Une commande est déjà liée à ce client");
   EXPECT_EQ(api.post("/api/tables/queue/" + e1 + "/resolve", {{"status", "SEATED"}}, staff).status, 200);
   EXPECT_EQ(api.post("/api/tables/queue/" + e1 + "/resolve", {{"status", "SEATED"}}, staff).error(), "Ce client n'est plus dans la file d'attente");
   EXPECT_EQ(api.get("/api/tables/queue?storeId=" + analakely, staff).json["data"].size(), 1u);

@@ -141,12 +141,8 @@ Json startSession(Ctx& c) {
     std::string name = customer ? trim(*customer) : "";
     oid = createBareOrder(c, storeId, name.empty() ? "Client" : name, "-", shiftId, deviceId, "TABLE");
   }
-  int64_t minutes = duration.value_or(0);
-  if (minutes <= 0)
-    minutes = orderTotal > static_cast<double>(configInt(c, "tableLongSessionThreshold"))
-                  ? configInt(c, "tableLongSessionDurationMinutes")
-                  : 60;
-  if (minutes <= 0) minutes = 60;
+  int64_t minutes = expectedSessionMinutes(duration.value_or(0), orderTotal, configInt(c, "tableLongSessionThreshold"),
+                                           configInt(c, "tableLongSessionDurationMinutes"));
   std::string id = newId("tss");
   c.db().exec(
       "INSERT INTO table_sessions (id, org_id, table_id, order_id, status, started_at, expected_duration_minutes, "
@@ -281,12 +277,13 @@ Json linkOrder(Ctx& c) {
   auto orderId = b.optStr("orderId", kNameMax), shiftId = b.optStr("shiftId", kNameMax),
        deviceId = b.optStr("deviceId", kNameMax);
   if (q.s("status") != "WAITING") conflict(msg::kNotInQueue);
+  // One order per waiting customer: two tills cannot open or link a second one.
+  if (!q.null("order_id")) conflict(msg::kQueueOrderLinked);
   std::string storeId = q.s("store_id");
   std::string oid;
   if (orderId) {
     oid = requireOpenOrderOfStore(c, *orderId, storeId).s("id");
   } else {
-    if (!q.null("order_id")) conflict(msg::kQueueOrderLinked);
     checkShiftAndDevice(c, storeId, shiftId, deviceId);
     oid = createBareOrder(c, storeId, q.s("name"), q.os("phone").value_or("-"), shiftId, deviceId, "QUEUE");
   }

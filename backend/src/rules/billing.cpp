@@ -41,6 +41,12 @@ int64_t billedPrice(std::span<const PriceTier> tiers, int64_t playedMs, int grac
   return best ? std::min(*best, acc) : acc;
 }
 
+int64_t expectedSessionMinutes(int64_t sentMinutes, double orderTotal, int64_t longThreshold, int64_t longMinutes) {
+  if (sentMinutes > 0) return sentMinutes;
+  if (orderTotal > static_cast<double>(longThreshold) && longMinutes > 0) return longMinutes;
+  return 60;
+}
+
 std::string playedLabel(int64_t playedMs) {
   int64_t minutes = playedMs < 0 ? 0 : playedMs / 60000;
   if (minutes < 60) return std::to_string(minutes) + " min";
