@@ -299,20 +299,22 @@ export function QueueColumn(props: ColumnProps) {
           title="Ajouter à la file d'attente"
           onClose={() => setQueueFormOpen(false)}
           testID="queue-form"
+          footer={
+            <>
+              <ActionButton
+                label="Ajouter"
+                busy={addQueueEntry.busy}
+                onPress={() => void addQueueEntry.run()}
+              />
+              <LinkButton label="Annuler" onPress={() => setQueueFormOpen(false)} />
+            </>
+          }
         >
           <PartyFields form={queueForm} onChange={(patch) => setQueueForm((f) => ({ ...f, ...patch }))} />
           <DurationChips
             value={queueForm.minutes}
             onChange={(minutes) => setQueueForm((f) => ({ ...f, minutes }))}
           />
-          <View style={uiStyles.actions}>
-            <ActionButton
-              label="Ajouter"
-              busy={addQueueEntry.busy}
-              onPress={() => void addQueueEntry.run()}
-            />
-            <LinkButton label="Annuler" onPress={() => setQueueFormOpen(false)} />
-          </View>
         </CenteredSheet>
       ) : null}
 
@@ -321,6 +323,16 @@ export function QueueColumn(props: ColumnProps) {
           title="Nouvelle réservation"
           onClose={() => setResFormOpen(false)}
           testID="reservation-form"
+          footer={
+            <>
+              <ActionButton
+                label="Réserver"
+                busy={submitReservation.busy}
+                onPress={() => void submitReservation.run()}
+              />
+              <LinkButton label="Annuler" onPress={() => setResFormOpen(false)} />
+            </>
+          }
         >
           <PartyFields
             form={resForm}
@@ -362,14 +374,6 @@ export function QueueColumn(props: ColumnProps) {
             value={resForm.minutes}
             onChange={(minutes) => setResForm((f) => ({ ...f, minutes }))}
           />
-          <View style={uiStyles.actions}>
-            <ActionButton
-              label="Réserver"
-              busy={submitReservation.busy}
-              onPress={() => void submitReservation.run()}
-            />
-            <LinkButton label="Annuler" onPress={() => setResFormOpen(false)} />
-          </View>
         </CenteredSheet>
       ) : null}
 

@@ -552,7 +552,7 @@ const styles = StyleSheet.create({
   title: { fontSize: 20, fontWeight: "700", color: T.text, marginBottom: 12 },
   spinner: { marginVertical: 16 },
   empty: { color: T.muted, fontSize: 14, marginVertical: 12, textAlign: "center" },
-  grid: { flexDirection: "row", flexWrap: "wrap", gap: 12 },
+  grid: { flexDirection: "row", flexWrap: "wrap", gap: 12, alignItems: "flex-start" },
   card: { borderWidth: 2, borderRadius: 12, padding: 14, gap: 4 },
   freeCard: { backgroundColor: T.freeCard, borderColor: T.freeBorder },
   busyCard: { backgroundColor: T.busyCard, borderColor: T.busyBorder },

@@ -83,6 +83,8 @@ export function CenteredSheet(props: {
   title: string;
   onClose: () => void;
   children: ReactNode;
+  /** Kept in view below the scrolling content (the form's buttons). */
+  footer?: ReactNode;
   maxWidth?: number;
   testID?: string;
 }) {
@@ -101,6 +103,7 @@ export function CenteredSheet(props: {
           <ScrollView style={styles.sheetBody} contentContainerStyle={styles.sheetContent}>
             {props.children}
           </ScrollView>
+          {props.footer ? <View style={styles.sheetFooter}>{props.footer}</View> : null}
         </View>
       </View>
     </Modal>
@@ -196,6 +199,13 @@ const styles = StyleSheet.create({
   sheetTitle: { fontSize: 18, fontWeight: "700", color: T.text, paddingHorizontal: 20, paddingTop: 18 },
   sheetBody: { flexGrow: 0 },
   sheetContent: { padding: 20, paddingTop: 12 },
+  sheetFooter: {
+    paddingHorizontal: 20,
+    paddingVertical: 12,
+    gap: 4,
+    borderTopWidth: 1,
+    borderTopColor: T.line,
+  },
   label: uiStyles.label,
   chips: { flexDirection: "row", flexWrap: "wrap", gap: 8, marginBottom: 8 },
   chip: {

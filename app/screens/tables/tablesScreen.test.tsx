@@ -1,0 +1,333 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AlertHost } from "@/components/AlertHost";
+import type { QueueEntry, Reservation, Table, TableSession } from "@/models/tables";
+import { api } from "@/services/api/api";
+import { TestSafeArea } from "@/test/TestSafeArea";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { TablesScreen } from "./TablesScreen";
+
+const who = vi.hoisted(() => ({
+  role: "STAFF",
+  features: { orders: true, pos: true, billiard: true } as Record<string, boolean>,
+  store: { id: "s1", name: "Port" },
+}));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({ currentUser: { role: who.role }, hasFeature: (k: string) => who.features[k] !== false }),
+}));
+vi.mock("@/context/PosContext", () => ({
+  usePos: () => ({
+    activeStore: who.store,
+    activeShift: { id: "shf_1", status: "OPEN" },
+    device: { id: "dev_1", name: "Caisse" },
+  }),
+}));
+const navigate = vi.hoisted(() => vi.fn());
+vi.mock("@react-navigation/native", () => ({ useNavigation: () => ({ navigate }) }));
+const spoken = vi.hoisted(() => [] as string[]);
+vi.mock("@/utils/announcements", () => ({
+  speak: (text: string) => {
+    spoken.push(text);
+    return Promise.resolve();
+  },
+  startAnnouncementText: (t: string, c?: string) => `start ${t}${c ? ` ${c}` : ""}`,
+  reminderAnnouncementText: (t: string) => `reminder ${t}`,
+  endAnnouncementText: (t: string) => `end ${t}`,
+}));
+
+const MIN = 60_000;
+const ago = (minutes: number) => new Date(Date.now() - minutes * MIN).toISOString();
+
+interface Pending {
+  method: string;
+  path: string;
+  arg: unknown;
+  answer: (data: unknown) => void;
+  refuse: (error: string) => void;
+}
+let requests: Pending[];
+/** Answers a request at once when it returns something; otherwise it waits for the test. */
+let route: (method: string, path: string, arg: unknown) => unknown;
+let tables: Table[];
+let queue: QueueEntry[];
+let reservations: Reservation[];
+
+beforeEach(() => {
+  requests = [];
+  spoken.length = 0;
+  navigate.mockReset();
+  who.role = "STAFF";
+  who.features = { orders: true, pos: true, billiard: true };
+  who.store = { id: "s1", name: "Port" };
+  tables = [];
+  queue = [];
+  reservations = [];
+  route = (method, path) => {
+    if (method === "get" && path === "/tables") return tables;
+    if (method === "get" && path === "/tables/queue") return queue;
+    if (method === "get" && path === "/tables/reservations") return reservations;
+    return undefined;
+  };
+  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
+    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
+      const immediate = route(method, path, arg);
+      if (immediate !== undefined) {
+        requests.push({ method, path, arg, answer: () => {}, refuse: () => {} });
+        return Promise.resolve({ ok: true, status: 200, data: { data: immediate }, problem: null });
+      }
+      return new Promise((resolve) => {
+        requests.push({
+          method,
+          path,
+          arg,
+          answer: (data) => resolve({ ok: true, status: 200, data: { data }, problem: null }),
+          refuse: (error) => resolve({ ok: false, status: 409, data: { error }, problem: "CLIENT_ERROR" }),
+        });
+      });
+    }) as never);
+  }
+  if (getCurrent()) dismissAlert();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+function draw() {
+  return render(
+    <TestSafeArea>
+      <TablesScreen />
+      <AlertHost />
+    </TestSafeArea>,
+  );
+}
+
+const posts = (path: string) => requests.filter((r) => r.method === "post" && r.path === path);
+const alertBox = () => screen.getByRole("alert");
+async function pressInAlert(title: string, button: string) {
+  const box = await screen.findByRole("alert");
+  expect(within(box).getByText(title)).toBeTruthy();
+  fireEvent.click(within(box).getByText(button));
+}
+
+function running(id: string, name: string, minutesAgo: number, extra: Partial<TableSession> = {}): Table {
+  return {
+    id,
+    name,
+    tiers: [],
+    sessions: [
+      {
+        id: `tss_${id}`,
+        status: "RUNNING",
+        startedAt: ago(minutesAgo),
+        expectedDurationMinutes: 60,
+        orderId: `ord_${id}`,
+        order: { customerName: "Rivo" },
+        ...extra,
+      },
+    ],
+  };
+}
+
+describe("the table cards", () => {
+  it("stops and bills a session, then opens its order in the orders tab", async () => {
+    tables = [running("t1", "Table 1", 75)];
+    draw();
+    const card = await screen.findByTestId("table-card-Table 1");
+    expect(within(card).getByText("● Occupée · 1h15")).toBeTruthy();
+    expect(within(card).getByText("👤 Rivo")).toBeTruthy();
+    expect(within(card).getByText("Devrait déjà être libre")).toBeTruthy();
+    // A cashier cannot cancel a session.
+    expect(within(card).queryByText("Annuler")).toBeNull();
+
+    fireEvent.click(within(card).getByText("Arrêter & facturer"));
+    await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+    await waitFor(() => expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1));
+    const stop = posts("/tables/sessions/tss_t1/stop")[0];
+    // While the stop runs its button is busy and a second press sends nothing.
+    expect(within(card).getByLabelText("Arrêter & facturer").getAttribute("aria-busy")).toBe("true");
+    await act(async () => stop.answer({ orderId: "ord_t1" }));
+    const box = await screen.findByRole("alert");
+    expect(within(box).getByText(/^1h15 — 0\sAr ajoutés à la commande\.$/)).toBeTruthy();
+    expect(spoken).toContain("end Table 1");
+    fireEvent.click(within(box).getByText("Encaisser maintenant"));
+    expect(navigate).toHaveBeenCalledWith("OrdersTab", { orderId: "ord_t1" });
+  });
+
+  it("hides what leads to a tab this user is not given, and lets an administrator cancel", async () => {
+    who.features = { orders: false, pos: false, billiard: true };
+    who.role = "ADMIN";
+    tables = [running("t1", "Table 1", 10)];
+    draw();
+    const card = await screen.findByTestId("table-card-Table 1");
+    expect(within(card).queryByText("+ Ajouter des articles")).toBeNull();
+    fireEvent.click(within(card).getByText("Annuler"));
+    await pressInAlert("Annuler la session", "Oui, annuler");
+    await waitFor(() => expect(posts("/tables/sessions/tss_t1/cancel")).toHaveLength(1));
+    await act(async () => posts("/tables/sessions/tss_t1/cancel")[0].answer({}));
+
+    fireEvent.click(within(card).getByText("Arrêter & facturer"));
+    await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+    await waitFor(() => expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1));
+    await act(async () =>
+      posts("/tables/sessions/tss_t1/stop")[0].answer({ billedPrice: 12500, orderId: "o" }),
+    );
+    const box = await screen.findByRole("alert");
+    expect(within(box).queryByText("Encaisser maintenant")).toBeNull();
+    expect(within(box).getByText("Plus tard")).toBeTruthy();
+  });
+
+  it("starts a free table with the chosen play time and announces it", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    const card = await screen.findByTestId("table-card-Table 1");
+    fireEvent.click(within(card).getByText("Démarrer"));
+    const sheet = await screen.findByTestId("start-sheet");
+    fireEvent.click(within(sheet).getByText("1h30"));
+    fireEvent.click(within(sheet).getByText("Nouvelle commande"));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
+      shiftId: "shf_1",
+      deviceId: "dev_1",
+      expectedDurationMinutes: 90,
+    });
+    await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
+    await waitFor(() => expect(spoken).toEqual(["start Table 1"]));
+  });
+
+  it("drops the tables of a store left behind when they answer late", async () => {
+    route = (method, path, arg) => {
+      if (method === "get" && path === "/tables" && (arg as { storeId: string }).storeId === "s1")
+        return undefined;
+      if (method === "get" && path === "/tables") return [{ id: "t2", name: "Gare 1", tiers: [] }];
+      return [];
+    };
+    const view = draw();
+    await waitFor(() => expect(requests.find((r) => r.path === "/tables")).toBeTruthy());
+    const held = requests.find((r) => r.path === "/tables");
+    who.store = { id: "s2", name: "Gare" };
+    view.rerender(
+      <TestSafeArea>
+        <TablesScreen />
+        <AlertHost />
+      </TestSafeArea>,
+    );
+    expect(await screen.findByTestId("table-card-Gare 1")).toBeTruthy();
+    await act(async () => held?.answer([{ id: "t1", name: "Port 1", tiers: [] }]));
+    expect(screen.queryByTestId("table-card-Port 1")).toBeNull();
+    expect(screen.getByTestId("table-card-Gare 1")).toBeTruthy();
+  });
+});
+
+describe("the queue and reservations column", () => {
+  it("tells staff whom to start by hand when the table did not start after the customer was seated", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    queue = [
+      {
+        id: "que_1",
+        name: "Rivo",
+        expectedDurationMinutes: 90,
+        createdAt: ago(5),
+        orderId: "ord_9",
+        order: { id: "ord_9", reference: "CMD-0009", total: 7000 },
+      },
+    ];
+    draw();
+    const row = await screen.findByTestId("queue-row-Rivo");
+    expect(within(row).getByText("Table 1 disponible maintenant")).toBeTruthy();
+    fireEvent.click(within(row).getByText("Placé"));
+    const chooser = await screen.findByTestId("table-chooser");
+    fireEvent.click(within(chooser).getByText("Table 1"));
+    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
+    expect(posts("/tables/queue/que_1/resolve")[0].arg).toEqual({ status: "SEATED" });
+    await act(async () => posts("/tables/queue/que_1/resolve")[0].answer({}));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
+      shiftId: "shf_1",
+      deviceId: "dev_1",
+      customerName: "Rivo",
+      orderId: "ord_9",
+      expectedDurationMinutes: 90,
+    });
+    await act(async () => posts("/tables/t1/sessions/start")[0].refuse("Cette table est déjà occupée"));
+    const box = await screen.findByRole("alert");
+    const text = box.textContent ?? "";
+    expect(text).toContain("Cette table est déjà occupée");
+    expect(text).toContain('"Rivo"');
+    expect(text).toContain("1h30 de jeu prévu");
+    expect(text).toContain("CMD-0009");
+    expect(spoken).toEqual([]);
+  });
+
+  it("checks a booking for today against today's bookings while another day is shown", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 2, 16, 10, 0));
+    const today = "2026-03-16";
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    const todays: Reservation = {
+      id: "res_1",
+      storeId: "s1",
+      name: "Soa",
+      reservedFor: new Date(2026, 2, 16, 12, 0).toISOString(),
+      status: "PENDING",
+      expectedDurationMinutes: 60,
+      createdAt: new Date(2026, 2, 15, 9, 0).toISOString(),
+    };
+    route = (method, path, arg) => {
+      if (method === "get" && path === "/tables") return tables;
+      if (method === "get" && path === "/tables/queue") return [];
+      if (method === "get" && path === "/tables/reservations")
+        return (arg as { date: string }).date === today ? [todays] : [];
+      if (method === "post") return {};
+      return undefined;
+    };
+    draw();
+    await screen.findByTestId("table-card-Table 1");
+    fireEvent.click(screen.getByLabelText("Jour suivant"));
+    await screen.findByText("Aucune réservation ce jour-là.");
+
+    fireEvent.click(screen.getByTestId("queue-add"));
+    await pressInAlert("Ajouter", "Réservation");
+    const form = await screen.findByTestId("reservation-form");
+    const date = within(form).getByTestId("reservation-date") as HTMLInputElement;
+    expect(date.value).toBe("2026-03-17");
+    fireEvent.change(date, { target: { value: today } });
+    fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Hery" } });
+    fireEvent.change(within(form).getByLabelText("Nombre de personnes (optionnel)"), {
+      target: { value: "deux" },
+    });
+    fireEvent.click(within(form).getByTestId("reservation-time"));
+    const picker = await screen.findByTestId("time-picker");
+    fireEvent.click(within(picker).getByText("12"));
+    fireEvent.click(within(picker).getByText("30"));
+    fireEvent.click(within(picker).getByText("Valider"));
+
+    // Letters in the party size are refused before anything is sent.
+    fireEvent.click(within(form).getByText("Réserver"));
+    await pressInAlert("Nombre de personnes invalide", "OK");
+    fireEvent.change(within(form).getByLabelText("Nombre de personnes (optionnel)"), {
+      target: { value: " 2 " },
+    });
+
+    const asked = requests.filter((r) => r.path === "/tables/reservations").length;
+    fireEvent.click(within(form).getByText("Réserver"));
+    const box = await screen.findByRole("alert");
+    expect(within(box).getByText("Créneau non disponible")).toBeTruthy();
+    expect(box.textContent).toContain("Aucune table ne sera libre à 12:30");
+    expect(box.textContent).toContain("Prochain créneau réaliste : ~13:00 (Table 1).");
+    const todaysLoad = requests.filter((r) => r.path === "/tables/reservations").slice(asked);
+    expect(todaysLoad.map((r) => (r.arg as { date: string }).date)).toEqual([today]);
+    expect(posts("/tables/reservations")).toHaveLength(0);
+
+    fireEvent.click(within(alertBox()).getByText("Utiliser 13:00"));
+    await waitFor(() => expect(posts("/tables/reservations")).toHaveLength(1));
+    expect(posts("/tables/reservations")[0].arg).toEqual({
+      storeId: "s1",
+      name: "Hery",
+      partySize: 2,
+      reservedFor: new Date(2026, 2, 16, 13, 0).toISOString(),
+      expectedDurationMinutes: 60,
+    });
+    await waitFor(() => expect(screen.queryByTestId("reservation-form")).toBeNull());
+  });
+});
