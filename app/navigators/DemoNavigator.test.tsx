@@ -104,7 +104,7 @@ describe("till tabs", () => {
     await act(async () => {
       fireEvent.click(screen.getAllByText("Ouvrir la caisse")[1]);
     });
-    await screen.findByRole("heading", { name: "Tables" });
+    await screen.findByRole("heading", { name: "Tables de billard" });
     expect(screen.queryAllByText("Ouverture de caisse")).toHaveLength(0);
     expect(await screen.findByText("Fermer")).toBeTruthy();
   });

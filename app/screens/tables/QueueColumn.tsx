@@ -2,6 +2,7 @@
 import { createElement, useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
+import { RESERVATION_STATUS_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { checkDraftReservation, type SlotAssignment, type TablePlanResult } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
@@ -30,7 +31,6 @@ import {
   formatTimeOfDay,
   type LeftTab,
   laterDate,
-  RESERVATION_STATUS_LABELS,
   readPartySize,
   seatFailureMessage,
   shiftShownDate,

@@ -8,7 +8,7 @@ import {
   type SlotAssignment,
   type TablePlanResult,
 } from "@/models/tablePlanner";
-import type { QueueEntry, Reservation, ReservationStatus, Table } from "@/models/tables";
+import type { QueueEntry, Reservation, Table } from "@/models/tables";
 
 export const PLAY_DURATION_CHOICES = [30, 60, 90, 120, 180] as const;
 export const DEFAULT_PLAY_CHOICE = DEFAULT_PLAY_MINUTES;
@@ -19,13 +19,6 @@ export const REMINDER_WINDOW_MS = 600_000;
 
 export const BOOKING_HOURS = Array.from({ length: 16 }, (_, i) => String(8 + i).padStart(2, "0"));
 export const BOOKING_MINUTES = ["00", "15", "30", "45"] as const;
-
-export const RESERVATION_STATUS_LABELS: Record<ReservationStatus, string> = {
-  PENDING: "À venir",
-  ARRIVED: "Arrivé(e)",
-  CANCELLED: "Annulée",
-  NO_SHOW: "Absent(e)",
-};
 
 const MINUTE_MS = 60_000;
 const pad2 = (n: number) => String(n).padStart(2, "0");
