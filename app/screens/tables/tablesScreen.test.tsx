@@ -195,6 +195,19 @@ describe("the table cards", () => {
     await waitFor(() => expect(spoken).toEqual(["start Table 1"]));
   });
 
+  it("speaks the ten-minute reminder once per session, across reloads", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    tables = [running("t1", "Table 1", 51), running("t2", "Table 2", 30)];
+    draw();
+    await screen.findByTestId("table-card-Table 1");
+    await waitFor(() => expect(spoken).toEqual(["reminder Table 1"]));
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20_000);
+    });
+    await waitFor(() => expect(requests.filter((r) => r.path === "/tables").length).toBeGreaterThan(1));
+    expect(spoken).toEqual(["reminder Table 1"]);
+  });
+
   it("drops the tables of a store left behind when they answer late", async () => {
     route = (method, path, arg) => {
       if (method === "get" && path === "/tables" && (arg as { storeId: string }).storeId === "s1")
