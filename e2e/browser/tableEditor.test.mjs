@@ -118,23 +118,23 @@ describe("table editor in the settings", () => {
     await alertBox(page).getByText("Palier 3 : indiquez un prix").waitFor({ timeout: TIMEOUT });
     await alertBox(page).getByText("OK", { exact: true }).click();
     await page.getByTestId("tier-price-2").fill("28000");
-    await page.getByTestId("table-name").fill("Table VIP");
+    await page.getByTestId("table-name").fill("Table Pro");
     await page.getByTestId("table-save").click();
-    await page.getByTestId("table-row-Table VIP").waitFor({ timeout: TIMEOUT });
+    await page.getByTestId("table-row-Table Pro").waitFor({ timeout: TIMEOUT });
     ({ tables } = await analakelyTables(token));
     assert.deepEqual(
       tables.find((t) => t.id === created.id),
       {
         ...created,
-        name: "Table VIP",
+        name: "Table Pro",
         tiers: [created.tiers[0], created.tiers[1], { hours: 3, totalPrice: 28000 }],
       },
     );
 
-    await page.getByTestId("table-deactivate-Table VIP").click();
-    await alertBox(page).getByText('Confirmer la désactivation de "Table VIP" ?').waitFor();
+    await page.getByTestId("table-deactivate-Table Pro").click();
+    await alertBox(page).getByText('Confirmer la désactivation de "Table Pro" ?').waitFor();
     await alertBox(page).getByText("Désactiver", { exact: true }).click();
-    await page.getByTestId("table-row-Table VIP").waitFor({ state: "detached", timeout: TIMEOUT });
+    await page.getByTestId("table-row-Table Pro").waitFor({ state: "detached", timeout: TIMEOUT });
     ({ tables } = await analakelyTables(token));
     assert.equal(
       tables.find((t) => t.id === created.id),
