@@ -1,8 +1,8 @@
 // Spoken announcements in the real host window: the interface's own `speak` (reached through the
 // end-to-end build's page hook) speaks through WebKitGTK's synthesizer while a fake MPRIS player on
 // the private session bus is paused, and the player is resumed once: at the end of the speech, at
-// once when the speech is cut off, or after 15 s for a longer text. A player that was not playing
-// is left alone.
+// once when the speech is cut off, or after 15 s for a longer text (and not again at its end). A
+// player that was not playing is left alone.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
@@ -207,11 +207,13 @@ describe("spoken announcements in the host window", {
         `resumed ${capped.at - handedAt} ms after the hand-over`,
       );
       assert.equal(settled(atCap), undefined, "the voice was still speaking at 15 s");
+      // Its end, when it comes after the cap, resumes nothing more.
+      await host.driver.executeScript("window.speechSynthesis.cancel()");
       await waitFor(async () => settled(await lastSpeech()), {
-        timeout: 90_000,
+        timeout: 5000,
         what: "the end of the long speech",
       });
-      await sleep(500);
+      await sleep(1000);
       assert.deepEqual(
         player.calls.map((c) => c.call),
         ["Pause", "Play", "Pause", "Play"],
