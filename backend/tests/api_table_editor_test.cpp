@@ -78,7 +78,6 @@ TEST_F(TableEditorTest, TiersMustBeWholeNonNegativeNumbersInRange) {
       {"negative price", R"({"hours":1,"totalPrice":-1})"},
       {"price with decimals", R"({"hours":1,"totalPrice":0.5})"},
       {"price out of range", R"({"hours":1,"totalPrice":1e10})"},
-      {"price overflowing a double", R"({"hours":1,"totalPrice":1e400})"},
       {"price as text", R"({"hours":1,"totalPrice":"100"})"},
       {"price missing", R"({"hours":1})"},
       {"not an object", R"(1)"},
@@ -89,6 +88,9 @@ TEST_F(TableEditorTest, TiersMustBeWholeNonNegativeNumbersInRange) {
     EXPECT_EQ(r.status, 400) << c.what << ": " << r.body;
     EXPECT_EQ(r.error(), "Palier invalide") << c.what;
   }
+  // A number beyond a double never reaches the tier check: the body itself is refused.
+  std::string huge = R"({"storeId":")" + analakely + R"(","name":"Table X","tiers":[{"hours":1,"totalPrice":1e400}]})";
+  EXPECT_EQ(api.raw("POST", "/api/tables", huge, admin, {{"Content-Type", "application/json"}}).status, 400);
   EXPECT_EQ(listed().size(), 3u);
   // The bounds themselves are accepted: 0 and 24 hours, 0 Ar, a price written 1.0e3.
   std::string body = R"({"storeId":")" + analakely +
