@@ -92,7 +92,6 @@ export function TableEditor({ storeId }: { storeId: string }) {
 
   return (
     <View style={styles.section} testID="table-editor">
-      <Text style={styles.title}>Tables de billard</Text>
       {tables.loading && shown.length === 0 ? <ActivityIndicator color={ACCENT} /> : null}
       {shown.map((table) => (
         <View key={table.id} style={styles.row} testID={`table-row-${table.name}`}>
@@ -221,7 +220,6 @@ export function TableEditor({ storeId }: { storeId: string }) {
 
 const styles = StyleSheet.create({
   section: { gap: 10 },
-  title: { fontWeight: "700", fontSize: 15, color: colors.palette.gray900 },
   row: {
     flexDirection: "row",
     alignItems: "center",
