@@ -70,7 +70,7 @@ count ctest "$p" "$f"
 E2E_API_PORT=${E2E_API_PORT:-18787}
 export E2E_API_PORT
 echo "== e2e build"
-if VITE_API_URL="http://127.0.0.1:$E2E_API_PORT/api" VITE_PORTAL_URL="http://127.0.0.1:$E2E_API_PORT" npx vite build --logLevel warn --outDir "$BUILD_DIR/dist-e2e" --emptyOutDir; then
+if VITE_E2E_HOOKS=1 VITE_API_URL="http://127.0.0.1:$E2E_API_PORT/api" VITE_PORTAL_URL="http://127.0.0.1:$E2E_API_PORT" npx vite build --logLevel warn --outDir "$BUILD_DIR/dist-e2e" --emptyOutDir; then
   node_suite e2e "e2e/browser/*.test.mjs"
   # The host window with that same interface packed in, for the sale tests in the real window.
   if [ -x "$BUILD_DIR/src/brunora-till" ]; then

@@ -1,4 +1,295 @@
-/** The table and price-tier editor of a store, shown inside the settings' "Billard" section. */
-export function TableEditor(_props: { storeId: string }) {
-  return null;
+/**
+ * The billiard tables of one store and their price tiers, for administrators, inside the settings'
+ * "Billard" section: the list, one editor box at a time, saving the whole table and deactivating it.
+ */
+import { useEffect, useRef, useState } from "react";
+import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { useAction, useLoad } from "@/hooks";
+import { isTableOccupied, type Table } from "@/models/tables";
+import { errorText } from "@/services/api/api";
+import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
+import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
+import {
+  type EditCopy,
+  editCopyOf,
+  newEditCopy,
+  planTableSave,
+  tiersLine,
+  withAddedTier,
+  withoutTier,
+  withTier,
+} from "./tableEditorRules";
+
+const ACCENT = colors.palette.primary500;
+const DANGER = colors.palette.red600;
+const GREEN = colors.palette.green600;
+
+interface Editing {
+  /** Tells one opening of the editor from the next, so a late save never closes a newer one. */
+  key: number;
+  copy: EditCopy;
 }
+
+export function TableEditor({ storeId }: { storeId: string }) {
+  // The list is kept while it reloads, and shown only for the store it was loaded for.
+  const tables = useLoad(() => listTables(storeId).then((list) => ({ storeId, list })), [storeId], {
+    initial: { storeId, list: [] as Table[] },
+    keepData: true,
+  });
+  const shown = tables.data.storeId === storeId ? tables.data.list : [];
+  const [editing, setEditing] = useState<Editing | null>(null);
+  const openings = useRef(0);
+  const [removing, setRemoving] = useState<string | null>(null);
+
+  // A change of the active store closes the edit copy of the previous store's table.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: closing on every change of store is the point
+  useEffect(() => setEditing(null), [storeId]);
+
+  const open = (copy: EditCopy) => {
+    openings.current += 1;
+    setEditing({ key: openings.current, copy });
+  };
+  const change = (next: (copy: EditCopy) => EditCopy) =>
+    setEditing((current) => (current ? { ...current, copy: next(current.copy) } : current));
+
+  const save = useAction(async () => {
+    if (!editing) return;
+    const plan = planTableSave(editing.copy, storeId);
+    if (plan.kind === "refused") {
+      Alert.alert(plan.title, plan.message);
+      return;
+    }
+    const { key } = editing;
+    setEditing((current) => (current?.key === key ? { key, copy: plan.sorted } : current));
+    try {
+      await upsertTable(plan.input);
+    } catch (failure) {
+      Alert.alert("Erreur", errorText(failure, "Échec de l'enregistrement"));
+      return;
+    }
+    setEditing((current) => (current?.key === key ? null : current));
+    tables.reload();
+  });
+
+  const deactivate = useAction(async (table: Table) => {
+    setRemoving(table.id);
+    try {
+      await deactivateTable(table.id);
+    } catch (failure) {
+      Alert.alert("Erreur", errorText(failure, "Échec de la désactivation"));
+      return;
+    } finally {
+      setRemoving(null);
+    }
+    tables.reload();
+  });
+  const askDeactivate = (table: Table) =>
+    Alert.alert("Désactiver la table", `Confirmer la désactivation de "${table.name}" ?`, [
+      { text: "Annuler", style: "cancel" },
+      { text: "Désactiver", style: "destructive", onPress: () => void deactivate.run(table) },
+    ]);
+
+  return (
+    <View style={styles.section} testID="table-editor">
+      {tables.loading && shown.length === 0 ? <ActivityIndicator color={ACCENT} /> : null}
+      {shown.map((table) => (
+        <View key={table.id} style={styles.row} testID={`table-row-${table.name}`}>
+          <View style={styles.rowText}>
+            <Text style={styles.name}>{table.name}</Text>
+            {table.tiers?.length ? <Text style={styles.tiers}>{tiersLine(table.tiers)}</Text> : null}
+            {isTableOccupied(table) ? <Text style={styles.running}>● Session en cours</Text> : null}
+          </View>
+          <View style={styles.links}>
+            <Pressable
+              accessibilityRole="button"
+              testID={`table-edit-${table.name}`}
+              onPress={() => open(editCopyOf(table))}
+            >
+              <Text style={styles.editLink}>Éditer</Text>
+            </Pressable>
+            <Pressable
+              accessibilityRole="button"
+              accessibilityState={{ disabled: deactivate.busy, busy: removing === table.id }}
+              disabled={deactivate.busy}
+              testID={`table-deactivate-${table.name}`}
+              onPress={() => askDeactivate(table)}
+            >
+              {removing === table.id ? (
+                <ActivityIndicator size="small" color={DANGER} />
+              ) : (
+                <Text style={[styles.dangerLink, deactivate.busy && styles.dim]}>Désactiver</Text>
+              )}
+            </Pressable>
+          </View>
+        </View>
+      ))}
+
+      {editing ? (
+        <View style={styles.box} testID="table-edit-box">
+          <Text style={styles.label}>Nom de la table</Text>
+          <TextInput
+            accessibilityLabel="Nom de la table"
+            testID="table-name"
+            value={editing.copy.name}
+            onChangeText={(name) => change((copy) => ({ ...copy, name }))}
+            placeholder="Table 1"
+            placeholderTextColor={colors.palette.gray400}
+            style={styles.input}
+          />
+          <Text style={styles.label}>Paliers de prix (heures entières)</Text>
+          {editing.copy.tiers.map((tier, index) => (
+            // biome-ignore lint/suspicious/noArrayIndexKey: a tier has no identity of its own but its place
+            <View key={index} style={styles.tierRow} testID={`tier-${index}`}>
+              <View style={[styles.unitField, styles.hoursField]}>
+                <Text style={styles.unit}>h</Text>
+                <TextInput
+                  accessibilityLabel={`Heures du palier ${index + 1}`}
+                  testID={`tier-hours-${index}`}
+                  value={tier.hours}
+                  keyboardType="number-pad"
+                  inputMode="numeric"
+                  onChangeText={(hours) => change((copy) => withTier(copy, index, { hours }))}
+                  style={styles.unitInput}
+                />
+              </View>
+              <View style={[styles.unitField, styles.priceField]}>
+                <TextInput
+                  accessibilityLabel={`Prix du palier ${index + 1}`}
+                  testID={`tier-price-${index}`}
+                  value={tier.price}
+                  keyboardType="number-pad"
+                  inputMode="numeric"
+                  onChangeText={(price) => change((copy) => withTier(copy, index, { price }))}
+                  style={styles.unitInput}
+                />
+                <Text style={styles.unit}>Ar</Text>
+              </View>
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={`Retirer le palier ${index + 1}`}
+                testID={`tier-remove-${index}`}
+                onPress={() => change((copy) => withoutTier(copy, index))}
+                style={styles.remove}
+              >
+                <Text style={styles.removeText}>✕</Text>
+              </Pressable>
+            </View>
+          ))}
+          <Pressable
+            accessibilityRole="button"
+            testID="tier-add"
+            style={styles.outline}
+            onPress={() => change(withAddedTier)}
+          >
+            <Text style={styles.outlineText}>+ Palier</Text>
+          </Pressable>
+          <View style={styles.actions}>
+            <Pressable accessibilityRole="button" testID="table-cancel" onPress={() => setEditing(null)}>
+              <Text style={styles.cancel}>Annuler</Text>
+            </Pressable>
+            <Pressable
+              accessibilityRole="button"
+              accessibilityState={{ disabled: save.busy, busy: save.busy }}
+              disabled={save.busy}
+              testID="table-save"
+              onPress={() => void save.run()}
+              style={[styles.save, save.busy && styles.saving]}
+            >
+              {save.busy ? (
+                <ActivityIndicator color={colors.palette.white} />
+              ) : (
+                <Text style={styles.saveText}>Enregistrer</Text>
+              )}
+            </Pressable>
+          </View>
+        </View>
+      ) : (
+        <Pressable
+          accessibilityRole="button"
+          testID="table-new"
+          style={styles.outline}
+          onPress={() => open(newEditCopy())}
+        >
+          <Text style={styles.outlineText}>+ Nouvelle table</Text>
+        </Pressable>
+      )}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  section: { gap: 10 },
+  row: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 12,
+    paddingVertical: 8,
+    borderBottomWidth: 1,
+    borderBottomColor: colors.palette.gray100,
+  },
+  rowText: { flex: 1, gap: 2 },
+  name: { fontWeight: "600", fontSize: 15, color: colors.palette.gray900 },
+  tiers: { fontSize: 12, color: colors.palette.gray500 },
+  running: { fontSize: 12, color: GREEN, fontWeight: "600" },
+  links: { flexDirection: "row", alignItems: "center", gap: 12 },
+  editLink: { color: ACCENT, fontWeight: "600", fontSize: 13 },
+  dangerLink: { color: DANGER, fontWeight: "600", fontSize: 13 },
+  dim: { opacity: 0.6 },
+  box: {
+    gap: 8,
+    padding: 12,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: colors.palette.gray200,
+    backgroundColor: colors.palette.gray50,
+  },
+  label: { fontSize: 12, color: colors.palette.gray500, fontWeight: "600" },
+  input: {
+    borderWidth: 1,
+    borderColor: colors.palette.gray200,
+    borderRadius: 8,
+    paddingHorizontal: 12,
+    paddingVertical: 8,
+    fontSize: 15,
+    color: colors.palette.gray900,
+    backgroundColor: colors.palette.white,
+  },
+  tierRow: { flexDirection: "row", alignItems: "center", gap: 8 },
+  unitField: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 6,
+    borderWidth: 1,
+    borderColor: colors.palette.gray200,
+    borderRadius: 8,
+    paddingHorizontal: 10,
+    backgroundColor: colors.palette.white,
+  },
+  hoursField: { width: 90 },
+  priceField: { flex: 1 },
+  unit: { color: colors.palette.gray500, fontWeight: "600" },
+  unitInput: { flex: 1, minWidth: 0, paddingVertical: 8, fontSize: 15, color: colors.palette.gray900 },
+  remove: { paddingHorizontal: 8, paddingVertical: 6 },
+  removeText: { color: DANGER, fontSize: 16, fontWeight: "700" },
+  outline: {
+    borderWidth: 1,
+    borderColor: colors.palette.gray300,
+    borderRadius: 8,
+    paddingVertical: 8,
+    alignItems: "center",
+  },
+  outlineText: { color: colors.palette.gray700, fontWeight: "600", fontSize: 13 },
+  actions: { flexDirection: "row", alignItems: "center", justifyContent: "flex-end", gap: 16, marginTop: 4 },
+  cancel: { color: colors.palette.gray500, fontWeight: "600" },
+  save: {
+    backgroundColor: ACCENT,
+    borderRadius: 8,
+    paddingVertical: 10,
+    paddingHorizontal: 20,
+    minWidth: 130,
+    alignItems: "center",
+  },
+  saving: { opacity: 0.6 },
+  saveText: { color: colors.palette.white, fontWeight: "700" },
+});
