@@ -21,9 +21,9 @@ import {
   planMovement,
   planRecipeLine,
   recipeCandidates,
+  type StockLevel,
   searchKept,
   sheetFromShopping,
-  type StockLevel,
   stockTabs,
   supplierBody,
   supplierContactLine,
@@ -207,7 +207,9 @@ describe("the stock screen's choices", () => {
       hasRecipe: true,
     };
     const line = { ingredientName: "Lait", suggestedQuantity: 4, suggestedUnit: "l" };
-    expect(sheetFromShopping({ ...line, ingredientId: "i1", supplier: { id: "f", name: "F" } }, [level])).toEqual({
+    expect(
+      sheetFromShopping({ ...line, ingredientId: "i1", supplier: { id: "f", name: "F" } }, [level]),
+    ).toEqual({
       id: "i1",
       name: "Lait",
       unitFamily: "VOLUME",
@@ -254,7 +256,13 @@ describe("the stock screen's choices", () => {
 describe("stock administration drafts", () => {
   it("moves the threshold unit to the first unit of a new family and never shows the current threshold", () => {
     const draft = newIngredientDraft(UNITS);
-    expect(draft).toEqual({ name: "", unitFamily: "MASS", supplierId: null, threshold: "", thresholdUnit: "g" });
+    expect(draft).toEqual({
+      name: "",
+      unitFamily: "MASS",
+      supplierId: null,
+      threshold: "",
+      thresholdUnit: "g",
+    });
     expect(withFamily({ ...draft, thresholdUnit: "kg" }, "VOLUME", UNITS).thresholdUnit).toBe("ml");
     expect(withFamily(draft, "COUNT", { MASS: UNITS.MASS }).thresholdUnit).toBe("");
     const edited = draftFromIngredient({ id: "i", name: "Lait", unitFamily: "VOLUME" }, UNITS);
@@ -298,7 +306,10 @@ describe("stock administration drafts", () => {
 
   it("drops an emptied supplier field and writes a supplier's contact line", () => {
     const draft = supplierDraft({ id: "f", name: "Fruits", phone: "034", email: "f@x.test" });
-    expect(supplierBody({ ...draft, name: " Fruits ", phone: " " })).toEqual({ name: "Fruits", email: "f@x.test" });
+    expect(supplierBody({ ...draft, name: " Fruits ", phone: " " })).toEqual({
+      name: "Fruits",
+      email: "f@x.test",
+    });
     expect(supplierContactLine({ id: "f", name: "Fruits" })).toBe("—");
     expect(supplierContactLine({ id: "f", name: "F", contactName: "Rivo", email: "r@x.test" })).toBe(
       "Rivo · r@x.test",
@@ -325,7 +336,9 @@ describe("recipes and compositions", () => {
       unit: "ml",
     };
     expect(componentCandidates("a", ingredients, [comp]).map((i) => i.id)).toEqual(["b"]);
-    expect(componentLineText({ ...comp, perUnit: "kg", quantity: 250, unit: "g" })).toBe("1 kg = 250 g de Lait");
+    expect(componentLineText({ ...comp, perUnit: "kg", quantity: 250, unit: "g" })).toBe(
+      "1 kg = 250 g de Lait",
+    );
   });
 
   it.each([
@@ -347,6 +360,8 @@ describe("recipes and compositions", () => {
     expect(planRecipeLine("0", "g")).toEqual({
       refused: { title: "Quantité invalide", message: "Saisissez une quantité positive." },
     });
-    expect(planRecipeLine("3", "")).toEqual({ refused: { title: "Unité requise", message: "Choisissez une unité." } });
+    expect(planRecipeLine("3", "")).toEqual({
+      refused: { title: "Unité requise", message: "Choisissez une unité." },
+    });
   });
 });

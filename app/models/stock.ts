@@ -255,7 +255,11 @@ export function levelBar(level: Pick<StockLevel, "quantityBase" | "lowStockThres
 } {
   const t = level.lowStockThresholdBase;
   const fill = t > 0 ? Math.min(1, Math.max(0, level.quantityBase / (2 * t))) : 1;
-  const colour = level.isLow ? LEVEL_COLOURS.low : t > 0 && fill < 1 ? LEVEL_COLOURS.under : LEVEL_COLOURS.fine;
+  const colour = level.isLow
+    ? LEVEL_COLOURS.low
+    : t > 0 && fill < 1
+      ? LEVEL_COLOURS.under
+      : LEVEL_COLOURS.fine;
   return { widthPercent: Math.max(4, 100 * fill), colour };
 }
 
@@ -500,7 +504,10 @@ export function newIngredientDraft(units: UnitDefinitions | null | undefined): I
 }
 
 /** Editing starts from the ingredient; its current threshold is never shown. */
-export function draftFromIngredient(ingredient: Ingredient, units: UnitDefinitions | null | undefined): IngredientDraft {
+export function draftFromIngredient(
+  ingredient: Ingredient,
+  units: UnitDefinitions | null | undefined,
+): IngredientDraft {
   return {
     id: ingredient.id,
     name: ingredient.name,
@@ -576,7 +583,10 @@ export function supplierBody(draft: SupplierDraft): SupplierBody {
 // ---- Recipes and compositions ----
 
 /** The ingredients not yet in the recipe. */
-export function recipeCandidates(ingredients: readonly Ingredient[], lines: readonly RecipeLine[]): Ingredient[] {
+export function recipeCandidates(
+  ingredients: readonly Ingredient[],
+  lines: readonly RecipeLine[],
+): Ingredient[] {
   const linked = new Set(lines.map((l) => l.ingredientId));
   return ingredients.filter((i) => !linked.has(i.id));
 }
@@ -600,7 +610,10 @@ export function componentLineText(line: IngredientComponent): string {
 }
 
 /** The quantity and unit of a new recipe line, or the refusal to show. */
-export function planRecipeLine(quantityText: string, unit: string): { quantity: number } | { refused: Refusal } {
+export function planRecipeLine(
+  quantityText: string,
+  unit: string,
+): { quantity: number } | { refused: Refusal } {
   const quantity = positiveNumber(quantityText);
   if (quantity === null) return { refused: QUANTITY_POSITIVE };
   if (!unit) return { refused: UNIT_REQUIRED };
@@ -616,7 +629,9 @@ export function planComponent(
 ): { body: CompositionLineBody } | { refused: Refusal } {
   const perQuantity = positiveNumber(perText);
   if (perQuantity === null)
-    return { refused: { title: "Quantité invalide", message: "La quantité de référence doit être positive." } };
+    return {
+      refused: { title: "Quantité invalide", message: "La quantité de référence doit être positive." },
+    };
   const quantity = positiveNumber(quantityText);
   if (quantity === null) return { refused: QUANTITY_POSITIVE };
   if (!perUnit || !unit) return { refused: UNIT_REQUIRED };

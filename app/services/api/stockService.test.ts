@@ -43,7 +43,13 @@ describe("stockService", () => {
       "/stock/menu-items/m%3F1/ingredients",
       { ingredientId: "i1", quantity: 250, unit: "g" },
     ],
-    ["the self-stocked link", () => linkMenuItemAsSelfStocked("m1"), "post", "/stock/menu-items/m1/self-stocked", {}],
+    [
+      "the self-stocked link",
+      () => linkMenuItemAsSelfStocked("m1"),
+      "post",
+      "/stock/menu-items/m1/self-stocked",
+      {},
+    ],
     [
       "a production, the id in path and body",
       () => produceIngredient({ storeId: "s1", ingredientId: "p#1", quantity: 2, unit: "l" }),
@@ -51,7 +57,13 @@ describe("stockService", () => {
       "/stock/ingredients/p%231/produce",
       { storeId: "s1", ingredientId: "p#1", quantity: 2, unit: "l" },
     ],
-    ["an ingredient delete, path only", () => deleteIngredient("i1"), "delete", "/stock/ingredients/i1", undefined],
+    [
+      "an ingredient delete, path only",
+      () => deleteIngredient("i1"),
+      "delete",
+      "/stock/ingredients/i1",
+      undefined,
+    ],
     [
       "a component removal",
       () => removeIngredientComponent("p1", "c 1"),

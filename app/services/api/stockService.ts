@@ -75,7 +75,9 @@ export function setMenuItemIngredient(
   quantity: number,
   unit: string,
 ): Promise<unknown> {
-  return endpoint(api.post(apiPath`/stock/menu-items/${itemId}/ingredients`, { ingredientId, quantity, unit }));
+  return endpoint(
+    api.post(apiPath`/stock/menu-items/${itemId}/ingredients`, { ingredientId, quantity, unit }),
+  );
 }
 
 export function removeMenuItemIngredient(itemId: string, ingredientId: string): Promise<void> {
@@ -103,7 +105,10 @@ export function setModifierOptionIngredient(
 }
 
 export function removeModifierOptionIngredient(optionId: string, ingredientId: string): Promise<void> {
-  return endpoint(api.delete(apiPath`/stock/modifier-options/${optionId}/ingredients/${ingredientId}`), "none");
+  return endpoint(
+    api.delete(apiPath`/stock/modifier-options/${optionId}/ingredients/${ingredientId}`),
+    "none",
+  );
 }
 
 export function getStockLevels(storeId: string): Promise<StockLevel[]> {
@@ -142,7 +147,10 @@ export function setIngredientComponent(ingredientId: string, body: CompositionLi
   return endpoint(api.post(apiPath`/stock/ingredients/${ingredientId}/components`, body));
 }
 
-export function removeIngredientComponent(ingredientId: string, componentIngredientId: string): Promise<void> {
+export function removeIngredientComponent(
+  ingredientId: string,
+  componentIngredientId: string,
+): Promise<void> {
   return endpoint(
     api.delete(apiPath`/stock/ingredients/${ingredientId}/components/${componentIngredientId}`),
     "none",
