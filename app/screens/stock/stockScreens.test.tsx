@@ -66,7 +66,8 @@ beforeEach(() => {
           path,
           arg,
           answer: (data) => resolve({ ok: true, status: 200, data: { data }, problem: null }),
-          fail: (error, status = 409) => resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
+          fail: (error, status = 409) =>
+            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
         };
         calls.push(call);
         const now = auto(method, path, arg);
@@ -102,9 +103,10 @@ function stockAnswers(levels: StockLevel[], shopping: unknown[] = []) {
 describe("the stock screen", () => {
   it("shows the levels of the store, and a staff user neither the administration nor losses and adjustments", async () => {
     who.role = "STAFF";
-    auto = stockAnswers([level("Farine", { isLow: true, lowStockThresholdBase: 2000, quantityBase: 1000 })], [
-      { ingredientId: "id-Farine", ingredientName: "Farine", suggestedQuantity: 3, suggestedUnit: "kg" },
-    ]);
+    auto = stockAnswers(
+      [level("Farine", { isLow: true, lowStockThresholdBase: 2000, quantityBase: 1000 })],
+      [{ ingredientId: "id-Farine", ingredientName: "Farine", suggestedQuantity: 3, suggestedUnit: "kg" }],
+    );
     render(<StockScreen />);
     const card = await screen.findByTestId("stock-level-Farine");
     expect(within(card).getByText("Stock faible")).toBeTruthy();
@@ -273,12 +275,20 @@ describe("the recipe editor", () => {
 
   it("starts afresh for a new target and drops the late lines of the previous one", async () => {
     const { rerender } = render(
-      <RecipeLines target={{ kind: "item", id: "m1", name: "Sucre" }} ingredients={ingredients} units={UNITS} />,
+      <RecipeLines
+        target={{ kind: "item", id: "m1", name: "Sucre" }}
+        ingredients={ingredients}
+        units={UNITS}
+      />,
     );
     fireEvent.click(await screen.findByText("+ Farine"));
     expect(screen.getByPlaceholderText("Quantité")).toBeTruthy();
     rerender(
-      <RecipeLines target={{ kind: "option", id: "o1", name: "Sarrasin" }} ingredients={ingredients} units={UNITS} />,
+      <RecipeLines
+        target={{ kind: "option", id: "o1", name: "Sarrasin" }}
+        ingredients={ingredients}
+        units={UNITS}
+      />,
     );
     expect(screen.queryByPlaceholderText("Quantité")).toBeNull();
     expect(sent("get", "/stock/modifier-options/o1/ingredients")).toHaveLength(1);
