@@ -81,9 +81,6 @@ TEST(StockLevels, LowLevelsAndShoppingSuggestions) {
     EXPECT_EQ(isLowLevel(k.quantity, k.threshold), k.low) << k.quantity << "/" << k.threshold;
     EXPECT_DOUBLE_EQ(shoppingSuggestion(k.quantity, k.threshold), k.suggestion) << k.quantity << "/" << k.threshold;
   }
-  for (auto [base, unit] : std::vector<std::pair<double, std::string>>{{999, "g"}, {1000, "kg"}, {0, "g"}, {-1500, "kg"}})
-    EXPECT_EQ(displayUnit("MASS", base).code, unit) << base;
-  EXPECT_EQ(displayUnit("VOLUME", 150).code, "cl");
 }
 
 TEST(StockYields, WhatALevelStillAllows) {

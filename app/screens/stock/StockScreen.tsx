@@ -3,6 +3,7 @@ import { useIsFocused } from "@react-navigation/native";
 import { useEffect, useRef, useState } from "react";
 import {
   ActivityIndicator,
+  type LayoutChangeEvent,
   Pressable,
   RefreshControl,
   ScrollView,
@@ -112,7 +113,10 @@ function StockOfStore({ storeId }: { storeId: string }) {
       </View>
 
       {shownTab === "manage" ? (
-        <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
+        <ScrollView
+          contentContainerStyle={[styles.content, styles.narrow]}
+          keyboardShouldPersistTaps="handled"
+        >
           <StockAdminSection storeId={storeId} />
         </ScrollView>
       ) : (
@@ -165,6 +169,20 @@ function StockOfStore({ storeId }: { storeId: string }) {
 
 type Search<T> = SearchPaginate<T>;
 
+const CARD_MIN = 260;
+const CARD_GAP = 12;
+
+/** Cards of one width in rows: as many columns as fit, the last row as wide as the others. */
+function useCardGrid() {
+  const [width, setWidth] = useState(0);
+  const columns = Math.max(1, Math.floor((width + CARD_GAP) / (CARD_MIN + CARD_GAP)));
+  const cardWidth = width > 0 ? Math.floor((width - CARD_GAP * (columns - 1)) / columns) : undefined;
+  return {
+    onLayout: (e: LayoutChangeEvent) => setWidth(e.nativeEvent.layout.width),
+    card: cardWidth ? { width: cardWidth } : styles.cardFallback,
+  };
+}
+
 function LevelList({
   search,
   total,
@@ -176,6 +194,7 @@ function LevelList({
   isAdmin: boolean;
   onOpen: (level: StockLevel) => void;
 }) {
+  const grid = useCardGrid();
   if (total === 0)
     return (
       <Text style={stockStyles.empty}>
@@ -188,13 +207,13 @@ function LevelList({
     <>
       {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
       {search.totalFiltered === 0 ? <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text> : null}
-      <View style={styles.grid}>
+      <View style={styles.grid} onLayout={grid.onLayout}>
         {search.visibleItems.map((level) => (
           <Pressable
             key={level.ingredientId}
             accessibilityRole="button"
             onPress={() => onOpen(level)}
-            style={styles.card}
+            style={[styles.card, grid.card]}
             testID={`stock-level-${level.name}`}
           >
             <View style={styles.cardHead}>
@@ -223,6 +242,7 @@ function ShoppingList({
   total: number;
   onOpen: (line: ShoppingLine) => void;
 }) {
+  const grid = useCardGrid();
   if (total === 0)
     return (
       <Text style={stockStyles.empty}>
@@ -233,13 +253,13 @@ function ShoppingList({
     <>
       {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
       {search.totalFiltered === 0 ? <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text> : null}
-      <View style={styles.grid}>
+      <View style={styles.grid} onLayout={grid.onLayout}>
         {search.visibleItems.map((line) => (
           <Pressable
             key={line.ingredientId}
             accessibilityRole="button"
             onPress={() => onOpen(line)}
-            style={styles.card}
+            style={[styles.card, grid.card]}
             testID={`stock-shopping-${line.ingredientName}`}
           >
             <View style={styles.cardHead}>
@@ -299,8 +319,9 @@ const styles = StyleSheet.create({
   tabText: { fontWeight: "700", color: STOCK_COLORS.body },
   tabTextOn: { color: STOCK_COLORS.white },
   content: { padding: 16, paddingBottom: 40 },
+  narrow: { width: "100%", maxWidth: 960, alignSelf: "center" },
   spinner: { marginTop: 40 },
-  grid: { flexDirection: "row", flexWrap: "wrap", gap: 12 },
+  grid: { flexDirection: "row", flexWrap: "wrap", gap: CARD_GAP },
   card: {
     backgroundColor: STOCK_COLORS.card,
     borderRadius: 12,
@@ -308,10 +329,8 @@ const styles = StyleSheet.create({
     gap: 8,
     borderWidth: 1,
     borderColor: STOCK_COLORS.border,
-    flexGrow: 1,
-    flexBasis: 260,
-    maxWidth: 420,
   },
+  cardFallback: { flexGrow: 1, flexBasis: CARD_MIN },
   cardHead: { flexDirection: "row", alignItems: "center", gap: 8 },
   name: { flex: 1, fontSize: 15, fontWeight: "800", color: STOCK_COLORS.text },
   badge: {
