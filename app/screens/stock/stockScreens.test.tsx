@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Ingredient, StockLevel, UnitDefinitions } from "@/models/stock";
 import { api } from "@/services/api/api";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { RecipeLines } from "./RecipeLines";
+import { IngredientComponents, RecipeLines } from "./RecipeLines";
 import { StockAdminSection } from "./StockAdminSection";
 import { StockScreen } from "./StockScreen";
 
@@ -330,5 +330,46 @@ describe("the recipe editor", () => {
     expect(await screen.findByText("Farine — 250 g")).toBeTruthy();
     expect(screen.queryByText("+ Farine")).toBeNull();
     expect(changed).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("the composition editor", () => {
+  const pate: Ingredient = { id: "p", name: "Pâte", unitFamily: "VOLUME" };
+  const all: Ingredient[] = [pate, { id: "f", name: "Farine", unitFamily: "MASS" }];
+
+  it("refuses an empty batch before anything is sent, and shows the back-end's refusal of a cycle", async () => {
+    render(<IngredientComponents parentIngredient={pate} ingredients={all} units={UNITS} />);
+    await answerAll("get", "/stock/ingredients/p/components", []);
+    expect(
+      screen.getByText('Aucune recette définie — "Pâte" est traité comme un ingrédient brut classique.'),
+    ).toBeTruthy();
+    expect(screen.queryByText("+ Pâte")).toBeNull();
+    fireEvent.click(screen.getByText("+ Farine"));
+    fireEvent.change(screen.getByLabelText("Quantité produite"), { target: { value: "0" } });
+    fireEvent.change(screen.getByLabelText("Quantité de Farine"), { target: { value: "250" } });
+    await act(async () => fireEvent.click(screen.getByLabelText("Ajouter")));
+    expect(getCurrent()?.message).toBe("La quantité de référence doit être positive.");
+    expect(sent("post")).toHaveLength(0);
+    act(() => dismissAlert());
+
+    fireEvent.change(screen.getByLabelText("Quantité produite"), { target: { value: "1" } });
+    fireEvent.click(screen.getByText("l"));
+    fireEvent.click(screen.getByLabelText("Ajouter"));
+    expect(sent("post", "/stock/ingredients/p/components")[0]?.arg).toEqual({
+      componentIngredientId: "f",
+      perQuantity: 1,
+      perUnit: "l",
+      quantity: 250,
+      unit: "g",
+    });
+    await act(async () =>
+      sent("post", "/stock/ingredients/p/components")[0]?.fail(
+        "Composition circulaire : Pâte entre déjà dans la composition de Farine",
+      ),
+    );
+    expect(getCurrent()).toMatchObject({
+      title: "Erreur",
+      message: "Composition circulaire : Pâte entre déjà dans la composition de Farine",
+    });
   });
 });
