@@ -42,6 +42,7 @@ export function ItemEditorSheet(props: { item: MenuItem; categoryId: string; onC
   const [form, setForm] = useState<ItemForm>(() => itemFormOf(item, props.categoryId));
   const [isAvailable, setAvailable] = useState(item.isAvailable);
   const [drafts, setDrafts] = useState<StoreDrafts>({});
+  const [draftsReady, setDraftsReady] = useState(false);
   const withOverride = useRef(new Set<string>());
   const [recipeChanges, setRecipeChanges] = useState(0);
 
@@ -59,6 +60,7 @@ export function ItemEditorSheet(props: { item: MenuItem; categoryId: string; onC
     const loaded = draftsOf(overrides.data);
     setDrafts(loaded.drafts);
     withOverride.current = loaded.withOverride;
+    setDraftsReady(true);
   }, [overrides.data]);
   const overridesFailed = overrides.error !== null;
 
@@ -148,7 +150,7 @@ export function ItemEditorSheet(props: { item: MenuItem; categoryId: string; onC
           stores={accessibleStores}
           drafts={drafts}
           onChange={(id, draft) => setDrafts((d) => ({ ...d, [id]: draft }))}
-          loading={overrides.loading}
+          loading={!draftsReady && !overridesFailed}
           failed={overridesFailed}
           priceText={form.price}
         />
