@@ -33,7 +33,14 @@ import { ActionButton, MenuSheet, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
 import { StoreOverridesSection } from "./StoreOverridesSection";
 
-export function ItemEditorSheet(props: { item: MenuItem; categoryId: string; onClose: () => void }) {
+export function ItemEditorSheet(props: {
+  item: MenuItem;
+  categoryId: string;
+  onClose: () => void;
+  /** The screen's count of recipe changes (the article's or any option's); the cost reloads when it rises. */
+  recipeChanges: number;
+  onRecipeChanged: () => void;
+}) {
   const { item, onClose } = props;
   const { menu, modifierGroups, config } = usePym();
   const { accessibleStores, loadAccessibleStores, activeStore } = usePos();
@@ -44,7 +51,6 @@ export function ItemEditorSheet(props: { item: MenuItem; categoryId: string; onC
   const [drafts, setDrafts] = useState<StoreDrafts>({});
   const [draftsReady, setDraftsReady] = useState(false);
   const withOverride = useRef(new Set<string>());
-  const [recipeChanges, setRecipeChanges] = useState(0);
 
   // The store values: the reachable stores are refreshed first, then the article's overrides.
   const overrides = useLoad<StoreMenuOverride[] | null>(
@@ -99,19 +105,17 @@ export function ItemEditorSheet(props: { item: MenuItem; categoryId: string; onC
     <MenuSheet title={form.name.trim() ? form.name : "Article"} onClose={onClose} testID="item-sheet">
       <ItemFields form={form} onChange={setForm} menu={menu} target="item" testPrefix="sheet" />
       {stock ? (
-        <View style={menuStyles.card}>
-          <Text style={menuStyles.sectionTitle}>Recette (ingrédients)</Text>
-          <RecipeSlot
-            target={{ kind: "item", id: item.id, name: form.name }}
-            onChanged={() => setRecipeChanges((n) => n + 1)}
-          />
-        </View>
+        <RecipeSlot
+          title="Recette (ingrédients)"
+          target={{ kind: "item", id: item.id, name: form.name }}
+          onChanged={props.onRecipeChanged}
+        />
       ) : null}
       {currentUser?.role === "ADMIN" ? (
         <CostMarginPanel
           itemId={item.id}
           storeId={storeId}
-          counter={recipeChanges}
+          counter={props.recipeChanges}
           priceText={form.price}
           onApply={(price) => setForm((f) => ({ ...f, price }))}
         />

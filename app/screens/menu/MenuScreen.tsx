@@ -26,6 +26,8 @@ export function MenuScreen() {
   const { menu } = usePym();
   const [tab, setTab] = useState<MenuEditorTab>("articles");
   const [editing, setEditing] = useState<ListedItem | null>(null);
+  const [recipeChanges, setRecipeChanges] = useState(0);
+  const onRecipeChanged = () => setRecipeChanges((n) => n + 1);
   // The sheet works on the article as it was when opened; a reload does not refill its fields.
   const editedItem = editing ? (findItem(menu, editing.item.id) ?? editing.item) : null;
 
@@ -47,7 +49,7 @@ export function MenuScreen() {
           ))}
         </View>
         {tab === "articles" ? <ArticlesTab onEdit={setEditing} /> : null}
-        {tab === "modifiers" ? <ModifierGroupEditor /> : null}
+        {tab === "modifiers" ? <ModifierGroupEditor onRecipeChanged={onRecipeChanged} /> : null}
         {tab === "categories" ? <CategoryEditor /> : null}
       </ScrollView>
       {editing && editedItem ? (
@@ -56,6 +58,8 @@ export function MenuScreen() {
           item={editedItem}
           categoryId={editing.categoryId}
           onClose={() => setEditing(null)}
+          recipeChanges={recipeChanges}
+          onRecipeChanged={onRecipeChanged}
         />
       ) : null}
     </View>

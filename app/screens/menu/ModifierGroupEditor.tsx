@@ -58,15 +58,13 @@ function GroupFields({ form, onChange }: { form: GroupForm; onChange: (f: GroupF
   );
 }
 
-function OptionRow({
-  group,
-  option,
-  stock,
-}: {
+function OptionRow(props: {
   group: ModifierGroup;
   option: ModifierOption;
   stock: boolean;
+  onRecipeChanged: () => void;
 }) {
+  const { group, option, stock } = props;
   const actions = useMenuActions();
   const delivery = useAction((next: boolean) =>
     actions.run(
@@ -100,10 +98,11 @@ function OptionRow({
         />
       </View>
       {stock ? (
-        <View style={{ paddingLeft: 12 }}>
-          <Text style={menuStyles.small}>Ingrédients</Text>
-          <RecipeSlot target={{ kind: "option", id: option.id, name: option.name }} onChanged={() => {}} />
-        </View>
+        <RecipeSlot
+          title="Ingrédients"
+          target={{ kind: "option", id: option.id, name: option.name }}
+          onChanged={props.onRecipeChanged}
+        />
       ) : null}
     </View>
   );
@@ -162,6 +161,7 @@ function GroupCard(props: {
   adderOpen: boolean;
   onAdder: (open: boolean) => void;
   stock: boolean;
+  onRecipeChanged: () => void;
 }) {
   const { group } = props;
   const actions = useMenuActions();
@@ -224,7 +224,13 @@ function GroupCard(props: {
         </>
       )}
       {group.options.map((option) => (
-        <OptionRow key={option.id} group={group} option={option} stock={props.stock} />
+        <OptionRow
+          key={option.id}
+          group={group}
+          option={option}
+          stock={props.stock}
+          onRecipeChanged={props.onRecipeChanged}
+        />
       ))}
       {props.adderOpen ? (
         <OptionAdder group={group} onClose={() => props.onAdder(false)} />
@@ -237,7 +243,7 @@ function GroupCard(props: {
   );
 }
 
-export function ModifierGroupEditor() {
+export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () => void }) {
   const { modifierGroups } = usePym();
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
@@ -272,6 +278,7 @@ export function ModifierGroupEditor() {
           adderOpen={adder === group.id}
           onAdder={(on) => setAdder(on ? group.id : null)}
           stock={stock}
+          onRecipeChanged={onRecipeChanged}
         />
       ))}
     </View>

@@ -1,7 +1,8 @@
 /**
- * Where the menu editor shows the recipe of an article or of an option (organisations with the stock
- * feature). The recipe editor itself belongs to the stock screens; until it is mounted here the slot
- * draws nothing. `onChanged` is called after each change of the recipe so that the cost follows.
+ * Where the menu editor shows the recipe of an article ("Recette (ingrédients)") or of an option
+ * ("Ingrédients") for organisations with the stock feature. The recipe editor itself belongs to the
+ * stock screens; the slot draws its title and the editor once that is mounted here, and nothing
+ * before. `onChanged` is called after each change of the recipe so that the cost follows.
  */
 export interface RecipeTarget {
   kind: "item" | "option";
@@ -9,6 +10,6 @@ export interface RecipeTarget {
   name: string;
 }
 
-export function RecipeSlot(_props: { target: RecipeTarget; onChanged: () => void }) {
+export function RecipeSlot(_props: { title: string; target: RecipeTarget; onChanged: () => void }) {
   return null;
 }
