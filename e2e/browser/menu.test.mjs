@@ -79,6 +79,7 @@ describe("menu editor", () => {
     await page.getByTestId("category-create").click();
     await acknowledge(page, "Catégorie créée.");
     await page.getByTestId("category-card-Galettes du jour").waitFor({ timeout: TIMEOUT });
+    await shot(page, "menu-categories");
 
     // A required group with one option.
     await page.getByTestId("menu-tab-modifiers").click();
@@ -94,6 +95,7 @@ describe("menu editor", () => {
     await group.getByTestId("option-add").click();
     await acknowledge(page, "Option ajoutée.");
     await group.getByText("1 option(s) · obligatoire · unique").waitFor({ timeout: TIMEOUT });
+    await shot(page, "menu-groups");
 
     // The article, with a picture uploaded to the media host.
     await page.getByTestId("menu-tab-articles").click();
@@ -129,6 +131,8 @@ describe("menu editor", () => {
     await sheet.getByTestId("assign-Cuisson").getByText("Retirer").waitFor({ timeout: TIMEOUT });
     await sheet.getByLabel("Prix Analakely").fill("8 500");
     await shot(page, "menu-article-sheet");
+    await sheet.getByTestId("sheet-save").scrollIntoViewIfNeeded();
+    await shot(page, "menu-article-sheet-end");
     await sheet.getByTestId("sheet-save").click();
     await acknowledge(page, "Article mis à jour.");
 
