@@ -109,7 +109,8 @@ describe("menu editor", () => {
     await (await chooser).setFiles({ name: "galette.png", mimeType: "image/png", buffer: PNG });
     const media = page.getByTestId("new-item-media");
     const deadline = Date.now() + TIMEOUT;
-    while (!(await media.inputValue()).includes("/media/") && Date.now() < deadline) await page.waitForTimeout(100);
+    while (!(await media.inputValue()).includes("/media/") && Date.now() < deadline)
+      await page.waitForTimeout(100);
     const pictureUrl = await media.inputValue();
     assert.match(pictureUrl, /^http:\/\/127\.0\.0\.1:\d+\/media\/.+\/menu\/items\/[0-9a-f]{20}\.png$/);
     assert.equal(uploads.length, 1);

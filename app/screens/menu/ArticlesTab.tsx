@@ -17,7 +17,7 @@ import { bodyOrRefuse, useMenuActions } from "./menuActions";
 import { ActionButton, Box, Chip, menuStyles, PlainButton, Thumb } from "./menuParts";
 
 export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
-  const { menu } = usePym();
+  const menu = usePym().menu ?? [];
   const actions = useMenuActions();
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState<ItemForm>(() => emptyItemForm());

@@ -118,7 +118,8 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
 }
 
 export function CategoryEditor() {
-  const { menu, refreshPublicData } = usePym();
+  const pym = usePym();
+  const menu = pym.menu ?? [];
   const actions = useMenuActions();
   const [form, setForm] = useState<CategoryForm>(emptyCategoryForm);
   const [editing, setEditing] = useState<string | null>(null);
@@ -135,7 +136,7 @@ export function CategoryEditor() {
   return (
     <View style={{ gap: 12 }}>
       <View style={menuStyles.row}>
-        <ActionButton label="Recharger les données" action={refreshPublicData} />
+        <ActionButton label="Recharger les données" action={pym.refreshPublicData} />
       </View>
       <Box title="Nouvelle catégorie" testID="new-category">
         <CategoryFields form={form} onChange={setForm} />

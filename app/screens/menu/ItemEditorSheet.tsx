@@ -42,7 +42,10 @@ export function ItemEditorSheet(props: {
   onRecipeChanged: () => void;
 }) {
   const { item, onClose } = props;
-  const { menu, modifierGroups, config } = usePym();
+  const pym = usePym();
+  const menu = pym.menu ?? [];
+  const modifierGroups = pym.modifierGroups ?? [];
+  const config = pym.config;
   const { accessibleStores, loadAccessibleStores, activeStore } = usePos();
   const { currentUser, hasFeature } = useAuth();
   const actions = useMenuActions();

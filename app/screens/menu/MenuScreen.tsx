@@ -23,7 +23,7 @@ const TABS: { key: MenuEditorTab; label: string }[] = [
 ];
 
 export function MenuScreen() {
-  const { menu } = usePym();
+  const menu = usePym().menu ?? [];
   const [tab, setTab] = useState<MenuEditorTab>("articles");
   const [editing, setEditing] = useState<ListedItem | null>(null);
   const [recipeChanges, setRecipeChanges] = useState(0);

@@ -244,7 +244,7 @@ function GroupCard(props: {
 }
 
 export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () => void }) {
-  const { modifierGroups } = usePym();
+  const modifierGroups = usePym().modifierGroups ?? [];
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(emptyGroupForm);
