@@ -1,7 +1,8 @@
 /**
  * "Menu": the administrator's editor of the organisation's menu: articles, option groups with their
  * options, and categories. Every change is written, then the shared data is reloaded, so the lists
- * always show the back-end's state after a change.
+ * always show the back-end's state after a change. With the stock feature, the recipes of articles
+ * and options are edited here too, from the ingredients and units loaded once for the screen.
  */
 import { useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
@@ -13,6 +14,7 @@ import { CategoryEditor } from "./CategoryEditor";
 import { ItemEditorSheet } from "./ItemEditorSheet";
 import { ModifierGroupEditor } from "./ModifierGroupEditor";
 import { MENU_RED } from "./menuParts";
+import { RecipeSources } from "./RecipeSlot";
 
 export type MenuEditorTab = "articles" | "modifiers" | "categories";
 
@@ -32,37 +34,39 @@ export function MenuScreen() {
   const editedItem = editing ? (findItem(menu, editing.item.id) ?? editing.item) : null;
 
   return (
-    <View style={styles.page} testID="menu-screen">
-      <ScrollView contentContainerStyle={styles.content}>
-        <View style={styles.tabs} accessibilityRole="tablist">
-          {TABS.map((t) => (
-            <Pressable
-              key={t.key}
-              accessibilityRole="tab"
-              accessibilityState={{ selected: tab === t.key }}
-              onPress={() => setTab(t.key)}
-              style={[styles.tab, tab === t.key && styles.tabOn]}
-              testID={`menu-tab-${t.key}`}
-            >
-              <Text style={[styles.tabText, tab === t.key && styles.tabTextOn]}>{t.label}</Text>
-            </Pressable>
-          ))}
-        </View>
-        {tab === "articles" ? <ArticlesTab onEdit={setEditing} /> : null}
-        {tab === "modifiers" ? <ModifierGroupEditor onRecipeChanged={onRecipeChanged} /> : null}
-        {tab === "categories" ? <CategoryEditor /> : null}
-      </ScrollView>
-      {editing && editedItem ? (
-        <ItemEditorSheet
-          key={editing.item.id}
-          item={editedItem}
-          categoryId={editing.categoryId}
-          onClose={() => setEditing(null)}
-          recipeChanges={recipeChanges}
-          onRecipeChanged={onRecipeChanged}
-        />
-      ) : null}
-    </View>
+    <RecipeSources>
+      <View style={styles.page} testID="menu-screen">
+        <ScrollView contentContainerStyle={styles.content}>
+          <View style={styles.tabs} accessibilityRole="tablist">
+            {TABS.map((t) => (
+              <Pressable
+                key={t.key}
+                accessibilityRole="tab"
+                accessibilityState={{ selected: tab === t.key }}
+                onPress={() => setTab(t.key)}
+                style={[styles.tab, tab === t.key && styles.tabOn]}
+                testID={`menu-tab-${t.key}`}
+              >
+                <Text style={[styles.tabText, tab === t.key && styles.tabTextOn]}>{t.label}</Text>
+              </Pressable>
+            ))}
+          </View>
+          {tab === "articles" ? <ArticlesTab onEdit={setEditing} /> : null}
+          {tab === "modifiers" ? <ModifierGroupEditor onRecipeChanged={onRecipeChanged} /> : null}
+          {tab === "categories" ? <CategoryEditor /> : null}
+        </ScrollView>
+        {editing && editedItem ? (
+          <ItemEditorSheet
+            key={editing.item.id}
+            item={editedItem}
+            categoryId={editing.categoryId}
+            onClose={() => setEditing(null)}
+            recipeChanges={recipeChanges}
+            onRecipeChanged={onRecipeChanged}
+          />
+        ) : null}
+      </View>
+    </RecipeSources>
   );
 }
 

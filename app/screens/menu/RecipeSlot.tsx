@@ -1,15 +1,81 @@
 /**
- * Where the menu editor shows the recipe of an article ("Recette (ingrédients)") or of an option
- * ("Ingrédients") for organisations with the stock feature. The recipe editor itself belongs to the
- * stock screens; the slot draws its title and the editor once that is mounted here, and nothing
- * before. `onChanged` is called after each change of the recipe so that the cost follows.
+ * The recipe of an article ("Recette (ingrédients)") or of an option ("Ingrédients") in the menu
+ * editor, for organisations with the stock feature. The editor is the stock screens' `RecipeLines`;
+ * the organisation's ingredients and unit definitions it offers are loaded once for the whole menu
+ * editor by `RecipeSources`, which the screen puts around its content. `onChanged` is called after
+ * each saved change of the recipe, so that the article's cost follows.
  */
-export interface RecipeTarget {
-  kind: "item" | "option";
-  id: string;
-  name: string;
+import { createContext, type ReactNode, useContext, useMemo } from "react";
+import { Text, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { useLoad } from "@/hooks";
+import type { Ingredient, UnitDefinitions } from "@/models/stock";
+import { getUnitDefinitions, listIngredients } from "@/services/api/stockService";
+import { RecipeLines, type RecipeTarget } from "../stock/RecipeLines";
+import { menuStyles } from "./menuParts";
+
+export type { RecipeTarget };
+
+interface RecipeSourcesValue {
+  ingredients: Ingredient[];
+  units: UnitDefinitions | null;
 }
 
-export function RecipeSlot(_props: { title: string; target: RecipeTarget; onChanged: () => void }) {
-  return null;
+const RecipeSourcesContext = createContext<RecipeSourcesValue | null>(null);
+
+/**
+ * Loads the ingredients and the unit definitions once, as two independent requests, only when the
+ * organisation has the stock feature. A failure gives no ingredient, or no units, without a message.
+ */
+export function RecipeSources({ children }: { children: ReactNode }) {
+  const stock = useAuth().hasFeature("stock");
+  const ingredients = useLoad<Ingredient[]>(
+    () =>
+      listIngredients().then(
+        (list) => (Array.isArray(list) ? list : []),
+        (): Ingredient[] => [],
+      ),
+    [],
+    { initial: [], enabled: stock },
+  );
+  const units = useLoad<UnitDefinitions | null>(
+    () =>
+      getUnitDefinitions().then(
+        (defs) => (defs && typeof defs === "object" ? defs : null),
+        () => null,
+      ),
+    [],
+    { initial: null, enabled: stock },
+  );
+  const value = useMemo(
+    () => (stock ? { ingredients: ingredients.data, units: units.data } : null),
+    [stock, ingredients.data, units.data],
+  );
+  return <RecipeSourcesContext.Provider value={value}>{children}</RecipeSourcesContext.Provider>;
+}
+
+export function RecipeSlot({
+  title,
+  target,
+  onChanged,
+}: {
+  title: string;
+  target: RecipeTarget;
+  onChanged: () => void;
+}) {
+  const sources = useContext(RecipeSourcesContext);
+  const stock = useAuth().hasFeature("stock");
+  if (!stock || !sources) return null;
+  return (
+    <View style={{ gap: 6 }} testID={`recipe-slot-${target.kind}`}>
+      <Text style={target.kind === "item" ? menuStyles.sectionTitle : menuStyles.label}>{title}</Text>
+      <RecipeLines
+        key={`${target.kind}:${target.id}`}
+        target={target}
+        ingredients={sources.ingredients}
+        units={sources.units}
+        onChanged={onChanged}
+      />
+    </View>
+  );
 }

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
@@ -32,9 +32,12 @@ const STORES = [
   { id: "s2", name: "Ivandry", isActive: true },
 ];
 
-const state = vi.hoisted(() => ({ refresh: vi.fn(async () => {}) }));
+const state = vi.hoisted(() => ({ refresh: vi.fn(async () => {}), stock: false }));
 vi.mock("@/context/AuthContext", () => ({
-  useAuth: () => ({ currentUser: { id: "u1", role: "ADMIN" }, hasFeature: () => false }),
+  useAuth: () => ({
+    currentUser: { id: "u1", role: "ADMIN" },
+    hasFeature: (feature: string) => feature === "stock" && state.stock,
+  }),
 }));
 vi.mock("@/context/PymContext", () => ({
   usePym: () => ({
@@ -57,6 +60,7 @@ let requests: { method: string; path: string; arg: unknown }[];
 let replies: Record<string, Reply | Reply[]>;
 beforeEach(() => {
   state.refresh.mockClear();
+  state.stock = false;
   replies = {};
   requests = routeApi((method, path) => {
     const key = `${method} ${path}`;
@@ -205,5 +209,45 @@ describe("menu editor", () => {
     expect(screen.getByText(/Bénéfice actuel/).textContent?.replace(/\u202f/g, " ")).toBe(
       "Bénéfice actuel : 1 727 Ar (marge 70 %)",
     );
+  });
+
+  it("a recipe line added in the article sheet reloads the cost; without the stock feature no recipe", async () => {
+    const costs = () => requests.filter((r) => r.path === "/stock/menu-items/i%2F1/cost").length;
+    const stockLoads = () => requests.filter((r) => /^\/stock\/(ingredients|units)$/.test(r.path)).length;
+    await openSheet();
+    await waitFor(() => expect(costs()).toBe(1));
+    expect(screen.queryByText("Recette (ingrédients)")).toBeNull();
+    expect(stockLoads()).toBe(0);
+    cleanup();
+
+    state.stock = true;
+    replies["get /stock/ingredients"] = ok([{ id: "f", name: "Farine", unitFamily: "MASS" }]);
+    replies["get /stock/units"] = ok({ MASS: [{ unit: "g", label: "g" }] });
+    replies["get /stock/menu-items/i%2F1/ingredients"] = [
+      ok([]),
+      ok([{ ingredientId: "f", ingredient: { name: "Farine" }, quantity: 250, unit: "g" }]),
+    ];
+    replies["get /stock/menu-items/i%2F1/cost"] = [
+      ok({ hasRecipe: false }),
+      ok({ hasRecipe: true, complete: true, missingIngredients: [], costPrice: 500, suggestedPrice: null }),
+    ];
+    await openSheet();
+    expect(screen.getByText("Recette (ingrédients)")).toBeTruthy();
+    expect(await screen.findByText('Aucun ingrédient lié pour "Sucre".')).toBeTruthy();
+    const before = costs();
+    fireEvent.click(await screen.findByText("+ Farine"));
+    fireEvent.change(screen.getByPlaceholderText("Quantité"), { target: { value: "250" } });
+    fireEvent.click(within(screen.getByTestId("recipe-item-i/1")).getByLabelText("Ajouter"));
+    expect(await screen.findByText("Farine — 250 g")).toBeTruthy();
+    const panel = await screen.findByTestId("cost-price");
+    expect(panel.textContent?.replace(/\u202f/g, " ")).toBe("Prix de revient : 500 Ar");
+    expect(costs()).toBe(before + 1);
+    expect(requests.find((r) => r.method === "post")).toEqual({
+      method: "post",
+      path: "/stock/menu-items/i%2F1/ingredients",
+      arg: { ingredientId: "f", quantity: 250, unit: "g" },
+    });
+    // Loaded once for the screen, not once per recipe editor.
+    expect(stockLoads()).toBe(2);
   });
 });
