@@ -6,11 +6,12 @@
  * each saved change of the recipe, so that the article's cost follows.
  */
 import { createContext, type ReactNode, useContext, useMemo } from "react";
-import { Text, View } from "react-native";
+import { StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { useLoad } from "@/hooks";
 import type { Ingredient, UnitDefinitions } from "@/models/stock";
 import { getUnitDefinitions, listIngredients } from "@/services/api/stockService";
+import { colors } from "@/theme/colors";
 import { RecipeLines, type RecipeTarget } from "../stock/RecipeLines";
 import { menuStyles } from "./menuParts";
 
@@ -68,7 +69,7 @@ export function RecipeSlot({
   if (!stock || !sources) return null;
   return (
     <View style={{ gap: 6 }} testID={`recipe-slot-${target.kind}`}>
-      <Text style={target.kind === "item" ? menuStyles.sectionTitle : menuStyles.label}>{title}</Text>
+      <Text style={target.kind === "item" ? menuStyles.sectionTitle : styles.optionTitle}>{title}</Text>
       <RecipeLines
         key={`${target.kind}:${target.id}`}
         target={target}
@@ -79,3 +80,7 @@ export function RecipeSlot({
     </View>
   );
 }
+
+const styles = StyleSheet.create({
+  optionTitle: { fontSize: 13, fontWeight: "600", color: colors.palette.gray700 },
+});
