@@ -1,6 +1,7 @@
 // The menu editor in a browser against the local back-end: an administrator creates a category, an
 // article with an uploaded picture and a required option group, gives one store its own price, and
-// the till of that store sells the article at that price with its picture.
+// the till of that store sells the article at that price with its picture; the article's recipe,
+// given in its sheet, gives it a cost.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
@@ -131,6 +132,22 @@ describe("menu editor", () => {
     await sheet.getByTestId("assign-Cuisson").click();
     await sheet.getByTestId("assign-Cuisson").getByText("Retirer").waitFor({ timeout: TIMEOUT });
     await sheet.getByLabel("Prix Analakely").fill("8 500");
+
+    // Its recipe: 250 g of the flour restocked at 2 000 Ar the kilogram costs 500 Ar.
+    const costPanel = sheet.getByTestId("cost-panel");
+    await costPanel.getByText(/Aucune recette définie/u).waitFor({ timeout: TIMEOUT });
+    await sheet.getByText('Aucun ingrédient lié pour "Galette forestière".').waitFor({ timeout: TIMEOUT });
+    await sheet.getByText("+ Farine de froment", { exact: true }).click();
+    await sheet.getByLabel("Quantité de Farine de froment").fill("250");
+    const recipe = sheet.locator('[data-testid^="recipe-item-"]');
+    await recipe.getByRole("button", { name: "Ajouter", exact: true }).click();
+    await recipe.getByText("Farine de froment — 250 g", { exact: true }).waitFor({ timeout: TIMEOUT });
+    const cost = costPanel.getByTestId("cost-price");
+    await cost.waitFor({ timeout: TIMEOUT });
+    assert.equal((await cost.innerText()).replace(/[\u00a0\u202f]/gu, " "), "Prix de revient : 500 Ar");
+    await sheet.getByTestId("recipe-slot-item").scrollIntoViewIfNeeded();
+    await shot(page, "menu-article-recipe");
+    await sheet.getByTestId("store-row-Analakely").scrollIntoViewIfNeeded();
     await shot(page, "menu-article-sheet");
     await sheet.getByTestId("sheet-save").scrollIntoViewIfNeeded();
     await shot(page, "menu-article-sheet-end");
