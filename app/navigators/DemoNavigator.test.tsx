@@ -84,7 +84,7 @@ describe("till tabs", () => {
     session.role = "ADMIN";
     tableCount = 0;
     renderTabs();
-    await screen.findByRole("heading", { name: "Menu" });
+    await screen.findByTestId("menu-screen");
     expect(tabOrder()).toEqual(["tab-MenuTab", "tab-OrdersTab", "tab-POSTab", "tab-StockTab", "tab-MoreTab"]);
   });
 

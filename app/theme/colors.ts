@@ -93,6 +93,8 @@ const palette = {
   gray600: "#4B5563",
   forest700a12: "#2E7D3220",
   coral500a12: "#E74C3C20",
+  // The stock sheet's loss button.
+  amber700: "#B45309",
 
   overlay20: "rgba(20, 20, 20, 0.2)",
   overlay50: "rgba(20, 20, 20, 0.5)",

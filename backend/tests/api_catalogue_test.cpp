@@ -108,6 +108,88 @@ TEST_F(CatalogueTest, ItemCreateUpdateDelete) {
   EXPECT_EQ(api.get("/api/stores/menu-items/" + id + "/overrides", t).status, 404);
 }
 
+TEST_F(CatalogueTest, PricesMustBeNumbersNotBelowZero) {
+  std::string cat = category("Crêpes sucrées")["id"], sucre = itemId("Crêpes sucrées", "Sucre");
+  Json good = {{"categoryId", cat}, {"name", "Miel"}, {"description", ""}, {"price", 6000}, {"packagingPrice", 300},
+               {"isDeliverable", true}, {"isAvailable", true}};
+  std::string fp = b.fingerprint();
+  struct Case {
+    const char* key;
+    Json value;
+    std::string error;
+  };
+  for (const auto& k : std::vector<Case>{{"price", nullptr, "Prix invalide"},
+                                         {"price", -1, "Prix invalide"},
+                                         {"price", "6000", "Type invalide pour price : nombre attendu"},
+                                         {"packagingPrice", nullptr, "Prix invalide"},
+                                         {"packagingPrice", -0.5, "Prix invalide"}}) {
+    Json body = good;
+    body[k.key] = k.value;
+    auto created = api.post("/api/menu/items", body, t);
+    EXPECT_EQ(created.status, 400) << k.key << " " << k.value;
+    EXPECT_EQ(created.error(), k.error);
+    auto updated = api.patch("/api/menu/items/" + sucre, body, t);
+    EXPECT_EQ(updated.status, 400) << k.key << " " << k.value;
+    EXPECT_EQ(updated.error(), k.error);
+  }
+  EXPECT_EQ(b.fingerprint(), fp);
+  EXPECT_EQ(api.post("/api/menu/items", good, t).status, 200);
+}
+
+TEST_F(CatalogueTest, CategoryUpdateReplacesTheWholeRecord) {
+  Json c = api.post("/api/menu/categories", {{"name", "Salades"}, {"imageUrl", "https://x.test/s.jpg"}, {"sortOrder", 60}}, t)
+               .json["result"];
+  std::string path = "/api/menu/categories/" + c["id"].get<std::string>();
+  EXPECT_EQ(api.patch(path, {{"name", "Salades"}, {"sortOrder", 60}}, t).error(), "Champ requis : isVisible");
+  EXPECT_EQ(category("Salades")["imageUrl"], "https://x.test/s.jpg");
+  ASSERT_EQ(api.patch(path, {{"name", "Salades vertes"}, {"imageUrl", "  "}, {"sortOrder", 61}, {"isVisible", true}}, t).status, 200);
+  Json stored = category("Salades vertes");
+  EXPECT_FALSE(stored.contains("imageUrl"));
+  EXPECT_EQ(stored["sortOrder"], 61);
+}
+
+TEST_F(CatalogueTest, CatalogueWritesAreForAdministrators) {
+  std::string staff = api.staff();
+  std::string cat = category("Crêpes sucrées")["id"], item = itemId("Crêpes sucrées", "Sucre");
+  Json groups = api.get("/api/modifiers", t).json["result"];
+  std::string group = groups[2]["id"], option = groups[2]["options"][0]["id"];
+  std::string store = api.get("/api/config", t).json["result"]["defaultStoreId"];
+  std::string fp = b.fingerprint();
+  struct Case {
+    std::string method, path;
+    Json body;
+  };
+  for (const auto& k : std::vector<Case>{
+           {"POST", "/api/menu/categories", {{"name", "X"}, {"sortOrder", 1}}},
+           {"PATCH", "/api/menu/categories/" + cat, {{"name", "X"}, {"sortOrder", 1}, {"isVisible", true}}},
+           {"DELETE", "/api/menu/categories/" + cat, nullptr},
+           {"POST", "/api/menu/items", {{"categoryId", cat}, {"name", "X"}, {"price", 1}}},
+           {"PATCH", "/api/menu/items/" + item, {{"categoryId", cat}, {"name", "X"}, {"price", 1}}},
+           {"DELETE", "/api/menu/items/" + item, nullptr},
+           {"POST", "/api/menu/uploads/presign", {{"contentType", "image/png"}, {"target", "item"}}},
+           {"POST", "/api/modifiers", {{"name", "X"}}},
+           {"PATCH", "/api/modifiers/" + group, {{"name", "X"}}},
+           {"DELETE", "/api/modifiers/" + group, nullptr},
+           {"POST", "/api/modifiers/" + group + "/options", {{"name", "X"}}},
+           {"PATCH", "/api/modifiers/" + group + "/options/" + option, {{"availableForDelivery", false}}},
+           {"DELETE", "/api/modifiers/" + group + "/options/" + option, nullptr},
+           {"POST", "/api/modifiers/items/" + item + "/assign", {{"modifierGroupId", group}}},
+           {"DELETE", "/api/modifiers/items/" + item + "/assign/" + group, nullptr},
+           {"PATCH", "/api/stores/" + store + "/menu/" + item, {{"price", 1}, {"isAvailable", nullptr}}},
+           {"DELETE", "/api/stores/" + store + "/menu/" + item, nullptr},
+           {"GET", "/api/stores/menu-items/" + item + "/overrides", nullptr},
+       }) {
+    Reply r = k.method == "POST"    ? api.post(k.path, k.body, staff)
+              : k.method == "PATCH" ? api.patch(k.path, k.body, staff)
+              : k.method == "GET"   ? api.get(k.path, staff)
+                                    : api.del(k.path, staff);
+    EXPECT_EQ(r.status, 403) << k.method << " " << k.path;
+    EXPECT_EQ(r.error(), "Accès réservé aux administrateurs") << k.method << " " << k.path;
+  }
+  EXPECT_EQ(b.fingerprint(), fp);
+  EXPECT_EQ(api.get("/api/menu", staff).status, 200);
+}
+
 TEST_F(CatalogueTest, GroupsOptionsAndAssignments) {
   auto g = api.post("/api/modifiers", {{"name", "Sauce"}, {"required", true}, {"multiSelect", false}, {"maxPerOption", 0}}, t);
   ASSERT_EQ(g.status, 200) << g.body;

@@ -163,4 +163,53 @@ TEST_F(StockTest, IngredientsSuppliersAndRecipes) {
   EXPECT_EQ(api.get("/api/stock/ingredients/" + ing("Pâte à crêpe") + "/components", staff).json["data"].size(), 2u);
 }
 
+TEST_F(StockTest, RestockedCostFollowsAndAPaidSaleDeducts) {
+  std::string emmental =
+      api.post("/api/stock/ingredients", {{"name", "Emmental"}, {"unitFamily", "MASS"}}, admin).json["data"]["id"];
+  auto restock = [&](double kg, double cost) {
+    return api.post("/api/stock/restock",
+                    {{"storeId", analakely}, {"ingredientId", emmental}, {"quantity", kg}, {"unit", "kg"}, {"totalCost", cost}},
+                    staff);
+  };
+  ASSERT_EQ(restock(1, 2000).status, 200);
+  std::string fromage = item("Fromage");
+  Json line = {{"ingredientId", emmental}, {"quantity", 250}, {"unit", "g"}};
+  EXPECT_EQ(api.post("/api/stock/menu-items/" + fromage + "/ingredients", line, staff).status, 403);
+  ASSERT_EQ(api.post("/api/stock/menu-items/" + fromage + "/ingredients", line, admin).status, 200);
+  Json c = cost("Fromage");
+  EXPECT_EQ(c["costPrice"], 500);
+  EXPECT_EQ(c["suggestedPrice"], 1667);
+  EXPECT_EQ(c["targetFoodCostRatio"], 0.3);
+  EXPECT_EQ(c["complete"], true);
+
+  // A paid sale at the till, in a shift of a device of the store.
+  std::string dev = api.post("/api/devices/register", {{"deviceKey", "k-stock"}, {"storeId", analakely}, {"name", "Caisse"}}, staff)
+                        .json["data"]["id"];
+  std::string shift =
+      api.post("/api/shifts", {{"deviceId", dev}, {"storeId", analakely}, {"openingCash", 0}}, staff).json["data"]["id"];
+  double price = 0;
+  for (auto& cat : api.get("/api/menu", admin).json["result"])
+    for (auto& i : cat["items"])
+      if (i["id"] == fromage) price = i["price"];
+  Json sale = {{"type", "ON_SITE"}, {"paymentStatus", "PAID"}, {"paymentMethod", "CASH"}, {"customerName", "Client"},
+               {"total", 2 * price}, {"storeId", analakely}, {"shiftId", shift}, {"deviceId", dev},
+               {"items", {{{"menuItemId", fromage}, {"name", "Fromage"}, {"price", price}, {"quantity", 2}, {"subtotal", 2 * price}}}}};
+  auto paid = api.post("/api/orders", sale, staff);
+  ASSERT_EQ(paid.status, 200) << paid.body;
+  EXPECT_EQ(level("Emmental")["quantityBase"], 500);
+  EXPECT_EQ(level("Emmental")["displayUnit"], "g");
+  Json moves = api.get("/api/stock/ingredients/" + emmental + "/movements?storeId=" + analakely, staff).json["data"];
+  EXPECT_EQ(moves[0]["type"], "SALE_DEDUCTION");
+  EXPECT_EQ(moves[0]["quantityBase"], -500);
+  EXPECT_EQ(moves[0]["note"], paid.json["data"]["reference"]);
+
+  // A dearer restock raises the level and the cost follows the last priced one.
+  ASSERT_EQ(restock(1, 6000).status, 200);
+  EXPECT_EQ(level("Emmental")["displayQuantity"], 1.5);
+  EXPECT_EQ(cost("Fromage")["costPrice"], 1500);
+  EXPECT_EQ(cost("Fromage")["suggestedPrice"], 5000);
+  EXPECT_EQ(restock(1, -1).error(), "Coût invalide");
+  EXPECT_EQ(api.post("/api/stock/restock", {{"storeId", analakely}, {"ingredientId", emmental}, {"quantity", 1}, {"unit", "kg"}, {"unitCost", "cher"}}, staff).status, 400);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@ namespace {
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x');
 const std::string kJpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(64, 'y');
+const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
 
 class UploadTest : public ::testing::Test {
  protected:
@@ -67,7 +68,9 @@ TEST_F(UploadTest, RefusedUploadsStoreNothing) {
                                          {kPng, "image/png", "", forged, 401, "Signature invalide"},
                                          {kJpeg, "image/png", "", "", 400, "Contenu de fichier non reconnu"},
                                          {"", "image/png", "", "", 400, "Contenu de fichier non reconnu"},
-                                         {kPng, "video/mp4", "", "", 400, "Contenu de fichier non reconnu"}}) {
+                                         {kPng, "video/mp4", "", "", 400, "Contenu de fichier non reconnu"},
+                                         {kSvg, "image/svg+xml", "", "", 400, "Contenu de fichier non reconnu"},
+                                         {kPng + kSvg, "image/svg+xml", "", "", 400, "Contenu de fichier non reconnu"}}) {
     auto r = send(p, c.bytes, c.type, c.key, c.signature);
     EXPECT_EQ(r.status, c.status) << c.error;
     EXPECT_EQ(r.json.value("error", ""), c.error);
@@ -83,6 +86,10 @@ TEST_F(UploadTest, RefusedUploadsStoreNothing) {
 TEST_F(UploadTest, PresignRefusesOtherTypes) {
   EXPECT_EQ(api.post("/api/menu/uploads/presign", {{"contentType", "image/svg+xml"}, {"target", "item"}}, admin).error(), "Type de fichier non accepté");
   EXPECT_EQ(api.post("/api/ads/uploads/presign", {{"contentType", "image/png"}, {"mediaType", "VIDEO"}}, admin).error(), "Type de fichier non accepté");
+  EXPECT_EQ(api.post("/api/menu/uploads/presign", {{"contentType", "video/mp4"}, {"target", "item"}}, admin).error(), "Type de fichier non accepté");
+  Json cat = api.post("/api/menu/uploads/presign", {{"contentType", "image/webp"}, {"target", "category"}}, admin).json["result"];
+  EXPECT_NE(cat["folder"].get<std::string>().find("/menu/categories"), std::string::npos);
+  EXPECT_EQ(cat["publicUrl"].get<std::string>().substr(cat["publicUrl"].get<std::string>().size() - 5), ".webp");
   auto hero = api.post("/api/config/uploads/hero-video/presign", {{"contentType", "video/mp4"}}, admin);
   EXPECT_NE(hero.json["result"]["folder"].get<std::string>().find("/hero"), std::string::npos);
   EXPECT_EQ(api.post("/api/menu/uploads/presign", {{"contentType", "image/png"}, {"target", "item"}}, api.staff()).status, 403);

@@ -1,5 +1,349 @@
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+/** The stock of the active store: levels, what to buy again, and (for an administrator) the administration. */
+import { useIsFocused } from "@react-navigation/native";
+import { useEffect, useRef, useState } from "react";
+import {
+  ActivityIndicator,
+  type LayoutChangeEvent,
+  Pressable,
+  RefreshControl,
+  ScrollView,
+  StyleSheet,
+  Text,
+  View,
+} from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import { useLoad } from "@/hooks";
+import {
+  formatStockQuantity,
+  levelBar,
+  noMatchText,
+  SEARCH_FROM,
+  type SheetIngredient,
+  type ShoppingLine,
+  type StockLevel,
+  type StockScreenTab,
+  sheetFromLevel,
+  sheetFromShopping,
+  stockTabs,
+  type UnitDefinitions,
+} from "@/models/stock";
+import { getShoppingList, getStockLevels, getUnitDefinitions } from "@/services/api/stockService";
+import { StockAdminSection } from "./StockAdminSection";
+import { StockMovementSheet } from "./StockMovementSheet";
+import { LoadMore, SearchBox, STOCK_COLORS, stockStyles } from "./stockParts";
+import { type SearchPaginate, useSearchPaginate } from "./useSearchPaginate";
+
+interface StockLists {
+  levels: StockLevel[];
+  shopping: ShoppingLine[];
+  units: UnitDefinitions;
+}
+
+type LoadReason = "focus" | "tab" | "pull" | "save";
 
 export function StockScreen() {
-  return <PlaceholderScreen title="Stock" />;
+  const { activeStore } = usePos();
+  if (!activeStore) return null;
+  // A new store starts a new screen: nothing of the previous store is shown while its lists load.
+  return <StockOfStore key={activeStore.id} storeId={activeStore.id} />;
 }
+
+function StockOfStore({ storeId }: { storeId: string }) {
+  const { currentUser } = useAuth();
+  const isAdmin = currentUser?.role === "ADMIN";
+  const focused = useIsFocused();
+  const [tab, setTab] = useState<StockScreenTab>("stock");
+  const [load, setLoad] = useState<{ n: number; reason: LoadReason }>({ n: 1, reason: "focus" });
+  const [sheet, setSheet] = useState<SheetIngredient | null>(null);
+  const again = (reason: LoadReason) => setLoad((l) => ({ n: l.n + 1, reason }));
+
+  // Each time the tab comes back into view the lists are asked again.
+  const wasFocused = useRef(focused);
+  useEffect(() => {
+    if (focused && !wasFocused.current) setLoad((l) => ({ n: l.n + 1, reason: "focus" }));
+    wasFocused.current = focused;
+  }, [focused]);
+
+  const lists = useLoad<StockLists | null>(
+    () =>
+      Promise.all([getStockLevels(storeId), getShoppingList(storeId), getUnitDefinitions()]).then(
+        ([levels, shopping, units]) => ({
+          levels: levels ?? [],
+          shopping: shopping ?? [],
+          units: units ?? {},
+        }),
+      ),
+    [storeId, load.n],
+    { initial: null, keepData: true },
+  );
+  const levels = lists.data?.levels ?? [];
+  const shopping = lists.data?.shopping ?? [];
+  const levelSearch = useSearchPaginate(levels, (l) => l.name);
+  const shoppingSearch = useSearchPaginate(shopping, (l) => l.ingredientName);
+
+  const shownTab: StockScreenTab = tab === "manage" && !isAdmin ? "stock" : tab;
+  const chooseTab = (next: StockScreenTab) => {
+    setTab(next);
+    if (next !== "manage" && next !== shownTab) again("tab");
+  };
+  const focusLoading = lists.loading && load.reason !== "pull";
+  const refreshing = lists.loading && load.reason === "pull";
+
+  return (
+    <View style={styles.screen} testID="stock-screen">
+      <View style={styles.header}>
+        <Text accessibilityRole="header" style={styles.title}>
+          Stock
+        </Text>
+        <View style={styles.tabs}>
+          {stockTabs(isAdmin, shopping.length).map((t) => (
+            <Pressable
+              key={t.key}
+              accessibilityRole="tab"
+              accessibilityState={{ selected: t.key === shownTab }}
+              onPress={() => chooseTab(t.key)}
+              style={[styles.tab, t.key === shownTab && styles.tabOn]}
+              testID={`stock-tab-${t.key}`}
+            >
+              <Text style={[styles.tabText, t.key === shownTab && styles.tabTextOn]}>{t.label}</Text>
+            </Pressable>
+          ))}
+        </View>
+      </View>
+
+      {shownTab === "manage" ? (
+        <ScrollView
+          contentContainerStyle={[styles.content, styles.narrow]}
+          keyboardShouldPersistTaps="handled"
+        >
+          <StockAdminSection storeId={storeId} />
+        </ScrollView>
+      ) : (
+        <ScrollView
+          contentContainerStyle={styles.content}
+          keyboardShouldPersistTaps="handled"
+          refreshControl={
+            <RefreshControl
+              refreshing={refreshing}
+              onRefresh={() => again("pull")}
+              colors={[STOCK_COLORS.brand]}
+            />
+          }
+        >
+          {focusLoading && levels.length === 0 ? (
+            <ActivityIndicator color={STOCK_COLORS.brand} style={styles.spinner} />
+          ) : shownTab === "stock" ? (
+            <LevelList
+              search={levelSearch}
+              total={levels.length}
+              isAdmin={isAdmin}
+              onOpen={(l) => setSheet(sheetFromLevel(l))}
+            />
+          ) : (
+            <ShoppingList
+              search={shoppingSearch}
+              total={shopping.length}
+              onOpen={(line) => setSheet(sheetFromShopping(line, levels))}
+            />
+          )}
+        </ScrollView>
+      )}
+
+      {sheet ? (
+        <StockMovementSheet
+          storeId={storeId}
+          ingredient={sheet}
+          units={lists.data?.units ?? null}
+          isAdmin={isAdmin}
+          onClose={() => setSheet(null)}
+          onSaved={() => {
+            setSheet(null);
+            again("save");
+          }}
+        />
+      ) : null}
+    </View>
+  );
+}
+
+type Search<T> = SearchPaginate<T>;
+
+const CARD_MIN = 260;
+const CARD_GAP = 12;
+
+/** Cards of one width in rows: as many columns as fit, the last row as wide as the others. */
+function useCardGrid() {
+  const [width, setWidth] = useState(0);
+  const columns = Math.max(1, Math.floor((width + CARD_GAP) / (CARD_MIN + CARD_GAP)));
+  const cardWidth = width > 0 ? Math.floor((width - CARD_GAP * (columns - 1)) / columns) : undefined;
+  return {
+    onLayout: (e: LayoutChangeEvent) => setWidth(e.nativeEvent.layout.width),
+    card: cardWidth ? { width: cardWidth } : styles.cardFallback,
+  };
+}
+
+function LevelList({
+  search,
+  total,
+  isAdmin,
+  onOpen,
+}: {
+  search: Search<StockLevel>;
+  total: number;
+  isAdmin: boolean;
+  onOpen: (level: StockLevel) => void;
+}) {
+  const grid = useCardGrid();
+  if (total === 0)
+    return (
+      <Text style={stockStyles.empty}>
+        {isAdmin
+          ? 'Aucun ingrédient configuré. Ajoutez-en depuis l\'onglet "Gérer".'
+          : "Aucun ingrédient configuré."}
+      </Text>
+    );
+  return (
+    <>
+      {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+      {search.totalFiltered === 0 ? <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text> : null}
+      <View style={styles.grid} onLayout={grid.onLayout}>
+        {search.visibleItems.map((level) => (
+          <Pressable
+            key={level.ingredientId}
+            accessibilityRole="button"
+            onPress={() => onOpen(level)}
+            style={[styles.card, grid.card]}
+            testID={`stock-level-${level.name}`}
+          >
+            <View style={styles.cardHead}>
+              <Text style={styles.name}>{level.name}</Text>
+              {level.isLow ? <Text style={styles.badge}>Stock faible</Text> : null}
+            </View>
+            <StockLevelBar level={level} />
+            <Text style={styles.quantity} testID="stock-level-quantity">
+              {formatStockQuantity(level.displayQuantity, level.displayUnit)}
+            </Text>
+            {level.supplier ? <Text style={stockStyles.muted}>🚚 {level.supplier.name}</Text> : null}
+          </Pressable>
+        ))}
+      </View>
+      {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
+    </>
+  );
+}
+
+function ShoppingList({
+  search,
+  total,
+  onOpen,
+}: {
+  search: Search<ShoppingLine>;
+  total: number;
+  onOpen: (line: ShoppingLine) => void;
+}) {
+  const grid = useCardGrid();
+  if (total === 0)
+    return (
+      <Text style={stockStyles.empty}>
+        Rien à racheter pour le moment — tous les stocks sont au-dessus du seuil.
+      </Text>
+    );
+  return (
+    <>
+      {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+      {search.totalFiltered === 0 ? <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text> : null}
+      <View style={styles.grid} onLayout={grid.onLayout}>
+        {search.visibleItems.map((line) => (
+          <Pressable
+            key={line.ingredientId}
+            accessibilityRole="button"
+            onPress={() => onOpen(line)}
+            style={[styles.card, grid.card]}
+            testID={`stock-shopping-${line.ingredientName}`}
+          >
+            <View style={styles.cardHead}>
+              <Text style={styles.name}>{line.ingredientName}</Text>
+              <Text style={styles.badge}>À racheter</Text>
+            </View>
+            <Text style={styles.quantity}>
+              Suggéré : {formatStockQuantity(line.suggestedQuantity, line.suggestedUnit)}
+            </Text>
+            {line.supplier ? (
+              <Text style={stockStyles.muted}>
+                🚚 {line.supplier.name}
+                {line.supplier.phone ? ` · ${line.supplier.phone}` : ""}
+              </Text>
+            ) : null}
+          </Pressable>
+        ))}
+      </View>
+      {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
+    </>
+  );
+}
+
+export function StockLevelBar({ level }: { level: StockLevel }) {
+  const bar = levelBar(level);
+  return (
+    <View style={styles.track}>
+      <View
+        testID="stock-level-fill"
+        style={[styles.fill, { width: `${bar.widthPercent}%`, backgroundColor: bar.colour }]}
+      />
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  screen: { flex: 1, backgroundColor: STOCK_COLORS.page },
+  header: {
+    backgroundColor: STOCK_COLORS.header,
+    paddingHorizontal: 20,
+    paddingTop: 16,
+    paddingBottom: 12,
+    borderBottomWidth: 1,
+    borderBottomColor: STOCK_COLORS.border,
+  },
+  title: { fontSize: 22, fontWeight: "800", color: STOCK_COLORS.text, marginBottom: 10 },
+  tabs: { flexDirection: "row", gap: 8 },
+  tab: {
+    borderRadius: 18,
+    paddingHorizontal: 16,
+    paddingVertical: 8,
+    backgroundColor: STOCK_COLORS.card,
+    borderWidth: 1,
+    borderColor: STOCK_COLORS.border,
+  },
+  tabOn: { backgroundColor: STOCK_COLORS.brand, borderColor: STOCK_COLORS.brand },
+  tabText: { fontWeight: "700", color: STOCK_COLORS.body },
+  tabTextOn: { color: STOCK_COLORS.white },
+  content: { padding: 16, paddingBottom: 40 },
+  narrow: { width: "100%", maxWidth: 960, alignSelf: "center" },
+  spinner: { marginTop: 40 },
+  grid: { flexDirection: "row", flexWrap: "wrap", gap: CARD_GAP },
+  card: {
+    backgroundColor: STOCK_COLORS.card,
+    borderRadius: 12,
+    padding: 14,
+    gap: 8,
+    borderWidth: 1,
+    borderColor: STOCK_COLORS.border,
+  },
+  cardFallback: { flexGrow: 1, flexBasis: CARD_MIN },
+  cardHead: { flexDirection: "row", alignItems: "center", gap: 8 },
+  name: { flex: 1, fontSize: 15, fontWeight: "800", color: STOCK_COLORS.text },
+  badge: {
+    backgroundColor: STOCK_COLORS.red,
+    color: STOCK_COLORS.white,
+    fontSize: 11,
+    fontWeight: "800",
+    paddingHorizontal: 8,
+    paddingVertical: 3,
+    borderRadius: 10,
+    overflow: "hidden",
+  },
+  quantity: { fontSize: 15, fontWeight: "600", color: STOCK_COLORS.text },
+  track: { height: 8, borderRadius: 4, backgroundColor: STOCK_COLORS.border, overflow: "hidden" },
+  fill: { height: 8, borderRadius: 4 },
+});

@@ -38,7 +38,8 @@ export { addItemsToOrder };
 
 export interface MenuImageUploadRequest {
   contentType: string;
-  fileName: string;
+  /** Omitted when the picker gives no name. */
+  fileName?: string;
   target: string;
 }
 

@@ -39,15 +39,21 @@ export function pickFile(accept: string): Promise<PickedFile | null> {
   });
 }
 
-/** Posts the signed multipart form; only the HTTP status is read. */
+/**
+ * Posts the signed multipart form with a plain `fetch` (never the API client: the session's token
+ * must not reach the media host); only the HTTP status is read. The file part carries `file.type`.
+ */
 export async function postSignedUpload(
   presign: PresignedUpload,
   file: PickedFile,
   fallbackName: string,
   fetcher: typeof fetch = fetch,
+  failure = "Upload failed. Please try again.",
 ): Promise<string> {
   const form = new FormData();
-  form.append("file", file.blob, file.name || fallbackName);
+  const blob =
+    file.type && file.blob.type !== file.type ? new Blob([file.blob], { type: file.type }) : file.blob;
+  form.append("file", blob, file.name || fallbackName);
   form.append("api_key", presign.apiKey);
   form.append("timestamp", String(presign.timestamp));
   form.append("signature", presign.signature);
@@ -59,6 +65,6 @@ export async function postSignedUpload(
   } catch {
     ok = false;
   }
-  if (!ok) throw new Error("Upload failed. Please try again.");
+  if (!ok) throw new Error(failure);
   return presign.publicUrl;
 }

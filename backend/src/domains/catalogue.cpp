@@ -141,10 +141,11 @@ Json createCategory(Ctx& c) {
   return categoryOut(c, id);
 }
 
+// The whole record is replaced: an absent picture is removed, and the visibility must be given.
 Json updateCategory(Ctx& c) {
   Row cat = requireCategory(c, c.param("categoryId"));
   CategoryInput in = readCategory(c);
-  bool visible = c.body().optBool("isVisible").value_or(cat.b("is_visible"));
+  bool visible = c.body().boolean("isVisible");
   c.db().exec("UPDATE categories SET name = ?, image_url = ?, sort_order = ?, is_visible = ? WHERE id = ?",
               {in.name, in.imageUrl, in.sortOrder, visible, cat.s("id")});
   return categoryOut(c, cat.s("id"));

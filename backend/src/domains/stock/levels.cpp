@@ -4,6 +4,7 @@
 #include "domains/domains.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_store.hpp"
+#include "rules/stock_math.hpp"
 #include "rules/units.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -21,7 +22,7 @@ Json levelJson(Ctx& c, const std::string& storeId, const Row& i) {
   j["displayUnit"] = du.code;
   j["quantityBase"] = money(l.quantity);
   j["lowStockThresholdBase"] = money(l.threshold);
-  j["isLow"] = l.threshold > 0 && l.quantity <= l.threshold;
+  j["isLow"] = isLowLevel(l.quantity, l.threshold);
   j["hasRecipe"] = c.db().scalar("SELECT COUNT(*) FROM ingredient_components WHERE parent_id = ?", {i.s("id")}) > 0;
   return j;
 }
@@ -39,8 +40,8 @@ Json shoppingList(Ctx& c) {
   Json out = Json::array();
   for (auto& i : c.db().q("SELECT * FROM ingredients WHERE org_id = ? ORDER BY name_key, rowid", {c.org()})) {
     Level l = levelOf(c, storeId, i.s("id"));
-    if (!(l.threshold > 0 && l.quantity <= l.threshold)) continue;
-    double suggested = std::max(0.0, 2 * l.threshold - l.quantity);
+    if (!isLowLevel(l.quantity, l.threshold)) continue;
+    double suggested = shoppingSuggestion(l.quantity, l.threshold);
     const UnitDef& du = displayUnit(i.s("unit_family"), suggested);
     Json j = {{"ingredientId", i.s("id")},
               {"ingredientName", i.s("name")},
@@ -133,8 +134,9 @@ Json produce(Ctx& c) {
   std::string baseUnit = unitsOf(family).front().code;
   std::string yield = addMovement(c, storeId, p.s("id"), "PRODUCTION_YIELD", base, baseUnit, base, std::nullopt, std::nullopt, note);
   for (auto& k : comps) {
-    double batch = baseOf(family, k.d("per_quantity"), k.s("per_unit"));
-    double used = base / batch * baseOf(k.s("unit_family"), k.d("quantity"), k.s("unit"));
+    ComponentUse use{baseOf(family, k.d("per_quantity"), k.s("per_unit")),
+                     baseOf(k.s("unit_family"), k.d("quantity"), k.s("unit")), std::nullopt};
+    double used = productionUse(base, use);
     addMovement(c, storeId, k.s("component_id"), "PRODUCTION_CONSUME", used, unitsOf(k.s("unit_family")).front().code,
                 -used, std::nullopt, std::nullopt, note);
   }

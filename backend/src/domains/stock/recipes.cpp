@@ -7,6 +7,7 @@
 #include "domains/domains.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_store.hpp"
+#include "rules/stock_math.hpp"
 #include "rules/units.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -171,15 +172,12 @@ std::optional<double> unitCost(Ctx& c, const std::string& storeId, const std::st
       "SELECT ic.*, i.unit_family FROM ingredient_components ic JOIN ingredients i ON i.id = ic.component_id WHERE ic.parent_id = ?",
       {ingId});
   if (comps.empty() || !parent) return std::nullopt;
-  double sum = 0;
-  for (auto& k : comps) {
-    auto uc = unitCost(c, storeId, k.s("component_id"), depth + 1);
-    if (!uc) return std::nullopt;
-    double batch = baseOf(parent->s("unit_family"), k.d("per_quantity"), k.s("per_unit"));
-    if (batch <= 0) return std::nullopt;
-    sum += baseOf(k.s("unit_family"), k.d("quantity"), k.s("unit")) / batch * *uc;
-  }
-  return sum;
+  std::vector<ComponentUse> uses;
+  for (auto& k : comps)
+    uses.push_back(ComponentUse{baseOf(parent->s("unit_family"), k.d("per_quantity"), k.s("per_unit")),
+                                baseOf(k.s("unit_family"), k.d("quantity"), k.s("unit")),
+                                unitCost(c, storeId, k.s("component_id"), depth + 1)});
+  return composedUnitCost(uses);
 }
 
 Json yields(Ctx& c) {
@@ -190,8 +188,8 @@ Json yields(Ctx& c) {
   Json out = Json::array();
   auto add = [&](const std::string& sql) {
     for (auto& r : c.db().q(sql, {ing.s("id"), c.org()})) {
-      double per = baseOf(family, r.d("quantity"), r.s("unit"));
-      if (per > 0) out.push_back(Json{{"label", r.s("label")}, {"possibleQuantity", static_cast<int64_t>(std::floor(q / per))}});
+      if (auto n = possibleUnits(q, baseOf(family, r.d("quantity"), r.s("unit"))))
+        out.push_back(Json{{"label", r.s("label")}, {"possibleQuantity", *n}});
     }
   };
   add("SELECT m.name AS label, r.quantity, r.unit FROM recipe_lines r JOIN menu_items m ON m.id = r.owner_id "
@@ -203,11 +201,9 @@ Json yields(Ctx& c) {
            "SELECT p.name, ic.quantity, ic.unit, ic.per_quantity, ic.per_unit FROM ingredient_components ic "
            "JOIN ingredients p ON p.id = ic.parent_id WHERE ic.component_id = ? AND p.org_id = ? ORDER BY p.name_key",
            {ing.s("id"), c.org()})) {
-    double per = baseOf(family, r.d("quantity"), r.s("unit"));
-    if (per <= 0) continue;
-    out.push_back(Json{{"label", r.s("name")},
-                       {"possibleQuantity", money(std::floor(q / per) * r.d("per_quantity"))},
-                       {"unit", r.s("per_unit")}});
+    auto batches = possibleBatches(q, baseOf(family, r.d("quantity"), r.s("unit")), r.d("per_quantity"));
+    if (!batches) continue;
+    out.push_back(Json{{"label", r.s("name")}, {"possibleQuantity", money(*batches)}, {"unit", r.s("per_unit")}});
   }
   return out;
 }
@@ -219,21 +215,17 @@ Json itemCost(Ctx& c) {
       "SELECT r.*, i.name, i.unit_family FROM recipe_lines r JOIN ingredients i ON i.id = r.ingredient_id "
       "WHERE r.owner_kind = 'ITEM' AND r.owner_id = ? ORDER BY i.name_key",
       {item});
-  double cost = 0;
-  Json missing = Json::array();
-  for (auto& l : lines) {
-    auto uc = unitCost(c, storeId, l.s("ingredient_id"));
-    if (uc) cost += baseOf(l.s("unit_family"), l.d("quantity"), l.s("unit")) * *uc;
-    else missing.push_back(l.s("name"));
-  }
-  cost = std::round(cost * 100) / 100;
-  bool has = !lines.empty();
-  return Json{{"hasRecipe", has},
-              {"complete", missing.empty()},
-              {"missingIngredients", missing},
-              {"costPrice", money(cost)},
-              {"suggestedPrice", has && cost > 0 ? Json(static_cast<int64_t>(std::floor(cost / 0.30 + 0.5))) : Json(nullptr)},
-              {"targetFoodCostRatio", 0.30}};
+  std::vector<CostLine> costLines;
+  for (auto& l : lines)
+    costLines.push_back(CostLine{l.s("name"), baseOf(l.s("unit_family"), l.d("quantity"), l.s("unit")),
+                                 unitCost(c, storeId, l.s("ingredient_id"))});
+  RecipeCost cost = recipeCost(costLines);
+  return Json{{"hasRecipe", cost.hasRecipe},
+              {"complete", cost.missing.empty()},
+              {"missingIngredients", cost.missing},
+              {"costPrice", money(cost.costPrice)},
+              {"suggestedPrice", cost.suggestedPrice ? Json(*cost.suggestedPrice) : Json(nullptr)},
+              {"targetFoodCostRatio", kTargetFoodCostRatio}};
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+/** Tab "Articles": the new-article form, the category chips and the article cards. */
+import { useState } from "react";
+import { Pressable, ScrollView, Text, View } from "react-native";
+import { usePym } from "@/context/PymContext";
+import {
+  type CategoryFilter,
+  emptyItemForm,
+  formatListPrice,
+  type ItemForm,
+  itemCreateBody,
+  type ListedItem,
+  listedItems,
+} from "@/models/menuEditor";
+import { createItem } from "@/services/api/pymService";
+import { ItemFields } from "./ItemFields";
+import { bodyOrRefuse, useMenuActions } from "./menuActions";
+import { ActionButton, Box, Chip, menuStyles, PlainButton, Thumb } from "./menuParts";
+
+export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
+  const menu = usePym().menu ?? [];
+  const actions = useMenuActions();
+  const [open, setOpen] = useState(false);
+  const [form, setForm] = useState<ItemForm>(() => emptyItemForm());
+  const [filter, setFilter] = useState<CategoryFilter>("all");
+  const listed = listedItems(menu, filter);
+
+  const create = async () => {
+    const body = bodyOrRefuse(itemCreateBody(form), actions.refuse);
+    if (!body) return;
+    await actions.run(async () => {
+      await createItem(body);
+      setForm((f) => emptyItemForm(f.categoryId));
+      setOpen(false);
+    }, "Article créé.");
+  };
+
+  return (
+    <View style={{ gap: 12 }}>
+      <Pressable
+        accessibilityRole="button"
+        onPress={() => setOpen((o) => !o)}
+        style={menuStyles.card}
+        testID="new-item-fold"
+      >
+        <Text style={menuStyles.name}>{`+ Ajouter un article ${open ? "▲" : "▼"}`}</Text>
+      </Pressable>
+      {open ? (
+        <Box>
+          <ItemFields form={form} onChange={setForm} menu={menu} target="item" testPrefix="new-item" />
+          <View style={menuStyles.row}>
+            <ActionButton label="Créer l'article" kind="filled" action={create} testID="new-item-create" />
+          </View>
+        </Box>
+      ) : null}
+      <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={menuStyles.row}>
+        <Chip label="Tout" on={filter === "all"} onPress={() => setFilter("all")} />
+        {menu.map((c) => (
+          <Chip key={c.id} label={c.name} on={filter === c.id} onPress={() => setFilter(c.id)} />
+        ))}
+      </ScrollView>
+      {listed.length === 0 ? (
+        <Text style={menuStyles.empty}>Aucun article pour le moment.</Text>
+      ) : (
+        listed.map((entry) => (
+          <View
+            key={entry.item.id}
+            style={[menuStyles.card, menuStyles.spread]}
+            testID={`item-card-${entry.item.name}`}
+          >
+            <Thumb uri={entry.item.mediaUrl} />
+            <View style={menuStyles.grow}>
+              <Text style={menuStyles.name} numberOfLines={1}>
+                {entry.item.name}
+              </Text>
+              <Text style={menuStyles.hint}>{formatListPrice(entry.item.price)}</Text>
+              {filter === "all" ? <Text style={menuStyles.caps}>{entry.categoryName}</Text> : null}
+              {entry.item.isAvailable ? null : <Text style={menuStyles.unavailable}>Indisponible</Text>}
+            </View>
+            <PlainButton label="Modifier" small onPress={() => props.onEdit(entry)} />
+          </View>
+        ))
+      )}
+    </View>
+  );
+}

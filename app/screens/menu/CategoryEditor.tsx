@@ -1,0 +1,161 @@
+/** Tab "Catégories": the reload of the public data, a new category, and one card per category. */
+import { useState } from "react";
+import { Image, StyleSheet, Text, View } from "react-native";
+import { usePym } from "@/context/PymContext";
+import type { Category } from "@/models/catalogue";
+import {
+  type CategoryForm,
+  categoryCreateBody,
+  categoryFormOf,
+  categoryUpdateBody,
+  emptyCategoryForm,
+} from "@/models/menuEditor";
+import { createCategory, deleteCategory, updateCategory } from "@/services/api/pymService";
+import { PhotoButton } from "./ItemFields";
+import { bodyOrRefuse, useMenuActions } from "./menuActions";
+import { ActionButton, Box, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
+
+function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: CategoryForm) => void }) {
+  return (
+    <>
+      <MenuField
+        label="Nom"
+        value={form.name}
+        onChange={(name) => onChange({ ...form, name })}
+        testID="category-name"
+      />
+      <View style={[menuStyles.row, { alignItems: "flex-end" }]}>
+        <View style={menuStyles.grow}>
+          <MenuField
+            label="URL image catégorie"
+            value={form.imageUrl}
+            onChange={(imageUrl) => onChange({ ...form, imageUrl })}
+            autoCapitalize="none"
+            testID="category-image"
+          />
+        </View>
+        <PhotoButton target="category" onUrl={(imageUrl) => onChange({ ...form, imageUrl })} />
+      </View>
+      <MenuField
+        label="Ordre d'affichage"
+        value={form.sortOrder}
+        onChange={(sortOrder) => onChange({ ...form, sortOrder })}
+        keyboardType="number-pad"
+        testID="category-order"
+      />
+    </>
+  );
+}
+
+function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on: boolean) => void }) {
+  const { category } = props;
+  const actions = useMenuActions();
+  const [form, setForm] = useState<CategoryForm>(() => categoryFormOf(category));
+  const count = (category.items ?? []).length;
+  const save = async () => {
+    const body = bodyOrRefuse(categoryUpdateBody(form), actions.refuse);
+    if (!body) return;
+    await actions.run(async () => {
+      await updateCategory(category.id, body);
+      props.onEdit(false);
+    }, "Catégorie mise à jour.");
+  };
+  const remove = () =>
+    actions.run(async () => {
+      await deleteCategory(category.id);
+      props.onEdit(false);
+    }, "Catégorie supprimée.");
+
+  if (!props.editing) {
+    return (
+      <View style={[menuStyles.card, menuStyles.spread]} testID={`category-card-${category.name}`}>
+        {category.imageUrl ? <Thumb uri={category.imageUrl} size={64} /> : null}
+        <View style={menuStyles.grow}>
+          <Text style={menuStyles.name}>{category.name}</Text>
+          <Text style={menuStyles.hint}>
+            {`${count} article(s) · ordre ${category.sortOrder} · ${category.isVisible ? "visible" : "masquée"}`}
+          </Text>
+        </View>
+        <PlainButton
+          label="Modifier"
+          small
+          onPress={() => {
+            setForm(categoryFormOf(category));
+            props.onEdit(true);
+          }}
+        />
+      </View>
+    );
+  }
+  return (
+    <View style={menuStyles.card} testID={`category-card-${category.name}`}>
+      <Text style={[menuStyles.name, menuStyles.dimmed]}>{category.name}</Text>
+      {category.imageUrl ? (
+        <Image source={{ uri: category.imageUrl }} style={styles.banner} resizeMode="cover" />
+      ) : null}
+      <CategoryFields form={form} onChange={setForm} />
+      <View style={menuStyles.row}>
+        <PlainButton
+          label={form.isVisible ? "Visible" : "Masquée"}
+          kind={form.isVisible ? "outline" : "danger"}
+          onPress={() => setForm({ ...form, isVisible: !form.isVisible })}
+        />
+        <ActionButton label="Enregistrer" kind="filled" action={save} />
+        <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
+        <ActionButton
+          label="Supprimer"
+          kind="danger"
+          action={remove}
+          confirm={{
+            title: "Supprimer la catégorie",
+            message: `Supprimer la catégorie « ${category.name} » ?`,
+          }}
+        />
+      </View>
+      <Text style={menuStyles.small}>{`${count} article(s) dans cette catégorie`}</Text>
+    </View>
+  );
+}
+
+export function CategoryEditor() {
+  const pym = usePym();
+  const menu = pym.menu ?? [];
+  const actions = useMenuActions();
+  const [form, setForm] = useState<CategoryForm>(emptyCategoryForm);
+  const [editing, setEditing] = useState<string | null>(null);
+
+  const create = async () => {
+    const body = bodyOrRefuse(categoryCreateBody(form), actions.refuse);
+    if (!body) return;
+    await actions.run(async () => {
+      await createCategory(body);
+      setForm(emptyCategoryForm());
+    }, "Catégorie créée.");
+  };
+
+  return (
+    <View style={{ gap: 12 }}>
+      <View style={menuStyles.row}>
+        <ActionButton label="Recharger les données" action={pym.refreshPublicData} />
+      </View>
+      <Box title="Nouvelle catégorie" testID="new-category">
+        <CategoryFields form={form} onChange={setForm} />
+        <View style={menuStyles.row}>
+          <ActionButton label="Créer" kind="filled" action={create} testID="category-create" />
+        </View>
+      </Box>
+      {menu.map((category) => (
+        <CategoryCard
+          key={category.id}
+          category={category}
+          editing={editing === category.id}
+          onEdit={(on) => setEditing(on ? category.id : null)}
+        />
+      ))}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  banner: { width: "100%", height: 140, borderRadius: 10 },
+});

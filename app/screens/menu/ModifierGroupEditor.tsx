@@ -1,0 +1,286 @@
+/** Tab "Modificateurs": option groups, their options and where they are assigned. */
+import { useState } from "react";
+import { Text, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { usePym } from "@/context/PymContext";
+import { useAction } from "@/hooks";
+import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
+import {
+  emptyGroupForm,
+  emptyOptionForm,
+  formatListPrice,
+  type GroupForm,
+  groupBody,
+  groupFormOf,
+  groupSummary,
+  type OptionForm,
+  optionBody,
+} from "@/models/menuEditor";
+import {
+  addModifierOption,
+  createModifierGroup,
+  deleteModifierGroup,
+  deleteModifierOption,
+  updateModifierGroup,
+  updateModifierOption,
+} from "@/services/api/pymService";
+import { colors } from "@/theme/colors";
+import { bodyOrRefuse, useMenuActions } from "./menuActions";
+import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
+import { RecipeSlot } from "./RecipeSlot";
+
+function GroupFields({ form, onChange }: { form: GroupForm; onChange: (f: GroupForm) => void }) {
+  return (
+    <>
+      <MenuField
+        label="Nom (ex: Suppléments, Format)"
+        value={form.name}
+        onChange={(name) => onChange({ ...form, name })}
+        testID="group-name"
+      />
+      <MenuSwitch
+        label="Obligatoire (le client doit choisir dans ce groupe)"
+        value={form.required}
+        onChange={(required) => onChange({ ...form, required })}
+      />
+      <MenuSwitch
+        label="Choix multiple (plusieurs options à la fois)"
+        value={form.multiSelect}
+        onChange={(multiSelect) => onChange({ ...form, multiSelect })}
+      />
+      <MenuField
+        label="Qté max par option (vide = illimité)"
+        value={form.maxPerOption}
+        onChange={(maxPerOption) => onChange({ ...form, maxPerOption })}
+        keyboardType="number-pad"
+      />
+    </>
+  );
+}
+
+function OptionRow(props: {
+  group: ModifierGroup;
+  option: ModifierOption;
+  stock: boolean;
+  onRecipeChanged: () => void;
+}) {
+  const { group, option, stock } = props;
+  const actions = useMenuActions();
+  const delivery = useAction((next: boolean) =>
+    actions.run(
+      () => updateModifierOption(group.id, option.id, { availableForDelivery: next }),
+      next ? "Marqué livrable." : "Marqué non livrable.",
+    ),
+  );
+  return (
+    <View style={{ gap: 6 }}>
+      <View style={menuStyles.spread}>
+        <Text style={[menuStyles.grow, { fontSize: 14 }]} numberOfLines={1}>
+          {option.name}
+          {option.priceAdjustment > 0 ? (
+            <Text style={menuStyles.hint}>{`  +${formatListPrice(option.priceAdjustment)}`}</Text>
+          ) : null}
+        </Text>
+        <View style={{ width: 170 }}>
+          <MenuSwitch
+            label={option.availableForDelivery ? "Livrable" : "Non livrable"}
+            labelColor={option.availableForDelivery ? colors.palette.leaf600 : colors.palette.red600}
+            value={option.availableForDelivery}
+            disabled={delivery.busy}
+            onChange={(next) => void delivery.run(next)}
+          />
+        </View>
+        <ActionButton
+          label="Retirer"
+          small
+          kind="danger"
+          action={() => actions.run(() => deleteModifierOption(group.id, option.id), "Option supprimée.")}
+        />
+      </View>
+      {stock ? (
+        <RecipeSlot
+          title="Ingrédients"
+          target={{ kind: "option", id: option.id, name: option.name }}
+          onChanged={props.onRecipeChanged}
+        />
+      ) : null}
+    </View>
+  );
+}
+
+function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => void }) {
+  const actions = useMenuActions();
+  const [form, setForm] = useState<OptionForm>(emptyOptionForm);
+  const add = async () => {
+    const body = bodyOrRefuse(optionBody(form), actions.refuse);
+    if (!body) return;
+    await actions.run(async () => {
+      await addModifierOption(group.id, body);
+      setForm(emptyOptionForm());
+      onClose();
+    }, "Option ajoutée.");
+  };
+  return (
+    <View style={[menuStyles.card, { backgroundColor: colors.palette.gray50 }]}>
+      <MenuField
+        label="Nom option"
+        value={form.name}
+        onChange={(name) => setForm({ ...form, name })}
+        testID="option-name"
+      />
+      <MenuField
+        label="Supplément prix (0 = inclus)"
+        value={form.priceAdjustment}
+        onChange={(priceAdjustment) => setForm({ ...form, priceAdjustment })}
+        keyboardType="decimal-pad"
+        testID="option-price"
+      />
+      <MenuField
+        label="URL image (optionnel)"
+        value={form.imageUrl}
+        onChange={(imageUrl) => setForm({ ...form, imageUrl })}
+        autoCapitalize="none"
+      />
+      <MenuSwitch
+        label={form.availableForDelivery ? "🛵 Disponible en livraison" : "🚫 Non disponible en livraison"}
+        value={form.availableForDelivery}
+        onChange={(availableForDelivery) => setForm({ ...form, availableForDelivery })}
+      />
+      <View style={menuStyles.row}>
+        <ActionButton label="Ajouter" kind="filled" action={add} testID="option-add" />
+        <PlainButton label="Annuler" onPress={onClose} />
+      </View>
+    </View>
+  );
+}
+
+function GroupCard(props: {
+  group: ModifierGroup;
+  editing: boolean;
+  onEdit: (editing: boolean) => void;
+  adderOpen: boolean;
+  onAdder: (open: boolean) => void;
+  stock: boolean;
+  onRecipeChanged: () => void;
+}) {
+  const { group } = props;
+  const actions = useMenuActions();
+  const [form, setForm] = useState<GroupForm>(() => groupFormOf(group));
+  const save = async () => {
+    const body = bodyOrRefuse(groupBody(form), actions.refuse);
+    if (!body) return;
+    await actions.run(async () => {
+      await updateModifierGroup(group.id, body);
+      props.onEdit(false);
+    }, "Groupe mis à jour.");
+  };
+  const remove = () =>
+    actions.run(async () => {
+      await deleteModifierGroup(group.id);
+      props.onEdit(false);
+    }, "Groupe supprimé.");
+
+  return (
+    <View style={menuStyles.card} testID={`group-card-${group.name}`}>
+      {props.editing ? (
+        <>
+          <Text style={[menuStyles.name, menuStyles.dimmed]}>{group.name}</Text>
+          <GroupFields form={form} onChange={setForm} />
+          <View style={menuStyles.row}>
+            <ActionButton label="Enregistrer" kind="filled" action={save} />
+            <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
+            <ActionButton
+              label="Supprimer"
+              kind="danger"
+              action={remove}
+              confirm={{
+                title: "Supprimer le groupe",
+                message: `Supprimer le groupe « ${group.name} » et ses options ? Il sera retiré de chaque article.`,
+              }}
+            />
+          </View>
+        </>
+      ) : (
+        <>
+          <View style={menuStyles.spread}>
+            <View style={menuStyles.grow}>
+              <Text style={menuStyles.name}>{group.name}</Text>
+              <Text style={menuStyles.hint}>{groupSummary(group)}</Text>
+            </View>
+            <PlainButton
+              label="Modifier"
+              small
+              onPress={() => {
+                setForm(groupFormOf(group));
+                props.onEdit(true);
+              }}
+            />
+          </View>
+          <Text style={menuStyles.small}>
+            {(group.items ?? []).length === 0
+              ? "Aucun article assigné"
+              : `Assigné à :\n${(group.items ?? []).map((i) => `· ${i.menuItem.name}`).join("\n")}`}
+          </Text>
+        </>
+      )}
+      {group.options.map((option) => (
+        <OptionRow
+          key={option.id}
+          group={group}
+          option={option}
+          stock={props.stock}
+          onRecipeChanged={props.onRecipeChanged}
+        />
+      ))}
+      {props.adderOpen ? (
+        <OptionAdder group={group} onClose={() => props.onAdder(false)} />
+      ) : (
+        <View style={menuStyles.row}>
+          <PlainButton label="+ Ajouter une option" small onPress={() => props.onAdder(true)} />
+        </View>
+      )}
+    </View>
+  );
+}
+
+export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () => void }) {
+  const modifierGroups = usePym().modifierGroups ?? [];
+  const { hasFeature } = useAuth();
+  const actions = useMenuActions();
+  const [form, setForm] = useState<GroupForm>(emptyGroupForm);
+  const [editing, setEditing] = useState<string | null>(null);
+  const [adder, setAdder] = useState<string | null>(null);
+  const stock = hasFeature("stock");
+
+  const create = async () => {
+    const body = bodyOrRefuse(groupBody(form), actions.refuse);
+    if (!body) return;
+    await actions.run(async () => {
+      await createModifierGroup(body);
+      setForm(emptyGroupForm());
+    }, "Groupe créé.");
+  };
+
+  return (
+    <View style={{ gap: 12 }}>
+      <Box title="Nouveau groupe de modificateurs" testID="new-group">
+        <GroupFields form={form} onChange={setForm} />
+        <View style={menuStyles.row}>
+          <ActionButton label="Créer le groupe" kind="filled" action={create} testID="group-create" />
+        </View>
+      </Box>
+      {modifierGroups.map((group) => (
+        <GroupCard
+          key={group.id}
+          group={group}
+          editing={editing === group.id}
+          onEdit={(on) => setEditing(on ? group.id : null)}
+          adderOpen={adder === group.id}
+          onAdder={(on) => setAdder(on ? group.id : null)}
+          stock={stock}
+          onRecipeChanged={onRecipeChanged}
+        />
+      ))}
+    </View>
+  );
+}

@@ -1,0 +1,253 @@
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Category, ModifierGroup } from "@/models/catalogue";
+import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
+import { TestSafeArea } from "@/test/TestSafeArea";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { MenuScreen } from "./MenuScreen";
+
+const MENU: Category[] = [
+  {
+    id: "c1",
+    name: "Crêpes",
+    sortOrder: 10,
+    isVisible: true,
+    items: [{ id: "i/1", name: "Sucre", price: 5000, packagingPrice: 300, isAvailable: true }],
+  },
+  { id: "c2", name: "Boissons", sortOrder: 20, isVisible: true, items: [] },
+];
+const GROUPS: ModifierGroup[] = [
+  {
+    id: "g1",
+    name: "Suppléments",
+    required: false,
+    multiSelect: true,
+    maxPerOption: 2,
+    options: [],
+    items: [],
+  },
+];
+const STORES = [
+  { id: "s1", name: "Analakely", isActive: true },
+  { id: "s2", name: "Ivandry", isActive: true },
+];
+
+const state = vi.hoisted(() => ({ refresh: vi.fn(async () => {}), stock: false }));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({
+    currentUser: { id: "u1", role: "ADMIN" },
+    hasFeature: (feature: string) => feature === "stock" && state.stock,
+  }),
+}));
+vi.mock("@/context/PymContext", () => ({
+  usePym: () => ({
+    menu: MENU,
+    modifierGroups: GROUPS,
+    config: { defaultStoreId: "s1" },
+    refreshPrivateData: state.refresh,
+    refreshPublicData: async () => {},
+  }),
+}));
+vi.mock("@/context/PosContext", () => ({
+  usePos: () => ({
+    activeStore: STORES[0],
+    accessibleStores: STORES,
+    loadAccessibleStores: async () => STORES,
+  }),
+}));
+
+let requests: { method: string; path: string; arg: unknown }[];
+let replies: Record<string, Reply | Reply[]>;
+beforeEach(() => {
+  state.refresh.mockClear();
+  state.stock = false;
+  replies = {};
+  requests = routeApi((method, path) => {
+    const key = `${method} ${path}`;
+    const reply = replies[key];
+    if (Array.isArray(reply)) return reply.shift() ?? ok(null);
+    if (reply) return reply;
+    if (path.endsWith("/overrides")) return ok([]);
+    if (path.includes("/cost")) return ok({ hasRecipe: false });
+    return { ok: true, status: 200, data: { result: {} }, problem: null };
+  }).requests;
+});
+afterEach(() => {
+  if (getCurrent()) act(() => dismissAlert());
+  vi.restoreAllMocks();
+});
+
+const show = () =>
+  render(
+    <TestSafeArea>
+      <MenuScreen />
+    </TestSafeArea>,
+  );
+const writes = () => requests.filter((r) => r.method !== "get").map((r) => `${r.method} ${r.path}`);
+const type = (testId: string, value: string) =>
+  fireEvent.change(screen.getByTestId(testId), { target: { value } });
+
+async function openSheet() {
+  show();
+  fireEvent.click(within(screen.getByTestId("item-card-Sucre")).getByText("Modifier"));
+  await screen.findByTestId("store-row-Ivandry");
+}
+
+describe("menu editor", () => {
+  it('a double press on "Créer l\'article" creates one article', async () => {
+    show();
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    type("new-item-name", "Miel");
+    type("new-item-price", "6 000");
+    const create = screen.getByTestId("new-item-create");
+    fireEvent.click(create);
+    fireEvent.click(create);
+    await waitFor(() => expect(getCurrent()?.message).toBe("Article créé."));
+    fireEvent.click(create);
+    expect(requests.filter((r) => r.method === "post")).toEqual([
+      {
+        method: "post",
+        path: "/menu/items",
+        arg: { categoryId: "", name: "Miel", price: 6000, packagingPrice: 0, isDeliverable: true },
+      },
+    ]);
+  });
+
+  it("a price that gives no number is refused before anything is sent", async () => {
+    show();
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    type("new-item-price", "6000 Ar");
+    fireEvent.click(screen.getByTestId("new-item-create"));
+    await waitFor(() => expect(getCurrent()?.message).toContain("« Prix »"));
+    expect(writes()).toEqual([]);
+  });
+
+  it('deleting an article asks first and sends nothing on "Annuler"', async () => {
+    await openSheet();
+    fireEvent.click(screen.getByTestId("sheet-delete"));
+    const confirm = getCurrent();
+    expect(confirm?.title).toBe("Supprimer l'article");
+    act(() => dismissAlert(confirm?.buttons[0]));
+    expect(writes()).toEqual([]);
+    fireEvent.click(screen.getByTestId("sheet-delete"));
+    act(() => dismissAlert(getCurrent()?.buttons[1]));
+    await waitFor(() => expect(writes()).toEqual(["delete /menu/items/i%2F1"]));
+  });
+
+  it("a retry after a failed store write deletes the override the first attempt wrote", async () => {
+    replies["patch /stores/s2/menu/i%2F1"] = [offline, ok({})];
+    await openSheet();
+    fireEvent.change(screen.getByLabelText("Prix Analakely"), { target: { value: "5500" } });
+    fireEvent.change(screen.getByLabelText("Prix Ivandry"), { target: { value: "4 500" } });
+    fireEvent.click(screen.getByTestId("sheet-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("NETWORK_ERROR"));
+    act(() => dismissAlert());
+    fireEvent.change(screen.getByLabelText("Prix Analakely"), { target: { value: "" } });
+    fireEvent.click(screen.getByTestId("sheet-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Article mis à jour."));
+    expect(writes()).toEqual([
+      "patch /menu/items/i%2F1",
+      "patch /stores/s1/menu/i%2F1",
+      "patch /stores/s2/menu/i%2F1",
+      "patch /menu/items/i%2F1",
+      "delete /stores/s1/menu/i%2F1",
+      "patch /stores/s2/menu/i%2F1",
+    ]);
+    expect(requests.at(-1)?.arg).toEqual({ price: 4500, isAvailable: null });
+    expect(screen.queryByTestId("item-sheet")).toBeNull();
+  });
+
+  it("a store price that is not a number names the store and sends nothing", async () => {
+    await openSheet();
+    fireEvent.change(screen.getByLabelText("Prix Ivandry"), { target: { value: "abc" } });
+    fireEvent.click(screen.getByTestId("sheet-save"));
+    await waitFor(() => expect(getCurrent()?.message).toContain("« Ivandry »"));
+    expect(writes()).toEqual([]);
+  });
+
+  it('"Global" brings a store back to the global availability; an existing override is then deleted', async () => {
+    replies["get /stores/menu-items/i%2F1/overrides"] = ok([
+      { storeId: "s2", price: null, isAvailable: false },
+    ]);
+    await openSheet();
+    const row = screen.getByTestId("store-row-Ivandry");
+    expect(within(row).getByText("Indispo")).toBeTruthy();
+    fireEvent.click(within(row).getByLabelText("Global Ivandry"));
+    expect(within(row).getAllByText("Global")).toHaveLength(2);
+    fireEvent.click(screen.getByTestId("sheet-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Article mis à jour."));
+    expect(writes()).toEqual(["patch /menu/items/i%2F1", "delete /stores/s2/menu/i%2F1"]);
+  });
+
+  it("a failed overrides load says so in one line and the save leaves the stores alone", async () => {
+    replies["get /stores/menu-items/i%2F1/overrides"] = refused("Erreur interne du serveur", 500);
+    show();
+    fireEvent.click(within(screen.getByTestId("item-card-Sucre")).getByText("Modifier"));
+    await screen.findByTestId("store-overrides-failed");
+    expect(screen.queryByTestId("store-row-Analakely")).toBeNull();
+    fireEvent.click(screen.getByTestId("sheet-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Article mis à jour."));
+    expect(writes()).toEqual(["patch /menu/items/i%2F1"]);
+  });
+
+  it("the cost panel shows cost and margin, and the suggestion fills the price", async () => {
+    replies["get /stock/menu-items/i%2F1/cost"] = ok({
+      hasRecipe: true,
+      complete: false,
+      missingIngredients: ["Farine de sarrasin"],
+      costPrice: 740,
+      suggestedPrice: 2466.6,
+      targetFoodCostRatio: 0.3,
+    });
+    await openSheet();
+    const panel = await screen.findByTestId("cost-price");
+    expect(panel.textContent?.replace(/\u202f/g, " ")).toBe("Prix de revient : 740 Ar");
+    expect(screen.getByText(/Coût inconnu pour : Farine de sarrasin/)).toBeTruthy();
+    expect(requests.find((r) => r.path.includes("/cost"))?.arg).toEqual({ storeId: "s1" });
+    fireEvent.click(screen.getByText("Appliquer"));
+    expect((screen.getByTestId("sheet-price") as HTMLInputElement).value).toBe("2467");
+    expect(screen.getByText(/Bénéfice actuel/).textContent?.replace(/\u202f/g, " ")).toBe(
+      "Bénéfice actuel : 1 727 Ar (marge 70 %)",
+    );
+  });
+
+  it("a recipe line added in the article sheet reloads the cost; without the stock feature no recipe", async () => {
+    const costs = () => requests.filter((r) => r.path === "/stock/menu-items/i%2F1/cost").length;
+    const stockLoads = () => requests.filter((r) => /^\/stock\/(ingredients|units)$/.test(r.path)).length;
+    await openSheet();
+    await waitFor(() => expect(costs()).toBe(1));
+    expect(screen.queryByText("Recette (ingrédients)")).toBeNull();
+    expect(stockLoads()).toBe(0);
+    cleanup();
+
+    state.stock = true;
+    replies["get /stock/ingredients"] = ok([{ id: "f", name: "Farine", unitFamily: "MASS" }]);
+    replies["get /stock/units"] = ok({ MASS: [{ unit: "g", label: "g" }] });
+    replies["get /stock/menu-items/i%2F1/ingredients"] = [
+      ok([]),
+      ok([{ ingredientId: "f", ingredient: { name: "Farine" }, quantity: 250, unit: "g" }]),
+    ];
+    replies["get /stock/menu-items/i%2F1/cost"] = [
+      ok({ hasRecipe: false }),
+      ok({ hasRecipe: true, complete: true, missingIngredients: [], costPrice: 500, suggestedPrice: null }),
+    ];
+    await openSheet();
+    expect(screen.getByText("Recette (ingrédients)")).toBeTruthy();
+    expect(await screen.findByText('Aucun ingrédient lié pour "Sucre".')).toBeTruthy();
+    const before = costs();
+    fireEvent.click(await screen.findByText("+ Farine"));
+    fireEvent.change(screen.getByPlaceholderText("Quantité"), { target: { value: "250" } });
+    fireEvent.click(within(screen.getByTestId("recipe-item-i/1")).getByLabelText("Ajouter"));
+    expect(await screen.findByText("Farine — 250 g")).toBeTruthy();
+    const panel = await screen.findByTestId("cost-price");
+    expect(panel.textContent?.replace(/\u202f/g, " ")).toBe("Prix de revient : 500 Ar");
+    expect(costs()).toBe(before + 1);
+    expect(requests.find((r) => r.method === "post")).toEqual({
+      method: "post",
+      path: "/stock/menu-items/i%2F1/ingredients",
+      arg: { ingredientId: "f", quantity: 250, unit: "g" },
+    });
+    // Loaded once for the screen, not once per recipe editor.
+    expect(stockLoads()).toBe(2);
+  });
+});

@@ -1,0 +1,436 @@
+/**
+ * The two editors that tie the menu to the stock: the recipe of an article or an option, and the
+ * composition of an ingredient made from others. Each is keyed by its target, so nothing typed for
+ * one target (a chosen ingredient, a quantity) is ever saved against another.
+ */
+import { useState } from "react";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { useAction, useLoad } from "@/hooks";
+import {
+  componentCandidates,
+  componentLineText,
+  firstUnit,
+  type Ingredient,
+  type IngredientComponent,
+  noMatchText,
+  planComponent,
+  planRecipeLine,
+  type RecipeLine,
+  recipeCandidates,
+  recipeLineText,
+  SEARCH_FROM,
+  type UnitDefinitions,
+  unitsOf,
+} from "@/models/stock";
+import { errorText } from "@/services/api/api";
+import {
+  linkMenuItemAsSelfStocked,
+  listIngredientComponents,
+  listMenuItemIngredients,
+  listModifierOptionIngredients,
+  removeIngredientComponent,
+  removeMenuItemIngredient,
+  removeModifierOptionIngredient,
+  setIngredientComponent,
+  setMenuItemIngredient,
+  setModifierOptionIngredient,
+} from "@/services/api/stockService";
+import { Alert } from "@/utils/Alert";
+import {
+  ChoiceChip,
+  LinkButton,
+  LoadMore,
+  NumberInput,
+  SearchBox,
+  STOCK_COLORS,
+  UnitChips,
+} from "./stockParts";
+import { type SearchPaginate, useSearchPaginate } from "./useSearchPaginate";
+
+export type RecipeTargetKind = "item" | "option";
+
+export interface RecipeTarget {
+  kind: RecipeTargetKind;
+  id: string;
+  /** Shown in the empty text (in the article sheet: the name as currently typed). */
+  name: string;
+}
+
+export interface RecipeLinesProps {
+  target: RecipeTarget;
+  ingredients: Ingredient[];
+  units: UnitDefinitions | null | undefined;
+  onChanged?: () => void;
+}
+
+const RECIPE_CALLS = {
+  item: {
+    list: listMenuItemIngredients,
+    set: setMenuItemIngredient,
+    remove: removeMenuItemIngredient,
+  },
+  option: {
+    list: listModifierOptionIngredients,
+    set: setModifierOptionIngredient,
+    remove: removeModifierOptionIngredient,
+  },
+} as const;
+
+/** The recipe of an article or an option: its lines, and the box to add one. */
+export function RecipeLines(props: RecipeLinesProps) {
+  return <RecipeLinesOf key={`${props.target.kind}:${props.target.id}`} {...props} />;
+}
+
+function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesProps) {
+  const calls = RECIPE_CALLS[target.kind];
+  const [tick, setTick] = useState(0);
+  const lines = useLoad<RecipeLine[]>(
+    () =>
+      calls.list(target.id).then(
+        (l) => l ?? [],
+        (): RecipeLine[] => [],
+      ),
+    [target.kind, target.id, tick],
+    { initial: [], keepData: true },
+  );
+  const [chosen, setChosen] = useState<Ingredient | null>(null);
+  const [quantityText, setQuantityText] = useState("");
+  const [unit, setUnit] = useState("");
+  const candidates = recipeCandidates(ingredients, lines.data);
+  const search = useSearchPaginate(candidates, (i) => i.name);
+  const changed = () => {
+    setTick((n) => n + 1);
+    onChanged?.();
+  };
+
+  const add = useAction(async () => {
+    if (!chosen) return;
+    const plan = planRecipeLine(quantityText, unit);
+    if ("refused" in plan) {
+      Alert.alert(plan.refused.title, plan.refused.message);
+      return;
+    }
+    try {
+      await calls.set(target.id, chosen.id, plan.quantity, unit);
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer"));
+      return;
+    }
+    setChosen(null);
+    search.setQuery("");
+    changed();
+  });
+  const remove = useAction(async (line: RecipeLine) => {
+    try {
+      await calls.remove(target.id, line.ingredientId);
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne"));
+      return;
+    }
+    changed();
+  });
+  const selfStocked = useAction(async () => {
+    try {
+      await linkMenuItemAsSelfStocked(target.id);
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien"));
+      return;
+    }
+    changed();
+  });
+  const choose = (ingredient: Ingredient) => {
+    setChosen(ingredient);
+    setQuantityText("");
+    setUnit(firstUnit(units, ingredient.unitFamily));
+  };
+
+  return (
+    <View style={rl.box} testID={`recipe-${target.kind}-${target.id}`}>
+      {lines.loading && lines.data.length === 0 ? (
+        <ActivityIndicator color={STOCK_COLORS.brand} />
+      ) : lines.data.length === 0 ? (
+        <Text style={rl.empty}>Aucun ingrédient lié pour "{target.name}".</Text>
+      ) : (
+        lines.data.map((line) => (
+          <LineRow
+            key={line.ingredientId}
+            text={recipeLineText(line)}
+            busy={remove.busy}
+            onRemove={() => void remove.run(line)}
+          />
+        ))
+      )}
+      {target.kind === "item" ? (
+        <Pressable
+          accessibilityRole="button"
+          accessibilityState={{ disabled: selfStocked.busy, busy: selfStocked.busy }}
+          disabled={selfStocked.busy}
+          onPress={() => void selfStocked.run()}
+          style={[rl.dashed, selfStocked.busy && rl.dimmed]}
+        >
+          {selfStocked.busy ? (
+            <ActivityIndicator color={STOCK_COLORS.brand} />
+          ) : (
+            <Text style={rl.dashedText}>
+              Cet article est lui-même un produit stocké (ex. boisson en canette)
+            </Text>
+          )}
+        </Pressable>
+      ) : null}
+      {chosen ? (
+        <View style={rl.add}>
+          <Text style={rl.bold}>{chosen.name}</Text>
+          <View style={rl.chips}>
+            <NumberInput
+              label={`Quantité de ${chosen.name}`}
+              value={quantityText}
+              onChange={setQuantityText}
+              placeholder="Quantité"
+            />
+            <UnitChips units={unitsOf(units, chosen.unitFamily)} value={unit} onChange={setUnit} />
+          </View>
+          <AddActions busy={add.busy} onCancel={() => setChosen(null)} onAdd={() => void add.run()} />
+        </View>
+      ) : candidates.length > 0 ? (
+        <Candidates
+          title="Ajouter un ingrédient :"
+          search={search}
+          total={candidates.length}
+          onChoose={choose}
+        />
+      ) : null}
+    </View>
+  );
+}
+
+export interface IngredientComponentsProps {
+  parentIngredient: Ingredient;
+  ingredients: Ingredient[];
+  units: UnitDefinitions | null | undefined;
+  onChanged?: () => void;
+}
+
+/** The composition of an ingredient: per batch of it, how much of each component it takes. */
+export function IngredientComponents(props: IngredientComponentsProps) {
+  return <IngredientComponentsOf key={props.parentIngredient.id} {...props} />;
+}
+
+function IngredientComponentsOf({
+  parentIngredient: parent,
+  ingredients,
+  units,
+  onChanged,
+}: IngredientComponentsProps) {
+  const [tick, setTick] = useState(0);
+  const lines = useLoad<IngredientComponent[]>(
+    () =>
+      listIngredientComponents(parent.id).then(
+        (l) => l ?? [],
+        (): IngredientComponent[] => [],
+      ),
+    [parent.id, tick],
+    { initial: [], keepData: true },
+  );
+  const [chosen, setChosen] = useState<Ingredient | null>(null);
+  const [perText, setPerText] = useState("1");
+  const [perUnit, setPerUnit] = useState("");
+  const [quantityText, setQuantityText] = useState("");
+  const [unit, setUnit] = useState("");
+  const candidates = componentCandidates(parent.id, ingredients, lines.data);
+  const search = useSearchPaginate(candidates, (i) => i.name);
+  const changed = () => {
+    setTick((n) => n + 1);
+    onChanged?.();
+  };
+
+  const add = useAction(async () => {
+    if (!chosen) return;
+    const plan = planComponent(chosen.id, perText, perUnit, quantityText, unit);
+    if ("refused" in plan) {
+      Alert.alert(plan.refused.title, plan.refused.message);
+      return;
+    }
+    try {
+      await setIngredientComponent(parent.id, plan.body);
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer"));
+      return;
+    }
+    setChosen(null);
+    changed();
+  });
+  const remove = useAction(async (line: IngredientComponent) => {
+    try {
+      await removeIngredientComponent(parent.id, line.componentIngredientId);
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne"));
+      return;
+    }
+    changed();
+  });
+  const choose = (ingredient: Ingredient) => {
+    setChosen(ingredient);
+    setPerText("1");
+    setPerUnit(firstUnit(units, parent.unitFamily));
+    setQuantityText("");
+    setUnit(firstUnit(units, ingredient.unitFamily));
+  };
+
+  return (
+    <View style={rl.box} testID={`composition-${parent.id}`}>
+      <Text style={rl.title}>Composition de "{parent.name}"</Text>
+      {lines.loading && lines.data.length === 0 ? (
+        <ActivityIndicator color={STOCK_COLORS.brand} />
+      ) : lines.data.length === 0 ? (
+        <Text style={rl.empty}>
+          Aucune recette définie — "{parent.name}" est traité comme un ingrédient brut classique.
+        </Text>
+      ) : (
+        lines.data.map((line) => (
+          <LineRow
+            key={line.componentIngredientId}
+            text={componentLineText(line)}
+            busy={remove.busy}
+            onRemove={() => void remove.run(line)}
+          />
+        ))
+      )}
+      {chosen ? (
+        <View style={rl.add}>
+          <Text style={rl.bold}>+ {chosen.name}</Text>
+          <Text style={rl.label}>Pour produire :</Text>
+          <View style={rl.chips}>
+            <NumberInput label="Quantité produite" value={perText} onChange={setPerText} narrow />
+            <UnitChips units={unitsOf(units, parent.unitFamily)} value={perUnit} onChange={setPerUnit} />
+            <Text style={rl.of}>de {parent.name}</Text>
+          </View>
+          <Text style={rl.label}>Il faut :</Text>
+          <View style={rl.chips}>
+            <NumberInput
+              label={`Quantité de ${chosen.name}`}
+              value={quantityText}
+              onChange={setQuantityText}
+              placeholder="Quantité"
+            />
+            <UnitChips units={unitsOf(units, chosen.unitFamily)} value={unit} onChange={setUnit} />
+          </View>
+          <AddActions busy={add.busy} onCancel={() => setChosen(null)} onAdd={() => void add.run()} />
+        </View>
+      ) : candidates.length > 0 ? (
+        <Candidates
+          title="Ajouter un composant :"
+          search={search}
+          total={candidates.length}
+          onChoose={choose}
+        />
+      ) : null}
+    </View>
+  );
+}
+
+function LineRow({ text, busy, onRemove }: { text: string; busy: boolean; onRemove: () => void }) {
+  return (
+    <View style={rl.line}>
+      <Text style={rl.lineText}>{text}</Text>
+      <Pressable
+        accessibilityRole="button"
+        accessibilityLabel={`Retirer ${text}`}
+        accessibilityState={{ disabled: busy }}
+        disabled={busy}
+        onPress={onRemove}
+        hitSlop={8}
+      >
+        <Text style={rl.remove}>✕</Text>
+      </Pressable>
+    </View>
+  );
+}
+
+function Candidates({
+  title,
+  search,
+  total,
+  onChoose,
+}: {
+  title: string;
+  search: SearchPaginate<Ingredient>;
+  total: number;
+  onChoose: (ingredient: Ingredient) => void;
+}) {
+  return (
+    <View style={rl.candidates}>
+      <Text style={rl.label}>{title}</Text>
+      {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+      {search.totalFiltered === 0 ? (
+        <Text style={rl.empty}>{noMatchText(search.query)}</Text>
+      ) : (
+        <View style={rl.chips}>
+          {search.visibleItems.map((i) => (
+            <ChoiceChip key={i.id} label={`+ ${i.name}`} chosen={false} onPress={() => onChoose(i)} />
+          ))}
+        </View>
+      )}
+      {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
+    </View>
+  );
+}
+
+function AddActions({ busy, onCancel, onAdd }: { busy: boolean; onCancel: () => void; onAdd: () => void }) {
+  return (
+    <View style={rl.actions}>
+      <LinkButton label="Annuler" onPress={onCancel} />
+      <Pressable
+        accessibilityRole="button"
+        accessibilityLabel="Ajouter"
+        accessibilityState={{ disabled: busy, busy }}
+        disabled={busy}
+        onPress={onAdd}
+        hitSlop={6}
+      >
+        {busy ? <ActivityIndicator color={STOCK_COLORS.brand} /> : <Text style={rl.addText}>Ajouter</Text>}
+      </Pressable>
+    </View>
+  );
+}
+
+export const rl = StyleSheet.create({
+  box: {
+    backgroundColor: STOCK_COLORS.page,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: STOCK_COLORS.border,
+    padding: 12,
+    gap: 8,
+  },
+  title: { fontSize: 14, fontWeight: "700", color: STOCK_COLORS.text },
+  empty: { color: STOCK_COLORS.muted, fontSize: 13, fontStyle: "italic" },
+  line: { flexDirection: "row", alignItems: "center", gap: 10 },
+  lineText: { flex: 1, fontSize: 14, color: STOCK_COLORS.text },
+  remove: { color: STOCK_COLORS.red, fontSize: 16, fontWeight: "800" },
+  dashed: {
+    borderWidth: 1,
+    borderStyle: "dashed",
+    borderColor: STOCK_COLORS.faint,
+    borderRadius: 8,
+    paddingVertical: 8,
+    paddingHorizontal: 10,
+    alignItems: "center",
+  },
+  dashedText: { color: STOCK_COLORS.body, fontSize: 13 },
+  dimmed: { opacity: 0.5 },
+  add: {
+    backgroundColor: STOCK_COLORS.card,
+    borderRadius: 8,
+    borderWidth: 1,
+    borderColor: STOCK_COLORS.border,
+    padding: 10,
+    gap: 8,
+  },
+  bold: { fontWeight: "800", color: STOCK_COLORS.text },
+  label: { fontSize: 12, fontWeight: "700", color: STOCK_COLORS.muted },
+  of: { color: STOCK_COLORS.body, fontSize: 13 },
+  chips: { flexDirection: "row", flexWrap: "wrap", alignItems: "center", gap: 8 },
+  candidates: { gap: 6 },
+  actions: { flexDirection: "row", justifyContent: "flex-end", alignItems: "center", gap: 18 },
+  addText: { color: STOCK_COLORS.brand, fontWeight: "800", fontSize: 14 },
+});

@@ -1,0 +1,454 @@
+/** The administration of the stock: ingredients (with the store's threshold and their composition) and suppliers. */
+import { useState } from "react";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { useAction, useLoad } from "@/hooks";
+import {
+  draftFromIngredient,
+  type Ingredient,
+  type IngredientDraft,
+  ingredientCreateBody,
+  ingredientUpdateBody,
+  newIngredientDraft,
+  noMatchText,
+  SEARCH_FROM,
+  type Supplier,
+  type SupplierDraft,
+  supplierBody,
+  supplierContactLine,
+  supplierDraft,
+  thresholdPlan,
+  UNIT_FAMILIES,
+  UNIT_FAMILY_LABELS,
+  UNIT_REQUIRED,
+  type UnitDefinitions,
+  unitsOf,
+  withFamily,
+} from "@/models/stock";
+import { errorText } from "@/services/api/api";
+import {
+  createIngredient,
+  createSupplier,
+  deleteIngredient,
+  deleteSupplier,
+  getUnitDefinitions,
+  listIngredients,
+  listSuppliers,
+  setLowStockThreshold,
+  updateIngredient,
+  updateSupplier,
+} from "@/services/api/stockService";
+import { Alert } from "@/utils/Alert";
+import { IngredientComponents } from "./RecipeLines";
+import {
+  BusyButton,
+  ChoiceChip,
+  Field,
+  LinkButton,
+  LoadMore,
+  NumberInput,
+  SearchBox,
+  STOCK_COLORS,
+  stockStyles,
+  UnitChips,
+} from "./stockParts";
+import { useSearchPaginate } from "./useSearchPaginate";
+
+interface AdminLists {
+  ingredients: Ingredient[];
+  suppliers: Supplier[];
+  units: UnitDefinitions;
+}
+
+export function StockAdminSection({ storeId, onChanged }: { storeId: string; onChanged?: () => void }) {
+  const [tick, setTick] = useState(0);
+  const lists = useLoad<AdminLists | null>(
+    () =>
+      Promise.all([listIngredients(), listSuppliers(), getUnitDefinitions()]).then(
+        ([ingredients, suppliers, units]) => ({
+          ingredients: ingredients ?? [],
+          suppliers: suppliers ?? [],
+          units: units ?? {},
+        }),
+      ),
+    [tick],
+    { initial: null, keepData: true },
+  );
+  const ingredients = lists.data?.ingredients ?? [];
+  const suppliers = lists.data?.suppliers ?? [];
+  const units = lists.data?.units ?? null;
+  const search = useSearchPaginate(ingredients, (i) => i.name);
+  const [draft, setDraft] = useState<IngredientDraft | null>(null);
+  const [composing, setComposing] = useState<string | null>(null);
+  const reload = () => setTick((n) => n + 1);
+  const changed = () => {
+    reload();
+    onChanged?.();
+  };
+
+  const save = useAction(async (d: IngredientDraft) => {
+    if (d.name.trim() === "") {
+      Alert.alert("Validation", "Le nom de l'ingrédient est requis");
+      return;
+    }
+    const threshold = thresholdPlan(d.threshold);
+    if (threshold && "refused" in threshold) {
+      Alert.alert(threshold.refused.title, threshold.refused.message);
+      return;
+    }
+    if (threshold && !d.thresholdUnit) {
+      Alert.alert(UNIT_REQUIRED.title, UNIT_REQUIRED.message);
+      return;
+    }
+    let id = d.id;
+    try {
+      if (id) {
+        await updateIngredient(id, ingredientUpdateBody(d));
+      } else {
+        const created = await createIngredient(ingredientCreateBody(d));
+        id = created.id;
+        // From here on the draft edits the ingredient just made: a retry updates it.
+        const madeId = id;
+        setDraft((open) => (open ? { ...open, id: madeId } : open));
+      }
+      if (threshold)
+        await setLowStockThreshold({
+          storeId,
+          ingredientId: id,
+          threshold: threshold.set,
+          unit: d.thresholdUnit,
+        });
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
+      if (id && !d.id) changed();
+      return;
+    }
+    setDraft(null);
+    changed();
+  });
+
+  const remove = useAction(async (ingredient: Ingredient) => {
+    try {
+      await deleteIngredient(ingredient.id);
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Échec de la suppression"));
+      return;
+    }
+    if (composing === ingredient.id) setComposing(null);
+    changed();
+  });
+  const askRemove = (ingredient: Ingredient) =>
+    Alert.alert(
+      "Supprimer cet ingrédient ?",
+      `"${ingredient.name}" et toutes ses recettes/stocks liés seront supprimés.`,
+      [
+        { text: "Annuler", style: "cancel" },
+        { text: "Supprimer", style: "destructive", onPress: () => void remove.run(ingredient) },
+      ],
+    );
+
+  return (
+    <View testID="stock-admin">
+      {lists.loading && ingredients.length === 0 ? <ActivityIndicator color={STOCK_COLORS.brand} /> : null}
+      <Text style={stockStyles.sectionTitle}>Ingrédients</Text>
+      {ingredients.length > SEARCH_FROM ? (
+        <SearchBox value={search.query} onChange={search.setQuery} />
+      ) : null}
+      {ingredients.length > 0 && search.totalFiltered === 0 ? (
+        <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text>
+      ) : null}
+      {search.visibleItems.map((ingredient) => (
+        <View key={ingredient.id} style={styles.row} testID={`ingredient-row-${ingredient.name}`}>
+          <View style={styles.rowHead}>
+            <View style={styles.rowText}>
+              <Text style={styles.name}>{ingredient.name}</Text>
+              <Text style={stockStyles.muted}>
+                {UNIT_FAMILY_LABELS[ingredient.unitFamily] ?? ingredient.unitFamily}
+                {ingredient.supplier ? ` · 🚚 ${ingredient.supplier.name}` : ""}
+              </Text>
+            </View>
+            <View style={styles.links}>
+              <LinkButton
+                label="Composition"
+                onPress={() => setComposing((open) => (open === ingredient.id ? null : ingredient.id))}
+              />
+              <LinkButton label="Éditer" onPress={() => setDraft(draftFromIngredient(ingredient, units))} />
+              <LinkButton
+                label="Suppr."
+                danger
+                disabled={remove.busy}
+                onPress={() => askRemove(ingredient)}
+              />
+            </View>
+          </View>
+          {composing === ingredient.id ? (
+            <IngredientComponents
+              key={ingredient.id}
+              parentIngredient={ingredient}
+              ingredients={ingredients}
+              units={units}
+              onChanged={reload}
+            />
+          ) : null}
+        </View>
+      ))}
+      {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
+
+      {draft ? (
+        <IngredientEditor
+          draft={draft}
+          suppliers={suppliers}
+          units={units}
+          busy={save.busy}
+          onChange={setDraft}
+          onCancel={() => setDraft(null)}
+          onSave={() => void save.run(draft)}
+        />
+      ) : (
+        <View style={styles.newButton}>
+          <LinkButtonOutlined
+            label="+ Nouvel ingrédient"
+            onPress={() => setDraft(newIngredientDraft(units))}
+            testID="ingredient-new"
+          />
+        </View>
+      )}
+
+      <View style={styles.separator} />
+      <SupplierSection suppliers={suppliers} onChanged={changed} />
+    </View>
+  );
+}
+
+function IngredientEditor({
+  draft,
+  suppliers,
+  units,
+  busy,
+  onChange,
+  onCancel,
+  onSave,
+}: {
+  draft: IngredientDraft;
+  suppliers: Supplier[];
+  units: UnitDefinitions | null;
+  busy: boolean;
+  onChange: (draft: IngredientDraft) => void;
+  onCancel: () => void;
+  onSave: () => void;
+}) {
+  return (
+    <View style={styles.editor} testID="ingredient-editor">
+      <Field
+        label="Nom"
+        value={draft.name}
+        onChange={(name) => onChange({ ...draft, name })}
+        placeholder="Lait, Farine, Coca…"
+        testID="ingredient-name"
+      />
+      <Text style={stockStyles.label}>Type d'unité</Text>
+      <View style={stockStyles.chips}>
+        {UNIT_FAMILIES.map((family) => (
+          <ChoiceChip
+            key={family}
+            label={UNIT_FAMILY_LABELS[family]}
+            chosen={draft.unitFamily === family}
+            onPress={() => onChange(withFamily(draft, family, units))}
+          />
+        ))}
+      </View>
+      <Text style={stockStyles.label}>Fournisseur (optionnel)</Text>
+      <View style={stockStyles.chips}>
+        <ChoiceChip
+          label="Aucun"
+          chosen={draft.supplierId === null}
+          onPress={() => onChange({ ...draft, supplierId: null })}
+        />
+        {suppliers.map((s) => (
+          <ChoiceChip
+            key={s.id}
+            label={s.name}
+            chosen={draft.supplierId === s.id}
+            onPress={() => onChange({ ...draft, supplierId: s.id })}
+          />
+        ))}
+      </View>
+      <Text style={stockStyles.label}>Seuil d'alerte stock faible (optionnel)</Text>
+      <View style={stockStyles.chips}>
+        <NumberInput
+          label="Seuil d'alerte stock faible"
+          value={draft.threshold}
+          onChange={(threshold) => onChange({ ...draft, threshold })}
+          placeholder="Ex : 5"
+          testID="ingredient-threshold"
+        />
+        <UnitChips
+          units={unitsOf(units, draft.unitFamily)}
+          value={draft.thresholdUnit}
+          onChange={(thresholdUnit) => onChange({ ...draft, thresholdUnit })}
+        />
+      </View>
+      <View style={styles.editorActions}>
+        <LinkButton label="Annuler" onPress={onCancel} />
+        <BusyButton label="Enregistrer" onPress={onSave} busy={busy} compact testID="ingredient-save" />
+      </View>
+    </View>
+  );
+}
+
+function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onChanged: () => void }) {
+  const [draft, setDraft] = useState<SupplierDraft | null>(null);
+  const save = useAction(async (d: SupplierDraft) => {
+    if (d.name.trim() === "") {
+      Alert.alert("Validation", "Le nom du fournisseur est requis");
+      return;
+    }
+    try {
+      if (d.id) await updateSupplier(d.id, supplierBody(d));
+      else await createSupplier(supplierBody(d));
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
+      return;
+    }
+    setDraft(null);
+    onChanged();
+  });
+  const remove = useAction(async (supplier: Supplier) => {
+    try {
+      await deleteSupplier(supplier.id);
+    } catch (thrown) {
+      Alert.alert("Erreur", errorText(thrown, "Échec de la suppression"));
+      return;
+    }
+    onChanged();
+  });
+  const askRemove = (supplier: Supplier) =>
+    Alert.alert("Supprimer ce fournisseur ?", supplier.name, [
+      { text: "Annuler", style: "cancel" },
+      { text: "Supprimer", style: "destructive", onPress: () => void remove.run(supplier) },
+    ]);
+  const set = (key: keyof Omit<SupplierDraft, "id">) => (text: string) =>
+    setDraft((d) => (d ? { ...d, [key]: text } : d));
+
+  return (
+    <View testID="supplier-section">
+      <Text style={stockStyles.sectionTitle}>Fournisseurs</Text>
+      {suppliers.map((s) => (
+        <View key={s.id} style={styles.row} testID={`supplier-row-${s.name}`}>
+          <View style={styles.rowHead}>
+            <View style={styles.rowText}>
+              <Text style={styles.name}>{s.name}</Text>
+              <Text style={stockStyles.muted}>{supplierContactLine(s)}</Text>
+            </View>
+            <View style={styles.links}>
+              <LinkButton label="Éditer" onPress={() => setDraft(supplierDraft(s))} />
+              <LinkButton label="Suppr." danger disabled={remove.busy} onPress={() => askRemove(s)} />
+            </View>
+          </View>
+        </View>
+      ))}
+      {draft ? (
+        <View style={styles.editor} testID="supplier-editor">
+          <Field label="Nom" value={draft.name} onChange={set("name")} placeholder="Fournisseur X" />
+          <Field
+            label="Contact"
+            value={draft.contactName}
+            onChange={set("contactName")}
+            placeholder="Nom du contact"
+          />
+          <Field
+            label="Téléphone"
+            value={draft.phone}
+            onChange={set("phone")}
+            placeholder="034 XX XXX XX"
+            keyboardType="phone-pad"
+          />
+          <Field
+            label="Email"
+            value={draft.email}
+            onChange={set("email")}
+            placeholder="contact@fournisseur.mg"
+            keyboardType="email-address"
+            autoCapitalize="none"
+          />
+          <Field label="Adresse" value={draft.address} onChange={set("address")} placeholder="Adresse" />
+          <View style={styles.editorActions}>
+            <LinkButton label="Annuler" onPress={() => setDraft(null)} />
+            <BusyButton
+              label="Enregistrer"
+              onPress={() => void save.run(draft)}
+              busy={save.busy}
+              compact
+              testID="supplier-save"
+            />
+          </View>
+        </View>
+      ) : (
+        <View style={styles.newButton}>
+          <LinkButtonOutlined
+            label="+ Nouveau fournisseur"
+            onPress={() => setDraft(supplierDraft())}
+            testID="supplier-new"
+          />
+        </View>
+      )}
+    </View>
+  );
+}
+
+function LinkButtonOutlined({
+  label,
+  onPress,
+  testID,
+}: {
+  label: string;
+  onPress: () => void;
+  testID?: string;
+}) {
+  return (
+    <Pressable accessibilityRole="button" onPress={onPress} style={styles.outlined} testID={testID}>
+      <Text style={styles.outlinedText}>{label}</Text>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  row: {
+    backgroundColor: STOCK_COLORS.card,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: STOCK_COLORS.border,
+    padding: 12,
+    marginBottom: 8,
+    gap: 8,
+  },
+  rowHead: { flexDirection: "row", alignItems: "center", gap: 12 },
+  rowText: { flex: 1, gap: 2 },
+  name: { fontSize: 15, fontWeight: "700", color: STOCK_COLORS.text },
+  links: { flexDirection: "row", gap: 14, alignItems: "center" },
+  editor: {
+    backgroundColor: STOCK_COLORS.card,
+    borderRadius: 12,
+    borderWidth: 1,
+    borderColor: STOCK_COLORS.border,
+    padding: 14,
+    gap: 6,
+    marginTop: 8,
+  },
+  editorActions: {
+    flexDirection: "row",
+    justifyContent: "flex-end",
+    alignItems: "center",
+    gap: 16,
+    marginTop: 12,
+  },
+  newButton: { marginTop: 8, alignItems: "flex-start" },
+  outlined: {
+    borderWidth: 1,
+    borderColor: STOCK_COLORS.brand,
+    borderRadius: 10,
+    paddingHorizontal: 14,
+    paddingVertical: 9,
+  },
+  outlinedText: { color: STOCK_COLORS.brand, fontWeight: "700" },
+  separator: { height: 1, backgroundColor: STOCK_COLORS.border, marginVertical: 20 },
+});

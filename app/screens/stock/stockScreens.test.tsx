@@ -1,0 +1,375 @@
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Ingredient, StockLevel, UnitDefinitions } from "@/models/stock";
+import { api } from "@/services/api/api";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { IngredientComponents, RecipeLines } from "./RecipeLines";
+import { StockAdminSection } from "./StockAdminSection";
+import { StockScreen } from "./StockScreen";
+
+const who = vi.hoisted(() => ({ role: "ADMIN", storeId: "s1", focused: true }));
+vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: who.role } }) }));
+vi.mock("@/context/PosContext", () => ({
+  usePos: () => ({ activeStore: { id: who.storeId, name: who.storeId } }),
+}));
+vi.mock("@react-navigation/native", () => ({ useIsFocused: () => who.focused }));
+
+const UNITS: UnitDefinitions = {
+  MASS: [
+    { unit: "g", label: "g" },
+    { unit: "kg", label: "kg" },
+  ],
+  VOLUME: [
+    { unit: "ml", label: "ml" },
+    { unit: "l", label: "l" },
+  ],
+  COUNT: [{ unit: "pc", label: "pièce" }],
+};
+
+function level(name: string, more: Partial<StockLevel> = {}): StockLevel {
+  return {
+    ingredientId: `id-${name}`,
+    name,
+    unitFamily: "MASS",
+    displayQuantity: 1.5,
+    displayUnit: "kg",
+    quantityBase: 1500,
+    lowStockThresholdBase: 0,
+    isLow: false,
+    hasRecipe: false,
+    ...more,
+  };
+}
+
+interface Call {
+  method: string;
+  path: string;
+  arg: unknown;
+  answer: (data: unknown) => void;
+  fail: (error: string, status?: number) => void;
+}
+let calls: Call[];
+/** An immediate answer for a request, or undefined to leave it waiting for the test. */
+let auto: (method: string, path: string, arg: unknown) => unknown;
+
+beforeEach(() => {
+  who.role = "ADMIN";
+  who.storeId = "s1";
+  who.focused = true;
+  calls = [];
+  auto = () => undefined;
+  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
+    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
+      return new Promise((resolve) => {
+        const call: Call = {
+          method,
+          path,
+          arg,
+          answer: (data) => resolve({ ok: true, status: 200, data: { data }, problem: null }),
+          fail: (error, status = 409) =>
+            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
+        };
+        calls.push(call);
+        const now = auto(method, path, arg);
+        if (now !== undefined) call.answer(now);
+      });
+    }) as never);
+  }
+  if (getCurrent()) dismissAlert();
+});
+afterEach(() => vi.restoreAllMocks());
+
+const sent = (method: string, path?: string) =>
+  calls.filter((c) => c.method === method && (path === undefined || c.path === path));
+const answerAll = async (method: string, path: string, data: unknown) => {
+  await act(async () => {
+    for (const c of sent(method, path)) c.answer(data);
+  });
+};
+
+/** The lists of the screen answered with these levels and lines. */
+function stockAnswers(levels: StockLevel[], shopping: unknown[] = []) {
+  return (method: string, path: string) => {
+    if (method !== "get") return undefined;
+    if (path === "/stock/levels") return levels;
+    if (path === "/stock/shopping-list") return shopping;
+    if (path === "/stock/units") return UNITS;
+    if (path === "/stock/suppliers") return [{ id: "f1", name: "Grossiste" }];
+    if (path.endsWith("/movements") || path.endsWith("/yield-estimates")) return [];
+    return undefined;
+  };
+}
+
+describe("the stock screen", () => {
+  it("shows the levels of the store, and a staff user neither the administration nor losses and adjustments", async () => {
+    who.role = "STAFF";
+    auto = stockAnswers(
+      [level("Farine", { isLow: true, lowStockThresholdBase: 2000, quantityBase: 1000 })],
+      [{ ingredientId: "id-Farine", ingredientName: "Farine", suggestedQuantity: 3, suggestedUnit: "kg" }],
+    );
+    render(<StockScreen />);
+    const card = await screen.findByTestId("stock-level-Farine");
+    expect(within(card).getByText("Stock faible")).toBeTruthy();
+    expect(sent("get", "/stock/levels")[0]?.arg).toEqual({ storeId: "s1" });
+    expect(screen.getByText("À racheter (1)")).toBeTruthy();
+    expect(screen.queryByText("Gérer")).toBeNull();
+    fireEvent.click(card);
+    const sheet = await screen.findByTestId("stock-sheet");
+    expect(within(sheet).getByText("📦 Réapprovisionner")).toBeTruthy();
+    expect(within(sheet).queryByText("🗑 Déclarer une perte")).toBeNull();
+    expect(within(sheet).queryByText("🛠 Réajuster")).toBeNull();
+  });
+
+  it("drops the answer of a load overtaken by a newer one", async () => {
+    render(<StockScreen />);
+    await waitFor(() => expect(sent("get", "/stock/levels")).toHaveLength(1));
+    const [first] = sent("get", "/stock/levels");
+    // Going to the shopping tab asks again; the newer load answers first.
+    fireEvent.click(screen.getByTestId("stock-tab-shopping"));
+    fireEvent.click(screen.getByTestId("stock-tab-stock"));
+    await waitFor(() => expect(sent("get", "/stock/levels")).toHaveLength(3));
+    const newest = sent("get", "/stock/levels")[2];
+    await act(async () => {
+      newest?.answer([level("Lait")]);
+      for (const c of sent("get", "/stock/shopping-list")) c.answer([]);
+      for (const c of sent("get", "/stock/units")) c.answer(UNITS);
+    });
+    await screen.findByTestId("stock-level-Lait");
+    await act(async () => first?.answer([level("Ancien")]));
+    expect(screen.queryByTestId("stock-level-Ancien")).toBeNull();
+    expect(screen.getByTestId("stock-level-Lait")).toBeTruthy();
+  });
+
+  it("refuses a cost that is not a number before sending, then restocks once on a double press and reloads", async () => {
+    auto = stockAnswers([level("Farine")]);
+    render(<StockScreen />);
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    const sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2,5" } });
+    fireEvent.change(within(sheet).getByTestId("stock-cost"), { target: { value: "beaucoup" } });
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    expect(getCurrent()?.title).toBe("Coût invalide");
+    expect(sent("post")).toHaveLength(0);
+    act(() => dismissAlert());
+
+    fireEvent.change(within(sheet).getByTestId("stock-cost"), { target: { value: "40 000" } });
+    fireEvent.click(await within(sheet).findByText("Grossiste"));
+    const loadsBefore = sent("get", "/stock/levels").length;
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    expect(sent("post", "/stock/restock")).toHaveLength(1);
+    expect(sent("post", "/stock/restock")[0]?.arg).toEqual({
+      storeId: "s1",
+      ingredientId: "id-Farine",
+      quantity: 2.5,
+      unit: "kg",
+      totalCost: 40000,
+      supplierId: "f1",
+    });
+    await answerAll("post", "/stock/restock", null);
+    await waitFor(() => expect(screen.queryByTestId("stock-sheet")).toBeNull());
+    expect(sent("get", "/stock/levels").length).toBe(loadsBefore + 1);
+  });
+
+  it("keeps the sheet and what was typed when the back-end refuses", async () => {
+    auto = stockAnswers([level("Farine")]);
+    render(<StockScreen />);
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    const sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.click(within(sheet).getByText("🛠 Réajuster"));
+    expect(within(sheet).getByText(/Stock actuel : 1,5\skg/u)).toBeTruthy();
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "0" } });
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    expect(sent("post", "/stock/adjust")[0]?.arg).toEqual({
+      storeId: "s1",
+      ingredientId: "id-Farine",
+      newQuantity: 0,
+      unit: "kg",
+    });
+    await act(async () => sent("post", "/stock/adjust")[0]?.fail("Accès refusé", 403));
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Accès refusé" });
+    expect(screen.getByTestId("stock-sheet")).toBeTruthy();
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("0");
+  });
+});
+
+describe("the stock administration", () => {
+  const lists = (method: string, path: string) => {
+    if (method !== "get") return undefined;
+    if (path === "/stock/ingredients") return [{ id: "i1", name: "Lait", unitFamily: "VOLUME" }];
+    if (path === "/stock/suppliers") return [{ id: "f1", name: "Fruits", phone: "034", email: "f@x.test" }];
+    if (path === "/stock/units") return UNITS;
+    return undefined;
+  };
+
+  it("keeps a created ingredient's id when its threshold fails, so the retry updates it", async () => {
+    auto = lists;
+    render(<StockAdminSection storeId="s1" />);
+    fireEvent.click(await screen.findByTestId("ingredient-new"));
+    fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: " Beurre " } });
+    fireEvent.change(screen.getByTestId("ingredient-threshold"), { target: { value: "2,5" } });
+    fireEvent.click(screen.getByText("kg"));
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    expect(sent("post", "/stock/ingredients")[0]?.arg).toEqual({ name: "Beurre", unitFamily: "MASS" });
+    await act(async () => sent("post", "/stock/ingredients")[0]?.answer({ id: "new1", name: "Beurre" }));
+    expect(sent("post", "/stock/threshold")[0]?.arg).toEqual({
+      storeId: "s1",
+      ingredientId: "new1",
+      threshold: 2.5,
+      unit: "kg",
+    });
+    await act(async () => sent("post", "/stock/threshold")[0]?.fail("Magasin introuvable", 404));
+    expect(getCurrent()?.message).toBe("Magasin introuvable");
+    act(() => dismissAlert());
+
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    expect(sent("post", "/stock/ingredients")).toHaveLength(1);
+    expect(sent("patch", "/stock/ingredients/new1")[0]?.arg).toEqual({
+      name: "Beurre",
+      unitFamily: "MASS",
+      supplierId: null,
+    });
+    await answerAll("patch", "/stock/ingredients/new1", { id: "new1" });
+    await answerAll("post", "/stock/threshold", null);
+    await waitFor(() => expect(screen.queryByTestId("ingredient-editor")).toBeNull());
+  });
+
+  it("refuses a threshold that is not a number before anything is sent", async () => {
+    auto = lists;
+    render(<StockAdminSection storeId="s1" />);
+    fireEvent.click(await screen.findByTestId("ingredient-new"));
+    fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: "Beurre" } });
+    fireEvent.change(screen.getByTestId("ingredient-threshold"), { target: { value: "cinq" } });
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    expect(getCurrent()?.title).toBe("Seuil invalide");
+    expect(sent("post")).toHaveLength(0);
+  });
+
+  it("updates a supplier without its emptied phone, and deletes an ingredient only once confirmed", async () => {
+    auto = lists;
+    render(<StockAdminSection storeId="s1" />);
+    const row = await screen.findByTestId("supplier-row-Fruits");
+    expect(within(row).getByText("034 · f@x.test")).toBeTruthy();
+    fireEvent.click(within(row).getByText("Éditer"));
+    fireEvent.change(screen.getByLabelText("Téléphone"), { target: { value: "  " } });
+    fireEvent.click(screen.getByTestId("supplier-save"));
+    expect(sent("patch", "/stock/suppliers/f1")[0]?.arg).toEqual({ name: "Fruits", email: "f@x.test" });
+
+    fireEvent.click(within(screen.getByTestId("ingredient-row-Lait")).getByText("Suppr."));
+    expect(getCurrent()).toMatchObject({
+      title: "Supprimer cet ingrédient ?",
+      message: '"Lait" et toutes ses recettes/stocks liés seront supprimés.',
+    });
+    expect(sent("delete")).toHaveLength(0);
+    const confirm = getCurrent()?.buttons.find((b) => b.text === "Supprimer");
+    act(() => dismissAlert(confirm));
+    expect(sent("delete", "/stock/ingredients/i1")).toHaveLength(1);
+  });
+});
+
+describe("the recipe editor", () => {
+  const ingredients: Ingredient[] = [
+    { id: "a", name: "Farine", unitFamily: "MASS" },
+    { id: "b", name: "Lait", unitFamily: "VOLUME" },
+  ];
+
+  it("starts afresh for a new target and drops the late lines of the previous one", async () => {
+    const { rerender } = render(
+      <RecipeLines
+        target={{ kind: "item", id: "m1", name: "Sucre" }}
+        ingredients={ingredients}
+        units={UNITS}
+      />,
+    );
+    fireEvent.click(await screen.findByText("+ Farine"));
+    expect(screen.getByPlaceholderText("Quantité")).toBeTruthy();
+    rerender(
+      <RecipeLines
+        target={{ kind: "option", id: "o1", name: "Sarrasin" }}
+        ingredients={ingredients}
+        units={UNITS}
+      />,
+    );
+    expect(screen.queryByPlaceholderText("Quantité")).toBeNull();
+    expect(sent("get", "/stock/modifier-options/o1/ingredients")).toHaveLength(1);
+    await answerAll("get", "/stock/modifier-options/o1/ingredients", []);
+    await answerAll("get", "/stock/menu-items/m1/ingredients", [
+      { ingredientId: "a", ingredient: { name: "Farine" }, quantity: 250, unit: "g" },
+    ]);
+    expect(screen.getByText('Aucun ingrédient lié pour "Sarrasin".')).toBeTruthy();
+    expect(screen.queryByText(/boisson en canette/u)).toBeNull();
+  });
+
+  it("adds a line in the first unit of its family and offers the ingredient no more", async () => {
+    const changed = vi.fn();
+    render(
+      <RecipeLines
+        target={{ kind: "item", id: "m1", name: "Sucre" }}
+        ingredients={ingredients}
+        units={UNITS}
+        onChanged={changed}
+      />,
+    );
+    await answerAll("get", "/stock/menu-items/m1/ingredients", []);
+    fireEvent.click(screen.getByText("+ Farine"));
+    fireEvent.change(screen.getByPlaceholderText("Quantité"), { target: { value: "0" } });
+    await act(async () => fireEvent.click(screen.getByLabelText("Ajouter")));
+    expect(getCurrent()?.message).toBe("Saisissez une quantité positive.");
+    act(() => dismissAlert());
+    fireEvent.change(screen.getByPlaceholderText("Quantité"), { target: { value: "250" } });
+    fireEvent.click(screen.getByLabelText("Ajouter"));
+    expect(sent("post", "/stock/menu-items/m1/ingredients")[0]?.arg).toEqual({
+      ingredientId: "a",
+      quantity: 250,
+      unit: "g",
+    });
+    await answerAll("post", "/stock/menu-items/m1/ingredients", {});
+    await answerAll("get", "/stock/menu-items/m1/ingredients", [
+      { ingredientId: "a", ingredient: { name: "Farine" }, quantity: 250, unit: "g" },
+    ]);
+    expect(await screen.findByText("Farine — 250 g")).toBeTruthy();
+    expect(screen.queryByText("+ Farine")).toBeNull();
+    expect(changed).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("the composition editor", () => {
+  const pate: Ingredient = { id: "p", name: "Pâte", unitFamily: "VOLUME" };
+  const all: Ingredient[] = [pate, { id: "f", name: "Farine", unitFamily: "MASS" }];
+
+  it("refuses an empty batch before anything is sent, and shows the back-end's refusal of a cycle", async () => {
+    render(<IngredientComponents parentIngredient={pate} ingredients={all} units={UNITS} />);
+    await answerAll("get", "/stock/ingredients/p/components", []);
+    expect(
+      screen.getByText('Aucune recette définie — "Pâte" est traité comme un ingrédient brut classique.'),
+    ).toBeTruthy();
+    expect(screen.queryByText("+ Pâte")).toBeNull();
+    fireEvent.click(screen.getByText("+ Farine"));
+    fireEvent.change(screen.getByLabelText("Quantité produite"), { target: { value: "0" } });
+    fireEvent.change(screen.getByLabelText("Quantité de Farine"), { target: { value: "250" } });
+    await act(async () => fireEvent.click(screen.getByLabelText("Ajouter")));
+    expect(getCurrent()?.message).toBe("La quantité de référence doit être positive.");
+    expect(sent("post")).toHaveLength(0);
+    act(() => dismissAlert());
+
+    fireEvent.change(screen.getByLabelText("Quantité produite"), { target: { value: "1" } });
+    fireEvent.click(screen.getByText("l"));
+    fireEvent.click(screen.getByLabelText("Ajouter"));
+    expect(sent("post", "/stock/ingredients/p/components")[0]?.arg).toEqual({
+      componentIngredientId: "f",
+      perQuantity: 1,
+      perUnit: "l",
+      quantity: 250,
+      unit: "g",
+    });
+    await act(async () =>
+      sent("post", "/stock/ingredients/p/components")[0]?.fail(
+        "Composition circulaire : Pâte entre déjà dans la composition de Farine",
+      ),
+    );
+    expect(getCurrent()).toMatchObject({
+      title: "Erreur",
+      message: "Composition circulaire : Pâte entre déjà dans la composition de Farine",
+    });
+  });
+});
