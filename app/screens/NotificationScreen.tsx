@@ -73,7 +73,6 @@ export function NotificationScreen() {
   });
 
   const save = useAction(async (state: EditorState) => {
-    if (isBlankText(state.name) || isBlankText(state.defaultText)) return;
     try {
       if (state.id) {
         const updated = await updateNotificationTemplate(state.id, {
@@ -211,7 +210,9 @@ export function NotificationScreen() {
             onChange={setEditor}
             saving={save.busy || remove.busy}
             onCancel={() => setEditor(null)}
-            onSave={() => void save.run(editor)}
+            onSave={() => {
+              if (!isBlankText(editor.name) && !isBlankText(editor.defaultText)) void save.run(editor);
+            }}
             onDelete={editor.id ? () => askDelete(editor.id as string) : undefined}
           />
         ) : null}
