@@ -10,7 +10,11 @@ import {
   searchCountries,
 } from "./phone";
 
-const byName = (name: string) => COUNTRY_CODES.find((row) => row.name === name)!;
+function byName(name: string) {
+  const row = COUNTRY_CODES.find((r) => r.name === name);
+  if (!row) throw new Error(`no row ${name}`);
+  return row;
+}
 
 describe("phone value", () => {
   it("shows the country, and every local digit by pairs", () => {
