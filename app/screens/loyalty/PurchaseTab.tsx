@@ -1,5 +1,5 @@
 import { lazy, Suspense, useState } from "react";
-import { Text, View } from "react-native";
+import { StyleSheet, Text, View } from "react-native";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
 import type { LoyaltyCard } from "@/models/loyalty";
@@ -116,7 +116,7 @@ export function PurchaseTab(props: {
   const due = card ? isGiftDue(card, k) : false;
   const writing = purchase.busy || gift.busy;
   return (
-    <View style={{ gap: 16 }}>
+    <View style={styles.tab}>
       <View style={loyaltyStyles.section}>
         <Text style={loyaltyStyles.sectionTitle}>Rechercher une carte</Text>
         <TextField
@@ -229,3 +229,9 @@ export function PurchaseTab(props: {
     </View>
   );
 }
+
+const styles = StyleSheet.create({
+  tab: { gap: 16 },
+  giftBox: { gap: 10, padding: 14, borderRadius: 12, backgroundColor: LOYALTY_COLORS.amberBackground },
+  giftText: { color: LOYALTY_COLORS.amberText, fontWeight: "700", fontSize: 15 },
+});
