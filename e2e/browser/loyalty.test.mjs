@@ -211,4 +211,37 @@ describe("loyalty: the camera scanner and the messages to customers", () => {
       assert.equal(m.status, "PENDING");
     }
   });
+
+  it("a new card with a first purchase, its welcome queued while WhatsApp is not linked, then failed", async () => {
+    const { page } = ui;
+    await backend.reset("demo");
+    await signIn(page, DEMO.staff);
+    await page.getByTestId("more-tile-loyalty").click();
+    await page.getByTestId("new-card-name").fill("Hanta");
+    await page.getByTestId("new-card-phone").fill("341111111");
+    assert.equal(await page.getByTestId("new-card-phone").inputValue(), "34 11 11 11 1");
+    await page.getByTestId("new-card-amount").fill("8 000");
+    await page.getByTestId("new-card-create").click();
+    const done = page.getByRole("alert");
+    await done
+      .getByText("Carte créée. WhatsApp non connecté — envoyez manuellement.", { exact: true })
+      .waitFor({ timeout: TIMEOUT });
+    await done.getByRole("button", { name: "OK", exact: true }).click();
+    const summary = page.getByTestId("card-summary");
+    await summary.getByText("Hanta", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await summary.getByText("1 / 10 achats", { exact: true }).waitFor();
+    const code = await page.getByTestId("purchase-search").inputValue();
+    assert.match(code, /^KR-/);
+
+    const [welcome] = (await outbox()).filter((m) => m.kind === "welcome");
+    assert.equal(welcome.phone, "+261341111111");
+    assert.equal(welcome.status, "PENDING");
+    await page.getByTestId("loyalty-tab-cartes").click();
+    const row = page.getByTestId(`card-row-${code}`);
+    await row.getByText("📤 WhatsApp en attente d'envoi", { exact: true }).waitFor({ timeout: TIMEOUT });
+
+    await backend.control("POST", `/__test/outbox/${encodeURIComponent(welcome.id)}`, { status: "FAILED" });
+    await page.getByTestId("cards-search-button").click();
+    await row.getByText("⚠ WhatsApp échec — sera réessayé", { exact: true }).waitFor({ timeout: TIMEOUT });
+  });
 });

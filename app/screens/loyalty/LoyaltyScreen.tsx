@@ -40,6 +40,9 @@ export function LoyaltyScreen() {
     reload();
   }, [refreshPrivateData, reload]);
 
+  // The same search again loads the list again.
+  const applyQuery = (next: string) => (next === query ? reload() : setQuery(next));
+
   const showCreated = (card: LoyaltyCard) => {
     setSelection({ search: card.cardCode, card });
     setTab("achat");
@@ -77,7 +80,7 @@ export function LoyaltyScreen() {
           <PurchaseTab k={k} selection={selection} onSelection={setSelection} refresh={refresh} />
         </View>
         <View style={tab === "cartes" ? null : styles.hidden}>
-          <CardsTab k={k} list={list} query={query} onQuery={setQuery} refresh={refresh} />
+          <CardsTab k={k} list={list} query={query} onQuery={applyQuery} refresh={refresh} />
         </View>
       </View>
     </ScrollView>
