@@ -182,6 +182,17 @@ gboolean decidePermission(WebKitWebView* view, WebKitPermissionRequest* request,
   return TRUE;
 }
 
+void useMockCaptureDevices(WebKitSettings* settings) {
+  webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "MockCaptureDevicesPrompt")
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 void firstContentShown(WebKitUserContentManager*, gpointer, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (!shell->startupMark) return;
@@ -299,9 +310,9 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   webkit_web_view_set_background_color(shell.view, &kPageBackground);
   // The camera is opened through getUserMedia; each request is decided in `decidePermission`.
   webkit_settings_set_enable_media_stream(settings, TRUE);
-  // Window tests stand a mock camera in for the machine's (only under automation).
-  if (automation && g_getenv("BRUNORA_MOCK_CAPTURE_DEVICES"))
-    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  // Window tests stand mock devices in for the machine's; their requests still go through
+  // `decidePermission` (the devices change, never the decision).
+  if (g_getenv("BRUNORA_MOCK_CAPTURE_DEVICES")) useMockCaptureDevices(settings);
   g_signal_connect(shell.view, "permission-request", G_CALLBACK(decidePermission), &shell);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decidePolicy), &shell);
   g_signal_connect(shell.view, "create", G_CALLBACK(createView), &shell);
