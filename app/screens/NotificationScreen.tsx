@@ -1,5 +1,357 @@
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { useState } from "react";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
+import { errorText } from "@/services/api/api";
+import {
+  createNotificationTemplate,
+  deleteNotificationTemplate,
+  listNotificationTemplates,
+  type NotificationTemplate,
+  sendNotification,
+  updateNotificationTemplate,
+} from "@/services/api/notificationService";
+import { listCustomers } from "@/services/api/pymService";
+import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
+import { isBlankText } from "@/utils/typedNumber";
+import { broadcastConfirmation, queuedText, reachableCustomers } from "./notificationRules";
 
-export function NotificationScreen() {
-  return <PlaceholderScreen title="Notifications" />;
+interface EditorState {
+  id: string | null;
+  emoji: string;
+  name: string;
+  defaultText: string;
 }
+
+/** "Notifications clients": one message to every customer on WhatsApp, from a message type or typed. */
+export function NotificationScreen() {
+  const { currentUser } = useAuth();
+  const admin = currentUser?.role === "ADMIN";
+  const templates = useLoad<NotificationTemplate[]>(
+    async () => {
+      const all = await listNotificationTemplates().catch(() => [] as NotificationTemplate[]);
+      const list = Array.isArray(all) ? all : [];
+      return admin ? list : list.filter((t) => t.isActive);
+    },
+    [admin],
+    { initial: [] },
+  );
+  const types = templates.data;
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [message, setMessage] = useState("");
+  const [editor, setEditor] = useState<EditorState | null>(null);
+
+  const send = useAction(async (text: string) => {
+    try {
+      const result = await sendNotification(text);
+      Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
+      setMessage("");
+      setSelectedId(null);
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Envoi impossible"));
+    }
+  });
+
+  // The number of customers is asked for first, so that the confirmation can show it.
+  const confirm = useAction(async () => {
+    const text = message.trim();
+    if (text === "") return;
+    let count: number;
+    try {
+      count = reachableCustomers(await listCustomers());
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Envoi impossible"));
+      return;
+    }
+    const ask = broadcastConfirmation(count);
+    Alert.alert(ask.title, ask.message, [
+      { text: "Annuler", style: "cancel" },
+      { text: "Envoyer", onPress: () => void send.run(text) },
+    ]);
+  });
+
+  const save = useAction(async (state: EditorState) => {
+    try {
+      if (state.id) {
+        const updated = await updateNotificationTemplate(state.id, {
+          name: state.name,
+          emoji: state.emoji,
+          defaultText: state.defaultText,
+        });
+        templates.setData((list) => list.map((t) => (t.id === state.id ? updated : t)));
+      } else {
+        const created = await createNotificationTemplate({
+          name: state.name,
+          emoji: state.emoji,
+          defaultText: state.defaultText,
+          sortOrder: types.length,
+        });
+        templates.setData((list) => [...list, created]);
+      }
+      setEditor(null);
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Sauvegarde impossible"));
+    }
+  });
+
+  const remove = useAction(async (id: string) => {
+    try {
+      await deleteNotificationTemplate(id);
+      templates.setData((list) => list.filter((t) => t.id !== id));
+      if (selectedId === id) {
+        setSelectedId(null);
+        setMessage("");
+      }
+      setEditor((open) => (open?.id === id ? null : open));
+    } catch (error) {
+      Alert.alert("Erreur", errorText(error, "Suppression impossible"));
+    }
+  });
+
+  const askDelete = (id: string) =>
+    Alert.alert("Supprimer ce type ?", "Cette action est irréversible.", [
+      { text: "Annuler", style: "cancel" },
+      { text: "Supprimer", style: "destructive", onPress: () => void remove.run(id) },
+    ]);
+
+  const sending = send.busy || confirm.busy;
+  return (
+    <ScrollView
+      style={styles.page}
+      contentContainerStyle={styles.content}
+      keyboardShouldPersistTaps="handled"
+    >
+      <View style={styles.column}>
+        <Text accessibilityRole="header" style={styles.heading}>
+          Notifications clients
+        </Text>
+        <Text style={styles.lead}>Envoyez un message à tous les clients WhatsApp.</Text>
+
+        <View style={styles.box}>
+          <View style={styles.boxHead}>
+            <Text style={styles.boxTitle}>Type de message</Text>
+            {admin ? (
+              <Pressable
+                accessibilityRole="button"
+                onPress={() => setEditor({ id: null, emoji: "📢", name: "", defaultText: "" })}
+                testID="template-add"
+              >
+                <Text style={styles.add}>+ Ajouter</Text>
+              </Pressable>
+            ) : null}
+          </View>
+          {templates.loading ? (
+            <ActivityIndicator color={colors.tint} />
+          ) : types.length === 0 ? (
+            <Text style={styles.hint}>Aucun type configuré.</Text>
+          ) : (
+            <View style={styles.chips}>
+              {types.map((t) => (
+                <Pressable
+                  key={t.id}
+                  accessibilityRole="button"
+                  accessibilityState={{ selected: selectedId === t.id }}
+                  onPress={() => {
+                    setSelectedId(t.id);
+                    setMessage(t.defaultText);
+                  }}
+                  onLongPress={
+                    admin
+                      ? () =>
+                          setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                      : undefined
+                  }
+                  style={[styles.chip, selectedId === t.id && styles.chipOn]}
+                  testID={`template-${t.id}`}
+                >
+                  <Text style={[styles.chipText, selectedId === t.id && styles.chipTextOn]}>
+                    {`${t.emoji} ${t.name}`}
+                  </Text>
+                </Pressable>
+              ))}
+            </View>
+          )}
+          {admin ? <Text style={styles.hint}>Appui long pour modifier un type.</Text> : null}
+        </View>
+
+        <View style={styles.box}>
+          <Text style={styles.boxTitle}>Message</Text>
+          <TextInput
+            multiline
+            value={message}
+            onChangeText={setMessage}
+            placeholder="Rédigez votre message…"
+            placeholderTextColor={colors.faint}
+            style={styles.message}
+            accessibilityLabel="Message"
+            testID="notification-message"
+          />
+          {send.busy ? (
+            <ActivityIndicator color={colors.tint} />
+          ) : (
+            <Pressable
+              accessibilityRole="button"
+              accessibilityState={{ disabled: isBlankText(message) || sending, busy: sending }}
+              disabled={isBlankText(message) || sending}
+              onPress={() => void confirm.run()}
+              style={[styles.send, (isBlankText(message) || sending) && styles.dimmed]}
+              testID="notification-send"
+            >
+              <Text style={styles.sendText}>Envoyer à tous les clients</Text>
+            </Pressable>
+          )}
+        </View>
+
+        {admin && editor ? (
+          <TypeEditor
+            state={editor}
+            onChange={setEditor}
+            saving={save.busy || remove.busy}
+            onCancel={() => setEditor(null)}
+            onSave={() => {
+              if (!isBlankText(editor.name) && !isBlankText(editor.defaultText)) void save.run(editor);
+            }}
+            onDelete={editor.id ? () => askDelete(editor.id as string) : undefined}
+          />
+        ) : null}
+      </View>
+    </ScrollView>
+  );
+}
+
+function TypeEditor(props: {
+  state: EditorState;
+  onChange: (state: EditorState) => void;
+  saving: boolean;
+  onCancel: () => void;
+  onSave: () => void;
+  onDelete?: () => void;
+}) {
+  const { state } = props;
+  const set = (patch: Partial<EditorState>) => props.onChange({ ...state, ...patch });
+  return (
+    <View style={styles.box} testID="template-editor">
+      <Text style={styles.boxTitle}>{state.id ? "Modifier le type" : "Nouveau type"}</Text>
+      <Text style={styles.label}>Emoji</Text>
+      <TextInput
+        value={state.emoji}
+        onChangeText={(emoji) => set({ emoji })}
+        style={styles.input}
+        accessibilityLabel="Emoji"
+      />
+      <Text style={styles.label}>Nom</Text>
+      <TextInput
+        value={state.name}
+        onChangeText={(name) => set({ name })}
+        style={styles.input}
+        accessibilityLabel="Nom"
+        testID="template-name"
+      />
+      <Text style={styles.label}>Texte par défaut</Text>
+      <TextInput
+        multiline
+        value={state.defaultText}
+        onChangeText={(defaultText) => set({ defaultText })}
+        style={[styles.input, styles.multi]}
+        accessibilityLabel="Texte par défaut"
+        testID="template-text"
+      />
+      {props.saving ? (
+        <ActivityIndicator color={colors.tint} />
+      ) : (
+        <View style={styles.editorButtons}>
+          <Pressable
+            accessibilityRole="button"
+            onPress={props.onCancel}
+            style={[styles.button, styles.cancel]}
+          >
+            <Text style={styles.cancelText}>Annuler</Text>
+          </Pressable>
+          <Pressable
+            accessibilityRole="button"
+            onPress={props.onSave}
+            style={[styles.button, styles.save]}
+            testID="template-save"
+          >
+            <Text style={styles.sendText}>Enregistrer</Text>
+          </Pressable>
+        </View>
+      )}
+      {state.id && props.onDelete && !props.saving ? (
+        <Pressable
+          accessibilityRole="button"
+          onPress={props.onDelete}
+          style={styles.delete}
+          testID="template-delete"
+        >
+          <Text style={styles.deleteText}>Supprimer</Text>
+        </Pressable>
+      ) : null}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  page: { flex: 1, backgroundColor: colors.page },
+  content: { padding: 20, alignItems: "center" },
+  column: { width: "100%", maxWidth: 760, gap: 14 },
+  heading: { fontSize: 26, fontWeight: "700", color: colors.heading },
+  lead: { fontSize: 15, color: colors.muted, marginTop: -8 },
+  box: {
+    backgroundColor: colors.card,
+    borderRadius: 14,
+    padding: 18,
+    gap: 10,
+    borderWidth: 1,
+    borderColor: colors.line,
+  },
+  boxHead: { flexDirection: "row", justifyContent: "space-between", alignItems: "center" },
+  boxTitle: { fontSize: 16, fontWeight: "700", color: colors.heading },
+  add: { fontSize: 15, fontWeight: "700", color: colors.tint },
+  hint: { fontSize: 13, color: colors.muted },
+  chips: { flexDirection: "row", flexWrap: "wrap", gap: 8 },
+  chip: {
+    paddingHorizontal: 14,
+    paddingVertical: 8,
+    borderRadius: 18,
+    backgroundColor: colors.palette.gray100,
+    borderWidth: 1,
+    borderColor: colors.line,
+  },
+  chipOn: { backgroundColor: colors.tint, borderColor: colors.tint },
+  chipText: { fontSize: 14, color: colors.body },
+  chipTextOn: { color: colors.onTint, fontWeight: "700" },
+  message: {
+    minHeight: 120,
+    borderWidth: 1,
+    borderColor: colors.line,
+    borderRadius: 10,
+    padding: 12,
+    fontSize: 15,
+    color: colors.heading,
+    textAlignVertical: "top",
+  },
+  send: { backgroundColor: colors.tint, borderRadius: 10, paddingVertical: 13, alignItems: "center" },
+  sendText: { color: colors.onTint, fontSize: 15, fontWeight: "700" },
+  dimmed: { opacity: 0.5 },
+  label: { fontSize: 14, fontWeight: "600", color: colors.body },
+  input: {
+    borderWidth: 1,
+    borderColor: colors.line,
+    borderRadius: 10,
+    paddingHorizontal: 12,
+    paddingVertical: 10,
+    fontSize: 15,
+    color: colors.heading,
+  },
+  multi: { minHeight: 90, textAlignVertical: "top" },
+  editorButtons: { flexDirection: "row", gap: 10 },
+  button: { flex: 1, borderRadius: 10, paddingVertical: 12, alignItems: "center" },
+  cancel: { backgroundColor: colors.palette.gray100 },
+  cancelText: { color: colors.body, fontSize: 15, fontWeight: "700" },
+  save: { backgroundColor: colors.tint },
+  delete: { alignItems: "center", paddingVertical: 8 },
+  deleteText: { color: colors.loss, fontSize: 15, fontWeight: "700" },
+});

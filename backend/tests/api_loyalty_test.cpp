@@ -161,4 +161,46 @@ TEST_F(LoyaltyTest, MessageTypesAndLinkState) {
   EXPECT_EQ(api.get("/api/whatsapp/qr", admin).json["result"]["qrDataUrl"].get<std::string>().rfind("data:image/", 0), 0u);
 }
 
+TEST_F(LoyaltyTest, QueuedMessagesAreSettledByTheTestControl) {
+  auto created = api.post("/api/loyalty/cards/create-and-send", {{"fullName", "Hanta"}, {"phoneNumber", "0341111111"}}, staff);
+  ASSERT_EQ(created.status, 200) << created.body;
+  std::string code = created.json["result"]["card"]["cardCode"];
+  Json messages = Json::parse(outbox())["messages"];
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0]["status"], "PENDING");
+  std::string id = messages[0]["id"];
+
+  EXPECT_EQ(api.post("/__test/outbox/" + id, {{"status", "FAILED"}}).status, 200);
+  EXPECT_EQ(card(code)["whatsappQueueStatus"], "FAILED");
+  EXPECT_EQ(api.post("/__test/outbox/" + id, {{"status", "SENT"}}).status, 409);
+  EXPECT_EQ(api.post("/__test/outbox/msg_0000000000000000", {{"status", "SENT"}}).status, 404);
+  EXPECT_EQ(api.post("/__test/outbox/" + id, {{"status", "PENDING"}}).status, 400);
+
+  api.post("/api/loyalty/cards/" + card(code)["id"].get<std::string>() + "/whatsapp-send", Json::object(), staff);
+  EXPECT_EQ(card(code)["whatsappQueueStatus"], "PENDING");
+  std::string second = Json::parse(outbox())["messages"][1]["id"];
+  EXPECT_EQ(api.post("/__test/outbox/" + second, {{"status", "SENT"}}).status, 200);
+  EXPECT_EQ(card(code)["whatsappQueueStatus"], nullptr);
+  EXPECT_EQ(Json::parse(outbox())["messages"][1]["status"], "SENT");
+}
+
+TEST_F(LoyaltyTest, ContactPhoneFollowsTheCreationRuleAndFiguresAreForAdministrators) {
+  std::string cust = card("KR-DEMO001")["customer"]["id"];
+  auto shortPhone = api.patch("/api/loyalty/customers/" + cust, {{"fullName", "Rakoto"}, {"phoneNumber", "+26112"}}, staff);
+  EXPECT_EQ(shortPhone.status, 400);
+  EXPECT_EQ(shortPhone.error(), "Numéro invalide (minimum 7 chiffres)");
+  auto blank = api.patch("/api/loyalty/customers/" + cust, {{"fullName", "Rakoto"}, {"phoneNumber", "   "}}, staff);
+  EXPECT_EQ(blank.status, 400);
+  auto padded = api.patch("/api/loyalty/customers/" + cust, {{"fullName", "Rakoto"}, {"phoneNumber", "  +261 34 00 000 09  "}}, staff);
+  EXPECT_EQ(padded.json["result"]["phoneNumber"], "+261340000009");
+
+  EXPECT_EQ(api.get("/api/loyalty/stats", staff).status, 403);
+  EXPECT_EQ(api.get("/api/loyalty/history", staff).status, 403);
+  EXPECT_EQ(api.get("/api/loyalty/stats", admin).status, 200);
+  Json t = api.get("/api/notifications/templates", admin).json["result"][0];
+  std::string id = t["id"];
+  EXPECT_EQ(api.patch("/api/notifications/templates/" + id, {{"name", "x"}, {"emoji", "x"}, {"defaultText", "x"}}, staff).status, 403);
+  EXPECT_EQ(api.del("/api/notifications/templates/" + id, staff).status, 403);
+}
+
 }  // namespace

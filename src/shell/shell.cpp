@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge.hpp"
+#include "capture_permission.hpp"
 #include "command_table.hpp"
 #include "dbus_notifier.hpp"
 #include "document_server.hpp"
@@ -158,6 +159,40 @@ GtkWidget* createView(WebKitWebView*, WebKitNavigationAction* action, gpointer d
   return nullptr;
 }
 
+// Camera use for the loyalty desk's QR scanner, decided by the core: the camera alone, for the
+// packed origin only. Other permission requests keep WebKit's default answer (refused).
+gboolean decidePermission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  const Url& origin = static_cast<Shell*>(data)->context.config.originUrl;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string_view page = uri ? uri : "";
+  CaptureVerdict verdict;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const CaptureRequest capture{page, webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                                 webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                                 webkit_user_media_permission_is_for_display_device(media) != FALSE};
+    verdict = decideCapture(capture, origin);
+  } else if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    verdict = decideDeviceList(page, origin);
+  } else {
+    return FALSE;
+  }
+  if (verdict == CaptureVerdict::Allow) webkit_permission_request_allow(request);
+  else webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+void useMockCaptureDevices(WebKitSettings* settings) {
+  webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "MockCaptureDevicesPrompt")
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 void firstContentShown(WebKitUserContentManager*, gpointer, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (!shell->startupMark) return;
@@ -273,6 +308,12 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_webgl(settings, FALSE);
   webkit_web_view_set_background_color(shell.view, &kPageBackground);
+  // The camera is opened through getUserMedia; each request is decided in `decidePermission`.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  // Window tests stand mock devices in for the machine's; their requests still go through
+  // `decidePermission` (the devices change, never the decision).
+  if (g_getenv("BRUNORA_MOCK_CAPTURE_DEVICES")) useMockCaptureDevices(settings);
+  g_signal_connect(shell.view, "permission-request", G_CALLBACK(decidePermission), &shell);
   g_signal_connect(shell.view, "decide-policy", G_CALLBACK(decidePolicy), &shell);
   g_signal_connect(shell.view, "create", G_CALLBACK(createView), &shell);
   // The page receives no file drop: a file dropped on the window would replace the till's page.

@@ -1,5 +1,110 @@
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { useCallback, useState } from "react";
+import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { usePym } from "@/context/PymContext";
+import { useLoad } from "@/hooks/useLoad";
+import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
+import { listCards } from "@/services/api/loyaltyService";
+import { colors } from "@/theme/colors";
+import { CardsTab } from "./CardsTab";
+import { LOYALTY_COLORS } from "./loyaltyParts";
+import { DEFAULT_REWARD_LABEL, organisationThreshold } from "./loyaltyRules";
+import { NewCardTab } from "./NewCardTab";
+import { type PurchaseSelection, PurchaseTab } from "./PurchaseTab";
 
+type Tab = "nouvelle" | "achat" | "cartes";
+
+const TABS: { id: Tab; label: string }[] = [
+  { id: "nouvelle", label: "Nouvelle carte" },
+  { id: "achat", label: "Achat" },
+  { id: "cartes", label: "Cartes & Clients" },
+];
+
+const EMPTY_PAGE: LoyaltyCardPage = { cards: [], total: 0 };
+
+/** The staff's loyalty desk: new cards, purchases and gifts, and the card list. */
 export function LoyaltyScreen() {
-  return <PlaceholderScreen title="Fidélité" />;
+  const { config, refreshPrivateData } = usePym();
+  const k = organisationThreshold(config?.rewardThreshold);
+  const rewardLabel = config?.rewardLabel?.trim() ? config.rewardLabel : DEFAULT_REWARD_LABEL;
+  const [tab, setTab] = useState<Tab>("nouvelle");
+  const [query, setQuery] = useState("");
+  const [selection, setSelection] = useState<PurchaseSelection>({ search: "", card: null });
+  const list = useLoad(() => listCards(query || undefined, 1, 20), [query], {
+    initial: EMPTY_PAGE,
+    keepData: true,
+  });
+  const { reload } = list;
+
+  const refresh = useCallback(async () => {
+    await refreshPrivateData().catch(() => undefined);
+    reload();
+  }, [refreshPrivateData, reload]);
+
+  // The same search again loads the list again.
+  const applyQuery = (next: string) => (next === query ? reload() : setQuery(next));
+
+  const showCreated = (card: LoyaltyCard) => {
+    setSelection({ search: card.cardCode, card });
+    setTab("achat");
+  };
+
+  return (
+    <ScrollView
+      style={styles.page}
+      contentContainerStyle={styles.content}
+      keyboardShouldPersistTaps="handled"
+    >
+      <View style={styles.column}>
+        <Text accessibilityRole="header" style={styles.heading}>
+          Fidélité
+        </Text>
+        <Text style={styles.lead}>{`Récompense tous les ${k} achats · ${rewardLabel}`}</Text>
+        <View style={styles.tabs} accessibilityRole="tablist">
+          {TABS.map((t) => (
+            <Pressable
+              key={t.id}
+              accessibilityRole="tab"
+              accessibilityState={{ selected: tab === t.id }}
+              onPress={() => setTab(t.id)}
+              style={[styles.tab, tab === t.id && styles.tabOn]}
+              testID={`loyalty-tab-${t.id}`}
+            >
+              <Text style={[styles.tabText, tab === t.id && styles.tabTextOn]}>{t.label}</Text>
+            </Pressable>
+          ))}
+        </View>
+        <View style={tab === "nouvelle" ? null : styles.hidden}>
+          <NewCardTab k={k} refresh={refresh} onCreated={showCreated} />
+        </View>
+        <View style={tab === "achat" ? null : styles.hidden}>
+          <PurchaseTab k={k} selection={selection} onSelection={setSelection} refresh={refresh} />
+        </View>
+        <View style={tab === "cartes" ? null : styles.hidden}>
+          <CardsTab k={k} list={list} query={query} onQuery={applyQuery} refresh={refresh} />
+        </View>
+      </View>
+    </ScrollView>
+  );
 }
+
+const styles = StyleSheet.create({
+  page: { flex: 1, backgroundColor: colors.page },
+  content: { padding: 20, alignItems: "center" },
+  column: { width: "100%", maxWidth: 760, gap: 14 },
+  heading: { fontSize: 26, fontWeight: "700", color: colors.heading },
+  lead: { fontSize: 15, color: colors.muted, marginTop: -8 },
+  tabs: { flexDirection: "row", gap: 8 },
+  tab: {
+    flex: 1,
+    paddingVertical: 11,
+    borderRadius: 10,
+    alignItems: "center",
+    backgroundColor: colors.card,
+    borderWidth: 1,
+    borderColor: colors.line,
+  },
+  tabOn: { backgroundColor: LOYALTY_COLORS.tintLight, borderColor: LOYALTY_COLORS.tint },
+  tabText: { fontSize: 15, color: colors.body },
+  tabTextOn: { fontWeight: "700", color: LOYALTY_COLORS.tint },
+  hidden: { display: "none" },
+});

@@ -100,10 +100,24 @@ Json setWhatsapp(Ctx& c) {
 Json outbox(Ctx& c) {
   auto slug = c.query().req("organization");
   Json messages = Json::array();
-  for (auto& r : c.db().q("SELECT phone, kind, text, status FROM whatsapp_outbox WHERE org_id = ? ORDER BY created_at, rowid",
+  for (auto& r : c.db().q("SELECT id, phone, kind, text, status FROM whatsapp_outbox WHERE org_id = ? ORDER BY created_at, rowid",
                           {orgBySlug(c.db(), slug)}))
-    messages.push_back(Json{{"phone", r.s("phone")}, {"kind", r.s("kind")}, {"text", r.s("text")}, {"status", r.s("status")}});
+    messages.push_back(Json{{"id", r.s("id")},
+                            {"phone", r.s("phone")},
+                            {"kind", r.s("kind")},
+                            {"text", r.s("text")},
+                            {"status", r.s("status")}});
   return Json{{"ok", true}, {"messages", messages}};
+}
+
+// Moves one queued message to SENT or FAILED, as the link would, whatever the link state.
+Json settleMessage(Ctx& c) {
+  std::string status = c.body().oneOf("status", {"SENT", "FAILED"});
+  auto m = c.db().q1("SELECT id, org_id, status FROM whatsapp_outbox WHERE id = ?", {c.param("id")});
+  if (!m) notFound("Message");
+  if (m->s("status") != "PENDING") conflict(msg::kMessageNotQueued);
+  settleOutboxMessage(c.db(), m->s("id"), status, c.now);
+  return Json{{"ok", true}, {"status", status}};
 }
 
 Json expireTokens(Ctx& c) {
@@ -121,6 +135,7 @@ std::vector<RouteSpec> testHookRoutes() {
       {Method::Post, "/orders", Access::Public, Env::Body, seededOrder},
       {Method::Post, "/whatsapp", Access::Public, Env::Body, setWhatsapp},
       {Method::Get, "/outbox", Access::Public, Env::Body, outbox},
+      {Method::Post, "/outbox/{id}", Access::Public, Env::Body, settleMessage},
       {Method::Post, "/tokens/expire", Access::Public, Env::Body, expireTokens},
   };
 }

@@ -45,6 +45,15 @@ void flushOutbox(Db& db, const Settings& s, const std::string& orgId, Instant no
   }
 }
 
+void settleOutboxMessage(Db& db, const std::string& messageId, const std::string& status, Instant now) {
+  if (status == "SENT")
+    db.exec("UPDATE whatsapp_outbox SET status = 'SENT', sent_at = ? WHERE id = ?", {now, messageId});
+  else
+    db.exec("UPDATE whatsapp_outbox SET status = ? WHERE id = ?", {status, messageId});
+  auto m = db.q1("SELECT card_id FROM whatsapp_outbox WHERE id = ?", {messageId});
+  if (m) refreshCardStatus(db, m->os("card_id").value_or(""));
+}
+
 std::string queueMessage(Ctx& c, const std::string& customerId, const std::string& cardId, const std::string& phone,
                          const std::string& kind, const std::string& text) {
   std::string id = newId("msg");

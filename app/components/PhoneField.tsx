@@ -1,0 +1,181 @@
+import { useRef, useState } from "react";
+import {
+  FlatList,
+  Modal,
+  Pressable,
+  StyleSheet,
+  Text,
+  TextInput,
+  useWindowDimensions,
+  View,
+} from "react-native";
+import {
+  type CountryCode,
+  chooseCountry,
+  countryOf,
+  editLocalDigits,
+  groupPairs,
+  localDigits,
+  searchCountries,
+} from "@/models/phone";
+import { colors } from "@/theme/colors";
+import { typography } from "@/theme/typography";
+import { TextField } from "./TextField";
+
+export interface PhoneFieldProps {
+  /** The dial code followed by the local digits. */
+  value: string;
+  onChangePhone: (value: string) => void;
+  label?: string;
+  status?: "error";
+  helper?: string;
+  testID?: string;
+}
+
+/** A dial-code button and a digits field; the digits show by pairs, all of them. */
+export function PhoneField(props: PhoneFieldProps) {
+  const { value, onChangePhone } = props;
+  const [picking, setPicking] = useState(false);
+  const country = countryOf(value);
+  const digits = localDigits(value);
+
+  return (
+    <View>
+      {props.label ? <Text style={styles.label}>{props.label}</Text> : null}
+      <View style={styles.line}>
+        <Pressable
+          accessibilityRole="button"
+          accessibilityLabel={`Indicatif ${country.name}`}
+          testID={props.testID ? `${props.testID}-country` : undefined}
+          onPress={() => setPicking(true)}
+          style={styles.dial}
+        >
+          <Text style={styles.dialText}>{`${country.flag} ${country.code}`}</Text>
+        </Pressable>
+        <TextField
+          containerStyle={styles.digits}
+          status={props.status}
+          helper={props.helper}
+          value={groupPairs(digits)}
+          onChangeText={(text) => onChangePhone(editLocalDigits(value, text))}
+          placeholder="34 123 45 67"
+          keyboardType="phone-pad"
+          inputMode="tel"
+          testID={props.testID}
+          accessibilityLabel={props.label}
+        />
+      </View>
+      {picking ? (
+        <CountryPicker
+          onClose={() => setPicking(false)}
+          onChoose={(row) => {
+            setPicking(false);
+            onChangePhone(chooseCountry(value, row));
+          }}
+        />
+      ) : null}
+    </View>
+  );
+}
+
+function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode) => void }) {
+  const { height } = useWindowDimensions();
+  const [search, setSearch] = useState("");
+  const input = useRef<TextInput>(null);
+  const rows = searchCountries(search);
+  return (
+    <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
+      <View style={styles.backdrop}>
+        <Pressable style={StyleSheet.absoluteFill} accessibilityLabel="Fermer" onPress={props.onClose} />
+        <View style={[styles.sheet, { maxHeight: Math.max(240, height * 0.6) }]} testID="country-picker">
+          <Text style={styles.title}>Indicatif pays</Text>
+          <TextInput
+            ref={input}
+            autoFocus
+            value={search}
+            onChangeText={setSearch}
+            placeholder="Rechercher un pays…"
+            placeholderTextColor={colors.faint}
+            style={styles.search}
+            accessibilityLabel="Rechercher un pays"
+          />
+          <FlatList
+            data={rows}
+            keyExtractor={(row) => `${row.code}-${row.name}`}
+            keyboardShouldPersistTaps="handled"
+            renderItem={({ item }) => (
+              <Pressable
+                accessibilityRole="button"
+                onPress={() => {
+                  setSearch("");
+                  props.onChoose(item);
+                }}
+                style={({ pressed }) => [styles.row, pressed && styles.pressed]}
+              >
+                <Text style={styles.rowName}>{`${item.flag}  ${item.name}`}</Text>
+                <Text style={styles.rowCode}>{item.code}</Text>
+              </Pressable>
+            )}
+          />
+        </View>
+      </View>
+    </Modal>
+  );
+}
+
+const styles = StyleSheet.create({
+  label: {
+    marginBottom: 4,
+    fontSize: 16,
+    lineHeight: 24,
+    fontFamily: typography.primary.medium,
+    color: colors.text,
+  },
+  line: { flexDirection: "row", gap: 8, alignItems: "flex-start" },
+  digits: { flex: 1 },
+  dial: {
+    height: 42,
+    justifyContent: "center",
+    paddingHorizontal: 10,
+    borderWidth: 1,
+    borderRadius: 4,
+    borderColor: colors.palette.neutral400,
+    backgroundColor: colors.palette.neutral200,
+  },
+  dialText: { fontSize: 15, fontWeight: "600", color: colors.text },
+  backdrop: {
+    flex: 1,
+    backgroundColor: colors.palette.ink45,
+    justifyContent: "flex-end",
+    alignItems: "center",
+  },
+  sheet: {
+    width: "100%",
+    maxWidth: 560,
+    backgroundColor: colors.card,
+    borderTopLeftRadius: 16,
+    borderTopRightRadius: 16,
+    padding: 16,
+  },
+  title: { fontSize: 17, fontWeight: "700", color: colors.heading, marginBottom: 10 },
+  search: {
+    borderWidth: 1,
+    borderColor: colors.line,
+    borderRadius: 10,
+    paddingHorizontal: 12,
+    paddingVertical: 10,
+    fontSize: 15,
+    marginBottom: 8,
+    color: colors.heading,
+  },
+  row: {
+    flexDirection: "row",
+    justifyContent: "space-between",
+    paddingVertical: 12,
+    borderBottomWidth: 1,
+    borderBottomColor: colors.line,
+  },
+  pressed: { opacity: 0.6 },
+  rowName: { fontSize: 15, color: colors.heading },
+  rowCode: { fontSize: 15, color: colors.muted },
+});

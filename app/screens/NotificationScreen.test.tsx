@@ -1,0 +1,128 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { type Reply, routeApi } from "@/test/apiRoutes";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { NotificationScreen } from "./NotificationScreen";
+import { queuedText } from "./notificationRules";
+
+const state = vi.hoisted(() => ({ role: "ADMIN" as "ADMIN" | "STAFF" }));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({ currentUser: { id: "u1", role: state.role }, hasFeature: () => true }),
+}));
+
+const result = (value: unknown): Reply => ({ ok: true, status: 200, data: { result: value }, problem: null });
+const types = [
+  { id: "t1", name: "Promo", emoji: "🎉", defaultText: "Promo du jour", sortOrder: 0, isActive: true },
+  { id: "t2", name: "Fermé", emoji: "🔒", defaultText: "Fermé demain", sortOrder: 1, isActive: false },
+];
+const customers = [
+  { id: "c1", fullName: "A", phoneNumber: "+261340000001" },
+  { id: "c2", fullName: "B", phoneNumber: "+261340000002" },
+  { id: "c3", fullName: "C", phoneNumber: "" },
+];
+
+let requests: { method: string; path: string; arg: unknown }[];
+beforeEach(() => {
+  state.role = "ADMIN";
+  requests = routeApi((method, path, arg) => {
+    if (path === "/notifications/templates" && method === "get") return result(types);
+    if (path === "/loyalty/customers") return result(customers);
+    if (path === "/notifications/send") return result({ queued: 2 });
+    if (path === "/notifications/templates" && method === "post")
+      return result({ ...(arg as object), id: "t3", isActive: true });
+    return result(null);
+  }).requests;
+});
+afterEach(() => {
+  if (getCurrent()) act(() => dismissAlert());
+  vi.restoreAllMocks();
+});
+
+const pressButton = (text: string) => {
+  const button = getCurrent()?.buttons.find((b) => b.text === text);
+  act(() => dismissAlert(button));
+};
+
+describe("messages to every customer", () => {
+  it.each([
+    [1, "Message mis en file pour 1 client."],
+    [0, "Message mis en file pour 0 clients."],
+    [12, "Message mis en file pour 12 clients."],
+  ])("%i queued reads %j", (n, text) => {
+    expect(queuedText(n)).toBe(text);
+  });
+
+  it("asks first, showing how many customers receive it, then sends the trimmed message once", async () => {
+    render(<NotificationScreen />);
+    const field = screen.getByTestId("notification-message");
+    fireEvent.change(field, { target: { value: "   " } });
+    expect(screen.getByTestId("notification-send").getAttribute("aria-disabled")).toBe("true");
+    fireEvent.change(field, { target: { value: "  Soirée crêpes  " } });
+    fireEvent.click(screen.getByTestId("notification-send"));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+    expect(getCurrent()?.message).toBe("Ce message sera envoyé à 2 clients sur WhatsApp.");
+    expect(requests.some((r) => r.path === "/notifications/send")).toBe(false);
+
+    pressButton("Annuler");
+    expect(requests.some((r) => r.path === "/notifications/send")).toBe(false);
+
+    fireEvent.click(screen.getByTestId("notification-send"));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+    pressButton("Envoyer");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Notification envoyée"));
+    expect(getCurrent()?.message).toBe("Message mis en file pour 2 clients.");
+    expect(requests.filter((r) => r.path === "/notifications/send")).toEqual([
+      { method: "post", path: "/notifications/send", arg: { message: "Soirée crêpes" } },
+    ]);
+    expect((field as HTMLTextAreaElement).value).toBe("");
+  });
+
+  it("someone who is not an administrator sees active types only and cannot edit them", async () => {
+    state.role = "STAFF";
+    render(<NotificationScreen />);
+    await screen.findByText("🎉 Promo");
+    expect(screen.queryByText("🔒 Fermé")).toBeNull();
+    expect(screen.queryByText("+ Ajouter")).toBeNull();
+    expect(screen.queryByText("Appui long pour modifier un type.")).toBeNull();
+    fireEvent.click(screen.getByText("🎉 Promo"));
+    expect((screen.getByTestId("notification-message") as HTMLTextAreaElement).value).toBe("Promo du jour");
+  });
+
+  it("a new type is sent with the count of types as its place; a blank name sends nothing", async () => {
+    render(<NotificationScreen />);
+    await screen.findByText("🔒 Fermé");
+    fireEvent.click(screen.getByText("+ Ajouter"));
+    fireEvent.change(screen.getByTestId("template-text"), { target: { value: "Texte" } });
+    fireEvent.click(screen.getByTestId("template-save"));
+    expect(requests.some((r) => r.method === "post" && r.path === "/notifications/templates")).toBe(false);
+    fireEvent.change(screen.getByTestId("template-name"), { target: { value: "Nouveau" } });
+    fireEvent.click(screen.getByTestId("template-save"));
+    await waitFor(() => expect(screen.queryByTestId("template-editor")).toBeNull());
+    expect(requests.find((r) => r.method === "post" && r.path === "/notifications/templates")?.arg).toEqual({
+      name: "Nouveau",
+      emoji: "📢",
+      defaultText: "Texte",
+      sortOrder: 2,
+    });
+  });
+
+  it("deleting the selected type empties the message and closes the editor", async () => {
+    render(<NotificationScreen />);
+    const chip = await screen.findByText("🎉 Promo");
+    fireEvent.click(chip);
+    const target = chip.closest("[role=button]") as HTMLElement;
+    fireEvent.mouseDown(target, { button: 0, buttons: 1 });
+    await new Promise((done) => setTimeout(done, 700));
+    fireEvent.mouseUp(target, { button: 0 });
+    await screen.findByTestId("template-editor");
+    fireEvent.click(screen.getByTestId("template-delete"));
+    expect(getCurrent()?.title).toBe("Supprimer ce type ?");
+    pressButton("Supprimer");
+    await waitFor(() => expect(screen.queryByTestId("template-editor")).toBeNull());
+    expect(requests.some((r) => r.method === "delete" && r.path === "/notifications/templates/t1")).toBe(
+      true,
+    );
+    expect(screen.queryByText("🎉 Promo")).toBeNull();
+    expect((screen.getByTestId("notification-message") as HTMLTextAreaElement).value).toBe("");
+  });
+});

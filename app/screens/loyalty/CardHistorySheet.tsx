@@ -1,0 +1,211 @@
+import { useState } from "react";
+import {
+  ActivityIndicator,
+  Modal,
+  Pressable,
+  ScrollView,
+  StyleSheet,
+  Text,
+  useWindowDimensions,
+  View,
+} from "react-native";
+import { TextField } from "@/components/TextField";
+import { useAction } from "@/hooks/useAction";
+import { useLoad } from "@/hooks/useLoad";
+import type { LoyaltyCard } from "@/models/loyalty";
+import { isAcceptablePhone } from "@/models/phone";
+import { errorText } from "@/services/api/api";
+import { getCardDetail, updateCustomer } from "@/services/api/loyaltyService";
+import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import { ActionButton, loyaltyStyles } from "./loyaltyParts";
+import { TEXTS } from "./loyaltyRules";
+
+const when = (iso: string) =>
+  new Date(iso).toLocaleString("fr-FR", {
+    day: "2-digit",
+    month: "short",
+    year: "numeric",
+    hour: "2-digit",
+    minute: "2-digit",
+  });
+
+const amountText = (amount: number) => `${amount.toLocaleString("fr-FR")} Ar`;
+
+/** A card's purchases and gifts, and its customer's contact. */
+export function CardHistorySheet(props: {
+  card: LoyaltyCard;
+  onClose: () => void;
+  onContactSaved: () => Promise<void>;
+}) {
+  const { card, onClose } = props;
+  const { height } = useWindowDimensions();
+  const [name, setName] = useState(card.customer?.fullName ?? "");
+  const [phone, setPhone] = useState(card.customer?.phoneNumber ?? "");
+  const [phoneError, setPhoneError] = useState<string | null>(null);
+  const detail = useLoad<LoyaltyCard | null>(
+    async () => {
+      try {
+        return await getCardDetail(card.id);
+      } catch (error) {
+        Alert.alert(brandName(), TEXTS.historyFailed);
+        onClose();
+        throw error;
+      }
+    },
+    [card.id],
+    { initial: null },
+  );
+  const shown = detail.data;
+  const customer = shown?.customer ?? card.customer;
+
+  const save = useAction(async () => {
+    if (!customer) return;
+    setPhoneError(null);
+    const phoneNumber = phone.trim();
+    if (!isAcceptablePhone(phoneNumber)) {
+      setPhoneError(TEXTS.phoneInvalid);
+      return;
+    }
+    try {
+      const saved = await updateCustomer(customer.id, { fullName: name, phoneNumber });
+      await props.onContactSaved();
+      const copy = {
+        id: customer.id,
+        fullName: saved?.fullName ?? name.trim(),
+        phoneNumber: saved?.phoneNumber ?? phoneNumber,
+      };
+      detail.setData((previous) => (previous ? { ...previous, customer: copy } : previous));
+      Alert.alert(brandName(), TEXTS.contactSaved);
+    } catch (error) {
+      Alert.alert(brandName(), errorText(error, TEXTS.contactFailed));
+    }
+  });
+
+  return (
+    <Modal visible transparent animationType="none" onRequestClose={onClose}>
+      <View style={styles.backdrop}>
+        <Pressable
+          style={StyleSheet.absoluteFill}
+          accessibilityLabel="Fermer l'historique"
+          onPress={onClose}
+        />
+        <View style={[styles.sheet, { maxHeight: Math.max(320, height * 0.75) }]} testID="card-history">
+          <View style={styles.head}>
+            <Text style={styles.title}>{shown ? `Historique — ${shown.cardCode}` : "Chargement…"}</Text>
+            <Pressable accessibilityRole="button" onPress={onClose} hitSlop={8}>
+              <Text style={styles.close}>Fermer</Text>
+            </Pressable>
+          </View>
+          <ScrollView contentContainerStyle={styles.body}>
+            {!shown ? (
+              <Text style={loyaltyStyles.hint}>Chargement de l'historique…</Text>
+            ) : (
+              <>
+                <Text style={styles.section}>Achats</Text>
+                {(shown.purchases ?? []).length === 0 ? (
+                  <Text style={loyaltyStyles.hint}>Aucun achat enregistré.</Text>
+                ) : (
+                  (shown.purchases ?? []).map((p) => (
+                    <View key={p.id} style={styles.line}>
+                      <View style={styles.flex}>
+                        <Text style={styles.amount}>{amountText(p.amount)}</Text>
+                        {p.note ? <Text style={styles.note}>{p.note}</Text> : null}
+                        <Text style={styles.date}>{when(p.createdAt)}</Text>
+                      </View>
+                      {p.createdBy?.fullName ? <Text style={styles.who}>{p.createdBy.fullName}</Text> : null}
+                    </View>
+                  ))
+                )}
+                <Text style={styles.section}>Cadeaux validés</Text>
+                {(shown.rewards ?? []).length === 0 ? (
+                  <Text style={loyaltyStyles.hint}>Aucun cadeau validé.</Text>
+                ) : (
+                  (shown.rewards ?? []).map((r) => (
+                    <View key={r.id} style={styles.line}>
+                      <View style={styles.flex}>
+                        <Text style={styles.amount}>🎁 Cadeau offert</Text>
+                        <Text style={styles.date}>{when(r.createdAt)}</Text>
+                      </View>
+                      {r.validatedBy?.fullName ? (
+                        <Text style={styles.who}>{r.validatedBy.fullName}</Text>
+                      ) : null}
+                    </View>
+                  ))
+                )}
+              </>
+            )}
+            {customer ? (
+              <View style={styles.contact}>
+                <Text style={styles.section}>Modifier le contact</Text>
+                <TextField label="Nom" value={name} onChangeText={setName} testID="contact-name" />
+                <TextField
+                  label="Téléphone"
+                  value={phone}
+                  onChangeText={(text) => {
+                    setPhoneError(null);
+                    setPhone(text);
+                  }}
+                  keyboardType="phone-pad"
+                  inputMode="tel"
+                  status={phoneError ? "error" : undefined}
+                  helper={phoneError ?? undefined}
+                  testID="contact-phone"
+                />
+                {save.busy ? (
+                  <ActivityIndicator color={colors.tint} />
+                ) : (
+                  <ActionButton label="Enregistrer" onPress={() => void save.run()} testID="contact-save" />
+                )}
+              </View>
+            ) : null}
+          </ScrollView>
+        </View>
+      </View>
+    </Modal>
+  );
+}
+
+const styles = StyleSheet.create({
+  backdrop: {
+    flex: 1,
+    backgroundColor: colors.palette.ink45,
+    justifyContent: "flex-end",
+    alignItems: "center",
+  },
+  sheet: {
+    width: "100%",
+    maxWidth: 720,
+    backgroundColor: colors.card,
+    borderTopLeftRadius: 18,
+    borderTopRightRadius: 18,
+    overflow: "hidden",
+  },
+  head: {
+    flexDirection: "row",
+    justifyContent: "space-between",
+    alignItems: "center",
+    paddingHorizontal: 20,
+    paddingVertical: 14,
+    borderBottomWidth: 1,
+    borderBottomColor: colors.line,
+  },
+  title: { fontSize: 18, fontWeight: "700", color: colors.heading },
+  close: { fontSize: 15, fontWeight: "600", color: colors.tint },
+  body: { padding: 20, gap: 8 },
+  section: { fontSize: 15, fontWeight: "700", color: colors.heading, marginTop: 8 },
+  line: {
+    flexDirection: "row",
+    alignItems: "center",
+    paddingVertical: 8,
+    borderBottomWidth: 1,
+    borderBottomColor: colors.line,
+  },
+  flex: { flex: 1, gap: 2 },
+  amount: { fontSize: 15, fontWeight: "700", color: colors.heading },
+  note: { fontSize: 13, color: colors.body },
+  date: { fontSize: 12, color: colors.muted },
+  who: { fontSize: 13, color: colors.muted },
+  contact: { gap: 10, marginTop: 8 },
+});

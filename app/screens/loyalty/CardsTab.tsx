@@ -1,0 +1,195 @@
+import { useState } from "react";
+import { Image, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { useAction } from "@/hooks/useAction";
+import type { LoadState } from "@/hooks/useLoad";
+import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
+import { errorText } from "@/services/api/api";
+import { sendWhatsappToCard } from "@/services/api/loyaltyService";
+import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import { CardHistorySheet } from "./CardHistorySheet";
+import { ActionButton, LOYALTY_COLORS, loyaltyStyles, StampProgressBar } from "./loyaltyParts";
+import { cardThreshold, isGiftDue, listCaption, TEXTS } from "./loyaltyRules";
+import { sendWelcome } from "./welcome";
+
+/** "Cartes & Clients": the first 20 cards of a search, each with its history and its sending. */
+export function CardsTab(props: {
+  k: number;
+  list: LoadState<LoyaltyCardPage>;
+  query: string;
+  onQuery: (query: string) => void;
+  refresh: () => Promise<void>;
+}) {
+  const { k, list, query } = props;
+  const [typed, setTyped] = useState("");
+  const [sendingId, setSendingId] = useState<string | null>(null);
+  const [opened, setOpened] = useState<LoyaltyCard | null>(null);
+
+  const send = useAction(async (card: LoyaltyCard) => {
+    setSendingId(card.id);
+    try {
+      await sendWhatsappToCard(card.id);
+      list.reload();
+      Alert.alert(brandName(), TEXTS.queued);
+    } catch (error) {
+      Alert.alert(brandName(), errorText(error, TEXTS.sendFailed));
+    } finally {
+      setSendingId(null);
+    }
+  });
+
+  const sms = async (card: LoyaltyCard) => {
+    const customer = card.customer;
+    if (!customer) return;
+    const opened = await sendWelcome("sms", card, customer.fullName, customer.phoneNumber, k);
+    if (!opened) Alert.alert(brandName(), TEXTS.openFailed);
+  };
+
+  return (
+    <View style={styles.tab}>
+      <View style={loyaltyStyles.section}>
+        <Text style={loyaltyStyles.label}>Nom, code ou téléphone</Text>
+        <View style={loyaltyStyles.row}>
+          <View style={styles.searchBox}>
+            <TextInput
+              value={typed}
+              onChangeText={setTyped}
+              placeholder="Rechercher…"
+              placeholderTextColor={colors.faint}
+              returnKeyType="search"
+              onSubmitEditing={() => props.onQuery(typed.trim())}
+              style={styles.searchInput}
+              accessibilityLabel="Nom, code ou téléphone"
+              testID="cards-search"
+            />
+            {typed !== "" ? (
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel="Effacer la recherche"
+                onPress={() => {
+                  setTyped("");
+                  props.onQuery("");
+                }}
+                hitSlop={8}
+              >
+                <Text style={styles.clear}>✕</Text>
+              </Pressable>
+            ) : null}
+          </View>
+          <ActionButton
+            label="Rechercher"
+            busyLabel="Recherche…"
+            busy={list.loading}
+            onPress={() => props.onQuery(typed.trim())}
+            testID="cards-search-button"
+          />
+        </View>
+        <Text style={loyaltyStyles.hint} testID="cards-caption">
+          {list.loading ? "Chargement…" : listCaption(list.data.total, query)}
+        </Text>
+      </View>
+
+      {list.data.cards.map((card) => {
+        const threshold = cardThreshold(card, k);
+        const count = card.currentStampCount ?? 0;
+        const due = isGiftDue(card, k);
+        return (
+          <Pressable
+            key={card.id}
+            accessibilityRole="button"
+            onPress={() => setOpened(card)}
+            style={({ pressed }) => [styles.row, pressed && styles.pressed]}
+            testID={`card-row-${card.cardCode}`}
+          >
+            <View style={styles.rowHead}>
+              <View style={styles.flex}>
+                <Text style={styles.code}>{card.cardCode}</Text>
+                <Text style={styles.name}>{card.customer?.fullName || "Non assignée"}</Text>
+                {card.customer?.phoneNumber ? (
+                  <Text style={styles.phone}>{card.customer.phoneNumber}</Text>
+                ) : null}
+                {card.whatsappQueueStatus === "PENDING" ? (
+                  <Text style={styles.pending}>📤 WhatsApp en attente d'envoi</Text>
+                ) : card.whatsappQueueStatus === "FAILED" ? (
+                  <Text style={styles.failed}>⚠ WhatsApp échec — sera réessayé</Text>
+                ) : null}
+              </View>
+              {card.qrCodeImageUrl ? <Image source={{ uri: card.qrCodeImageUrl }} style={styles.qr} /> : null}
+            </View>
+            <StampProgressBar count={count} threshold={threshold} />
+            <Text style={due ? styles.countDue : styles.count}>
+              {`${count} / ${threshold} achats · ${card.rewardCount ?? 0} cadeau(x)`}
+            </Text>
+            {card.customer ? (
+              <View style={loyaltyStyles.row}>
+                <ActionButton
+                  label="Envoyer par WhatsApp"
+                  busyLabel="Envoi…"
+                  busy={sendingId === card.id}
+                  disabled={send.busy}
+                  colour={LOYALTY_COLORS.green}
+                  small
+                  onPress={() => void send.run(card)}
+                  testID={`card-whatsapp-${card.cardCode}`}
+                />
+                <ActionButton
+                  label="SMS"
+                  outline
+                  colour={LOYALTY_COLORS.blue}
+                  small
+                  onPress={() => void sms(card)}
+                />
+              </View>
+            ) : null}
+          </Pressable>
+        );
+      })}
+
+      {opened ? (
+        <CardHistorySheet
+          card={opened}
+          onClose={() => setOpened(null)}
+          onContactSaved={async () => {
+            await props.refresh();
+          }}
+        />
+      ) : null}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  tab: { gap: 12 },
+  searchBox: {
+    flex: 1,
+    flexDirection: "row",
+    alignItems: "center",
+    borderWidth: 1,
+    borderColor: colors.line,
+    borderRadius: 10,
+    paddingHorizontal: 12,
+    backgroundColor: colors.card,
+  },
+  searchInput: { flex: 1, paddingVertical: 11, fontSize: 15, color: colors.heading },
+  clear: { fontSize: 16, color: colors.faint, paddingHorizontal: 4 },
+  row: {
+    backgroundColor: colors.card,
+    borderRadius: 14,
+    padding: 16,
+    gap: 8,
+    borderWidth: 1,
+    borderColor: colors.line,
+  },
+  pressed: { opacity: 0.8 },
+  rowHead: { flexDirection: "row", gap: 12, alignItems: "center" },
+  flex: { flex: 1, gap: 2 },
+  code: { fontSize: 16, fontWeight: "700", color: colors.heading },
+  name: { fontSize: 15, color: colors.body },
+  phone: { fontSize: 13, color: colors.muted },
+  pending: { fontSize: 13, color: LOYALTY_COLORS.orange, fontWeight: "600" },
+  failed: { fontSize: 13, color: LOYALTY_COLORS.red, fontWeight: "600" },
+  qr: { width: 64, height: 64 },
+  count: { fontSize: 14, color: colors.body },
+  countDue: { fontSize: 14, color: LOYALTY_COLORS.amber, fontWeight: "700" },
+});

@@ -1,0 +1,126 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { LoyaltyCard } from "@/models/loyalty";
+import { api as client } from "@/services/api/api";
+import { type Reply, routeApi } from "@/test/apiRoutes";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { LoyaltyScreen } from "./LoyaltyScreen";
+
+const state = vi.hoisted(() => ({ refresh: vi.fn(async () => {}) }));
+vi.mock("@/context/PymContext", () => ({
+  usePym: () => ({ config: { rewardThreshold: 10, rewardLabel: "" }, refreshPrivateData: state.refresh }),
+}));
+
+const result = (value: unknown): Reply => ({ ok: true, status: 200, data: { result: value }, problem: null });
+const refusedWith = (error: string): Reply => ({
+  ok: false,
+  status: 400,
+  data: { error },
+  problem: "CLIENT_ERROR",
+});
+
+const card: LoyaltyCard = {
+  id: "crd_1",
+  cardCode: "KR-NEW0001",
+  status: "ASSIGNED",
+  customer: { id: "cus_1", fullName: "Hanta", phoneNumber: "+261341111111" },
+  currentStampCount: 0,
+  rewardCount: 0,
+  qrCodeValue: "http://127.0.0.1/c/KR-NEW0001",
+};
+
+let release: (() => void) | null;
+let requests: { method: string; path: string; arg: unknown }[];
+let patchReply: Reply;
+beforeEach(() => {
+  release = null;
+  patchReply = result(card.customer);
+  const api = routeApi((method, path) => {
+    if (method === "get" && path === "/loyalty/cards") return result({ cards: [card], total: 1 });
+    if (method === "get" && path === "/loyalty/cards/crd_1")
+      return result({ ...card, purchases: [], rewards: [] });
+    if (method === "patch") return patchReply;
+    return result(null);
+  });
+  requests = api.requests;
+  // The creation answers when the test says so.
+  const post = vi.fn((path: string, arg: unknown) => {
+    requests.push({ method: "post", path, arg });
+    return new Promise<Reply>((resolve) => {
+      release = () => resolve(result({ card, whatsappSent: true }));
+    });
+  });
+  vi.spyOn(client, "post").mockImplementation(post as never);
+});
+afterEach(() => {
+  if (getCurrent()) act(() => dismissAlert());
+  vi.restoreAllMocks();
+});
+
+const disabled = (testId: string) => screen.getByTestId(testId).getAttribute("aria-disabled") === "true";
+
+describe("the loyalty desk", () => {
+  it("one creation at a time: every create button is blocked until it ends, then the card shows in Achat", async () => {
+    render(<LoyaltyScreen />);
+    fireEvent.change(screen.getByTestId("new-card-name"), { target: { value: "Hanta" } });
+    fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
+    expect((screen.getByTestId("new-card-phone") as HTMLInputElement).value).toBe("34 11 11 11 1");
+    fireEvent.click(screen.getByTestId("new-card-create"));
+    await waitFor(() => expect(disabled("new-card-create")).toBe(true));
+    expect(disabled("new-card-sms")).toBe(true);
+    expect(disabled("new-card-share")).toBe(true);
+    expect(screen.getByText("Création…")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("new-card-sms"));
+    expect(requests.filter((r) => r.path === "/loyalty/cards/create-and-send")).toEqual([
+      {
+        method: "post",
+        path: "/loyalty/cards/create-and-send",
+        arg: { fullName: "Hanta", phoneNumber: "+261341111111" },
+      },
+    ]);
+    await act(async () => release?.());
+    await waitFor(() => expect(getCurrent()?.message).toBe("Carte créée et envoyée par WhatsApp ✓"));
+    expect(state.refresh).toHaveBeenCalled();
+    expect((screen.getByTestId("purchase-search") as HTMLInputElement).value).toBe("KR-NEW0001");
+    expect(screen.getByTestId("card-summary")).toBeTruthy();
+    expect((screen.getByTestId("new-card-name") as HTMLInputElement).value).toBe("");
+  });
+
+  it("a phone of six digits is refused under the field and nothing is sent", async () => {
+    render(<LoyaltyScreen />);
+    fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "123" } });
+    fireEvent.click(screen.getByTestId("new-card-create"));
+    await screen.findByText("Numéro invalide (minimum 7 chiffres)");
+    expect(requests.some((r) => r.path === "/loyalty/cards/create-and-send")).toBe(false);
+  });
+
+  it("an edited contact phone must keep seven digits; a valid one is sent trimmed", async () => {
+    render(<LoyaltyScreen />);
+    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
+    fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
+    await screen.findByText("Historique — KR-NEW0001");
+    const phone = screen.getByTestId("contact-phone");
+    fireEvent.change(phone, { target: { value: " +26 1 " } });
+    fireEvent.click(screen.getByTestId("contact-save"));
+    await screen.findByText("Numéro invalide (minimum 7 chiffres)");
+    expect(requests.some((r) => r.method === "patch")).toBe(false);
+    fireEvent.change(phone, { target: { value: "  034 22 222 22 " } });
+    fireEvent.click(screen.getByTestId("contact-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Contact mis à jour ✓"));
+    expect(requests.find((r) => r.method === "patch")).toEqual({
+      method: "patch",
+      path: "/loyalty/customers/cus_1",
+      arg: { fullName: "Hanta", phoneNumber: "034 22 222 22" },
+    });
+  });
+
+  it("a refused contact shows the back-end's text", async () => {
+    patchReply = refusedWith("Ce numéro appartient déjà à un autre client");
+    render(<LoyaltyScreen />);
+    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
+    fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
+    await screen.findByText("Historique — KR-NEW0001");
+    fireEvent.click(screen.getByTestId("contact-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Ce numéro appartient déjà à un autre client"));
+  });
+});

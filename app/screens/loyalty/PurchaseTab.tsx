@@ -1,0 +1,237 @@
+import { lazy, Suspense, useState } from "react";
+import { StyleSheet, Text, View } from "react-native";
+import { TextField } from "@/components/TextField";
+import { useAction } from "@/hooks/useAction";
+import type { LoyaltyCard } from "@/models/loyalty";
+import { errorText } from "@/services/api/api";
+import { addPurchase, searchCard, validateReward } from "@/services/api/loyaltyService";
+import { Alert } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import { readTypedNumber } from "@/utils/typedNumber";
+import { openCamera, stopCamera } from "./camera";
+import { ActionButton, CardSummary, LOYALTY_COLORS, loyaltyStyles, PointsStepper } from "./loyaltyParts";
+import { cardThreshold, isGiftDue, maxPurchasePoints, normaliseScan, TEXTS } from "./loyaltyRules";
+
+// The decoder comes with the scanner, fetched the first time the camera opens.
+const QrScannerSheet = lazy(() => import("./QrScannerSheet").then((m) => ({ default: m.QrScannerSheet })));
+
+export interface PurchaseSelection {
+  search: string;
+  card: LoyaltyCard | null;
+}
+
+/** "Achat": finds a card by code, phone or QR code, records purchases and validates gifts. */
+export function PurchaseTab(props: {
+  k: number;
+  selection: PurchaseSelection;
+  onSelection: (next: PurchaseSelection) => void;
+  /** Renews the shared data and the card list. */
+  refresh: () => Promise<void>;
+}) {
+  const { k, selection, onSelection } = props;
+  const { card } = selection;
+  const [searchError, setSearchError] = useState<string | null>(null);
+  const [amount, setAmount] = useState("");
+  const [note, setNote] = useState("");
+  const [points, setPoints] = useState(1);
+  const [purchaseError, setPurchaseError] = useState<string | null>(null);
+  const [camera, setCamera] = useState<MediaStream | null>(null);
+
+  const search = useAction(async (typed: string) => {
+    const text = typed.trim();
+    setSearchError(null);
+    if (text === "") {
+      setSearchError(TEXTS.searchEmpty);
+      return;
+    }
+    try {
+      const found = await searchCard(text);
+      onSelection({ search: found.cardCode, card: found });
+      setPoints(1);
+    } catch (error) {
+      onSelection({ search: typed, card: null });
+      setSearchError(errorText(error, TEXTS.notFound));
+    }
+  });
+
+  const scan = useAction(async () => {
+    const stream = await openCamera();
+    if (!stream) {
+      Alert.alert(brandName(), TEXTS.cameraRefused);
+      return;
+    }
+    setCamera(stream);
+  });
+
+  const closeCamera = () => {
+    stopCamera(camera);
+    setCamera(null);
+  };
+
+  const ending = async (text: string) => {
+    await props.refresh();
+    Alert.alert(brandName(), text);
+  };
+
+  const purchase = useAction(async () => {
+    if (!card) return;
+    setPurchaseError(null);
+    if (isGiftDue(card, k)) {
+      setPurchaseError(TEXTS.giftFirst);
+      return;
+    }
+    const value = amount.trim() === "" ? null : readTypedNumber(amount);
+    if (value === null || value <= 0) {
+      setPurchaseError(TEXTS.amountInvalid);
+      return;
+    }
+    try {
+      const trimmedNote = note.trim();
+      const next = await addPurchase(card.id, {
+        amount: value,
+        points: Math.min(points, maxPurchasePoints(card, k)),
+        ...(trimmedNote ? { note: trimmedNote } : {}),
+      });
+      onSelection({ search: selection.search, card: next });
+      setAmount("");
+      setNote("");
+      setPoints(1);
+      await ending(TEXTS.purchaseDone);
+    } catch (error) {
+      Alert.alert(brandName(), errorText(error, TEXTS.operationFailed));
+    }
+  });
+
+  const gift = useAction(async () => {
+    if (!card) return;
+    try {
+      const next = await validateReward(card.id);
+      onSelection({ search: selection.search, card: next });
+      await ending(TEXTS.giftDone);
+    } catch (error) {
+      Alert.alert(brandName(), errorText(error, TEXTS.operationFailed));
+    }
+  });
+
+  const due = card ? isGiftDue(card, k) : false;
+  const writing = purchase.busy || gift.busy;
+  return (
+    <View style={styles.tab}>
+      <View style={loyaltyStyles.section}>
+        <Text style={loyaltyStyles.sectionTitle}>Rechercher une carte</Text>
+        <TextField
+          label="Code carte ou numéro de téléphone"
+          placeholder="KR-XXXXXX ou +261 34…"
+          value={selection.search}
+          onChangeText={(text) => {
+            setSearchError(null);
+            onSelection({ search: text, card });
+          }}
+          onSubmitEditing={() => void search.run(selection.search)}
+          status={searchError ? "error" : undefined}
+          helper={searchError ?? undefined}
+          autoCapitalize="characters"
+          testID="purchase-search"
+        />
+        <View style={loyaltyStyles.row}>
+          <ActionButton
+            label="Rechercher"
+            busyLabel="Recherche…"
+            busy={search.busy}
+            flex
+            onPress={() => void search.run(selection.search)}
+            testID="purchase-search-button"
+          />
+          <ActionButton
+            label="Scanner QR"
+            busy={scan.busy || camera !== null}
+            outline
+            flex
+            onPress={() => void scan.run()}
+            testID="purchase-scan"
+          />
+        </View>
+      </View>
+
+      {card ? (
+        <View style={loyaltyStyles.section}>
+          <CardSummary card={card} k={k} />
+          {due ? (
+            <View
+              style={{
+                gap: 10,
+                padding: 14,
+                borderRadius: 12,
+                backgroundColor: LOYALTY_COLORS.amberBackground,
+              }}
+            >
+              <Text style={{ color: LOYALTY_COLORS.amberText, fontWeight: "700", fontSize: 15 }}>
+                {`🎁 ${cardThreshold(card, k)} achats atteints — cadeau disponible !`}
+              </Text>
+              <ActionButton
+                label="Valider le cadeau"
+                busy={gift.busy}
+                disabled={writing}
+                colour={LOYALTY_COLORS.amber}
+                onPress={() => void gift.run()}
+                testID="purchase-gift"
+              />
+            </View>
+          ) : null}
+          <Text style={loyaltyStyles.sectionTitle}>Enregistrer un achat</Text>
+          <TextField
+            label="Montant (Ar) *"
+            placeholder="Ex : 15000"
+            keyboardType="decimal-pad"
+            inputMode="decimal"
+            value={amount}
+            onChangeText={(text) => {
+              setPurchaseError(null);
+              setAmount(text);
+            }}
+            status={purchaseError ? "error" : undefined}
+            helper={purchaseError ?? undefined}
+            testID="purchase-amount"
+          />
+          <TextField
+            label="Note (optionnel)"
+            placeholder="Ex : Menu crêpe complète"
+            value={note}
+            onChangeText={setNote}
+            testID="purchase-note"
+          />
+          <View style={loyaltyStyles.field}>
+            <Text style={loyaltyStyles.label}>Points à ajouter</Text>
+            <PointsStepper value={points} max={maxPurchasePoints(card, k)} onChange={setPoints} />
+          </View>
+          <ActionButton
+            label="Ajouter l'achat"
+            busy={purchase.busy}
+            disabled={writing}
+            onPress={() => void purchase.run()}
+            testID="purchase-add"
+          />
+        </View>
+      ) : null}
+
+      {camera ? (
+        <Suspense fallback={null}>
+          <QrScannerSheet
+            stream={camera}
+            onClose={closeCamera}
+            onRead={(text) => {
+              closeCamera();
+              void search.run(normaliseScan(text));
+            }}
+          />
+        </Suspense>
+      ) : null}
+    </View>
+  );
+}
+
+const styles = StyleSheet.create({
+  tab: { gap: 16 },
+  giftBox: { gap: 10, padding: 14, borderRadius: 12, backgroundColor: LOYALTY_COLORS.amberBackground },
+  giftText: { color: LOYALTY_COLORS.amberText, fontWeight: "700", fontSize: 15 },
+});

@@ -1,0 +1,187 @@
+/**
+ * The loyalty desk's rules: thresholds, the welcome message and its channels, scanned texts, and
+ * the new-card flow with the alert it ends on.
+ */
+import type { CreateAndSendResult, LoyaltyCard, PurchaseBody } from "@/models/loyalty";
+import { INITIAL_PHONE, isAcceptablePhone } from "@/models/phone";
+import { errorText } from "@/services/api/api";
+import { readTypedNumber } from "@/utils/typedNumber";
+
+export const DEFAULT_THRESHOLD = 10;
+export const DEFAULT_REWARD_LABEL = "1 crêpe offerte";
+
+export const TEXTS = {
+  phoneInvalid: "Numéro invalide (minimum 7 chiffres)",
+  createFailed: "Erreur lors de la création",
+  sentByWhatsapp: "Carte créée et envoyée par WhatsApp ✓",
+  notConnected: "Carte créée. WhatsApp non connecté — envoyez manuellement.",
+  openFailed: "Impossible d'ouvrir l'application demandée.",
+  searchEmpty: "Entrez un code carte ou un numéro de téléphone",
+  notFound: "Carte introuvable",
+  cameraRefused: "Permission caméra requise pour scanner.",
+  giftFirst: "Cadeau disponible — validez le cadeau avant d'ajouter un achat",
+  amountInvalid: "Montant invalide (doit être supérieur à 0)",
+  purchaseDone: "Achat enregistré.",
+  giftDone: "Cadeau validé !",
+  operationFailed: "Opération échouée",
+  queued: "Message WhatsApp en file d'attente ✓",
+  sendFailed: "Envoi impossible",
+  historyFailed: "Impossible de charger l'historique.",
+  contactSaved: "Contact mis à jour ✓",
+  contactFailed: "Erreur lors de la mise à jour",
+} as const;
+
+/** K: the organisation's threshold, 10 when unset or not a positive number. */
+export function organisationThreshold(value: number | null | undefined): number {
+  return typeof value === "number" && Number.isFinite(value) && value >= 1
+    ? Math.floor(value)
+    : DEFAULT_THRESHOLD;
+}
+
+/** A card's threshold: its own, else K. */
+export function cardThreshold(card: Pick<LoyaltyCard, "rewardThreshold">, k: number): number {
+  const own = card.rewardThreshold;
+  return typeof own === "number" && Number.isFinite(own) && own >= 1 ? Math.floor(own) : k;
+}
+
+export function isGiftDue(
+  card: Pick<LoyaltyCard, "currentStampCount" | "rewardThreshold">,
+  k: number,
+): boolean {
+  return (card.currentStampCount ?? 0) >= cardThreshold(card, k);
+}
+
+/** The highest number of points a purchase may add: what is left to the threshold, at least 1. */
+export function maxPurchasePoints(
+  card: Pick<LoyaltyCard, "currentStampCount" | "rewardThreshold">,
+  k: number,
+) {
+  return Math.max(1, cardThreshold(card, k) - (card.currentStampCount ?? 0));
+}
+
+/** The filled share of the progress bar, in per cent. */
+export function progressPercent(count: number, threshold: number): number {
+  return Math.min(((count ?? 0) / Math.max(threshold, 1)) * 100, 100);
+}
+
+/** The text sent to a new customer by text message or the share sheet. */
+export function welcomeMessage(args: {
+  name: string;
+  brand: string;
+  qrCodeValue: string;
+  cardCode: string;
+  k: number;
+}): string {
+  const name = args.name.trim();
+  return [
+    name ? `Bonjour ${name} ! 🥞` : "Bonjour ! 🥞",
+    "",
+    `Bienvenue chez ${args.brand} ! Voici votre carte de fidélité :`,
+    args.qrCodeValue,
+    `Code : ${args.cardCode}`,
+    "",
+    "🎁 Comment ça marche ?",
+    `Chaque achat vous rapporte 1 point. Après ${args.k} points, profitez d'une crêpe offerte !`,
+    "",
+    "Consultez votre solde à tout moment via le lien ci-dessus.",
+  ].join("\n");
+}
+
+/** The "sms:" address of a message: the phone keeps only "+" and digits, the body is escaped. */
+export function smsAddress(phone: string, message: string): string {
+  return `sms:${phone.replace(/[^+\d]/g, "")}?body=${encodeURIComponent(message)}`;
+}
+
+/** The card code a scanned text stands for: a code itself, or the code inside a card's address. */
+export function normaliseScan(raw: string): string {
+  const text = raw.trim();
+  if (/^kr-/i.test(text)) return text.toUpperCase();
+  for (const marker of ["/c/", "/cards/"]) {
+    const match = new RegExp(`${marker.replace(/\//g, "\\/")}([^/?#]+)`, "i").exec(text);
+    if (match) return match[1];
+  }
+  return text;
+}
+
+export function listCaption(total: number, query: string): string {
+  return query ? `${total} résultat(s) pour "${query}"` : `${total} carte(s) au total`;
+}
+
+export type FallbackChannel = "sms" | "share" | null;
+
+export interface NewCardForm {
+  name: string;
+  phone: string;
+  amount: string;
+  points: number;
+  note: string;
+}
+
+export const EMPTY_FORM: NewCardForm = { name: "", phone: INITIAL_PHONE, amount: "", points: 1, note: "" };
+
+export interface CreateFlowDeps {
+  createAndSendCard: (body: { fullName: string; phoneNumber: string }) => Promise<CreateAndSendResult>;
+  addPurchase: (id: string, body: PurchaseBody) => Promise<LoyaltyCard>;
+  /** Renews the shared data and the card list; its failures are not the creation's. */
+  refresh: () => Promise<void>;
+  /** Sends the welcome message by the fallback channel; false when the application did not open. */
+  sendWelcome: (channel: "sms" | "share", card: LoyaltyCard, name: string, phone: string) => Promise<boolean>;
+}
+
+export type CreateFlowResult =
+  | { kind: "refused"; phoneError?: string; amountError?: string }
+  | { kind: "failed"; alert: string }
+  | { kind: "created"; card: LoyaltyCard; alert: string | null };
+
+/**
+ * Creates the card of the form (the form's values are read once, at the start: the caller may
+ * empty the form as soon as the card exists), records the first purchase when an amount is given,
+ * then tells the outcome. A failed first purchase is named in the one alert the flow ends on.
+ */
+export async function runCreateFlow(
+  form: NewCardForm,
+  channel: FallbackChannel,
+  deps: CreateFlowDeps,
+): Promise<CreateFlowResult> {
+  const sent = {
+    fullName: form.name.trim(),
+    phoneNumber: form.phone.trim(),
+    amount: form.amount,
+    points: form.points,
+    note: form.note.trim(),
+  };
+  if (!isAcceptablePhone(sent.phoneNumber)) return { kind: "refused", phoneError: TEXTS.phoneInvalid };
+  const typedAmount = sent.amount.trim() === "" ? null : readTypedNumber(sent.amount);
+  if (sent.amount.trim() !== "" && typedAmount === null)
+    return { kind: "refused", amountError: TEXTS.amountInvalid };
+  let created: CreateAndSendResult;
+  try {
+    created = await deps.createAndSendCard({ fullName: sent.fullName, phoneNumber: sent.phoneNumber });
+  } catch (error) {
+    return { kind: "failed", alert: errorText(error, TEXTS.createFailed) };
+  }
+  let card = created.card;
+  const lines: string[] = [];
+  if (typedAmount !== null && typedAmount > 0) {
+    try {
+      card = await deps.addPurchase(card.id, {
+        amount: typedAmount,
+        points: sent.points,
+        ...(sent.note ? { note: sent.note } : {}),
+        skipWhatsapp: true,
+      });
+    } catch (error) {
+      lines.push(`Carte créée (${card.cardCode}) mais premier achat échoué : ${errorText(error, "erreur")}`);
+    }
+  }
+  await deps.refresh().catch(() => undefined);
+  if (created.whatsappSent) {
+    lines.push(TEXTS.sentByWhatsapp);
+  } else if (channel) {
+    const opened = await deps.sendWelcome(channel, card, sent.fullName, sent.phoneNumber).catch(() => false);
+    if (!opened) lines.push(TEXTS.openFailed);
+  } else {
+    lines.push(TEXTS.notConnected);
+  }
+  return { kind: "created", card, alert: lines.length > 0 ? lines.join("\n\n") : null };
+}

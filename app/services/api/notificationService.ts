@@ -1,0 +1,50 @@
+/** Message types and broadcasts to customers (answers under the body's `result`). */
+import { api, apiPath, endpoint } from "@/services/api/api";
+
+export interface NotificationTemplate {
+  id: string;
+  name: string;
+  emoji: string;
+  defaultText: string;
+  sortOrder: number;
+  isActive: boolean;
+}
+
+export interface SendNotificationResult {
+  queued: number;
+}
+
+export function listNotificationTemplates(): Promise<NotificationTemplate[]> {
+  return endpoint<NotificationTemplate[]>(api.get("/notifications/templates"), "result");
+}
+
+export function createNotificationTemplate(body: {
+  name: string;
+  emoji: string;
+  defaultText: string;
+  sortOrder: number;
+}): Promise<NotificationTemplate> {
+  const sent = {
+    name: body.name,
+    emoji: body.emoji,
+    defaultText: body.defaultText,
+    sortOrder: body.sortOrder,
+  };
+  return endpoint<NotificationTemplate>(api.post("/notifications/templates", sent), "result");
+}
+
+export function updateNotificationTemplate(
+  id: string,
+  body: { name: string; emoji: string; defaultText: string },
+): Promise<NotificationTemplate> {
+  const sent = { name: body.name, emoji: body.emoji, defaultText: body.defaultText };
+  return endpoint<NotificationTemplate>(api.patch(apiPath`/notifications/templates/${id}`, sent), "result");
+}
+
+export function deleteNotificationTemplate(id: string): Promise<void> {
+  return endpoint<void>(api.delete(apiPath`/notifications/templates/${id}`), "none");
+}
+
+export function sendNotification(message: string): Promise<SendNotificationResult> {
+  return endpoint<SendNotificationResult>(api.post("/notifications/send", { message }), "result");
+}
