@@ -107,7 +107,6 @@ const palette = {
   green25: "#F0FDF4",
   green300: "#86EFAC",
   red300: "#FCA5A5",
-  amber700: "#B45309",
   black40: "rgba(0, 0, 0, 0.4)",
 } as const;
 

@@ -81,15 +81,25 @@ describe("spoken announcements in the host window", {
   let host;
   let engine;
 
-  const speakInPage = (text) =>
-    host.driver.executeAsyncScript(
+  const speechLog = () => host.driver.executeScript("return window.__speechLog || []");
+  // The entry of the text handed over last by `speakInPage`, never an older one.
+  let handedCount = 0;
+  const speakInPage = async (text) => {
+    const before = (await speechLog()).length;
+    await host.driver.executeAsyncScript(
       `const done = arguments[arguments.length - 1];
        ${WATCH_ENGINE}
        window.__BRUNORA_E2E__.speak(arguments[0]).then(() => done(window.__speechLog.length), (e) => done(String(e)));`,
       text,
     );
-  const speechLog = () => host.driver.executeScript("return window.__speechLog || []");
-  const lastSpeech = async () => (await speechLog()).at(-1);
+    await waitFor(async () => (await speechLog()).some((e, i) => i >= before && e.text === text), {
+      timeout: 10_000,
+      what: "the text handed to the speech engine",
+    });
+    handedCount = (await speechLog()).length;
+    return handedCount;
+  };
+  const lastSpeech = async () => (await speechLog())[handedCount - 1];
   const settled = (entry) => entry && (entry.endedAt || entry.failedAt);
 
   before(async () => {
