@@ -2,6 +2,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+import { reactNativeDeepImports } from "./scripts/reactNativeImports";
 
 const extensions = [
   ".web.tsx",
@@ -42,7 +43,7 @@ const isTest = process.env.VITEST === "true";
 const dev = process.env.NODE_ENV !== "production";
 
 export default defineConfig({
-  plugins: [react(), preloadFonts()],
+  plugins: [react(), preloadFonts(), reactNativeDeepImports()],
   publicDir: "app/public",
   resolve: {
     extensions,
