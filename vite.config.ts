@@ -2,7 +2,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
-import { reactNativeDeepImports } from "./scripts/reactNativeImports";
+import { indexImports } from "./scripts/barrelImports";
 
 const extensions = [
   ".web.tsx",
@@ -43,7 +43,20 @@ const isTest = process.env.VITEST === "true";
 const dev = process.env.NODE_ENV !== "production";
 
 export default defineConfig({
-  plugins: [react(), preloadFonts(), reactNativeDeepImports()],
+  plugins: [
+    react(),
+    preloadFonts(),
+    indexImports(fileURLToPath(new URL(".", import.meta.url)), {
+      "react-native": "react-native-web",
+      "react-native-web": "react-native-web",
+      "@react-navigation/native": "@react-navigation/native",
+      "@react-navigation/core": "@react-navigation/core",
+      "@react-navigation/routers": "@react-navigation/routers",
+      "@react-navigation/elements": "@react-navigation/elements",
+      "@react-navigation/native-stack": "@react-navigation/native-stack",
+      "@react-navigation/bottom-tabs": "@react-navigation/bottom-tabs",
+    }),
+  ],
   publicDir: "app/public",
   resolve: {
     extensions,
