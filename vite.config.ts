@@ -2,7 +2,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
-import { indexImports } from "./scripts/barrelImports";
+import { indexImports } from "./scripts/barrelImports.ts";
 
 const extensions = [
   ".web.tsx",
