@@ -244,17 +244,32 @@ async function startHost(watcher) {
     );
     const paint = await driver.executeScript(paintScript);
     await driver.quit().catch(() => {});
-    return { ...screen, firstPaintMs: paint.at - startedAt, memory };
+    return { ...screen, firstPaintMs: paint.at - startedAt, steps: stepsOf(paint, startedAt), memory };
   } finally {
     await stopAll(children);
     await removeFolder(home);
   }
 }
 
+// The page's own steps, as absolute times: its navigation's start, the first script received,
+// that script run (DOMContentLoaded follows module scripts) and the first paint.
 const paintScript = `
   const paints = performance.getEntriesByType("paint");
   const paint = paints.find((e) => e.name === "first-contentful-paint") ?? paints.find((e) => e.name === "first-paint");
-  return paint ? { at: performance.timeOrigin + paint.startTime } : { at: NaN };`;
+  const origin = performance.timeOrigin;
+  const nav = performance.getEntriesByType("navigation")[0];
+  const script = performance.getEntriesByType("resource").find((e) => /\\/assets\\/index-[^/]*\\.js/.test(e.name));
+  return {
+    at: paint ? origin + paint.startTime : NaN,
+    steps: {
+      navigation: origin,
+      script: script?.responseEnd > 0 ? origin + script.responseEnd : NaN,
+      ran: nav ? origin + nav.domContentLoadedEventEnd : NaN,
+    },
+  };`;
+
+const stepsOf = (paint, startedAt) =>
+  Object.fromEntries(Object.entries(paint.steps ?? {}).map(([step, at]) => [step, at - startedAt]));
 
 async function startChromium(watcher, address) {
   const profile = mkdtempSync(path.join(tmpdir(), "brunora-bench-chromium-"));
@@ -288,7 +303,7 @@ async function startChromium(watcher, address) {
       .find((p) => p.url().startsWith(address));
     const paint = await page.evaluate(`(() => {${paintScript}})()`);
     await cdp.close().catch(() => {});
-    return { ...screen, firstPaintMs: paint.at - startedAt, memory };
+    return { ...screen, firstPaintMs: paint.at - startedAt, steps: stepsOf(paint, startedAt), memory };
   } finally {
     await stopAll([browser]);
     await removeFolder(profile);
@@ -385,6 +400,14 @@ try {
     console.log(
       `  ${who.padEnd(10)} ${spread(r.map((x) => x.mapMs)).padEnd(20)} ${spread(r.map((x) => x.firstPaintMs)).padEnd(20)} ${spread(r.map((x) => x.contentMs))}`,
     );
+  }
+  console.log(
+    "  page steps, median ms from process start: navigation start, first script received, script run",
+  );
+  for (const who of contenders) {
+    const r = results[who];
+    const step = (name) => fmt(median(r.map((x) => x.steps?.[name] ?? NaN)));
+    console.log(`  ${who.padEnd(10)} ${step("navigation")} / ${step("script")} / ${step("ran")}`);
   }
   for (const who of contenders)
     console.log(
