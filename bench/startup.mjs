@@ -268,8 +268,14 @@ const paintScript = `
     },
   };`;
 
+// (A step the page could not time comes back through WebDriver as null.)
 const stepsOf = (paint, startedAt) =>
-  Object.fromEntries(Object.entries(paint.steps ?? {}).map(([step, at]) => [step, at - startedAt]));
+  Object.fromEntries(
+    Object.entries(paint.steps ?? {}).map(([step, at]) => [
+      step,
+      typeof at === "number" ? at - startedAt : NaN,
+    ]),
+  );
 
 async function startChromium(watcher, address) {
   const profile = mkdtempSync(path.join(tmpdir(), "brunora-bench-chromium-"));
