@@ -1,12 +1,13 @@
+import i18next from "i18next";
+import { initReactI18next } from "react-i18next";
 import { I18nManager } from "react-native";
 import { loadString } from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage/keys";
 import en, { type Translations } from "./en";
 import fr from "./fr";
-import { Translator } from "./translator";
 
 /** The interface's own translation instance (also handed to react-i18next). */
-const i18n = new Translator();
+const i18n = i18next.createInstance().use(initReactI18next);
 
 export type AppLanguage = "en" | "fr";
 
@@ -63,7 +64,16 @@ export function initI18n(): Promise<typeof i18n> {
   if (!initialising) {
     const lng = pickInitialLanguage(loadString(StorageKeys.languageTag), deviceLanguageTags);
     initialising = i18n
-      .init({ resources, lng, fallbackLng: FALLBACK_LANGUAGE, defaultNS: "common" })
+      .init({
+        resources,
+        lng,
+        fallbackLng: FALLBACK_LANGUAGE,
+        supportedLngs: ["en", "fr"],
+        ns: Object.keys(en),
+        defaultNS: "common",
+        interpolation: { escapeValue: false },
+        returnNull: false,
+      })
       .then(() => i18n);
   }
   return initialising;

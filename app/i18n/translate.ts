@@ -1,7 +1,7 @@
+import type { TOptions } from "i18next";
 import { useSyncExternalStore } from "react";
 import type { Translations } from "./en";
 import { i18n } from "./i18n";
-import type { TranslateOptions } from "./translator";
 
 type Join<K, P> = K extends string ? (P extends string ? `${K}:${P}` : never) : never;
 
@@ -10,7 +10,7 @@ export type TxKeyPath = {
   [N in keyof Translations]: Join<N, keyof Translations[N]>;
 }[keyof Translations];
 
-export type TxOptions = TranslateOptions;
+export type TxOptions = TOptions;
 
 /**
  * The key's text in the current language, falling back to English, then to the key itself.
