@@ -5,49 +5,26 @@
  * `endpoint`, which turns a failure into an error and unwraps the answer's envelope.
  */
 
+import {
+  type ApisauceInstance,
+  create,
+  type PROBLEM_CODE,
+  type ApiResponse as SauceResponse,
+} from "apisauce";
+import type { AxiosAdapter, AxiosRequestConfig } from "axios";
 import { API_URL } from "@/config";
 import type { OrganizationSummary } from "@/models/auth";
 
-/** Why a request failed: the answer's status class, or what kept an answer from arriving. */
-export type ApiProblem =
-  | "CLIENT_ERROR"
-  | "SERVER_ERROR"
-  | "TIMEOUT_ERROR"
-  | "CONNECTION_ERROR"
-  | "NETWORK_ERROR"
-  | "CANCEL_ERROR"
-  | "UNKNOWN_ERROR";
-
-interface ApiOkResponse<T> {
-  ok: true;
-  problem: null;
-  originalError: null;
-  data?: T;
-  status?: number;
-  headers?: Record<string, string>;
-}
-
-interface ApiErrorResponse<U> {
-  ok: false;
-  problem: ApiProblem;
-  originalError: unknown;
-  data?: U;
-  status?: number;
-  headers?: Record<string, string>;
-}
+export type ApiProblem = PROBLEM_CODE;
 
 /**
  * What every client operation resolves to: `ok`, `status` (absent when no answer arrived), `data`
  * (the body parsed as JSON, the raw text when it is not JSON, empty when there is none) and
  * `problem` (null when ok, else the transport's code).
  */
-export type ApiResponse<T = unknown, U = T> = ApiOkResponse<T> | ApiErrorResponse<U>;
+export type ApiResponse<T = unknown, U = T> = SauceResponse<T, U>;
 
-export interface RequestOptions {
-  /** Extra request headers (the bearer is added by the client). */
-  headers?: Record<string, string>;
-  /** Milliseconds before the request is given up as TIMEOUT_ERROR; the client's own by default. */
-  timeout?: number;
+export interface RequestOptions extends AxiosRequestConfig {
   /** A 401 answer is returned as is: no refresh, no repeat. */
   skipAuthRefresh?: boolean;
   /** A 401 answer may start the shared refresh and one repeat (the repeat itself is sent with false). */
@@ -75,65 +52,8 @@ export const REQUEST_TIMEOUT_MS = 10000;
 export interface ApiClientConfig {
   baseURL: string;
   timeout?: number;
-  /** Replaces the HTTP layer (tests); the page's `fetch` by default. */
-  fetch?: typeof fetch;
-}
-
-/** The problem of an answer's status: none for 2xx, the client or server class, else unknown. */
-export function problemOfStatus(status: number): ApiProblem | null {
-  if (status >= 200 && status < 300) return null;
-  if (status >= 400 && status < 500) return "CLIENT_ERROR";
-  if (status >= 500 && status < 600) return "SERVER_ERROR";
-  return "UNKNOWN_ERROR";
-}
-
-/**
- * The query of a request: keys with no value (undefined or null) are left out, a list repeats its
- * key as `key[]`, a date is written in ISO form and any other object as JSON.
- */
-export function queryString(query: object | undefined): string {
-  if (!query) return "";
-  const parts: string[] = [];
-  const add = (key: string, value: unknown) => {
-    if (value === undefined || value === null) return;
-    const text =
-      value instanceof Date
-        ? value.toISOString()
-        : typeof value === "object"
-          ? JSON.stringify(value)
-          : String(value);
-    parts.push(`${encodeURIComponent(key)}=${encodeURIComponent(text)}`);
-  };
-  for (const [key, value] of Object.entries(query)) {
-    if (Array.isArray(value)) for (const item of value) add(`${key}[]`, item);
-    else add(key, value);
-  }
-  return parts.length ? `?${parts.join("&")}` : "";
-}
-
-function joinURL(baseURL: string, path: string): string {
-  if (/^[a-z][a-z\d+.-]*:\/\//i.test(path)) return path;
-  if (!path) return baseURL;
-  return `${baseURL.replace(/\/+$/, "")}/${path.replace(/^\/+/, "")}`;
-}
-
-function parseBody(text: string): unknown {
-  if (text === "") return text;
-  try {
-    return JSON.parse(text);
-  } catch {
-    return text;
-  }
-}
-
-function isRawBody(body: unknown): body is BodyInit {
-  return (
-    typeof body === "string" ||
-    (typeof FormData !== "undefined" && body instanceof FormData) ||
-    (typeof Blob !== "undefined" && body instanceof Blob) ||
-    (typeof URLSearchParams !== "undefined" && body instanceof URLSearchParams) ||
-    body instanceof ArrayBuffer
-  );
+  /** Replaces the HTTP layer (tests). */
+  adapter?: AxiosAdapter;
 }
 
 function isRecord(value: unknown): value is Record<string, unknown> {
@@ -145,23 +65,24 @@ function nonEmptyString(value: unknown): value is string {
 }
 
 export class ApiClient {
-  private baseURL: string;
-  private readonly timeout: number;
-  private readonly fetcher: typeof fetch | undefined;
+  private readonly sauce: ApisauceInstance;
   private accessToken: string | null = null;
   private refreshToken: string | null = null;
   private handlers: AuthHandlers = {};
   private refreshInFlight: Promise<boolean> | null = null;
 
   constructor(config: ApiClientConfig) {
-    this.baseURL = config.baseURL;
-    this.timeout = config.timeout ?? REQUEST_TIMEOUT_MS;
-    this.fetcher = config.fetch;
+    this.sauce = create({
+      baseURL: config.baseURL,
+      timeout: config.timeout ?? REQUEST_TIMEOUT_MS,
+      headers: { Accept: "application/json", "Content-Type": "application/json" },
+      ...(config.adapter ? { adapter: config.adapter } : {}),
+    });
   }
 
   /** Points the client at another back-end (tests and tools). */
   setBaseURL(baseURL: string): void {
-    this.baseURL = baseURL;
+    this.sauce.setBaseURL(baseURL);
   }
 
   /** Replaces the handlers and the token pair held in memory (an absent token becomes null). */
@@ -197,11 +118,12 @@ export class ApiClient {
     arg: unknown,
     options: RequestOptions = {},
   ): Promise<ApiResponse<T>> {
-    const { skipAuthRefresh = false, retryOnUnauthorized = true, headers: extra, timeout } = options;
-    const headers: Record<string, string> = { ...extra };
+    const { skipAuthRefresh = false, retryOnUnauthorized = true, ...rest } = options;
+    const headers: Record<string, string> = { ...((rest.headers as Record<string, string>) ?? {}) };
     if (this.accessToken) headers.Authorization = `Bearer ${this.accessToken}`;
+    const config: AxiosRequestConfig = { ...rest, headers };
 
-    const response = await this.send<T>(method, path, arg, headers, timeout);
+    const response = await this.send<T>(method, path, arg, config);
     if (response.status === 401 && !skipAuthRefresh && retryOnUnauthorized) {
       const refreshed = await this.runTokenRefresh();
       if (refreshed) {
@@ -211,66 +133,18 @@ export class ApiClient {
     return response;
   }
 
-  /** One exchange; never throws: a failure becomes the response's problem. */
   private async send<T>(
     method: Method,
     path: string,
     arg: unknown,
-    extraHeaders: Record<string, string>,
-    timeout = this.timeout,
+    config: AxiosRequestConfig,
   ): Promise<ApiResponse<T>> {
-    const withQuery = method === "get" || method === "delete";
-    const url =
-      joinURL(this.baseURL, path) + (withQuery ? queryString((arg ?? undefined) as object | undefined) : "");
-    const headers: Record<string, string> = { Accept: "application/json", ...extraHeaders };
-    let body: BodyInit | undefined;
-    if (!withQuery && arg !== undefined) {
-      if (isRawBody(arg)) body = arg;
-      else {
-        body = JSON.stringify(arg);
-        headers["Content-Type"] ??= "application/json";
-      }
-    }
-    const fetcher = this.fetcher ?? globalThis.fetch;
-    let timedOut = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const expiry = new Promise<never>((_, reject) => {
-      timer = setTimeout(() => {
-        timedOut = true;
-        reject(new Error(`timeout of ${timeout}ms exceeded`));
-      }, timeout);
-    });
-    try {
-      const answer = await Promise.race([
-        fetcher(url, { method: method.toUpperCase(), headers, body }).then(async (reply) => ({
-          reply,
-          text: await reply.text(),
-        })),
-        expiry,
-      ]);
-      const { reply, text } = answer;
-      const data = parseBody(text) as T;
-      const replyHeaders: Record<string, string> = {};
-      reply.headers.forEach((value, key) => {
-        replyHeaders[key] = value;
-      });
-      const problem = problemOfStatus(reply.status);
-      return problem
-        ? {
-            ok: false,
-            problem,
-            originalError: new Error(`status ${reply.status}`),
-            data,
-            status: reply.status,
-            headers: replyHeaders,
-          }
-        : { ok: true, problem: null, originalError: null, data, status: reply.status, headers: replyHeaders };
-    } catch (error) {
-      const problem: ApiProblem = timedOut ? "TIMEOUT_ERROR" : "NETWORK_ERROR";
-      return { ok: false, problem, originalError: error };
-    } finally {
-      clearTimeout(timer);
-    }
+    const response =
+      method === "get" || method === "delete"
+        ? await this.sauce[method]<T>(path, (arg ?? {}) as object, config)
+        : await this.sauce[method]<T>(path, arg, config);
+    if (response.status === null || response.status === undefined) delete response.status;
+    return response;
   }
 
   /** The shared refresh: at most one in flight; every 401 that arrives meanwhile waits on it. */
