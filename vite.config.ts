@@ -2,6 +2,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+import { indexImports } from "./scripts/barrelImports.ts";
 
 const extensions = [
   ".web.tsx",
@@ -38,11 +39,51 @@ function preloadFonts(): Plugin {
   };
 }
 
+/**
+ * apisauce asks for axios with `require`, which gives axios's prebuilt browser bundle: every adapter
+ * and helper in one piece. The build takes axios's own ES modules instead (its browser field already
+ * swaps the Node adapter and platform for empty or browser ones) and leaves the fetch adapter out
+ * the same way: in a page axios sends with XMLHttpRequest, the first adapter of its defaults, so the
+ * fetch one is never picked.
+ */
+function axiosModules(root: string): Plugin {
+  const axios = `${root}node_modules/axios/`;
+  return {
+    name: "brunora-axios-modules",
+    apply: "build",
+    enforce: "pre",
+    resolveId(source, importer) {
+      if (source === "axios") return `${axios}index.js`;
+      if (
+        source === "./fetch.js" &&
+        importer?.replaceAll("\\", "/").endsWith("/axios/lib/adapters/adapters.js")
+      )
+        return `${axios}lib/helpers/null.js`;
+      return null;
+    },
+  };
+}
+
+const root = fileURLToPath(new URL(".", import.meta.url));
 const isTest = process.env.VITEST === "true";
 const dev = process.env.NODE_ENV !== "production";
 
 export default defineConfig({
-  plugins: [react(), preloadFonts()],
+  plugins: [
+    react(),
+    preloadFonts(),
+    axiosModules(root),
+    indexImports(root, {
+      "react-native": "react-native-web",
+      "react-native-web": "react-native-web",
+      "@react-navigation/native": "@react-navigation/native",
+      "@react-navigation/core": "@react-navigation/core",
+      "@react-navigation/routers": "@react-navigation/routers",
+      "@react-navigation/elements": "@react-navigation/elements",
+      "@react-navigation/native-stack": "@react-navigation/native-stack",
+      "@react-navigation/bottom-tabs": "@react-navigation/bottom-tabs",
+    }),
+  ],
   publicDir: "app/public",
   resolve: {
     extensions,
@@ -68,6 +109,11 @@ export default defineConfig({
     // server marks those as never changing. The screens a tab or tile opens are such chunks.
     assetsDir: "assets",
     rolldownOptions: {
+      onLog(level, log, handler) {
+        // The fetch adapter left out above reads as undefined where axios lists its adapters.
+        if (log.code === "IMPORT_IS_UNDEFINED" && log.id?.includes("axios")) return;
+        handler(level, log);
+      },
       output: {
         entryFileNames: "assets/[name]-[hash].js",
         chunkFileNames: "assets/[name]-[hash].js",

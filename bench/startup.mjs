@@ -12,7 +12,6 @@ import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
-import { brotliCompressSync, gzipSync, constants as zlib } from "node:zlib";
 import { chromium } from "playwright-core";
 import { Builder } from "selenium-webdriver";
 import {
@@ -25,6 +24,7 @@ import {
   sleep,
   waitFor,
 } from "../e2e/host/support.mjs";
+import { describeSizes, interfaceSizes, limits } from "../scripts/interface-size.mjs";
 
 const runs = Number(process.argv[2] ?? process.env.BENCH_RUNS ?? 7);
 // BENCH_ONLY=host (or chromium) measures one side alone, for quick comparisons while working.
@@ -42,9 +42,7 @@ const targets = {
   contentMedianMs: 900,
   hostPssMb: 80,
   totalPssMb: 250,
-  firstScriptKb: 400,
-  firstScriptBrotliKb: 120,
-  wholeInterfaceKb: 1200,
+  ...limits,
 };
 
 // ---- the pixel watcher ---------------------------------------------------------------------
@@ -246,17 +244,38 @@ async function startHost(watcher) {
     );
     const paint = await driver.executeScript(paintScript);
     await driver.quit().catch(() => {});
-    return { ...screen, firstPaintMs: paint.at - startedAt, memory };
+    return { ...screen, firstPaintMs: paint.at - startedAt, steps: stepsOf(paint, startedAt), memory };
   } finally {
     await stopAll(children);
     await removeFolder(home);
   }
 }
 
+// The page's own steps, as absolute times: its navigation's start, the first script received,
+// that script run (DOMContentLoaded follows module scripts) and the first paint.
 const paintScript = `
   const paints = performance.getEntriesByType("paint");
   const paint = paints.find((e) => e.name === "first-contentful-paint") ?? paints.find((e) => e.name === "first-paint");
-  return paint ? { at: performance.timeOrigin + paint.startTime } : { at: NaN };`;
+  const origin = performance.timeOrigin;
+  const nav = performance.getEntriesByType("navigation")[0];
+  const script = performance.getEntriesByType("resource").find((e) => /\\/assets\\/index-[^/]*\\.js/.test(e.name));
+  return {
+    at: paint ? origin + paint.startTime : NaN,
+    steps: {
+      navigation: origin,
+      script: script?.responseEnd > 0 ? origin + script.responseEnd : NaN,
+      ran: nav ? origin + nav.domContentLoadedEventEnd : NaN,
+    },
+  };`;
+
+// (A step the page could not time comes back through WebDriver as null.)
+const stepsOf = (paint, startedAt) =>
+  Object.fromEntries(
+    Object.entries(paint.steps ?? {}).map(([step, at]) => [
+      step,
+      typeof at === "number" ? at - startedAt : NaN,
+    ]),
+  );
 
 async function startChromium(watcher, address) {
   const profile = mkdtempSync(path.join(tmpdir(), "brunora-bench-chromium-"));
@@ -290,44 +309,11 @@ async function startChromium(watcher, address) {
       .find((p) => p.url().startsWith(address));
     const paint = await page.evaluate(`(() => {${paintScript}})()`);
     await cdp.close().catch(() => {});
-    return { ...screen, firstPaintMs: paint.at - startedAt, memory };
+    return { ...screen, firstPaintMs: paint.at - startedAt, steps: stepsOf(paint, startedAt), memory };
   } finally {
     await stopAll([browser]);
     await removeFolder(profile);
   }
-}
-
-// ---- sizes of the interface ----------------------------------------------------------------
-
-function listFiles(folder) {
-  return readdirSync(folder, { recursive: true })
-    .map((name) => path.join(folder, name))
-    .filter((file) => statSync(file).isFile());
-}
-
-const brotli = (bytes) =>
-  brotliCompressSync(bytes, {
-    params: { [zlib.BROTLI_PARAM_QUALITY]: 11, [zlib.BROTLI_PARAM_SIZE_HINT]: bytes.length },
-  }).length;
-
-function interfaceSizes() {
-  const entry = readFileSync(path.join(dist, "index.html"), "utf8");
-  const source = entry.match(/<script[^>]*\ssrc="([^"]+)"/)?.[1];
-  const script = readFileSync(path.join(dist, source.replace(/^\//, "")));
-  const files = listFiles(dist);
-  const chunks = files.filter((f) => f.endsWith(".js")).length - 1;
-  const all = files.map((f) => readFileSync(f));
-  const kb = (n) => n / 1024;
-  return {
-    firstScript: source,
-    firstScriptKb: kb(script.length),
-    firstScriptBrotliKb: kb(brotli(script)),
-    firstScriptGzipKb: kb(gzipSync(script, { level: 9 }).length),
-    chunks,
-    files: files.length,
-    wholeInterfaceKb: kb(all.reduce((a, b) => a + b.length, 0)),
-    wholeInterfaceBrotliKb: kb(all.reduce((a, b) => a + brotli(b), 0)),
-  };
 }
 
 // ---- report --------------------------------------------------------------------------------
@@ -421,6 +407,14 @@ try {
       `  ${who.padEnd(10)} ${spread(r.map((x) => x.mapMs)).padEnd(20)} ${spread(r.map((x) => x.firstPaintMs)).padEnd(20)} ${spread(r.map((x) => x.contentMs))}`,
     );
   }
+  console.log(
+    "  page steps, median ms from process start: navigation start, first script received, script run",
+  );
+  for (const who of contenders) {
+    const r = results[who];
+    const step = (name) => fmt(median(r.map((x) => x.steps?.[name] ?? NaN)));
+    console.log(`  ${who.padEnd(10)} ${step("navigation")} / ${step("script")} / ${step("ran")}`);
+  }
   for (const who of contenders)
     console.log(
       `  ${who}: blank window before the content, per run (ms): ${results[who].map((r) => Math.round(r.blankMs)).join(" ")}`,
@@ -431,14 +425,9 @@ try {
     `  chromium's static server (not counted above): PSS ${mb(serverMemory.pssMb)}  RSS ${mb(serverMemory.rssMb)}`,
   );
 
-  const sizes = interfaceSizes();
+  const sizes = interfaceSizes(dist);
   console.log(`\ninterface (${dist})`);
-  console.log(
-    `  first script ${sizes.firstScript}: ${sizes.firstScriptKb.toFixed(1)} KB, ${sizes.firstScriptBrotliKb.toFixed(1)} KB Brotli, ${sizes.firstScriptGzipKb.toFixed(1)} KB gzip`,
-  );
-  console.log(
-    `  whole interface: ${sizes.files} files (${sizes.chunks} script chunks besides the first), ${sizes.wholeInterfaceKb.toFixed(1)} KB, ${sizes.wholeInterfaceBrotliKb.toFixed(1)} KB Brotli`,
-  );
+  for (const line of describeSizes(sizes).lines) console.log(`  ${line}`);
 
   const hostContent = Math.round(median(results.host.map((r) => r.contentMs)));
   const chromiumContent = Math.round(median(results.chromium.map((r) => r.contentMs)));
@@ -461,15 +450,15 @@ try {
     ],
     [
       `first script ${sizes.firstScriptKb.toFixed(1)} KB (target ${targets.firstScriptKb})`,
-      sizes.firstScriptKb <= targets.firstScriptKb,
+      sizes.firstScriptKb < targets.firstScriptKb,
     ],
     [
       `first script Brotli ${sizes.firstScriptBrotliKb.toFixed(1)} KB (target ${targets.firstScriptBrotliKb})`,
-      sizes.firstScriptBrotliKb <= targets.firstScriptBrotliKb,
+      sizes.firstScriptBrotliKb < targets.firstScriptBrotliKb,
     ],
     [
       `whole interface ${sizes.wholeInterfaceKb.toFixed(1)} KB (target ${targets.wholeInterfaceKb})`,
-      sizes.wholeInterfaceKb <= targets.wholeInterfaceKb,
+      sizes.wholeInterfaceKb < targets.wholeInterfaceKb,
     ],
   ];
   console.log();

@@ -1,8 +1,7 @@
-import { type LinkingOptions, NavigationContainer, type NavigationState } from "@react-navigation/native";
+import type { LinkingOptions, NavigationState } from "@react-navigation/native";
 import { useAuth } from "@/context/AuthContext";
-import { useAppTheme } from "@/theme/context";
-import { AppStack } from "./AppStack";
-import { navigationRef } from "./navigationUtilities";
+import { lazyScreen } from "@/utils/lazyScreen";
+import { GuestScreens } from "./GuestScreens";
 import type { AppStackParamList } from "./types";
 
 export interface NavigationProps {
@@ -11,21 +10,17 @@ export interface NavigationProps {
   onStateChange?: (state: NavigationState | undefined) => void;
 }
 
-/** The navigation container; it draws nothing until the start-up session restore has settled. */
+// The navigation library and everything signed in arrive as chunks once a session exists.
+const SignedInNavigator = lazyScreen(() => import("./SignedInNavigator").then((m) => m.SignedInNavigator));
+
+/**
+ * The guest screens while nobody is signed in, else the navigation container; nothing until the
+ * start-up session restore has settled. Signing in or out replaces the one by the other, so each
+ * session's navigation starts from its home.
+ */
 export function AppNavigator(props: NavigationProps) {
-  const { navTheme } = useAppTheme();
-  const { isAuthResolved } = useAuth();
+  const { isAuthResolved, isAuthenticated } = useAuth();
   if (!isAuthResolved) return null;
-  return (
-    <NavigationContainer
-      ref={navigationRef}
-      theme={navTheme}
-      documentTitle={{ enabled: false }}
-      linking={props.linking}
-      initialState={props.initialState}
-      onStateChange={props.onStateChange}
-    >
-      <AppStack />
-    </NavigationContainer>
-  );
+  if (!isAuthenticated) return <GuestScreens followAddress={props.linking !== undefined} />;
+  return <SignedInNavigator {...props} />;
 }

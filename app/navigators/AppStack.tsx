@@ -1,32 +1,22 @@
-import { createNativeStackNavigator } from "@react-navigation/native-stack";
 import { useEffect, useRef } from "react";
 import { useAuth } from "@/context/AuthContext";
-import { PosProvider } from "@/context/PosContext";
 import { LoginScreen } from "@/screens/LoginScreen";
-import { SuperAdminScreen } from "@/screens/platform/SuperAdminScreen";
 import { RegisterScreen } from "@/screens/RegisterScreen";
-import { StoreSelectGate } from "@/screens/StoreSelectScreen";
 import { setupNotifications } from "@/services/desktopNotifications";
 import { colors } from "@/theme/colors";
 import { lazyScreen } from "@/utils/lazyScreen";
 import { resetRoot } from "./navigationActions";
 import { useNavigationReady } from "./navigationUtilities";
+import { createRootStackNavigator } from "./rootStack";
 import type { AppStackParamList } from "./types";
 
-const DemoNavigator = lazyScreen(() => import("./DemoNavigator").then((m) => m.DemoNavigator));
+// What a signed-in user sees arrives as chunks: the first script holds the start-up and sign-in path.
+const DemoRoot = lazyScreen(() => import("./DemoRoot").then((m) => m.DemoRoot));
+const SuperAdminScreen = lazyScreen(() =>
+  import("@/screens/platform/SuperAdminScreen").then((m) => m.SuperAdminScreen),
+);
 
-const Stack = createNativeStackNavigator<AppStackParamList>();
-
-/** The signed-in store user's part of the app: till context, then store gate, then the tabs. */
-export function DemoRoot() {
-  return (
-    <PosProvider>
-      <StoreSelectGate>
-        <DemoNavigator />
-      </StoreSelectGate>
-    </PosProvider>
-  );
-}
+const Stack = createRootStackNavigator<AppStackParamList>();
 
 export type HomeRoute = "SuperAdmin" | "Demo";
 

@@ -1,4 +1,3 @@
-import type { NativeStackScreenProps } from "@react-navigation/native-stack";
 import { useState } from "react";
 import { Pressable, type TextStyle, View, type ViewStyle } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
@@ -12,7 +11,7 @@ import { storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n/translate";
-import type { AppStackParamList } from "@/navigators/types";
+import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authService } from "@/services/api/authService";
 import { getBootstrapStatus } from "@/services/api/pymService";
 import { colors } from "@/theme/colors";
@@ -22,7 +21,7 @@ import { StorageKeys, useStorageString } from "@/utils/storage";
 
 type LoginMode = "email" | "pin";
 
-export function LoginScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Login">) {
+export function LoginScreen({ navigation }: GuestScreenProps) {
   const { authEmail, validationError } = useAuth();
   const brand = useBrandName();
   const [organizationCode, setOrganizationCode] = useStorageString(StorageKeys.organizationCode);

@@ -1,4 +1,3 @@
-import type { NativeStackScreenProps } from "@react-navigation/native-stack";
 import { useState } from "react";
 import { View } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
@@ -10,7 +9,7 @@ import { useAuth } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { translate } from "@/i18n/translate";
-import type { AppStackParamList } from "@/navigators/types";
+import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authService } from "@/services/api/authService";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
 
@@ -19,7 +18,7 @@ const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
 /** An example password of twelve characters: capitals, lower-case letters, digits and a symbol. */
 export const EXAMPLE_PASSWORD = "Brunora#2026";
 
-export function RegisterScreen({ navigation }: NativeStackScreenProps<AppStackParamList, "Register">) {
+export function RegisterScreen({ navigation }: GuestScreenProps) {
   const { authEmail, validationError } = useAuth();
   const [fullName, setFullName] = useState("");
   const [password, setPassword] = useState("");

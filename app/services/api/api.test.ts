@@ -155,6 +155,17 @@ describe("requests", () => {
     expect(post.body).toEqual({ email: "a@b.c", password: "p" });
     expect(Object.keys(post.body as object)).toEqual(["email", "password"]);
   });
+
+  it("escapes query values, leaves out empty ones and sends no body or JSON type with a GET", async () => {
+    const client = new ApiClient({ baseURL: `${server.baseURL}/` });
+    await client.get("/cards/search", { q: "a&b=c d+é", empty: null, n: 0, yes: false });
+
+    const [get] = server.requests;
+    expect(get.path).toBe("/cards/search");
+    expect(get.query).toEqual({ q: "a&b=c d+é", n: "0", yes: "false" });
+    expect(get.body).toBeUndefined();
+    expect(get.headers["content-type"]).toBeUndefined();
+  });
 });
 
 describe("error text", () => {

@@ -1,0 +1,22 @@
+import { NavigationContainer } from "@react-navigation/native";
+import { useAppTheme } from "@/theme/context";
+import type { NavigationProps } from "./AppNavigator";
+import { AppStack } from "./AppStack";
+import { navigationRef } from "./navigationUtilities";
+
+/** The navigation container of a signed-in session, with the root stack. */
+export function SignedInNavigator(props: NavigationProps) {
+  const { navTheme } = useAppTheme();
+  return (
+    <NavigationContainer
+      ref={navigationRef}
+      theme={navTheme}
+      documentTitle={{ enabled: false }}
+      linking={props.linking}
+      initialState={props.initialState}
+      onStateChange={props.onStateChange}
+    >
+      <AppStack />
+    </NavigationContainer>
+  );
+}
