@@ -72,21 +72,34 @@ std::optional<bool> Row::ob(const std::string& name) const {
   return b(name);
 }
 
+// Before the first connection: SQLite keeps no allocation statistics, which it would count under one mutex shared by
+// every connection (each page read after another connection's write allocates).
+static void configureSqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 Db::Db(const std::string& path, bool logSql) : logSql_(logSql) {
+  configureSqlite();
   memory_ = path == ":memory:";
   // A new database file is readable by its owner only (SQLite gives its -wal and -shm files the same mode).
   if (!memory_) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
   }
-  if (sqlite3_open_v2(path.c_str(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  // A file connection is used by one lease, so by one thread, at a time: it needs no mutex of its own. The one
+  // in-memory connection is shared by every lease and keeps SQLite's.
+  int mode = memory_ ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | mode, nullptr) != SQLITE_OK) {
     std::string m = h_ ? sqlite3_errmsg(h_) : "open failed";
     sqlite3_close(h_);
     throw std::runtime_error("cannot open database " + path + ": " + m);
   }
+  // The time-out first: switching to WAL waits, like any statement, while another connection writes (the
+  // checkpoint thread opens its own while the start-up migrates and seeds).
+  script("PRAGMA busy_timeout=5000;");
   if (!memory_) script("PRAGMA journal_mode=WAL;");
-  script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;");
+  script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
   // The log is checkpointed by the pool's own thread, never inside a request's commit.
   if (!memory_) script("PRAGMA wal_autocheckpoint=0;");
 }
@@ -241,29 +254,30 @@ std::string Db::fingerprint() {
   return hex;
 }
 
-Tx::Tx(Db& db, bool write) : db_(db), write_(write) { db_.script(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+// The transaction statements are prepared once per connection, as every other statement.
+Tx::Tx(Db& db, bool write) : db_(db), write_(write) { db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
 
 void Tx::suspend() {
-  db_.script("ROLLBACK");
+  db_.exec("ROLLBACK");
   done_ = true;
 }
 
 void Tx::resume() {
-  db_.script(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
+  db_.exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
   done_ = false;
 }
 
 Tx::~Tx() {
   if (!done_) {
     try {
-      db_.script("ROLLBACK");
+      db_.exec("ROLLBACK");
     } catch (...) {
     }
   }
 }
 
 void Tx::commit() {
-  db_.script("COMMIT");
+  db_.exec("COMMIT");
   done_ = true;
 }
 
@@ -282,21 +296,20 @@ DbPool::~DbPool() {
 }
 
 void DbPool::checkpointLoop() {
-  // A passive checkpoint waits for no reader or writer; what it cannot copy yet is copied next time.
+  // A passive checkpoint waits for no reader or writer; what it cannot copy yet is copied next time. Its connection
+  // is opened on the first turn that can (the start-up may hold the database for a while to migrate and seed).
   std::unique_ptr<Db> own;
-  try {
-    own = std::make_unique<Db>(path_, false);
-  } catch (const std::exception& e) {
-    std::cerr << "checkpoint: " << e.what() << " (the log is copied back when the back-end stops)\n";
-    return;
-  }
+  bool told = false;
   std::unique_lock lk(checkpointMu_);
   while (!checkpointCv_.wait_for(lk, std::chrono::milliseconds(250), [this] { return stopping_; })) {
     lk.unlock();
     try {
+      if (!own) own = std::make_unique<Db>(path_, false);
       own->script("PRAGMA wal_checkpoint(PASSIVE);");
+      told = false;
     } catch (const std::exception& e) {
-      std::cerr << "checkpoint: " << e.what() << "\n";
+      if (!told) std::cerr << "checkpoint: " << e.what() << " (tried again in a moment)\n";
+      told = true;
     }
     lk.lock();
   }
