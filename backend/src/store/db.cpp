@@ -188,6 +188,41 @@ std::vector<Row> Db::q(const std::string& sql, const std::vector<Arg>& args) {
   return rows;
 }
 
+bool RowView::null(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+
+int64_t RowView::i(int col) const { return sqlite3_column_int64(st_, col); }
+
+double RowView::d(int col) const { return sqlite3_column_double(st_, col); }
+
+std::string_view RowView::text(int col) const {
+  const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+  return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(st_, col))) : std::string_view();
+}
+
+void Db::each(const std::string& sql, const std::vector<Arg>& args, const std::function<void(const RowView&)>& fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  sqlite3_stmt* st = prepare(sql);
+  // Reset however the reading ends, so the statement holds nothing once this returns or throws.
+  struct Done {
+    bool log;
+    const std::string& sql;
+    sqlite3_stmt* st;
+    std::chrono::steady_clock::time_point t0;
+    ~Done() {
+      sqlite3_reset(st);
+      if (log) logStatement(sql, t0);
+    }
+  } done{logSql_, sql, st, t0};
+  bindAll(st, args);
+  RowView row(st);
+  for (;;) {
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) return;
+    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("query failed: ") + sqlite3_errmsg(h_));
+    fn(row);
+  }
+}
+
 std::optional<Row> Db::q1(const std::string& sql, const std::vector<Arg>& args) {
   auto rows = q(sql, args);
   if (rows.empty()) return std::nullopt;

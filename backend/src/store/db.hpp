@@ -3,11 +3,13 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <variant>
@@ -56,6 +58,19 @@ class Row {
   std::vector<Val> vals_;
 };
 
+// A row as it is read, its columns by position: valid only while the callback of Db::each runs.
+class RowView {
+ public:
+  explicit RowView(sqlite3_stmt* st) : st_(st) {}
+  bool null(int col) const;
+  int64_t i(int col) const;
+  double d(int col) const;
+  std::string_view text(int col) const;
+
+ private:
+  sqlite3_stmt* st_;
+};
+
 struct DbConstraintError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -72,6 +87,8 @@ class Db {
   std::optional<Row> q1(const std::string& sql, const std::vector<Arg>& args = {});
   int64_t scalar(const std::string& sql, const std::vector<Arg>& args = {});  // first column of the first row, 0 if none
   int exec(const std::string& sql, const std::vector<Arg>& args = {});       // number of changed rows
+  // Hands each row to `fn` as it is read, keeping none: for long lists turned straight into an answer.
+  void each(const std::string& sql, const std::vector<Arg>& args, const std::function<void(const RowView&)>& fn);
   void script(const std::string& sql);
   int64_t totalChanges() const;  // rows changed since the connection opened
   std::string fingerprint();

@@ -8,6 +8,26 @@
 
 #include <unordered_map>
 
+namespace {
+
+// An answer object whose keys are distinct by construction: each goes at the end, without ordered_json's search
+// through the keys already there, into room taken once.
+class Shape {
+ public:
+  explicit Shape(size_t size) : j_(Json::object()), o_(j_.get_ref<Json::object_t&>()) { o_.reserve(size); }
+  Shape& put(const char* key, Json value) {
+    o_.emplace_back(key, std::move(value));
+    return *this;
+  }
+  Json done() { return std::move(j_); }
+
+ private:
+  Json j_;
+  Json::object_t& o_;
+};
+
+}  // namespace
+
 OrderRef insertOrder(Db& db, const std::string& orgId, const NewOrder& o) {
   std::string id = newId("ord");
   std::string ref = nextReference(db, orgId);
@@ -46,14 +66,23 @@ void cancelOrder(Ctx& c, const Row& o) {
   stockOnCancel(c, o.s("id"));
 }
 
-std::vector<Row> openOrders(Db& db, const std::string& orgId, const std::string& storeId) {
-  return db.q(
+Json openOrdersJson(Db& db, const std::string& orgId, const std::string& storeId) {
+  Json out = Json::array();
+  db.each(
       // Answered from orders_open alone: "+org_id" keeps the planner off the wider store index, and
       // "<> 'CANCELLED'" stays for the partial index. The delivered ones are done with: they take no more lines.
       "SELECT id, reference, customer_name, total FROM orders WHERE +org_id = ? AND store_id = ? "
       "AND payment_status = 'UNPAID' AND status <> 'CANCELLED' AND status = 'PENDING' "
       "ORDER BY created_at DESC, rowid DESC",
-      {orgId, storeId});
+      {orgId, storeId}, [&](const RowView& r) {
+        out.push_back(Shape(4)
+                          .put("id", r.text(0))
+                          .put("reference", r.text(1))
+                          .put("customerName", r.text(2))
+                          .put("total", money(r.d(3)))
+                          .done());
+      });
+  return out;
 }
 
 std::string formatAmount(double v) { return money(v).dump(); }
@@ -124,22 +153,6 @@ const char* kOrderRowSql =
     "SELECT o.*, u.full_name AS creator_name, s.name AS store_name, s.address AS store_address, d.name AS device_name "
     "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
     "LEFT JOIN devices d ON d.id = o.device_id ";
-
-// An answer object whose keys are distinct by construction: each goes at the end, without ordered_json's search
-// through the keys already there, into room taken once.
-class Shape {
- public:
-  explicit Shape(size_t size) : j_(Json::object()), o_(j_.get_ref<Json::object_t&>()) { o_.reserve(size); }
-  Shape& put(const char* key, Json value) {
-    o_.emplace_back(key, std::move(value));
-    return *this;
-  }
-  Json done() { return std::move(j_); }
-
- private:
-  Json j_;
-  Json::object_t& o_;
-};
 
 Json itemJson(const Row& i) {
   Shape it(8);

@@ -53,8 +53,8 @@ bool hasLines(Db& db, const std::string& orderId);
 // An order of the caller's organisation (404 "Commande introuvable"), within the STAFF store scope.
 Row requireOrder(Ctx& c, const std::string& orderId);
 bool isOpenOrder(const Row& order);
-// The store's open orders, newest first (id, reference, customer_name, total).
-std::vector<Row> openOrders(Db& db, const std::string& orgId, const std::string& storeId);
+// The store's open orders, newest first: [{id, reference, customerName, total}].
+Json openOrdersJson(Db& db, const std::string& orgId, const std::string& storeId);
 // Cancels a PENDING order without a running session (409 otherwise) and gives its stock back.
 void cancelOrder(Ctx& c, const Row& order);
 std::string nextReference(Db& db, const std::string& orgId);
