@@ -45,7 +45,7 @@ static std::string pathOf(const httplib::Request& req) {
 
 void HttpServer::log(const std::string& line) {
   std::lock_guard lk(logMu_);
-  std::cerr << line << "\n";
+  std::cerr << (line + "\n");  // one write, never split by another thread's line
 }
 
 void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response& res) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <sstream>
 
 static std::runtime_error dbError(sqlite3* h, const std::string& what) {
   return std::runtime_error(what + ": " + sqlite3_errmsg(h));
@@ -110,6 +111,18 @@ Db::~Db() {
   sqlite3_close(h_);
 }
 
+void Db::onCommit(std::function<void(int walFrames)> fn) {
+  onCommit_ = std::move(fn);
+  sqlite3_wal_hook(
+      h_,
+      [](void* self, sqlite3*, const char*, int frames) {
+        auto& f = static_cast<Db*>(self)->onCommit_;
+        if (f) f(frames);
+        return SQLITE_OK;
+      },
+      this);
+}
+
 sqlite3_stmt* Db::prepare(const std::string& sql) {
   auto it = cache_.find(sql);
   if (it != cache_.end()) {
@@ -139,8 +152,11 @@ static void bindAll(sqlite3_stmt* st, const std::vector<Arg>& args) {
 static void logStatement(const std::string& sql, std::chrono::steady_clock::time_point t0) {
   static std::mutex mu;
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::ostringstream line;
+  line << "sql " << ms << "ms " << sql << "\n";
+  // One write per line, so the request lines written from other threads never land inside it.
   std::lock_guard lk(mu);
-  std::cerr << "sql " << ms << "ms " << sql << "\n";
+  std::cerr << line.str();
 }
 
 std::vector<Row> Db::q(const std::string& sql, const std::vector<Arg>& args) {
@@ -330,23 +346,47 @@ DbPool::~DbPool() {
   if (checkpointer_.joinable()) checkpointer_.join();
 }
 
+// Frames (pages) in the log that call for a checkpoint (SQLite's own default), and the longest a commit stays in the
+// log alone. A checkpoint syncs the log and the database file, and each sync costs every writer of the disk: the
+// log is copied back when it has grown, at most four times a second, or two seconds after a quiet commit (a power
+// cut, never a killed process, can lose what is in the log alone; see synchronous=NORMAL in the README).
+static constexpr int kCheckpointFrames = 1000;
+static constexpr auto kCheckpointEvery = std::chrono::milliseconds(250);
+static constexpr auto kCheckpointQuiet = std::chrono::seconds(2);
+
+void DbPool::committed(int walFrames) {
+  bool wake = false;
+  {
+    std::lock_guard lk(checkpointMu_);
+    logDirty_ = true;
+    if (walFrames >= kCheckpointFrames && !logFull_) logFull_ = wake = true;
+  }
+  if (wake) checkpointCv_.notify_all();
+}
+
 void DbPool::checkpointLoop() {
   // A passive checkpoint waits for no reader or writer; what it cannot copy yet is copied next time. Its connection
   // is opened on the first turn that can (the start-up may hold the database for a while to migrate and seed).
   std::unique_ptr<Db> own;
   bool told = false;
   std::unique_lock lk(checkpointMu_);
-  while (!checkpointCv_.wait_for(lk, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+  for (;;) {
+    checkpointCv_.wait_for(lk, kCheckpointQuiet, [this] { return stopping_ || logFull_; });
+    if (stopping_) return;
+    if (!logFull_ && !logDirty_) continue;
+    logFull_ = logDirty_ = false;
     lk.unlock();
     try {
-      if (!own) own = std::make_unique<Db>(path_, false);
-      own->script("PRAGMA wal_checkpoint(PASSIVE);");
+      if (!own) own = std::make_unique<Db>(path_, logSql_);
+      own->q("PRAGMA wal_checkpoint(PASSIVE)");
       told = false;
     } catch (const std::exception& e) {
       if (!told) std::cerr << "checkpoint: " << e.what() << " (tried again in a moment)\n";
       told = true;
     }
     lk.lock();
+    // Room for the writers between two checkpoints.
+    if (checkpointCv_.wait_for(lk, kCheckpointEvery, [this] { return stopping_; })) return;
   }
 }
 
@@ -359,6 +399,7 @@ Db* DbPool::take() {
     return db;
   }
   all_.push_back(std::make_unique<Db>(path_, logSql_));
+  if (!memory_) all_.back()->onCommit([this](int frames) { committed(frames); });
   return all_.back().get();
 }
 

@@ -94,6 +94,8 @@ class Db {
   std::string fingerprint();
   std::vector<std::string> tableNames();
   bool isMemory() const { return memory_; }
+  // Called after each commit of this connection with the number of frames in the write-ahead log.
+  void onCommit(std::function<void(int walFrames)> fn);
 
  private:
   sqlite3_stmt* prepare(const std::string& sql);
@@ -101,6 +103,7 @@ class Db {
   bool memory_ = false;
   bool logSql_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::function<void(int)> onCommit_;
 };
 
 // Connections for concurrent requests. A file database runs in WAL mode with one connection per request in flight
@@ -145,9 +148,12 @@ class DbPool {
   std::vector<Db*> idle_;
   // A file database copies its write-ahead log back on a thread of its own, so no sale waits for it.
   void checkpointLoop();
+  void committed(int walFrames);
   std::mutex checkpointMu_;
   std::condition_variable checkpointCv_;
   bool stopping_ = false;
+  bool logFull_ = false;    // the log has reached the size that calls for a checkpoint
+  bool logDirty_ = false;   // something was committed since the last checkpoint
   std::thread checkpointer_;
 };
 
