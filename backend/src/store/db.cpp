@@ -353,6 +353,11 @@ DbPool::~DbPool() {
 static constexpr int kCheckpointFrames = 1000;
 static constexpr auto kCheckpointEvery = std::chrono::milliseconds(250);
 static constexpr auto kCheckpointQuiet = std::chrono::seconds(2);
+// Under a steady stream of reads and writes a passive checkpoint never catches up (some reader always holds an
+// older snapshot), so the log would only grow. Past this many frames the writers wait a moment at their mutex while
+// the checkpoint copies the rest and waits (50 ms at most) for the readers to leave the log: the next commit then
+// writes the log from its start again.
+static constexpr int64_t kRestartFrames = 16000;
 
 void DbPool::committed(int walFrames) {
   bool wake = false;
@@ -378,7 +383,13 @@ void DbPool::checkpointLoop() {
     lk.unlock();
     try {
       if (!own) own = std::make_unique<Db>(path_, logSql_);
-      own->q("PRAGMA wal_checkpoint(PASSIVE)");
+      auto passive = own->q1("PRAGMA wal_checkpoint(PASSIVE)");
+      if (passive && passive->i("log") >= kRestartFrames) {
+        std::lock_guard writers(writeMu_);
+        own->script("PRAGMA busy_timeout=50;");
+        own->q("PRAGMA wal_checkpoint(RESTART)");
+        own->script("PRAGMA busy_timeout=5000;");
+      }
       told = false;
     } catch (const std::exception& e) {
       if (!told) std::cerr << "checkpoint: " << e.what() << " (tried again in a moment)\n";
