@@ -87,7 +87,8 @@ class Db {
   std::optional<Row> q1(const std::string& sql, const std::vector<Arg>& args = {});
   int64_t scalar(const std::string& sql, const std::vector<Arg>& args = {});  // first column of the first row, 0 if none
   int exec(const std::string& sql, const std::vector<Arg>& args = {});       // number of changed rows
-  // Hands each row to `fn` as it is read, keeping none: for long lists turned straight into an answer.
+  // Hands each row to `fn` as it is read, keeping none: for long lists turned straight into an answer. `fn` may run
+  // other statements, never this same one.
   void each(const std::string& sql, const std::vector<Arg>& args, const std::function<void(const RowView&)>& fn);
   void script(const std::string& sql);
   int64_t totalChanges() const;  // rows changed since the connection opened
