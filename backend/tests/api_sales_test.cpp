@@ -602,4 +602,36 @@ TEST_F(SalesTest, ParallelStartsOnOneTableOrDeviceLetOneThrough) {
             (std::vector<int>{200, 409}));
 }
 
+TEST(OrderListShape, EveryListedOrderIsItsOwnDetail) {
+  TestBackend b;
+  Api api(b.port());
+  std::string admin = api.admin(), staff = api.staff();
+  Json stores = api.get("/api/stores", admin).json["data"];
+  std::string store = Api::idByName(stores, "Analakely");
+  // Lines with and without options, a running billiard session on an order with lines, one on an empty order.
+  Json tables = api.get("/api/tables?storeId=" + store, staff).json["data"];
+  std::string first = api.post("/api/tables/" + Api::idByName(tables, "Table 1") + "/sessions/start", Json::object(), staff)
+                          .json["data"]["orderId"];
+  ASSERT_FALSE(first.empty());
+  Json lines = Json::array({{{"menuItemId", "mit_a"}, {"name", "Crêpe \"maison\""}, {"price", 12000}, {"quantity", 2},
+                             {"options", Json::array({{{"id", "opt_1"}, {"name", "Œuf"}, {"priceAdjustment", 0}}})},
+                             {"subtotal", 24000}},
+                            {{"menuItemId", "mit_b"}, {"name", "Coca"}, {"price", 5000}, {"quantity", 1}, {"subtotal", 5000}}});
+  ASSERT_EQ(api.post("/api/orders/" + first + "/items", {{"items", lines}}, staff).status, 200);
+  ASSERT_EQ(api.post("/api/tables/" + Api::idByName(tables, "Table 2") + "/sessions/start", Json::object(), staff).status, 200);
+  auto sale = api.post("/api/orders", {{"type", "TAKEAWAY"}, {"paymentStatus", "UNPAID"}, {"customerName", "Rabe"},
+                                       {"total", 29000}, {"storeId", store}, {"notes", "sans sucre\nmerci"}, {"items", lines}},
+                       staff);
+  ASSERT_EQ(sale.status, 200) << sale.body;
+
+  for (const std::string& query :
+       std::vector<std::string>{"", "?limit=3", "?limit=2&skip=3", "?storeId=" + store, "?status=PENDING"}) {
+    Json list = api.get("/api/orders" + query, admin).json["data"];
+    ASSERT_FALSE(list.empty()) << query;
+    for (const auto& o : list)
+      EXPECT_EQ(o, api.get("/api/orders/" + o["id"].get<std::string>(), admin).json["data"]) << query << " " << o["reference"];
+  }
+  EXPECT_EQ(api.get("/api/orders?skip=100", admin).json["data"], Json::array());
+}
+
 }  // namespace

@@ -205,7 +205,7 @@ Json createOrder(Ctx& c) {
 
 Json listOrders(Ctx& c) {
   Query q = c.query();
-  std::string sql = "SELECT id FROM orders WHERE org_id = ?";
+  std::string sql = "SELECT rowid AS rid FROM orders WHERE org_id = ?";
   std::vector<Arg> args{c.org()};
   if (auto s = q.opt("status")) {
     if (*s != "PENDING" && *s != "DELIVERED" && *s != "CANCELLED") bad("Paramètre invalide : status");
@@ -236,8 +236,10 @@ Json listOrders(Ctx& c) {
     sql += " LIMIT -1 OFFSET ?";
     args.emplace_back(*skip);
   }
+  std::vector<int64_t> picked;
+  for (auto& r : c.db().q(sql, args)) picked.push_back(r.i("rid"));
   Json out = Json::array();
-  for (auto& r : c.db().q(sql, args)) out.push_back(orderJson(c.db(), r.s("id")));
+  for (auto& o : ordersJson(c.db(), picked)) out.push_back(std::move(o));
   return out;
 }
 

@@ -190,11 +190,7 @@ Json cancelSession(Ctx& c) {
 
 Json listOpenOrders(Ctx& c) {
   std::string storeId = queryStore(c);
-  Json out = Json::array();
-  for (auto& o : openOrders(c.db(), c.org(), storeId))
-    out.push_back(Json{{"id", o.s("id")}, {"reference", o.s("reference")}, {"customerName", o.s("customer_name")},
-                       {"total", money(o.d("total"))}});
-  return out;
+  return openOrdersJson(c.db(), c.org(), storeId);
 }
 
 // Queue entries and reservations share their customer fields.

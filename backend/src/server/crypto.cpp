@@ -1,11 +1,18 @@
 #include "server/crypto.hpp"
 
 #include <sodium.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -13,41 +20,54 @@
 namespace {
 std::atomic<uint64_t> gVerifications{0};
 
-// A password hash takes a core and tens of megabytes for a good fraction of a second. At most half the cores hash at
-// once, so a burst of sign-ins queues here instead of taking the whole machine from sales and health checks.
-class HashSlots {
+// A password hash takes a core and tens of megabytes for a good fraction of a second. Hashes run on their own
+// threads, at most half the cores of them, at a lower priority: a burst of sign-ins queues there and yields the
+// processor to sales and health checks instead of taking the machine from them. The caller waits for its result.
+class HashWorkers {
  public:
-  HashSlots() : free_(std::max(1u, std::thread::hardware_concurrency() / 2)) {}
-  void acquire() {
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [this] { return free_ > 0; });
-    --free_;
-  }
-  void release() {
+  template <class F>
+  auto run(F work) -> decltype(work()) {
+    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+    auto result = task->get_future();
     {
       std::lock_guard lk(mu_);
-      ++free_;
+      start();
+      jobs_.emplace_back([task] { (*task)(); });
     }
     cv_.notify_one();
+    return result.get();
   }
 
  private:
+  // The threads start with the first hash and stay for the process.
+  void start() {
+    if (started_) return;
+    started_ = true;
+    for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency() / 2); ++k)
+      std::thread([this] { loop(); }).detach();
+  }
+  void loop() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    std::unique_lock lk(mu_);
+    for (;;) {
+      cv_.wait(lk, [this] { return !jobs_.empty(); });
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lk.unlock();
+      job();
+      lk.lock();
+    }
+  }
   std::mutex mu_;
   std::condition_variable cv_;
-  unsigned free_;
+  std::deque<std::function<void()>> jobs_;
+  bool started_ = false;
 };
 
-HashSlots& hashSlots() {
-  static HashSlots slots;
-  return slots;
+HashWorkers& hashWorkers() {
+  static auto* workers = new HashWorkers;  // never destroyed: its threads live as long as the process
+  return *workers;
 }
-
-struct HashSlot {
-  HashSlot() { hashSlots().acquire(); }
-  ~HashSlot() { hashSlots().release(); }
-  HashSlot(const HashSlot&) = delete;
-  HashSlot& operator=(const HashSlot&) = delete;
-};
 }  // namespace
 
 void cryptoInit() {
@@ -123,17 +143,18 @@ std::string passwordHash(const std::string& password, HashStrength strength) {
     ops = crypto_pwhash_OPSLIMIT_MIN;
     mem = crypto_pwhash_MEMLIMIT_MIN;
   }
-  char out[crypto_pwhash_STRBYTES];
-  HashSlot slot;
-  if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0)
-    throw std::runtime_error("password hashing failed");
-  return out;
+  return hashWorkers().run([&] {
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0)
+      throw std::runtime_error("password hashing failed");
+    return std::string(out);
+  });
 }
 
 bool passwordVerify(const std::string& hash, const std::string& password) {
   gVerifications.fetch_add(1);
-  HashSlot slot;
-  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  return hashWorkers().run(
+      [&] { return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0; });
 }
 
 void passwordVerifyDummy(const std::string& password, HashStrength strength) {

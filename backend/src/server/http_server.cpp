@@ -1,6 +1,7 @@
 #include "server/http_server.hpp"
 
 #include <httplib.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <iostream>
@@ -44,7 +45,7 @@ static std::string pathOf(const httplib::Request& req) {
 
 void HttpServer::log(const std::string& line) {
   std::lock_guard lk(logMu_);
-  std::cerr << line << "\n";
+  std::cerr << (line + "\n");  // one write, never split by another thread's line
 }
 
 void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response& res) {
@@ -187,6 +188,12 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
 
 void HttpServer::start() {
   if (server_) return;
+  // Each connection's thread allocates and frees a request's rows and answer from its own malloc arena. With the
+  // defaults, every request end hands the top of the arena back to the system (madvise, then page faults and
+  // TLB flushes on every core for the next one): a few MiB stay with each arena instead. A large block (a big
+  // order list) still comes from mmap and goes back as soon as it is freed.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 8 << 20);
   server_ = std::make_unique<httplib::Server>();
   auto& srv = *server_;
   srv.set_payload_max_length(static_cast<size_t>(svc_.settings.maxUpload + (1 << 20)));

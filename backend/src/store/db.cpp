@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <sstream>
 
 static std::runtime_error dbError(sqlite3* h, const std::string& what) {
   return std::runtime_error(what + ": " + sqlite3_errmsg(h));
@@ -72,21 +73,34 @@ std::optional<bool> Row::ob(const std::string& name) const {
   return b(name);
 }
 
+// Before the first connection: SQLite keeps no allocation statistics, which it would count under one mutex shared by
+// every connection (each page read after another connection's write allocates).
+static void configureSqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 Db::Db(const std::string& path, bool logSql) : logSql_(logSql) {
+  configureSqlite();
   memory_ = path == ":memory:";
   // A new database file is readable by its owner only (SQLite gives its -wal and -shm files the same mode).
   if (!memory_) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
   }
-  if (sqlite3_open_v2(path.c_str(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                      nullptr) != SQLITE_OK) {
+  // A file connection is used by one lease, so by one thread, at a time: it needs no mutex of its own. The one
+  // in-memory connection is shared by every lease and keeps SQLite's.
+  int mode = memory_ ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | mode, nullptr) != SQLITE_OK) {
     std::string m = h_ ? sqlite3_errmsg(h_) : "open failed";
     sqlite3_close(h_);
     throw std::runtime_error("cannot open database " + path + ": " + m);
   }
+  // The time-out first: switching to WAL waits, like any statement, while another connection writes (the
+  // checkpoint thread opens its own while the start-up migrates and seeds).
+  script("PRAGMA busy_timeout=5000;");
   if (!memory_) script("PRAGMA journal_mode=WAL;");
-  script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA busy_timeout=5000;");
+  script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
   // The log is checkpointed by the pool's own thread, never inside a request's commit.
   if (!memory_) script("PRAGMA wal_autocheckpoint=0;");
 }
@@ -95,6 +109,18 @@ Db::~Db() {
   for (auto& [_, st] : cache_) sqlite3_finalize(st);
   if (!memory_) sqlite3_exec(h_, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
   sqlite3_close(h_);
+}
+
+void Db::onCommit(std::function<void(int walFrames)> fn) {
+  onCommit_ = std::move(fn);
+  sqlite3_wal_hook(
+      h_,
+      [](void* self, sqlite3*, const char*, int frames) {
+        auto& f = static_cast<Db*>(self)->onCommit_;
+        if (f) f(frames);
+        return SQLITE_OK;
+      },
+      this);
 }
 
 sqlite3_stmt* Db::prepare(const std::string& sql) {
@@ -126,8 +152,11 @@ static void bindAll(sqlite3_stmt* st, const std::vector<Arg>& args) {
 static void logStatement(const std::string& sql, std::chrono::steady_clock::time_point t0) {
   static std::mutex mu;
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::ostringstream line;
+  line << "sql " << ms << "ms " << sql << "\n";
+  // One write per line, so the request lines written from other threads never land inside it.
   std::lock_guard lk(mu);
-  std::cerr << "sql " << ms << "ms " << sql << "\n";
+  std::cerr << line.str();
 }
 
 std::vector<Row> Db::q(const std::string& sql, const std::vector<Arg>& args) {
@@ -173,6 +202,41 @@ std::vector<Row> Db::q(const std::string& sql, const std::vector<Arg>& args) {
   }
   sqlite3_reset(st);
   return rows;
+}
+
+bool RowView::null(int col) const { return sqlite3_column_type(st_, col) == SQLITE_NULL; }
+
+int64_t RowView::i(int col) const { return sqlite3_column_int64(st_, col); }
+
+double RowView::d(int col) const { return sqlite3_column_double(st_, col); }
+
+std::string_view RowView::text(int col) const {
+  const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
+  return t ? std::string_view(t, static_cast<size_t>(sqlite3_column_bytes(st_, col))) : std::string_view();
+}
+
+void Db::each(const std::string& sql, const std::vector<Arg>& args, const std::function<void(const RowView&)>& fn) {
+  auto t0 = std::chrono::steady_clock::now();
+  sqlite3_stmt* st = prepare(sql);
+  // Reset however the reading ends, so the statement holds nothing once this returns or throws.
+  struct Done {
+    bool log;
+    const std::string& sql;
+    sqlite3_stmt* st;
+    std::chrono::steady_clock::time_point t0;
+    ~Done() {
+      sqlite3_reset(st);
+      if (log) logStatement(sql, t0);
+    }
+  } done{logSql_, sql, st, t0};
+  bindAll(st, args);
+  RowView row(st);
+  for (;;) {
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) return;
+    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("query failed: ") + sqlite3_errmsg(h_));
+    fn(row);
+  }
 }
 
 std::optional<Row> Db::q1(const std::string& sql, const std::vector<Arg>& args) {
@@ -241,29 +305,30 @@ std::string Db::fingerprint() {
   return hex;
 }
 
-Tx::Tx(Db& db, bool write) : db_(db), write_(write) { db_.script(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+// The transaction statements are prepared once per connection, as every other statement.
+Tx::Tx(Db& db, bool write) : db_(db), write_(write) { db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
 
 void Tx::suspend() {
-  db_.script("ROLLBACK");
+  db_.exec("ROLLBACK");
   done_ = true;
 }
 
 void Tx::resume() {
-  db_.script(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
+  db_.exec(write_ ? "BEGIN IMMEDIATE" : "BEGIN");
   done_ = false;
 }
 
 Tx::~Tx() {
   if (!done_) {
     try {
-      db_.script("ROLLBACK");
+      db_.exec("ROLLBACK");
     } catch (...) {
     }
   }
 }
 
 void Tx::commit() {
-  db_.script("COMMIT");
+  db_.exec("COMMIT");
   done_ = true;
 }
 
@@ -281,24 +346,58 @@ DbPool::~DbPool() {
   if (checkpointer_.joinable()) checkpointer_.join();
 }
 
-void DbPool::checkpointLoop() {
-  // A passive checkpoint waits for no reader or writer; what it cannot copy yet is copied next time.
-  std::unique_ptr<Db> own;
-  try {
-    own = std::make_unique<Db>(path_, false);
-  } catch (const std::exception& e) {
-    std::cerr << "checkpoint: " << e.what() << " (the log is copied back when the back-end stops)\n";
-    return;
+// Frames (pages) in the log that call for a checkpoint (SQLite's own default), and the longest a commit stays in the
+// log alone. A checkpoint syncs the log and the database file, and each sync costs every writer of the disk: the
+// log is copied back when it has grown, at most four times a second, or two seconds after a quiet commit (a power
+// cut, never a killed process, can lose what is in the log alone; see synchronous=NORMAL in the README).
+static constexpr int kCheckpointFrames = 1000;
+static constexpr auto kCheckpointEvery = std::chrono::milliseconds(250);
+static constexpr auto kCheckpointQuiet = std::chrono::seconds(2);
+// Under a steady stream of reads and writes a passive checkpoint never catches up (some reader always holds an
+// older snapshot), so the log would only grow. Past this many frames the writers wait a moment at their mutex while
+// the checkpoint copies the rest and waits (50 ms at most) for the readers to leave the log: the next commit then
+// writes the log from its start again.
+static constexpr int64_t kRestartFrames = 16000;
+
+void DbPool::committed(int walFrames) {
+  bool wake = false;
+  {
+    std::lock_guard lk(checkpointMu_);
+    logDirty_ = true;
+    if (walFrames >= kCheckpointFrames && !logFull_) logFull_ = wake = true;
   }
+  if (wake) checkpointCv_.notify_all();
+}
+
+void DbPool::checkpointLoop() {
+  // A passive checkpoint waits for no reader or writer; what it cannot copy yet is copied next time. Its connection
+  // is opened on the first turn that can (the start-up may hold the database for a while to migrate and seed).
+  std::unique_ptr<Db> own;
+  bool told = false;
   std::unique_lock lk(checkpointMu_);
-  while (!checkpointCv_.wait_for(lk, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+  for (;;) {
+    checkpointCv_.wait_for(lk, kCheckpointQuiet, [this] { return stopping_ || logFull_; });
+    if (stopping_) return;
+    if (!logFull_ && !logDirty_) continue;
+    logFull_ = logDirty_ = false;
     lk.unlock();
     try {
-      own->script("PRAGMA wal_checkpoint(PASSIVE);");
+      if (!own) own = std::make_unique<Db>(path_, logSql_);
+      auto passive = own->q1("PRAGMA wal_checkpoint(PASSIVE)");
+      if (passive && passive->i("log") >= kRestartFrames) {
+        std::lock_guard writers(writeMu_);
+        own->script("PRAGMA busy_timeout=50;");
+        own->q("PRAGMA wal_checkpoint(RESTART)");
+        own->script("PRAGMA busy_timeout=5000;");
+      }
+      told = false;
     } catch (const std::exception& e) {
-      std::cerr << "checkpoint: " << e.what() << "\n";
+      if (!told) std::cerr << "checkpoint: " << e.what() << " (tried again in a moment)\n";
+      told = true;
     }
     lk.lock();
+    // Room for the writers between two checkpoints.
+    if (checkpointCv_.wait_for(lk, kCheckpointEvery, [this] { return stopping_; })) return;
   }
 }
 
@@ -311,6 +410,7 @@ Db* DbPool::take() {
     return db;
   }
   all_.push_back(std::make_unique<Db>(path_, logSql_));
+  if (!memory_) all_.back()->onCommit([this](int frames) { committed(frames); });
   return all_.back().get();
 }
 

@@ -3,11 +3,13 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <variant>
@@ -56,6 +58,19 @@ class Row {
   std::vector<Val> vals_;
 };
 
+// A row as it is read, its columns by position: valid only while the callback of Db::each runs.
+class RowView {
+ public:
+  explicit RowView(sqlite3_stmt* st) : st_(st) {}
+  bool null(int col) const;
+  int64_t i(int col) const;
+  double d(int col) const;
+  std::string_view text(int col) const;
+
+ private:
+  sqlite3_stmt* st_;
+};
+
 struct DbConstraintError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -72,11 +87,16 @@ class Db {
   std::optional<Row> q1(const std::string& sql, const std::vector<Arg>& args = {});
   int64_t scalar(const std::string& sql, const std::vector<Arg>& args = {});  // first column of the first row, 0 if none
   int exec(const std::string& sql, const std::vector<Arg>& args = {});       // number of changed rows
+  // Hands each row to `fn` as it is read, keeping none: for long lists turned straight into an answer. `fn` may run
+  // other statements, never this same one.
+  void each(const std::string& sql, const std::vector<Arg>& args, const std::function<void(const RowView&)>& fn);
   void script(const std::string& sql);
   int64_t totalChanges() const;  // rows changed since the connection opened
   std::string fingerprint();
   std::vector<std::string> tableNames();
   bool isMemory() const { return memory_; }
+  // Called after each commit of this connection with the number of frames in the write-ahead log.
+  void onCommit(std::function<void(int walFrames)> fn);
 
  private:
   sqlite3_stmt* prepare(const std::string& sql);
@@ -84,6 +104,7 @@ class Db {
   bool memory_ = false;
   bool logSql_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  std::function<void(int)> onCommit_;
 };
 
 // Connections for concurrent requests. A file database runs in WAL mode with one connection per request in flight
@@ -128,9 +149,12 @@ class DbPool {
   std::vector<Db*> idle_;
   // A file database copies its write-ahead log back on a thread of its own, so no sale waits for it.
   void checkpointLoop();
+  void committed(int walFrames);
   std::mutex checkpointMu_;
   std::condition_variable checkpointCv_;
   bool stopping_ = false;
+  bool logFull_ = false;    // the log has reached the size that calls for a checkpoint
+  bool logDirty_ = false;   // something was committed since the last checkpoint
   std::thread checkpointer_;
 };
 

@@ -180,6 +180,15 @@ CREATE TABLE idempotency_keys (
   org_id TEXT NOT NULL, user_id TEXT NOT NULL, key TEXT NOT NULL, route TEXT NOT NULL, body_hash TEXT NOT NULL,
   order_id TEXT NOT NULL, created_at INTEGER NOT NULL, PRIMARY KEY (org_id, user_id, key));
 )SQL",
+    // Version 4: the open orders are read from their index alone (no row of the table is visited, so a busy
+    // store's list costs a few pages however its orders are spread), and a store's order list walks its own orders.
+    R"SQL(
+DROP INDEX orders_open;
+CREATE INDEX orders_open
+  ON orders(store_id, status, created_at, org_id, payment_status, id, reference, customer_name, total)
+  WHERE payment_status = 'UNPAID' AND status <> 'CANCELLED';
+CREATE INDEX orders_store_created ON orders(org_id, store_id, created_at);
+)SQL",
 };
 
 }  // namespace

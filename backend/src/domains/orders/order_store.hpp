@@ -45,13 +45,16 @@ struct NewLine {
 void insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines);
 
 Json orderJson(Db& db, const std::string& orderId);
+// The answers of several orders, in the order of the given rowids (a rowid no order has is left out), read in
+// three statements whatever their number.
+std::vector<Json> ordersJson(Db& db, const std::vector<int64_t>& rowids);
 std::optional<Row> findOrder(Db& db, const std::string& orderId);
 bool hasLines(Db& db, const std::string& orderId);
 // An order of the caller's organisation (404 "Commande introuvable"), within the STAFF store scope.
 Row requireOrder(Ctx& c, const std::string& orderId);
 bool isOpenOrder(const Row& order);
-// The store's open orders, newest first (id, reference, customer_name, total).
-std::vector<Row> openOrders(Db& db, const std::string& orgId, const std::string& storeId);
+// The store's open orders, newest first: [{id, reference, customerName, total}].
+Json openOrdersJson(Db& db, const std::string& orgId, const std::string& storeId);
 // Cancels a PENDING order without a running session (409 otherwise) and gives its stock back.
 void cancelOrder(Ctx& c, const Row& order);
 std::string nextReference(Db& db, const std::string& orgId);
