@@ -94,6 +94,10 @@ const palette = {
   forest700a12: "#2E7D3220",
   coral500a12: "#E74C3C20",
 
+  // The dashboard's Orange Money and card bars.
+  orange500: "#F97316",
+  indigo500: "#6366F1",
+
   overlay20: "rgba(20, 20, 20, 0.2)",
   overlay50: "rgba(20, 20, 20, 0.5)",
   // The till's sheet and confirmation backdrops, the ticket sheet's shade and the tiles' badge ground.
