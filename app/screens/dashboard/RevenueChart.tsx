@@ -59,10 +59,7 @@ export function RevenueChart({ period, buckets, rangeKey }: RevenueChartProps) {
               ]}
             />
           </View>
-          <Text
-            numberOfLines={1}
-            style={[styles.label, period === "month" && styles.smallLabel, { width: slot + gap }]}
-          >
+          <Text style={[styles.label, period === "month" && styles.smallLabel]}>
             {bucket.showLabel ? bucket.label : ""}
           </Text>
         </View>
@@ -76,6 +73,7 @@ const styles = StyleSheet.create({
   slot: { alignItems: "center" },
   track: { height: CHART_HEIGHT, justifyContent: "flex-end", alignItems: "center" },
   bar: { borderTopLeftRadius: 3, borderTopRightRadius: 3 },
-  label: { marginTop: 4, fontSize: 11, color: colors.palette.gray500, textAlign: "center" },
+  // Wider than its slot and centred on it, so that "22h" or "28" is never cut.
+  label: { marginTop: 4, width: 40, fontSize: 11, color: colors.palette.gray500, textAlign: "center" },
   smallLabel: { fontSize: 9 },
 });
