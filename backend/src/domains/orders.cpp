@@ -236,9 +236,9 @@ Json listOrders(Ctx& c) {
     sql += " LIMIT -1 OFFSET ?";
     args.emplace_back(*skip);
   }
-  Json out = Json::array();
-  for (auto& r : c.db().q(sql, args)) out.push_back(orderJson(c.db(), r.s("id")));
-  return out;
+  std::vector<std::string> ids;
+  for (auto& r : c.db().q(sql, args)) ids.push_back(r.s("id"));
+  return orderListJson(c.db(), ids);
 }
 
 Json getOrder(Ctx& c) { return orderJson(c.db(), requireOrder(c, c.param("id")).s("id")); }

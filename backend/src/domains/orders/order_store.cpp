@@ -1,5 +1,7 @@
 #include "domains/orders/order_store.hpp"
 
+#include <unordered_map>
+
 #include "domains/common.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_hooks.hpp"
@@ -115,59 +117,107 @@ void deriveStatus(Db& db, const std::string& orderId) {
   db.exec("UPDATE orders SET status = ? WHERE id = ?", {lines > 0 && ready == lines ? "DELIVERED" : "PENDING", orderId});
 }
 
-Json orderJson(Db& db, const std::string& orderId) {
-  auto o = db.q1(
-      "SELECT o.*, u.full_name AS creator_name, s.name AS store_name, s.address AS store_address, d.name AS device_name "
-      "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
-      "LEFT JOIN devices d ON d.id = o.device_id WHERE o.id = ?",
-      {orderId});
-  if (!o) return nullptr;
-  Json j = {{"id", o->s("id")}, {"reference", o->s("reference")}, {"type", o->s("type")}};
-  if (!o->null("payments")) j["payments"] = parseStored(o->s("payments"), Json::array());
-  if (!o->null("payment_method")) j["paymentMethod"] = o->s("payment_method");
-  j["paymentStatus"] = o->s("payment_status");
-  j["customerName"] = o->s("customer_name");
-  j["customerPhone"] = o->s("customer_phone");
-  j["total"] = money(o->d("total"));
-  if (!o->null("notes")) j["notes"] = o->s("notes");
-  if (!o->null("store_id")) j["storeId"] = o->s("store_id");
-  if (!o->null("shift_id")) j["shiftId"] = o->s("shift_id");
-  if (!o->null("device_id")) j["deviceId"] = o->s("device_id");
-  Json items = Json::array();
-  for (auto& i : db.q("SELECT * FROM order_items WHERE order_id = ? ORDER BY position, rowid", {orderId})) {
-    Json it = {{"id", i.s("id")}};
-    if (!i.null("menu_item_id")) it["menuItemId"] = i.s("menu_item_id");
-    it["name"] = i.s("name");
-    it["price"] = money(i.d("price"));
-    it["quantity"] = i.i("quantity");
-    it["options"] = parseStored(i.s("options"), Json::array());
-    it["subtotal"] = money(i.d("subtotal"));
-    it["isReady"] = i.b("is_ready");
-    items.push_back(std::move(it));
-  }
+namespace {
+
+const char* const kOrderSelect =
+    "SELECT o.*, u.full_name AS creator_name, s.name AS store_name, s.address AS store_address, d.name AS device_name "
+    "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
+    "LEFT JOIN devices d ON d.id = o.device_id";
+const char* const kSessionSelect =
+    "SELECT ts.order_id, ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
+    "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.status = 'RUNNING'";
+
+Json itemShape(const Row& i) {
+  Json it = {{"id", i.s("id")}};
+  if (!i.null("menu_item_id")) it["menuItemId"] = i.s("menu_item_id");
+  it["name"] = i.s("name");
+  it["price"] = money(i.d("price"));
+  it["quantity"] = i.i("quantity");
+  it["options"] = parseStored(i.s("options"), Json::array());
+  it["subtotal"] = money(i.d("subtotal"));
+  it["isReady"] = i.b("is_ready");
+  return it;
+}
+
+Json sessionShape(const Row& s) {
+  return Json{{"id", s.s("id")},
+              {"startedAt", isoFormat(s.i("started_at"))},
+              {"table", Json{{"id", s.s("table_id")}, {"name", s.s("table_name")}}}};
+}
+
+// The order record from its joined row, its lines in position order and its running sessions, newest first.
+Json orderShape(const Row& o, Json items, Json sessions) {
+  Json j = {{"id", o.s("id")}, {"reference", o.s("reference")}, {"type", o.s("type")}};
+  if (!o.null("payments")) j["payments"] = parseStored(o.s("payments"), Json::array());
+  if (!o.null("payment_method")) j["paymentMethod"] = o.s("payment_method");
+  j["paymentStatus"] = o.s("payment_status");
+  j["customerName"] = o.s("customer_name");
+  j["customerPhone"] = o.s("customer_phone");
+  j["total"] = money(o.d("total"));
+  if (!o.null("notes")) j["notes"] = o.s("notes");
+  if (!o.null("store_id")) j["storeId"] = o.s("store_id");
+  if (!o.null("shift_id")) j["shiftId"] = o.s("shift_id");
+  if (!o.null("device_id")) j["deviceId"] = o.s("device_id");
   j["items"] = std::move(items);
-  j["status"] = o->s("status");
-  j["createdAt"] = isoFormat(o->i("created_at"));
-  if (!o->null("created_by")) j["createdBy"] = Json{{"id", o->s("created_by")}, {"fullName", o->s("creator_name")}};
-  if (!o->null("store_id")) {
-    Json s = {{"id", o->s("store_id")}, {"name", o->s("store_name")}};
-    if (!o->null("store_address")) s["address"] = o->s("store_address");
+  j["status"] = o.s("status");
+  j["createdAt"] = isoFormat(o.i("created_at"));
+  if (!o.null("created_by")) j["createdBy"] = Json{{"id", o.s("created_by")}, {"fullName", o.s("creator_name")}};
+  if (!o.null("store_id")) {
+    Json s = {{"id", o.s("store_id")}, {"name", o.s("store_name")}};
+    if (!o.null("store_address")) s["address"] = o.s("store_address");
     j["store"] = s;
   }
-  if (!o->null("device_id")) j["device"] = Json{{"id", o->s("device_id")}, {"name", o->s("device_name")}};
-  if (!o->null("delivery_address")) j["deliveryAddress"] = o->s("delivery_address");
-  if (!o->null("delivery_fee")) j["deliveryFee"] = money(o->d("delivery_fee"));
-  j["packagingTotal"] = money(o->d("packaging_total"));
-  Json sessions = Json::array();
-  for (auto& s : db.q(
-           "SELECT ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
-           "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.order_id = ? AND ts.status = 'RUNNING' "
-           "ORDER BY ts.started_at DESC, ts.rowid DESC",
-           {orderId}))
-    sessions.push_back(Json{{"id", s.s("id")},
-                            {"startedAt", isoFormat(s.i("started_at"))},
-                            {"table", Json{{"id", s.s("table_id")}, {"name", s.s("table_name")}}}});
+  if (!o.null("device_id")) j["device"] = Json{{"id", o.s("device_id")}, {"name", o.s("device_name")}};
+  if (!o.null("delivery_address")) j["deliveryAddress"] = o.s("delivery_address");
+  if (!o.null("delivery_fee")) j["deliveryFee"] = money(o.d("delivery_fee"));
+  j["packagingTotal"] = money(o.d("packaging_total"));
   j["tableSessions"] = std::move(sessions);
-  if (!o->null("paid_at")) j["paidAt"] = isoFormat(o->i("paid_at"));
+  if (!o.null("paid_at")) j["paidAt"] = isoFormat(o.i("paid_at"));
   return j;
+}
+
+}  // namespace
+
+Json orderJson(Db& db, const std::string& orderId) {
+  auto o = db.q1(std::string(kOrderSelect) + " WHERE o.id = ?", {orderId});
+  if (!o) return nullptr;
+  Json items = Json::array();
+  for (auto& i : db.q("SELECT * FROM order_items WHERE order_id = ? ORDER BY position, rowid", {orderId}))
+    items.push_back(itemShape(i));
+  Json sessions = Json::array();
+  for (auto& s : db.q(std::string(kSessionSelect) + " AND ts.order_id = ? ORDER BY ts.started_at DESC, ts.rowid DESC",
+                      {orderId}))
+    sessions.push_back(sessionShape(s));
+  return orderShape(*o, std::move(items), std::move(sessions));
+}
+
+Json orderListJson(Db& db, const std::vector<std::string>& orderIds) {
+  Json out = Json::array();
+  if (orderIds.empty()) return out;
+  // Three statements for the whole list, whatever its length: the orders, their lines, their running sessions.
+  std::string ids = Json(orderIds).dump();
+  const std::string among = " IN (SELECT value FROM json_each(?))";
+  std::unordered_map<std::string, Row> orders;
+  for (auto& o : db.q(std::string(kOrderSelect) + " WHERE o.id" + among, {ids})) orders.emplace(o.s("id"), std::move(o));
+  std::unordered_map<std::string, Json> items;
+  for (auto& i : db.q("SELECT * FROM order_items WHERE order_id" + among + " ORDER BY order_id, position, rowid", {ids})) {
+    Json& lines = items.try_emplace(i.s("order_id"), Json::array()).first->second;
+    lines.push_back(itemShape(i));
+  }
+  std::unordered_map<std::string, Json> sessions;
+  for (auto& s : db.q(std::string(kSessionSelect) + " AND ts.order_id" + among +
+                          " ORDER BY ts.started_at DESC, ts.rowid DESC",
+                      {ids})) {
+    Json& running = sessions.try_emplace(s.s("order_id"), Json::array()).first->second;
+    running.push_back(sessionShape(s));
+  }
+  for (const auto& id : orderIds) {
+    auto o = orders.find(id);
+    if (o == orders.end()) continue;
+    auto i = items.find(id);
+    auto s = sessions.find(id);
+    out.push_back(orderShape(o->second, i == items.end() ? Json::array() : std::move(i->second),
+                             s == sessions.end() ? Json::array() : std::move(s->second)));
+  }
+  return out;
 }
