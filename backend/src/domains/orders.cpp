@@ -238,7 +238,8 @@ Json listOrders(Ctx& c) {
   }
   std::vector<std::string> ids;
   for (auto& r : c.db().q(sql, args)) ids.push_back(r.s("id"));
-  return orderListJson(c.db(), ids);
+  c.dumpedPayload = orderListText(c.db(), ids);
+  return nullptr;
 }
 
 Json getOrder(Ctx& c) { return orderJson(c.db(), requireOrder(c, c.param("id")).s("id")); }

@@ -137,6 +137,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   const char* type = kJsonType;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<RawAnswer> raw;
+  std::optional<std::string> dumped;
   try {
     const MountOptions& opt = mount.options;
     if (opt.maxBody > 0 && static_cast<int64_t>(req.body.size()) > opt.maxBody) tooLarge();
@@ -201,10 +202,13 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
       for (auto& fn : c.afterCommit) fn();
       headers = std::move(c.replyHeaders);
       raw = std::move(c.raw);
+      dumped = std::move(c.dumpedPayload);
     }
     if (after) raiseFault(*after);
     if (raw) {
       out = std::move(raw->bytes);
+    } else if (dumped) {
+      out = wrapDumped(route.env, *dumped);
     } else {
       out = dumpJson(wrap(route.env, std::move(payload)));
     }

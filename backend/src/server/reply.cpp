@@ -32,6 +32,15 @@ Json wrap(Env env, Json payload) {
 
 std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+std::string wrapDumped(Env env, const std::string& payloadText) {
+  switch (env) {
+    case Env::Body: return payloadText;
+    case Env::Result: return "{\"result\":" + payloadText + "}";
+    case Env::Data: return "{\"data\":" + payloadText + "}";
+  }
+  return payloadText;
+}
+
 std::string errorBody(const std::string& message) { return dumpJson(Json{{"error", message}}); }
 
 Json money(double v) {

@@ -191,33 +191,101 @@ Json orderJson(Db& db, const std::string& orderId) {
   return orderShape(*o, std::move(items), std::move(sessions));
 }
 
-Json orderListJson(Db& db, const std::vector<std::string>& orderIds) {
-  Json out = Json::array();
-  if (orderIds.empty()) return out;
-  // Three statements for the whole list, whatever its length: the orders, their lines, their running sessions.
+// The list's records are written by SQLite itself, key by key as orderShape writes them: a month of orders is tens
+// of thousands of lines, and building then dumping a JSON tree of them costs several times the reading.
+// An amount as money() writes it: a whole number without decimals, else the shorter of 15 or 17 significant digits
+// that reads back as the same double.
+#define MONEY(x) \
+  "(CASE WHEN " x " = CAST(" x " AS INTEGER) AND abs(" x ") < 9.0e15 THEN CAST(CAST(" x " AS INTEGER) AS TEXT) " \
+  "WHEN CAST(printf('%!.15g', " x ") AS REAL) = " x " THEN printf('%!.15g', " x ") ELSE printf('%!.17g', " x ") END)"
+#define ISO(x) \
+  "('\"' || strftime('%Y-%m-%dT%H:%M:%S', " x " / 1000, 'unixepoch') || printf('.%03dZ\"', " x " % 1000))"
+#define STORED(x) "(CASE WHEN json_valid(" x ") THEN json(" x ") ELSE '[]' END)"
+#define OPT(col, key, value) "(CASE WHEN " col " IS NULL THEN '' ELSE '," key ":' || " value " END)"
+
+namespace {
+
+const char* const kListOrders =
+    "SELECT o.id, '{\"id\":' || json_quote(o.id) || ',\"reference\":' || json_quote(o.reference) || "
+    "',\"type\":' || json_quote(o.type) || " OPT("o.payments", "\"payments\"", STORED("o.payments")) " || "
+    OPT("o.payment_method", "\"paymentMethod\"", "json_quote(o.payment_method)") " || "
+    "',\"paymentStatus\":' || json_quote(o.payment_status) || ',\"customerName\":' || json_quote(o.customer_name) || "
+    "',\"customerPhone\":' || json_quote(o.customer_phone) || ',\"total\":' || " MONEY("o.total") " || "
+    OPT("o.notes", "\"notes\"", "json_quote(o.notes)") " || " OPT("o.store_id", "\"storeId\"", "json_quote(o.store_id)")
+    " || " OPT("o.shift_id", "\"shiftId\"", "json_quote(o.shift_id)") " || "
+    OPT("o.device_id", "\"deviceId\"", "json_quote(o.device_id)") " AS head, "
+    "',\"status\":' || json_quote(o.status) || ',\"createdAt\":' || " ISO("o.created_at") " || "
+    OPT("o.created_by", "\"createdBy\"",
+        "'{\"id\":' || json_quote(o.created_by) || ',\"fullName\":' || json_quote(COALESCE(u.full_name, '')) || '}'")
+    " || "
+    OPT("o.store_id", "\"store\"",
+        "'{\"id\":' || json_quote(o.store_id) || ',\"name\":' || json_quote(COALESCE(s.name, '')) || "
+        "(CASE WHEN s.address IS NULL THEN '' ELSE ',\"address\":' || json_quote(s.address) END) || '}'")
+    " || "
+    OPT("o.device_id", "\"device\"",
+        "'{\"id\":' || json_quote(o.device_id) || ',\"name\":' || json_quote(COALESCE(d.name, '')) || '}'")
+    " || " OPT("o.delivery_address", "\"deliveryAddress\"", "json_quote(o.delivery_address)") " || "
+    OPT("o.delivery_fee", "\"deliveryFee\"", MONEY("o.delivery_fee")) " || ',\"packagingTotal\":' || "
+    MONEY("o.packaging_total") " AS mid, " OPT("o.paid_at", "\"paidAt\"", ISO("o.paid_at")) " AS tail "
+    "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
+    "LEFT JOIN devices d ON d.id = o.device_id WHERE o.id IN (SELECT value FROM json_each(?))";
+
+const char* const kListItems =
+    "SELECT i.order_id, '{\"id\":' || json_quote(i.id) || "
+    OPT("i.menu_item_id", "\"menuItemId\"", "json_quote(i.menu_item_id)") " || ',\"name\":' || json_quote(i.name) || "
+    "',\"price\":' || " MONEY("i.price") " || ',\"quantity\":' || i.quantity || ',\"options\":' || " STORED("i.options")
+    " || ',\"subtotal\":' || " MONEY("i.subtotal") " || ',\"isReady\":' || "
+    "(CASE WHEN i.is_ready THEN 'true' ELSE 'false' END) || '}' AS j "
+    "FROM order_items i WHERE i.order_id IN (SELECT value FROM json_each(?)) ORDER BY i.order_id, i.position, i.rowid";
+
+const char* const kListSessions =
+    "SELECT ts.order_id, '{\"id\":' || json_quote(ts.id) || ',\"startedAt\":' || " ISO("ts.started_at") " || "
+    "',\"table\":{\"id\":' || json_quote(t.id) || ',\"name\":' || json_quote(t.name) || '}}' AS j "
+    "FROM table_sessions ts JOIN pool_tables t ON t.id = ts.table_id WHERE ts.status = 'RUNNING' "
+    "AND ts.order_id IN (SELECT value FROM json_each(?)) ORDER BY ts.started_at DESC, ts.rowid DESC";
+
+#undef MONEY
+#undef ISO
+#undef STORED
+#undef OPT
+
+// Each key's JSON texts joined into arrays, in the order the statement gave them.
+std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* sql, const std::string& ids) {
+  std::unordered_map<std::string, std::string> out;
+  for (auto& r : db.q(sql, {ids})) {
+    std::string& text = out[r.s("order_id")];
+    text += text.empty() ? "[" : ",";
+    text += r.s("j");
+  }
+  for (auto& [_, text] : out) text += "]";
+  return out;
+}
+
+}  // namespace
+
+std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
+  if (orderIds.empty()) return "[]";
   std::string ids = Json(orderIds).dump();
-  const std::string among = " IN (SELECT value FROM json_each(?))";
   std::unordered_map<std::string, Row> orders;
-  for (auto& o : db.q(std::string(kOrderSelect) + " WHERE o.id" + among, {ids})) orders.emplace(o.s("id"), std::move(o));
-  std::unordered_map<std::string, Json> items;
-  for (auto& i : db.q("SELECT * FROM order_items WHERE order_id" + among + " ORDER BY order_id, position, rowid", {ids})) {
-    Json& lines = items.try_emplace(i.s("order_id"), Json::array()).first->second;
-    lines.push_back(itemShape(i));
-  }
-  std::unordered_map<std::string, Json> sessions;
-  for (auto& s : db.q(std::string(kSessionSelect) + " AND ts.order_id" + among +
-                          " ORDER BY ts.started_at DESC, ts.rowid DESC",
-                      {ids})) {
-    Json& running = sessions.try_emplace(s.s("order_id"), Json::array()).first->second;
-    running.push_back(sessionShape(s));
-  }
+  for (auto& o : db.q(kListOrders, {ids})) orders.emplace(o.s("id"), std::move(o));
+  auto items = arraysByOrder(db, kListItems, ids);
+  auto sessions = arraysByOrder(db, kListSessions, ids);
+  std::string out = "[";
   for (const auto& id : orderIds) {
     auto o = orders.find(id);
     if (o == orders.end()) continue;
+    if (out.size() > 1) out += ',';
+    out += o->second.s("head");
+    out += ",\"items\":";
     auto i = items.find(id);
-    auto s = sessions.find(id);
-    out.push_back(orderShape(o->second, i == items.end() ? Json::array() : std::move(i->second),
-                             s == sessions.end() ? Json::array() : std::move(s->second)));
+    out += i == items.end() ? "[]" : i->second;
+    out += o->second.s("mid");
+    out += ",\"tableSessions\":";
+    auto t = sessions.find(id);
+    out += t == sessions.end() ? "[]" : t->second;
+    out += o->second.s("tail");
+    out += '}';
   }
+  out += ']';
   return out;
 }

@@ -45,8 +45,9 @@ struct NewLine {
 void insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines);
 
 Json orderJson(Db& db, const std::string& orderId);
-// The orders of `orderIds` in that order, each as orderJson gives it, read with one statement per table.
-Json orderListJson(Db& db, const std::vector<std::string>& orderIds);
+// The JSON array of the orders of `orderIds` in that order, each written as orderJson gives it, read with one
+// statement per table.
+std::string orderListText(Db& db, const std::vector<std::string>& orderIds);
 std::optional<Row> findOrder(Db& db, const std::string& orderId);
 bool hasLines(Db& db, const std::string& orderId);
 // An order of the caller's organisation (404 "Commande introuvable"), within the STAFF store scope.
