@@ -33,12 +33,14 @@ Json wrap(Env env, Json payload) {
 std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::string wrapDumped(Env env, const std::string& payloadText) {
-  switch (env) {
-    case Env::Body: return payloadText;
-    case Env::Result: return "{\"result\":" + payloadText + "}";
-    case Env::Data: return "{\"data\":" + payloadText + "}";
-  }
-  return payloadText;
+  const char* key = env == Env::Result ? "{\"result\":" : env == Env::Data ? "{\"data\":" : nullptr;
+  if (!key) return payloadText;
+  std::string out;
+  out.reserve(payloadText.size() + 12);
+  out += key;
+  out += payloadText;
+  out += '}';
+  return out;
 }
 
 std::string errorBody(const std::string& message) { return dumpJson(Json{{"error", message}}); }

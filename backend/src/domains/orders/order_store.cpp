@@ -270,7 +270,13 @@ std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
   for (auto& o : db.q(kListOrders, {ids})) orders.emplace(o.s("id"), std::move(o));
   auto items = arraysByOrder(db, kListItems, ids);
   auto sessions = arraysByOrder(db, kListSessions, ids);
-  std::string out = "[";
+  size_t size = 2;
+  for (const auto& [_, o] : orders) size += o.s("head").size() + o.s("mid").size() + o.s("tail").size() + 48;
+  for (const auto& [_, text] : items) size += text.size();
+  for (const auto& [_, text] : sessions) size += text.size();
+  std::string out;
+  out.reserve(size);
+  out += '[';
   for (const auto& id : orderIds) {
     auto o = orders.find(id);
     if (o == orders.end()) continue;
