@@ -7,7 +7,7 @@
 // Usage: node bench/dashboard-month.mjs [runs]. The interface is built for the bench's port first
 // (DASHBOARD_BENCH_PORT, 18796 by default) into build/dist-bench-dashboard.
 import { execFileSync } from "node:child_process";
-import { join, resolve } from "node:path";
+import { resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { DEMO, startBackend } from "../e2e/support/backend.mjs";
 import { openInterface } from "../e2e/support/browser.mjs";
@@ -18,7 +18,7 @@ const ORDERS = Number(process.env.DASHBOARD_BENCH_ORDERS ?? 10_000);
 const RUNS = Number(process.argv[2] ?? 7);
 const TARGET_MS = 500;
 const TIMEOUT = 60_000;
-const buildDir = join(repoRoot, process.env.BUILD_DIR ?? "build", "dist-bench-dashboard");
+const buildDir = resolve(repoRoot, process.env.BUILD_DIR ?? "build", "dist-bench-dashboard");
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
