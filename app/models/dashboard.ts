@@ -261,11 +261,18 @@ export function bestSellerReference(bestSellers: readonly BestSeller[]): number 
 
 /** The newest orders of everything loaded, paid or not, cancelled or not. */
 export function recentOrders(orders: readonly Order[], count = RECENT_COUNT): Order[] {
-  return orders
-    .map((order, index) => ({ order, index, at: Date.parse(order.createdAt) || 0 }))
-    .sort((a, b) => b.at - a.at || a.index - b.index)
-    .slice(0, count)
-    .map((entry) => entry.order);
+  // One pass keeping the newest few in order (the first loaded wins a tie): a month is thousands of orders.
+  const kept: { order: Order; at: number }[] = [];
+  if (count <= 0) return [];
+  for (const order of orders) {
+    const at = Date.parse(order.createdAt) || 0;
+    if (kept.length === count && at <= kept[kept.length - 1].at) continue;
+    let slot = kept.length;
+    while (slot > 0 && kept[slot - 1].at < at) slot--;
+    kept.splice(slot, 0, { order, at });
+    if (kept.length > count) kept.pop();
+  }
+  return kept.map((entry) => entry.order);
 }
 
 export interface ChartBucket {
