@@ -208,7 +208,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
     if (raw) {
       out = std::move(raw->bytes);
     } else if (dumped) {
-      out = wrapDumped(route.env, *dumped);
+      out = wrapDumped(route.env, std::move(*dumped));
     } else {
       out = dumpJson(wrap(route.env, std::move(payload)));
     }
@@ -231,8 +231,10 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
       out = std::move(*packed);
     }
   }
-  if (raw) res.set_content(out, raw->contentType.c_str());
-  else res.set_content(out, type);
+  // The body is handed over, not copied: a list answer is megabytes.
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", raw ? raw->contentType : std::string(type));
+  res.body = std::move(out);
 }
 
 void HttpServer::start() {

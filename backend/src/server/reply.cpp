@@ -32,15 +32,12 @@ Json wrap(Env env, Json payload) {
 
 std::string dumpJson(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string wrapDumped(Env env, const std::string& payloadText) {
+std::string wrapDumped(Env env, std::string payloadText) {
   const char* key = env == Env::Result ? "{\"result\":" : env == Env::Data ? "{\"data\":" : nullptr;
   if (!key) return payloadText;
-  std::string out;
-  out.reserve(payloadText.size() + 12);
-  out += key;
-  out += payloadText;
-  out += '}';
-  return out;
+  payloadText.insert(0, key);
+  payloadText += '}';
+  return payloadText;
 }
 
 std::string errorBody(const std::string& message) { return dumpJson(Json{{"error", message}}); }

@@ -249,13 +249,20 @@ const char* const kListSessions =
 #undef STORED
 #undef OPT
 
+// A text column read in place (the list's texts are megabytes: no copy of them is made).
+const std::string& textOf(const Row& row, const char* column) {
+  static const std::string none;
+  const auto* text = std::get_if<std::string>(&row.at(column));
+  return text ? *text : none;
+}
+
 // Each key's JSON texts joined into arrays, in the order the statement gave them.
 std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* sql, const std::string& ids) {
   std::unordered_map<std::string, std::string> out;
   for (auto& r : db.q(sql, {ids})) {
-    std::string& text = out[r.s("order_id")];
+    std::string& text = out[textOf(r, "order_id")];
     text += text.empty() ? "[" : ",";
-    text += r.s("j");
+    text += textOf(r, "j");
   }
   for (auto& [_, text] : out) text += "]";
   return out;
@@ -266,12 +273,14 @@ std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* s
 std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
   if (orderIds.empty()) return "[]";
   std::string ids = Json(orderIds).dump();
-  std::unordered_map<std::string, Row> orders;
-  for (auto& o : db.q(kListOrders, {ids})) orders.emplace(o.s("id"), std::move(o));
+  std::unordered_map<std::string, const Row*> orders;
+  std::vector<Row> rows = db.q(kListOrders, {ids});
+  for (auto& o : rows) orders.emplace(textOf(o, "id"), &o);
   auto items = arraysByOrder(db, kListItems, ids);
   auto sessions = arraysByOrder(db, kListSessions, ids);
-  size_t size = 2;
-  for (const auto& [_, o] : orders) size += o.s("head").size() + o.s("mid").size() + o.s("tail").size() + 48;
+  // Room for the envelope too, which the server then writes around the list in place.
+  size_t size = 2 + kEnvelopeRoom;
+  for (const auto& o : rows) size += textOf(o, "head").size() + textOf(o, "mid").size() + textOf(o, "tail").size() + 48;
   for (const auto& [_, text] : items) size += text.size();
   for (const auto& [_, text] : sessions) size += text.size();
   std::string out;
@@ -281,15 +290,15 @@ std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
     auto o = orders.find(id);
     if (o == orders.end()) continue;
     if (out.size() > 1) out += ',';
-    out += o->second.s("head");
+    out += textOf(*o->second, "head");
     out += ",\"items\":";
     auto i = items.find(id);
     out += i == items.end() ? "[]" : i->second;
-    out += o->second.s("mid");
+    out += textOf(*o->second, "mid");
     out += ",\"tableSessions\":";
     auto t = sessions.find(id);
     out += t == sessions.end() ? "[]" : t->second;
-    out += o->second.s("tail");
+    out += textOf(*o->second, "tail");
     out += '}';
   }
   out += ']';
