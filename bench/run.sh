@@ -17,5 +17,12 @@ bench/backend-load.sh
 echo "== size of the interface the host packs (first script under 400 KB and 120 KB Brotli, whole interface under 1.2 MB)"
 node scripts/interface-size.mjs "$(sed -n 's/^BRUNORA_DIST_DIR:PATH=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null | grep . || echo dist)"
 
+echo "== dashboard month view: 10 000 orders, back-end answer plus figures and chart in the page (target: under 500 ms)"
+if [ -x "$BUILD_DIR/backend/till-backend" ]; then
+  TILL_BACKEND="$BUILD_DIR/backend/till-backend" BUILD_DIR="$BUILD_DIR" timeout "${BENCH_DASHBOARD_TIMEOUT:-600}" \
+    node bench/dashboard-month.mjs "${BENCH_RUNS:-7}"
+else
+  echo "not built: $BUILD_DIR/backend/till-backend"
+fi
 echo "== start-up targets for the host: first paint under 1.0 s, host process under 80 MB (RSS and PSS)"
 env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/startup.mjs "${BENCH_RUNS:-7}"

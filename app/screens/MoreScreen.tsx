@@ -22,11 +22,11 @@ const NotificationScreen = lazyScreen(() =>
   import("@/screens/NotificationScreen").then((m) => m.NotificationScreen),
 );
 
-function TileScreen({ tile }: { tile: MoreTile }) {
+function TileScreen({ tile, onClose }: { tile: MoreTile; onClose: () => void }) {
   if (tile.id === "profile") return <ProfileScreen />;
   if (tile.id === "settings") return <SettingsScreen />;
   if (tile.id === "dashboard") return <DashboardScreen />;
-  if (tile.id === "shifts") return <ShiftHistoryScreen />;
+  if (tile.id === "shifts") return <ShiftHistoryScreen onBack={onClose} />;
   if (tile.id === "loyalty") return <LoyaltyScreen />;
   return <NotificationScreen />;
 }
@@ -69,7 +69,7 @@ export function MoreScreen() {
               </Pressable>
             </View>
             <View style={styles.sheetBody}>
-              <TileScreen tile={openTile} />
+              <TileScreen tile={openTile} onClose={close} />
             </View>
           </View>
         ) : null}

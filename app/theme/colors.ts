@@ -96,6 +96,10 @@ const palette = {
   // The stock sheet's loss button.
   amber700: "#B45309",
 
+  // The dashboard's Orange Money and card bars.
+  orange500: "#F97316",
+  indigo500: "#6366F1",
+
   overlay20: "rgba(20, 20, 20, 0.2)",
   overlay50: "rgba(20, 20, 20, 0.5)",
   // The till's sheet and confirmation backdrops, the ticket sheet's shade and the tiles' badge ground.

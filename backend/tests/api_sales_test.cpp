@@ -309,6 +309,46 @@ TEST_F(SalesTest, OrderListPagingAndScope) {
   EXPECT_EQ(api.get("/api/orders", staff).json["data"].size(), 5u);
 }
 
+// The list writes its records apart from the detail: both must say the same of every order, whatever its texts,
+// amounts, payments, options, store, device and running billiard session.
+TEST_F(SalesTest, ListedOrdersReadAsTheirDetail) {
+  std::string dev = device();
+  std::string shift = openShift(dev);
+  Json body = sale(shift, dev, {{"payments", Json::array({Json{{"method", "CASH"}, {"amount", 0.1}},
+                                                          Json{{"method", "MVOLA"}, {"amount", 7501.4}}})},
+                                 {"paymentStatus", "PAID"}},
+                   7501.5);
+  body["notes"] = "« Sans oignon »\n\t\"vite\" \\ \x01 é ☕";
+  body["items"] = Json::array({line("Crêpe \"maison\"", 2500.5, 3)});
+  body["items"][0]["options"] = Json::array({Json{{"id", "opt_1"}, {"name", "Sarrasin"}, {"priceAdjustment", 0.5}}});
+  Reply made = api.post("/api/orders", body, staff);
+  ASSERT_EQ(made.status, 200) << made.body;
+  Json tiny = sale(shift, dev, {{"paymentMethod", "CARD"}, {"paymentStatus", "PAID"}}, 0.30000000000000004);
+  tiny["items"] = Json::array({line("Dix centimes", 0.1, 3)});
+  ASSERT_EQ(api.post("/api/orders", tiny, staff).status, 200) << tiny.dump();
+  Json tables = api.get("/api/tables?storeId=" + analakely, staff).json["data"];
+  ASSERT_FALSE(tables.empty());
+  ASSERT_EQ(api.post("/api/tables/" + tables[0]["id"].get<std::string>() + "/sessions/start", Json::object(), staff)
+                .status,
+            200);
+
+  Reply list = api.get("/api/orders", admin);
+  ASSERT_EQ(list.status, 200) << list.body;
+  Json all = list.json["data"];
+  ASSERT_EQ(all.size(), 8u);
+  bool sawSession = false;
+  for (const auto& order : all) {
+    Json one = api.get("/api/orders/" + order["id"].get<std::string>(), admin).json["data"];
+    EXPECT_EQ(order, one) << order.dump() << "\n" << one.dump();
+    EXPECT_EQ(order.dump(), one.dump());
+    sawSession = sawSession || !order["tableSessions"].empty();
+  }
+  EXPECT_TRUE(sawSession);
+  EXPECT_EQ(all[2]["notes"], "« Sans oignon »\n\t\"vite\" \\ \x01 é ☕");
+  EXPECT_EQ(all[2]["items"][0]["subtotal"], 7501.5);
+  EXPECT_EQ(api.get("/api/orders?limit=1&skip=1", admin).json["data"][0], all[1]);
+}
+
 TEST_F(SalesTest, AppendReadyPaymentNotesAndCancel) {
   Json all = api.get("/api/orders", admin).json["data"];
   std::string open = all[1]["id"];  // CMD-0004, unpaid

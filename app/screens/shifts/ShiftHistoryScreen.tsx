@@ -1,5 +1,295 @@
-import { PlaceholderScreen } from "@/screens/PlaceholderScreen";
+import { useMemo, useState } from "react";
+import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { useAuth } from "@/context/AuthContext";
+import { usePos } from "@/context/PosContext";
+import { useLoad } from "@/hooks/useLoad";
+import { canGoForward, periodRange, REPORT_PERIODS, type ReportPeriod } from "@/models/dashboard";
+import type { Shift } from "@/models/shift";
+import {
+  cashiersOf,
+  SHIFT_STATUS_FILTERS,
+  type ShiftStatusFilter,
+  shiftDate,
+  shiftHours,
+  shiftsOfCashier,
+} from "@/models/shiftHistory";
+import { Chip } from "@/screens/orders/Chip";
+import { listShifts } from "@/services/api/shiftService";
+import { getMyStores, type Store } from "@/services/api/storeService";
+import { colors } from "@/theme/colors";
+import { ShiftDetail } from "./ShiftDetail";
+import { VarianceBadge } from "./VarianceBadge";
 
-export function ShiftHistoryScreen() {
-  return <PlaceholderScreen title="Périodes de travail" />;
+const BRAND = colors.palette.primary500;
+const NO_SHIFTS: Shift[] = [];
+const NO_STORES: Store[] = [];
+
+export interface ShiftHistoryScreenProps {
+  onBack?: () => void;
 }
+
+/** The shifts of a day, a week or a month, and the detail of one with its cash figures. */
+export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
+  const { currentUser } = useAuth();
+  const { activeStore, accessibleStores } = usePos();
+  const isAdmin = currentUser?.role === "ADMIN";
+
+  const [period, setPeriod] = useState<ReportPeriod>("month");
+  const [offset, setOffset] = useState(0);
+  const [chosenStore, setChosenStore] = useState<string | null>(null);
+  const [cashier, setCashier] = useState<string | null>(null);
+  const [status, setStatus] = useState<ShiftStatusFilter>("all");
+  const [selected, setSelected] = useState<Shift | null>(null);
+  const storeId = isAdmin ? chosenStore : (activeStore?.id ?? null);
+
+  const range = useMemo(() => periodRange(period, offset), [period, offset]);
+  const dateFrom = range.from.toISOString();
+  const dateTo = range.to.toISOString();
+
+  // The answer of superseded filters is dropped; a failure keeps the list shown.
+  const list = useLoad<Shift[]>(
+    () =>
+      listShifts({
+        storeId: storeId ?? undefined,
+        status: status === "all" ? undefined : status,
+        dateFrom,
+        dateTo,
+      }),
+    [storeId, status, dateFrom, dateTo],
+    { initial: NO_SHIFTS, keepData: true },
+  );
+
+  // The store chips: those the till already knows, else the administrator's own stores, once.
+  const ownStores = useLoad<Store[]>(() => getMyStores(), [], {
+    initial: NO_STORES,
+    enabled: isAdmin && accessibleStores.length === 0,
+  });
+  const storeChips = accessibleStores.length > 0 ? accessibleStores : ownStores.data;
+
+  const cashiers = useMemo(() => cashiersOf(list.data), [list.data]);
+  const shown = useMemo(() => shiftsOfCashier(list.data, cashier), [list.data, cashier]);
+
+  return (
+    <View style={styles.screen} testID="shift-history">
+      <View style={styles.header}>
+        <Pressable
+          onPress={onBack}
+          accessibilityRole="button"
+          testID="shift-history-back"
+          style={styles.back}
+        >
+          <Text style={styles.backText}>← Retour</Text>
+        </Pressable>
+        <Text style={styles.title}>Périodes de travail</Text>
+      </View>
+
+      {isAdmin ? (
+        <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
+          <Text style={styles.rowLabel}>Magasin</Text>
+          <Chip
+            label="Tous"
+            chosen={chosenStore === null}
+            colour={colors.palette.gray500}
+            onPress={() => {
+              setChosenStore(null);
+              setCashier(null);
+            }}
+            testID="history-store-all"
+          />
+          {storeChips.map((store) => (
+            <Chip
+              key={store.id}
+              label={store.name}
+              chosen={chosenStore === store.id}
+              colour={BRAND}
+              onPress={() => {
+                setChosenStore(store.id);
+                setCashier(null);
+              }}
+              testID={`history-store-${store.id}`}
+            />
+          ))}
+        </ScrollView>
+      ) : null}
+
+      <View style={styles.row}>
+        <Text style={styles.rowLabel}>Période</Text>
+        {REPORT_PERIODS.map((p) => (
+          <Chip
+            key={p.value}
+            label={p.label}
+            chosen={period === p.value}
+            colour={colors.palette.gray700}
+            onPress={() => {
+              setPeriod(p.value);
+              setOffset(0);
+            }}
+            testID={`history-period-${p.value}`}
+          />
+        ))}
+      </View>
+
+      <View style={styles.rangeRow}>
+        <Pressable
+          onPress={() => setOffset((n) => n - 1)}
+          style={styles.arrow}
+          accessibilityRole="button"
+          accessibilityLabel="Période précédente"
+          testID="history-previous"
+        >
+          <Text style={styles.arrowText}>‹</Text>
+        </Pressable>
+        <Text style={styles.rangeLabel} testID="history-range">
+          {range.label}
+        </Text>
+        <Pressable
+          onPress={() => setOffset((n) => Math.min(0, n + 1))}
+          disabled={!canGoForward(offset)}
+          style={[styles.arrow, !canGoForward(offset) && styles.faded]}
+          accessibilityRole="button"
+          accessibilityLabel="Période suivante"
+          testID="history-next"
+        >
+          <Text style={styles.arrowText}>›</Text>
+        </Pressable>
+      </View>
+
+      <View style={styles.row}>
+        <Text style={styles.rowLabel}>Statut</Text>
+        {SHIFT_STATUS_FILTERS.map((s) => (
+          <Chip
+            key={s.value}
+            label={s.label}
+            chosen={status === s.value}
+            colour={s.colour}
+            onPress={() => setStatus(s.value)}
+            testID={`history-status-${s.value}`}
+          />
+        ))}
+      </View>
+
+      {cashiers.length > 0 ? (
+        <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
+          <Text style={styles.rowLabel}>Caissier</Text>
+          <Chip
+            label="Tous"
+            chosen={cashier === null}
+            colour={colors.palette.gray500}
+            onPress={() => setCashier(null)}
+            testID="history-cashier-all"
+          />
+          {cashiers.map((c) => (
+            <Chip
+              key={c.id}
+              label={c.fullName}
+              chosen={cashier === c.id}
+              colour={BRAND}
+              onPress={() => setCashier(c.id)}
+              testID={`history-cashier-${c.id}`}
+            />
+          ))}
+        </ScrollView>
+      ) : null}
+
+      {list.loading ? (
+        <ActivityIndicator color={BRAND} style={styles.centre} testID="history-spinner" />
+      ) : shown.length === 0 ? (
+        <Text style={styles.empty}>Aucune période sur cette sélection</Text>
+      ) : (
+        <ScrollView style={styles.body} contentContainerStyle={styles.bodyContent}>
+          {shown.map((shift) => (
+            <ShiftCard key={shift.id} shift={shift} isAdmin={isAdmin} onPress={() => setSelected(shift)} />
+          ))}
+        </ScrollView>
+      )}
+
+      <Modal visible={selected !== null} animationType="slide" onRequestClose={() => setSelected(null)}>
+        {selected ? (
+          <ShiftDetail key={selected.id} shift={selected} onClose={() => setSelected(null)} />
+        ) : null}
+      </Modal>
+    </View>
+  );
+}
+
+function ShiftCard({ shift, isAdmin, onPress }: { shift: Shift; isAdmin: boolean; onPress: () => void }) {
+  const open = shift.status === "OPEN";
+  const variance = shift.cashVariance;
+  return (
+    <Pressable
+      onPress={onPress}
+      style={styles.card}
+      accessibilityRole="button"
+      testID={`shift-card-${shift.id}`}
+    >
+      <View style={styles.cardMain}>
+        <View style={styles.cardHead}>
+          <View>
+            <Text style={styles.cardDate}>{shiftDate(shift.openedAt)}</Text>
+            <Text style={styles.muted}>{shiftHours(shift)}</Text>
+          </View>
+          <View style={[styles.badge, open ? styles.badgeOpen : styles.badgeClosed]}>
+            <Text
+              style={[styles.badgeText, { color: open ? colors.palette.green600 : colors.palette.gray500 }]}
+            >
+              {open ? "Ouvert" : "Fermé"}
+            </Text>
+          </View>
+        </View>
+        <Text style={styles.opener}>
+          {[shift.openedBy?.fullName, isAdmin ? shift.store?.name : undefined].filter(Boolean).join(" · ")}
+        </Text>
+        {!open && typeof variance === "number" ? (
+          <VarianceBadge difference={variance} prefix="Écart : " testID={`shift-variance-${shift.id}`} />
+        ) : null}
+      </View>
+      <Text style={styles.chevron}>›</Text>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  screen: { flex: 1, backgroundColor: colors.page },
+  header: {
+    flexDirection: "row",
+    alignItems: "center",
+    paddingHorizontal: 16,
+    paddingTop: 12,
+    paddingBottom: 8,
+    gap: 12,
+  },
+  back: { paddingVertical: 6, paddingRight: 8 },
+  backText: { color: BRAND, fontWeight: "700", fontSize: 15 },
+  title: { fontSize: 20, fontWeight: "700", color: colors.heading },
+  row: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16, marginBottom: 8 },
+  chipScroll: { flexGrow: 0 },
+  rowLabel: { marginRight: 8, color: colors.muted, fontWeight: "600", minWidth: 64 },
+  rangeRow: { flexDirection: "row", alignItems: "center", justifyContent: "center", marginBottom: 8 },
+  arrow: { paddingHorizontal: 16, paddingVertical: 4 },
+  arrowText: { fontSize: 24, color: colors.heading, fontWeight: "600" },
+  faded: { opacity: 0.4 },
+  rangeLabel: { minWidth: 180, textAlign: "center", fontSize: 15, fontWeight: "700", color: colors.body },
+  centre: { marginTop: 40 },
+  empty: { color: colors.muted, textAlign: "center", marginTop: 40 },
+  body: { flex: 1 },
+  bodyContent: { padding: 16, paddingBottom: 32, gap: 10 },
+  card: {
+    flexDirection: "row",
+    alignItems: "center",
+    backgroundColor: colors.card,
+    borderRadius: 12,
+    padding: 14,
+    borderWidth: 1,
+    borderColor: colors.line,
+  },
+  cardMain: { flex: 1, gap: 4 },
+  cardHead: { flexDirection: "row", justifyContent: "space-between", alignItems: "flex-start" },
+  cardDate: { fontWeight: "700", fontSize: 16, color: colors.heading },
+  muted: { color: colors.muted, fontSize: 13 },
+  badge: { borderRadius: 10, paddingHorizontal: 10, paddingVertical: 3 },
+  badgeOpen: { backgroundColor: colors.palette.green50 },
+  badgeClosed: { backgroundColor: colors.palette.gray100 },
+  badgeText: { fontSize: 12, fontWeight: "700" },
+  opener: { color: colors.body, fontWeight: "600" },
+  chevron: { fontSize: 22, color: colors.faint, marginLeft: 12 },
+});

@@ -205,7 +205,7 @@ Json createOrder(Ctx& c) {
 
 Json listOrders(Ctx& c) {
   Query q = c.query();
-  std::string sql = "SELECT rowid AS rid FROM orders WHERE org_id = ?";
+  std::string sql = "SELECT id FROM orders WHERE org_id = ?";
   std::vector<Arg> args{c.org()};
   if (auto s = q.opt("status")) {
     if (*s != "PENDING" && *s != "DELIVERED" && *s != "CANCELLED") bad("Paramètre invalide : status");
@@ -236,11 +236,10 @@ Json listOrders(Ctx& c) {
     sql += " LIMIT -1 OFFSET ?";
     args.emplace_back(*skip);
   }
-  std::vector<int64_t> picked;
-  for (auto& r : c.db().q(sql, args)) picked.push_back(r.i("rid"));
-  Json out = Json::array();
-  for (auto& o : ordersJson(c.db(), picked)) out.push_back(std::move(o));
-  return out;
+  std::vector<std::string> ids;
+  for (auto& r : c.db().q(sql, args)) ids.push_back(r.s("id"));
+  c.dumpedPayload = orderListText(c.db(), ids);
+  return nullptr;
 }
 
 Json getOrder(Ctx& c) { return orderJson(c.db(), requireOrder(c, c.param("id")).s("id")); }

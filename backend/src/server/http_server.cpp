@@ -2,8 +2,11 @@
 
 #include <httplib.h>
 #include <malloc.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -92,6 +95,42 @@ static Json parseBody(const std::string& body) {
   throw ApiError(f.status > 0 ? f.status : 500, f.error.empty() ? msg::kInternal : f.error);
 }
 
+// Answers from this size on leave gzip-compressed when the caller accepts it: a month of orders is megabytes of
+// repetitive JSON, which the fastest level shrinks tenfold in a few milliseconds per megabyte.
+static constexpr size_t kCompressFrom = 64 * 1024;
+
+// "gzip" among the encodings of an Accept-Encoding header, unless given a weight of 0.
+static bool acceptsGzip(const std::string& header) {
+  std::istringstream in(header);
+  std::string part;
+  while (std::getline(in, part, ',')) {
+    part.erase(std::remove_if(part.begin(), part.end(), [](char ch) { return ch == ' ' || ch == '\t'; }), part.end());
+    auto semi = part.find(';');
+    if (part.substr(0, semi) != "gzip") continue;
+    if (semi == std::string::npos) return true;
+    std::string params = part.substr(semi + 1);
+    if (params.rfind("q=", 0) != 0) return true;
+    return std::strtod(params.c_str() + 2, nullptr) > 0;
+  }
+  return false;
+}
+
+static std::optional<std::string> gzipped(const std::string& body) {
+  z_stream zs{};
+  if (deflateInit2(&zs, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string out(deflateBound(&zs, static_cast<uLong>(body.size())), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  zs.avail_in = static_cast<uInt>(body.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = deflate(&zs, Z_FINISH);
+  size_t written = zs.total_out;
+  deflateEnd(&zs);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  out.resize(written);
+  return out;
+}
+
 void HttpServer::serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
                        httplib::Response& res) {
   int status = 200;
@@ -99,6 +138,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   const char* type = kJsonType;
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<RawAnswer> raw;
+  std::optional<std::string> dumped;
   try {
     const MountOptions& opt = mount.options;
     if (opt.maxBody > 0 && static_cast<int64_t>(req.body.size()) > opt.maxBody) tooLarge();
@@ -163,10 +203,13 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
       for (auto& fn : c.afterCommit) fn();
       headers = std::move(c.replyHeaders);
       raw = std::move(c.raw);
+      dumped = std::move(c.dumpedPayload);
     }
     if (after) raiseFault(*after);
     if (raw) {
       out = std::move(raw->bytes);
+    } else if (dumped) {
+      out = wrapDumped(route.env, std::move(*dumped));
     } else {
       out = dumpJson(wrap(route.env, std::move(payload)));
     }
@@ -182,8 +225,17 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   }
   res.status = status;
   for (const auto& [k, v] : headers) res.set_header(k, v);
-  if (raw) res.set_content(out, raw->contentType.c_str());
-  else res.set_content(out, type);
+  if (!raw && out.size() >= kCompressFrom && acceptsGzip(req.get_header_value("Accept-Encoding"))) {
+    if (auto packed = gzipped(out)) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_header("Vary", "Accept-Encoding");
+      out = std::move(*packed);
+    }
+  }
+  // The body is handed over, not copied: a list answer is megabytes.
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", raw ? raw->contentType : std::string(type));
+  res.body = std::move(out);
 }
 
 void HttpServer::start() {

@@ -15,8 +15,17 @@ void throttled() { throw ApiError(429, msg::kThrottled); }
 Json wrap(Env env, Json payload) {
   switch (env) {
     case Env::Body: return payload;
-    case Env::Result: return Json{{"result", std::move(payload)}};
-    case Env::Data: return Json{{"data", std::move(payload)}};
+    // Built key by key: a brace list would copy the whole payload, as its elements are const.
+    case Env::Result: {
+      Json out = Json::object();
+      out["result"] = std::move(payload);
+      return out;
+    }
+    case Env::Data: {
+      Json out = Json::object();
+      out["data"] = std::move(payload);
+      return out;
+    }
   }
   return payload;
 }
@@ -112,6 +121,14 @@ std::string dumpJson(const Json& j) {
   out.reserve(256);
   write(out, j);
   return out;
+}
+
+std::string wrapDumped(Env env, std::string payloadText) {
+  const char* key = env == Env::Result ? "{\"result\":" : env == Env::Data ? "{\"data\":" : nullptr;
+  if (!key) return payloadText;
+  payloadText.insert(0, key);
+  payloadText += '}';
+  return payloadText;
 }
 
 std::string errorBody(const std::string& message) { return dumpJson(Json{{"error", message}}); }

@@ -29,6 +29,10 @@ Json wrap(Env env, Json payload);
 std::string errorBody(const std::string& message);
 // Dumps with UTF-8 kept as is and invalid sequences replaced.
 std::string dumpJson(const Json& j);
+// The envelope around a payload already written as JSON text, written in place: a text given this much spare
+// capacity is not copied.
+inline constexpr size_t kEnvelopeRoom = 16;
+std::string wrapDumped(Env env, std::string payloadText);
 
 // Money and other decimals: an integer when whole, else the double.
 Json money(double v);

@@ -1,5 +1,7 @@
 #include "domains/orders/order_store.hpp"
 
+#include <unordered_map>
+
 #include "domains/common.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_hooks.hpp"
@@ -149,112 +151,188 @@ void deriveStatus(Db& db, const std::string& orderId) {
 
 namespace {
 
-const char* kOrderRowSql =
+const char* const kOrderSelect =
     "SELECT o.*, u.full_name AS creator_name, s.name AS store_name, s.address AS store_address, d.name AS device_name "
     "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
-    "LEFT JOIN devices d ON d.id = o.device_id ";
+    "LEFT JOIN devices d ON d.id = o.device_id";
+const char* const kSessionSelect =
+    "SELECT ts.order_id, ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
+    "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.status = 'RUNNING'";
 
-Json itemJson(const Row& i) {
-  Shape it(8);
-  it.put("id", i.s("id"));
-  if (!i.null("menu_item_id")) it.put("menuItemId", i.s("menu_item_id"));
-  it.put("name", i.s("name"))
-      .put("price", money(i.d("price")))
-      .put("quantity", i.i("quantity"))
-      .put("options", i.s("options") == "[]" ? Json::array() : parseStored(i.s("options"), Json::array()))
-      .put("subtotal", money(i.d("subtotal")))
-      .put("isReady", i.b("is_ready"));
-  return it.done();
+Json itemShape(const Row& i) {
+  Json it = {{"id", i.s("id")}};
+  if (!i.null("menu_item_id")) it["menuItemId"] = i.s("menu_item_id");
+  it["name"] = i.s("name");
+  it["price"] = money(i.d("price"));
+  it["quantity"] = i.i("quantity");
+  it["options"] = parseStored(i.s("options"), Json::array());
+  it["subtotal"] = money(i.d("subtotal"));
+  it["isReady"] = i.b("is_ready");
+  return it;
 }
 
-Json sessionJson(const Row& s) {
-  return Shape(3)
-      .put("id", s.s("id"))
-      .put("startedAt", isoFormat(s.i("started_at")))
-      .put("table", Shape(2).put("id", s.s("table_id")).put("name", s.s("table_name")).done())
-      .done();
+Json sessionShape(const Row& s) {
+  return Json{{"id", s.s("id")},
+              {"startedAt", isoFormat(s.i("started_at"))},
+              {"table", Json{{"id", s.s("table_id")}, {"name", s.s("table_name")}}}};
 }
 
-// One order's answer from its row (kOrderRowSql), its lines and its running table sessions.
+// The order record from its joined row, its lines in position order and its running sessions, newest first.
 Json orderShape(const Row& o, Json items, Json sessions) {
-  Shape j(24);
-  j.put("id", o.s("id")).put("reference", o.s("reference")).put("type", o.s("type"));
-  if (!o.null("payments")) j.put("payments", parseStored(o.s("payments"), Json::array()));
-  if (!o.null("payment_method")) j.put("paymentMethod", o.s("payment_method"));
-  j.put("paymentStatus", o.s("payment_status"))
-      .put("customerName", o.s("customer_name"))
-      .put("customerPhone", o.s("customer_phone"))
-      .put("total", money(o.d("total")));
-  if (!o.null("notes")) j.put("notes", o.s("notes"));
-  if (!o.null("store_id")) j.put("storeId", o.s("store_id"));
-  if (!o.null("shift_id")) j.put("shiftId", o.s("shift_id"));
-  if (!o.null("device_id")) j.put("deviceId", o.s("device_id"));
-  j.put("items", std::move(items)).put("status", o.s("status")).put("createdAt", isoFormat(o.i("created_at")));
-  if (!o.null("created_by"))
-    j.put("createdBy", Shape(2).put("id", o.s("created_by")).put("fullName", o.s("creator_name")).done());
+  Json j = {{"id", o.s("id")}, {"reference", o.s("reference")}, {"type", o.s("type")}};
+  if (!o.null("payments")) j["payments"] = parseStored(o.s("payments"), Json::array());
+  if (!o.null("payment_method")) j["paymentMethod"] = o.s("payment_method");
+  j["paymentStatus"] = o.s("payment_status");
+  j["customerName"] = o.s("customer_name");
+  j["customerPhone"] = o.s("customer_phone");
+  j["total"] = money(o.d("total"));
+  if (!o.null("notes")) j["notes"] = o.s("notes");
+  if (!o.null("store_id")) j["storeId"] = o.s("store_id");
+  if (!o.null("shift_id")) j["shiftId"] = o.s("shift_id");
+  if (!o.null("device_id")) j["deviceId"] = o.s("device_id");
+  j["items"] = std::move(items);
+  j["status"] = o.s("status");
+  j["createdAt"] = isoFormat(o.i("created_at"));
+  if (!o.null("created_by")) j["createdBy"] = Json{{"id", o.s("created_by")}, {"fullName", o.s("creator_name")}};
   if (!o.null("store_id")) {
-    Shape st(3);
-    st.put("id", o.s("store_id")).put("name", o.s("store_name"));
-    if (!o.null("store_address")) st.put("address", o.s("store_address"));
-    j.put("store", st.done());
+    Json s = {{"id", o.s("store_id")}, {"name", o.s("store_name")}};
+    if (!o.null("store_address")) s["address"] = o.s("store_address");
+    j["store"] = s;
   }
-  if (!o.null("device_id"))
-    j.put("device", Shape(2).put("id", o.s("device_id")).put("name", o.s("device_name")).done());
-  if (!o.null("delivery_address")) j.put("deliveryAddress", o.s("delivery_address"));
-  if (!o.null("delivery_fee")) j.put("deliveryFee", money(o.d("delivery_fee")));
-  j.put("packagingTotal", money(o.d("packaging_total"))).put("tableSessions", std::move(sessions));
-  if (!o.null("paid_at")) j.put("paidAt", isoFormat(o.i("paid_at")));
-  return j.done();
+  if (!o.null("device_id")) j["device"] = Json{{"id", o.s("device_id")}, {"name", o.s("device_name")}};
+  if (!o.null("delivery_address")) j["deliveryAddress"] = o.s("delivery_address");
+  if (!o.null("delivery_fee")) j["deliveryFee"] = money(o.d("delivery_fee"));
+  j["packagingTotal"] = money(o.d("packaging_total"));
+  j["tableSessions"] = std::move(sessions);
+  if (!o.null("paid_at")) j["paidAt"] = isoFormat(o.i("paid_at"));
+  return j;
 }
 
 }  // namespace
 
 Json orderJson(Db& db, const std::string& orderId) {
-  auto o = db.q1(std::string(kOrderRowSql) + "WHERE o.id = ?", {orderId});
+  auto o = db.q1(std::string(kOrderSelect) + " WHERE o.id = ?", {orderId});
   if (!o) return nullptr;
   Json items = Json::array();
   for (auto& i : db.q("SELECT * FROM order_items WHERE order_id = ? ORDER BY position, rowid", {orderId}))
-    items.push_back(itemJson(i));
+    items.push_back(itemShape(i));
   Json sessions = Json::array();
-  for (auto& s : db.q(
-           "SELECT ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
-           "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.order_id = ? AND ts.status = 'RUNNING' "
-           "ORDER BY ts.started_at DESC, ts.rowid DESC",
-           {orderId}))
-    sessions.push_back(sessionJson(s));
+  for (auto& s : db.q(std::string(kSessionSelect) + " AND ts.order_id = ? ORDER BY ts.started_at DESC, ts.rowid DESC",
+                      {orderId}))
+    sessions.push_back(sessionShape(s));
   return orderShape(*o, std::move(items), std::move(sessions));
 }
 
-std::vector<Json> ordersJson(Db& db, const std::vector<int64_t>& rowids) {
-  if (rowids.empty()) return {};
-  // The keys go in as one JSON array, so each statement is prepared once whatever the number of orders.
-  std::string keys = Json(rowids).dump();
-  auto rows = db.q(std::string(kOrderRowSql) + "JOIN json_each(?) k ON o.rowid = k.value ORDER BY k.key", {keys});
-  Json ids = Json::array();
-  for (const auto& o : rows) ids.push_back(o.s("id"));
-  std::string idKeys = ids.dump();
-  std::unordered_map<std::string, Json> items, sessions;
-  for (auto& i : db.q("SELECT i.* FROM json_each(?) k JOIN order_items i ON i.order_id = k.value "
-                      "ORDER BY k.key, i.position, i.rowid",
-                      {idKeys})) {
-    auto [at, _] = items.try_emplace(i.s("order_id"), Json::array());
-    at->second.push_back(itemJson(i));
+// The list's records are written by SQLite itself, key by key as orderShape writes them: a month of orders is tens
+// of thousands of lines, and building then dumping a JSON tree of them costs several times the reading.
+// An amount as money() writes it: a whole number without decimals, else the shorter of 15 or 17 significant digits
+// that reads back as the same double.
+#define MONEY(x) \
+  "(CASE WHEN " x " = CAST(" x " AS INTEGER) AND abs(" x ") < 9.0e15 THEN CAST(CAST(" x " AS INTEGER) AS TEXT) " \
+  "WHEN CAST(printf('%!.15g', " x ") AS REAL) = " x " THEN printf('%!.15g', " x ") ELSE printf('%!.17g', " x ") END)"
+#define ISO(x) \
+  "('\"' || strftime('%Y-%m-%dT%H:%M:%S', " x " / 1000, 'unixepoch') || printf('.%03dZ\"', " x " % 1000))"
+#define STORED(x) "(CASE WHEN json_valid(" x ") THEN json(" x ") ELSE '[]' END)"
+#define OPT(col, key, value) "(CASE WHEN " col " IS NULL THEN '' ELSE '," key ":' || " value " END)"
+
+namespace {
+
+const char* const kListOrders =
+    "SELECT o.id, '{\"id\":' || json_quote(o.id) || ',\"reference\":' || json_quote(o.reference) || "
+    "',\"type\":' || json_quote(o.type) || " OPT("o.payments", "\"payments\"", STORED("o.payments")) " || "
+    OPT("o.payment_method", "\"paymentMethod\"", "json_quote(o.payment_method)") " || "
+    "',\"paymentStatus\":' || json_quote(o.payment_status) || ',\"customerName\":' || json_quote(o.customer_name) || "
+    "',\"customerPhone\":' || json_quote(o.customer_phone) || ',\"total\":' || " MONEY("o.total") " || "
+    OPT("o.notes", "\"notes\"", "json_quote(o.notes)") " || " OPT("o.store_id", "\"storeId\"", "json_quote(o.store_id)")
+    " || " OPT("o.shift_id", "\"shiftId\"", "json_quote(o.shift_id)") " || "
+    OPT("o.device_id", "\"deviceId\"", "json_quote(o.device_id)") " AS head, "
+    "',\"status\":' || json_quote(o.status) || ',\"createdAt\":' || " ISO("o.created_at") " || "
+    OPT("o.created_by", "\"createdBy\"",
+        "'{\"id\":' || json_quote(o.created_by) || ',\"fullName\":' || json_quote(COALESCE(u.full_name, '')) || '}'")
+    " || "
+    OPT("o.store_id", "\"store\"",
+        "'{\"id\":' || json_quote(o.store_id) || ',\"name\":' || json_quote(COALESCE(s.name, '')) || "
+        "(CASE WHEN s.address IS NULL THEN '' ELSE ',\"address\":' || json_quote(s.address) END) || '}'")
+    " || "
+    OPT("o.device_id", "\"device\"",
+        "'{\"id\":' || json_quote(o.device_id) || ',\"name\":' || json_quote(COALESCE(d.name, '')) || '}'")
+    " || " OPT("o.delivery_address", "\"deliveryAddress\"", "json_quote(o.delivery_address)") " || "
+    OPT("o.delivery_fee", "\"deliveryFee\"", MONEY("o.delivery_fee")) " || ',\"packagingTotal\":' || "
+    MONEY("o.packaging_total") " AS mid, " OPT("o.paid_at", "\"paidAt\"", ISO("o.paid_at")) " AS tail "
+    "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
+    "LEFT JOIN devices d ON d.id = o.device_id WHERE o.id IN (SELECT value FROM json_each(?))";
+
+const char* const kListItems =
+    "SELECT i.order_id, '{\"id\":' || json_quote(i.id) || "
+    OPT("i.menu_item_id", "\"menuItemId\"", "json_quote(i.menu_item_id)") " || ',\"name\":' || json_quote(i.name) || "
+    "',\"price\":' || " MONEY("i.price") " || ',\"quantity\":' || i.quantity || ',\"options\":' || " STORED("i.options")
+    " || ',\"subtotal\":' || " MONEY("i.subtotal") " || ',\"isReady\":' || "
+    "(CASE WHEN i.is_ready THEN 'true' ELSE 'false' END) || '}' AS j "
+    "FROM order_items i WHERE i.order_id IN (SELECT value FROM json_each(?)) ORDER BY i.order_id, i.position, i.rowid";
+
+const char* const kListSessions =
+    "SELECT ts.order_id, '{\"id\":' || json_quote(ts.id) || ',\"startedAt\":' || " ISO("ts.started_at") " || "
+    "',\"table\":{\"id\":' || json_quote(t.id) || ',\"name\":' || json_quote(t.name) || '}}' AS j "
+    "FROM table_sessions ts JOIN pool_tables t ON t.id = ts.table_id WHERE ts.status = 'RUNNING' "
+    "AND ts.order_id IN (SELECT value FROM json_each(?)) ORDER BY ts.started_at DESC, ts.rowid DESC";
+
+#undef MONEY
+#undef ISO
+#undef STORED
+#undef OPT
+
+// A text column read in place (the list's texts are megabytes: no copy of them is made).
+const std::string& textOf(const Row& row, const char* column) {
+  static const std::string none;
+  const auto* text = std::get_if<std::string>(&row.at(column));
+  return text ? *text : none;
+}
+
+// Each key's JSON texts joined into arrays, in the order the statement gave them.
+std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* sql, const std::string& ids) {
+  std::unordered_map<std::string, std::string> out;
+  for (auto& r : db.q(sql, {ids})) {
+    std::string& text = out[textOf(r, "order_id")];
+    text += text.empty() ? "[" : ",";
+    text += textOf(r, "j");
   }
-  for (auto& s : db.q(
-           "SELECT ts.id, ts.order_id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
-           "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.order_id IN (SELECT value FROM json_each(?)) "
-           "AND ts.status = 'RUNNING' ORDER BY ts.order_id, ts.started_at DESC, ts.rowid DESC",
-           {idKeys})) {
-    auto [at, _] = sessions.try_emplace(s.s("order_id"), Json::array());
-    at->second.push_back(sessionJson(s));
+  for (auto& [_, text] : out) text += "]";
+  return out;
+}
+
+}  // namespace
+
+std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
+  if (orderIds.empty()) return "[]";
+  std::string ids = Json(orderIds).dump();
+  std::unordered_map<std::string, const Row*> orders;
+  std::vector<Row> rows = db.q(kListOrders, {ids});
+  for (auto& o : rows) orders.emplace(textOf(o, "id"), &o);
+  auto items = arraysByOrder(db, kListItems, ids);
+  auto sessions = arraysByOrder(db, kListSessions, ids);
+  // Room for the envelope too, which the server then writes around the list in place.
+  size_t size = 2 + kEnvelopeRoom;
+  for (const auto& o : rows) size += textOf(o, "head").size() + textOf(o, "mid").size() + textOf(o, "tail").size() + 48;
+  for (const auto& [_, text] : items) size += text.size();
+  for (const auto& [_, text] : sessions) size += text.size();
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (const auto& id : orderIds) {
+    auto o = orders.find(id);
+    if (o == orders.end()) continue;
+    if (out.size() > 1) out += ',';
+    out += textOf(*o->second, "head");
+    out += ",\"items\":";
+    auto i = items.find(id);
+    out += i == items.end() ? "[]" : i->second;
+    out += textOf(*o->second, "mid");
+    out += ",\"tableSessions\":";
+    auto t = sessions.find(id);
+    out += t == sessions.end() ? "[]" : t->second;
+    out += textOf(*o->second, "tail");
+    out += '}';
   }
-  std::vector<Json> out;
-  out.reserve(rows.size());
-  for (const auto& o : rows) {
-    auto i = items.find(o.s("id"));
-    auto s = sessions.find(o.s("id"));
-    out.push_back(orderShape(o, i == items.end() ? Json::array() : std::move(i->second),
-                             s == sessions.end() ? Json::array() : std::move(s->second)));
-  }
+  out += ']';
   return out;
 }

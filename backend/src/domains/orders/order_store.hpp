@@ -45,9 +45,9 @@ struct NewLine {
 void insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines);
 
 Json orderJson(Db& db, const std::string& orderId);
-// The answers of several orders, in the order of the given rowids (a rowid no order has is left out), read in
-// three statements whatever their number.
-std::vector<Json> ordersJson(Db& db, const std::vector<int64_t>& rowids);
+// The JSON array of the orders of `orderIds` in that order, each written as orderJson gives it, read with one
+// statement per table.
+std::string orderListText(Db& db, const std::vector<std::string>& orderIds);
 std::optional<Row> findOrder(Db& db, const std::string& orderId);
 bool hasLines(Db& db, const std::string& orderId);
 // An order of the caller's organisation (404 "Commande introuvable"), within the STAFF store scope.
