@@ -86,10 +86,11 @@ describe("spoken announcements in the host window", {
   let handedCount = 0;
   const speakInPage = async (text) => {
     const before = (await speechLog()).length;
-    await host.driver.executeAsyncScript(
-      `const done = arguments[arguments.length - 1];
-       ${WATCH_ENGINE}
-       window.__BRUNORA_E2E__.speak(arguments[0]).then(() => done(window.__speechLog.length), (e) => done(String(e)));`,
+    // Started from a plain script and followed by polling: the page's promise is not waited on
+    // through WebDriver's asynchronous scripts, whose answers WebKit's driver can mix up.
+    await host.driver.executeScript(
+      `${WATCH_ENGINE}
+       window.__BRUNORA_E2E__.speak(arguments[0]);`,
       text,
     );
     await waitFor(async () => (await speechLog()).some((e, i) => i >= before && e.text === text), {
@@ -101,6 +102,18 @@ describe("spoken announcements in the host window", {
   };
   const lastSpeech = async () => (await speechLog())[handedCount - 1];
   const settled = (entry) => entry && (entry.endedAt || entry.failedAt);
+
+  // Each scenario speaks in a window of its own: WebKitGTK's synthesizer here may hold back a
+  // later utterance of the same page for many seconds, which is the engine's affair, not ours.
+  const openWindow = async () => {
+    await host?.stop();
+    handedCount = 0;
+    host = await launchHost({ binary: e2eHostBinary });
+    await waitFor(() => host.driver.executeScript("return Boolean(window.__BRUNORA_E2E__)"), {
+      timeout: 20_000,
+      what: "the end-to-end page hook",
+    });
+  };
 
   before(async () => {
     host = await launchHost({ binary: e2eHostBinary });
@@ -164,6 +177,7 @@ describe("spoken announcements in the host window", {
   });
 
   test("a player that was not playing is neither paused nor resumed", async () => {
+    await openWindow();
     const player = await startFakePlayer("brunora_tests_b", "Paused");
     try {
       await speakInPage("Petit rappel. Il vous reste dix minutes de jeu à la table 2.");
@@ -179,6 +193,7 @@ describe("spoken announcements in the host window", {
   });
 
   test("speech cut off resumes at once; a text longer than 15 s is resumed at 15 s while it goes on", async () => {
+    await openWindow();
     const player = await startFakePlayer("brunora_tests_c", "Playing");
     const long = Array.from(
       { length: 8 },
@@ -202,6 +217,7 @@ describe("spoken announcements in the host window", {
       assert.ok(resumed.at - cutAt < 2000, "resumed right after the speech stopped");
 
       // Spoken to the end this time: resumed at the cap, while the voice goes on.
+      await openWindow();
       await speakInPage(long);
       await player.next("Pause", 2, 5000);
       const handedAt = (await lastSpeech()).handedAt;
