@@ -18,6 +18,7 @@ import { Chip } from "@/screens/orders/Chip";
 import { listShifts } from "@/services/api/shiftService";
 import { getMyStores, type Store } from "@/services/api/storeService";
 import { colors } from "@/theme/colors";
+import { BackLink } from "./BackLink";
 import { ShiftDetail } from "./ShiftDetail";
 import { VarianceBadge } from "./VarianceBadge";
 
@@ -73,14 +74,7 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
   return (
     <View style={styles.screen} testID="shift-history">
       <View style={styles.header}>
-        <Pressable
-          onPress={onBack}
-          accessibilityRole="button"
-          testID="shift-history-back"
-          style={styles.back}
-        >
-          <Text style={styles.backText}>← Retour</Text>
-        </Pressable>
+        <BackLink onPress={onBack} testID="shift-history-back" />
         <Text style={styles.title}>Périodes de travail</Text>
       </View>
 
@@ -214,8 +208,6 @@ const styles = StyleSheet.create({
     paddingBottom: 8,
     gap: 12,
   },
-  back: { paddingVertical: 6, paddingRight: 8 },
-  backText: { color: BRAND, fontWeight: "700", fontSize: 15 },
   title: { fontSize: 20, fontWeight: "700", color: colors.heading },
   row: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16, marginBottom: 8 },
   chipScroll: { flexGrow: 0 },
