@@ -11,6 +11,7 @@ import { resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { DEMO, startBackend } from "../e2e/support/backend.mjs";
 import { openInterface } from "../e2e/support/browser.mjs";
+import { apiLogin, openMoreTile } from "../e2e/support/session.mjs";
 
 const repoRoot = resolve(fileURLToPath(new URL("..", import.meta.url)));
 const PORT = Number(process.env.DASHBOARD_BENCH_PORT ?? 18796);
@@ -28,7 +29,7 @@ const median = (values) => {
 /** A month of sales: mostly paid, some split, some with billiard time, a few unpaid or cancelled. */
 function orderOf(i, monthStart, now) {
   const span = Math.max(1, now.getTime() - monthStart.getTime() - 60_000);
-  const createdAt = new Date(monthStart.getTime() + Math.floor(((i * 7919) % ORDERS) / ORDERS * span));
+  const createdAt = new Date(monthStart.getTime() + Math.floor((((i * 7919) % ORDERS) / ORDERS) * span));
   const types = ["ON_SITE", "ON_SITE", "TAKEAWAY", "DELIVERY"];
   const methods = ["CASH", "MVOLA", "ORANGE_MONEY", "CARD"];
   const items = [
@@ -70,15 +71,6 @@ async function seed(backend) {
   await Promise.all(Array.from({ length: 8 }, worker));
 }
 
-async function apiLogin(apiUrl) {
-  const answer = await fetch(`${apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({ email: DEMO.admin.email, password: DEMO.admin.password, organization: DEMO.organization }),
-  });
-  return (await answer.json()).accessToken;
-}
-
 async function main() {
   execFileSync("npx", ["vite", "build", "--logLevel", "warn", "--outDir", buildDir, "--emptyOutDir"], {
     cwd: repoRoot,
@@ -96,7 +88,7 @@ async function main() {
     const now = new Date();
     const from = new Date(now.getFullYear(), now.getMonth(), 1).toISOString();
     const to = new Date(now.getFullYear(), now.getMonth() + 1, 0, 23, 59, 59, 999).toISOString();
-    const token = await apiLogin(backend.apiUrl);
+    const token = await apiLogin(backend.apiUrl, DEMO.admin);
     const query = `${backend.apiUrl}/orders?from=${encodeURIComponent(from)}&to=${encodeURIComponent(to)}`;
     const answerTimes = [];
     let loaded = 0;
@@ -115,18 +107,7 @@ async function main() {
 
     ui = await openInterface({ folder: buildDir });
     const { page } = ui;
-    await page.goto(ui.url);
-    await page.getByTestId("login-organization").fill(DEMO.organization);
-    await page.getByTestId("login-email").fill(DEMO.admin.email);
-    await page.getByTestId("login-password").fill(DEMO.admin.password);
-    await page.getByTestId("login-submit").click();
-    const picker = page.getByText("Choisir un magasin");
-    const tabs = page.getByTestId("tab-MoreTab");
-    await picker.or(tabs).first().waitFor({ timeout: TIMEOUT });
-    if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
-    await tabs.click();
-    await page.getByTestId("more-tile-dashboard").click();
-    await page.getByTestId("dashboard-turnover").waitFor({ timeout: TIMEOUT });
+    await openMoreTile(page, ui.url, DEMO.admin, "dashboard", "dashboard-turnover", { timeout: TIMEOUT });
 
     const expected = `${paid} commande${paid > 1 ? "s" : ""} payée${paid > 1 ? "s" : ""}`;
     const turnover = page.getByTestId("dashboard-turnover");
@@ -145,7 +126,10 @@ async function main() {
             performance.clearResourceTimings();
             const t0 = performance.now();
             const check = () => {
-              if (card()?.textContent?.includes(text) && document.querySelector('[data-testid="chart-bar-1"]')) {
+              if (
+                card()?.textContent?.includes(text) &&
+                document.querySelector('[data-testid="chart-bar-1"]')
+              ) {
                 const total = performance.now() - t0;
                 const request = performance
                   .getEntriesByType("resource")

@@ -16,7 +16,6 @@ import {
   BEST_SELLER_COUNT,
   barPercent,
   bestSellerReference,
-  canGoForward,
   chartBuckets,
   DASHBOARD_PAYMENT_FILTERS,
   DASHBOARD_SOURCE_FILTERS,
@@ -27,7 +26,6 @@ import {
   paidOrdersLabel,
   paidSet,
   periodRange,
-  REPORT_PERIODS,
   type ReportPeriod,
   recentOrders,
   statusDotColour,
@@ -35,6 +33,7 @@ import {
 } from "@/models/dashboard";
 import type { OrderSourceFilter } from "@/models/orderList";
 import type { Order } from "@/models/sale";
+import { PeriodPicker, StoreChips, stepOffset } from "@/screens/dashboard/PeriodPicker";
 import { RevenueChart } from "@/screens/dashboard/RevenueChart";
 import { Chip } from "@/screens/orders/Chip";
 import { listOrders } from "@/services/api/orderService";
@@ -110,70 +109,28 @@ export function DashboardScreen() {
         </Pressable>
       </View>
 
-      <View style={styles.row}>
-        {REPORT_PERIODS.map((p) => (
-          <Chip
-            key={p.value}
-            label={p.label}
-            chosen={period === p.value}
-            colour={BRAND}
-            onPress={() =>
-              choose(() => {
-                setPeriod(p.value);
-                setOffset(0);
-              })
-            }
-            testID={`dashboard-period-${p.value}`}
-          />
-        ))}
-      </View>
-
-      <View style={styles.rangeRow}>
-        <Pressable
-          onPress={() => choose(() => setOffset((n) => n - 1))}
-          style={styles.arrow}
-          accessibilityRole="button"
-          accessibilityLabel="Période précédente"
-          testID="dashboard-previous"
-        >
-          <Text style={styles.arrowText}>‹</Text>
-        </Pressable>
-        <Text style={styles.rangeLabel} testID="dashboard-range">
-          {range.label}
-        </Text>
-        <Pressable
-          onPress={() => choose(() => setOffset((n) => Math.min(0, n + 1)))}
-          disabled={!canGoForward(offset)}
-          style={[styles.arrow, !canGoForward(offset) && styles.faded]}
-          accessibilityRole="button"
-          accessibilityLabel="Période suivante"
-          testID="dashboard-next"
-        >
-          <Text style={styles.arrowText}>›</Text>
-        </Pressable>
-      </View>
+      <PeriodPicker
+        period={period}
+        offset={offset}
+        rangeLabel={range.label}
+        onPeriod={(value) =>
+          choose(() => {
+            setPeriod(value);
+            setOffset(0);
+          })
+        }
+        onStep={(step) => choose(() => setOffset((n) => stepOffset(n, step)))}
+        chipColour={BRAND}
+        testPrefix="dashboard"
+      />
 
       {isAdmin ? (
-        <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
-          <Text style={styles.rowLabel}>Magasin</Text>
-          <Chip
-            label="Tous"
-            chosen={chosenStore === null}
-            colour={colors.palette.gray500}
-            onPress={() => choose(() => setChosenStore(null))}
-            testID="dashboard-store-all"
-          />
-          {accessibleStores.map((store) => (
-            <Chip
-              key={store.id}
-              label={store.name}
-              chosen={chosenStore === store.id}
-              colour={BRAND}
-              onPress={() => choose(() => setChosenStore(store.id))}
-              testID={`dashboard-store-${store.id}`}
-            />
-          ))}
-        </ScrollView>
+        <StoreChips
+          stores={accessibleStores}
+          chosen={chosenStore}
+          onChoose={(id) => choose(() => setChosenStore(id))}
+          testPrefix="dashboard"
+        />
       ) : null}
 
       <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
@@ -380,10 +337,6 @@ const styles = StyleSheet.create({
   row: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16, marginBottom: 8 },
   chipScroll: { flexGrow: 0 },
   rowLabel: { marginRight: 8, color: colors.muted, fontWeight: "600", minWidth: 64 },
-  rangeRow: { flexDirection: "row", alignItems: "center", justifyContent: "center", marginBottom: 8 },
-  arrow: { paddingHorizontal: 16, paddingVertical: 4 },
-  arrowText: { fontSize: 24, color: colors.heading, fontWeight: "600" },
-  rangeLabel: { minWidth: 180, textAlign: "center", fontSize: 15, fontWeight: "700", color: colors.body },
   centre: { marginTop: 40 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 12 },

@@ -1,5 +1,6 @@
 import { useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { ColumnPage } from "@/components/ColumnPage";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
@@ -118,106 +119,94 @@ export function NotificationScreen() {
 
   const sending = send.busy || confirm.busy;
   return (
-    <ScrollView
-      style={styles.page}
-      contentContainerStyle={styles.content}
-      keyboardShouldPersistTaps="handled"
-    >
-      <View style={styles.column}>
-        <Text accessibilityRole="header" style={styles.heading}>
-          Notifications clients
-        </Text>
-        <Text style={styles.lead}>Envoyez un message à tous les clients WhatsApp.</Text>
-
-        <View style={styles.box}>
-          <View style={styles.boxHead}>
-            <Text style={styles.boxTitle}>Type de message</Text>
-            {admin ? (
-              <Pressable
-                accessibilityRole="button"
-                onPress={() => setEditor({ id: null, emoji: "📢", name: "", defaultText: "" })}
-                testID="template-add"
-              >
-                <Text style={styles.add}>+ Ajouter</Text>
-              </Pressable>
-            ) : null}
-          </View>
-          {templates.loading ? (
-            <ActivityIndicator color={colors.tint} />
-          ) : types.length === 0 ? (
-            <Text style={styles.hint}>Aucun type configuré.</Text>
-          ) : (
-            <View style={styles.chips}>
-              {types.map((t) => (
-                <Pressable
-                  key={t.id}
-                  accessibilityRole="button"
-                  accessibilityState={{ selected: selectedId === t.id }}
-                  onPress={() => {
-                    setSelectedId(t.id);
-                    setMessage(t.defaultText);
-                  }}
-                  onLongPress={
-                    admin
-                      ? () =>
-                          setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
-                      : undefined
-                  }
-                  style={[styles.chip, selectedId === t.id && styles.chipOn]}
-                  testID={`template-${t.id}`}
-                >
-                  <Text style={[styles.chipText, selectedId === t.id && styles.chipTextOn]}>
-                    {`${t.emoji} ${t.name}`}
-                  </Text>
-                </Pressable>
-              ))}
-            </View>
-          )}
-          {admin ? <Text style={styles.hint}>Appui long pour modifier un type.</Text> : null}
-        </View>
-
-        <View style={styles.box}>
-          <Text style={styles.boxTitle}>Message</Text>
-          <TextInput
-            multiline
-            value={message}
-            onChangeText={setMessage}
-            placeholder="Rédigez votre message…"
-            placeholderTextColor={colors.faint}
-            style={styles.message}
-            accessibilityLabel="Message"
-            testID="notification-message"
-          />
-          {send.busy ? (
-            <ActivityIndicator color={colors.tint} />
-          ) : (
+    <ColumnPage title="Notifications clients" lead="Envoyez un message à tous les clients WhatsApp.">
+      <View style={styles.box}>
+        <View style={styles.boxHead}>
+          <Text style={styles.boxTitle}>Type de message</Text>
+          {admin ? (
             <Pressable
               accessibilityRole="button"
-              accessibilityState={{ disabled: isBlankText(message) || sending, busy: sending }}
-              disabled={isBlankText(message) || sending}
-              onPress={() => void confirm.run()}
-              style={[styles.send, (isBlankText(message) || sending) && styles.dimmed]}
-              testID="notification-send"
+              onPress={() => setEditor({ id: null, emoji: "📢", name: "", defaultText: "" })}
+              testID="template-add"
             >
-              <Text style={styles.sendText}>Envoyer à tous les clients</Text>
+              <Text style={styles.add}>+ Ajouter</Text>
             </Pressable>
-          )}
+          ) : null}
         </View>
-
-        {admin && editor ? (
-          <TypeEditor
-            state={editor}
-            onChange={setEditor}
-            saving={save.busy || remove.busy}
-            onCancel={() => setEditor(null)}
-            onSave={() => {
-              if (!isBlankText(editor.name) && !isBlankText(editor.defaultText)) void save.run(editor);
-            }}
-            onDelete={editor.id ? () => askDelete(editor.id as string) : undefined}
-          />
-        ) : null}
+        {templates.loading ? (
+          <ActivityIndicator color={colors.tint} />
+        ) : types.length === 0 ? (
+          <Text style={styles.hint}>Aucun type configuré.</Text>
+        ) : (
+          <View style={styles.chips}>
+            {types.map((t) => (
+              <Pressable
+                key={t.id}
+                accessibilityRole="button"
+                accessibilityState={{ selected: selectedId === t.id }}
+                onPress={() => {
+                  setSelectedId(t.id);
+                  setMessage(t.defaultText);
+                }}
+                onLongPress={
+                  admin
+                    ? () => setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                    : undefined
+                }
+                style={[styles.chip, selectedId === t.id && styles.chipOn]}
+                testID={`template-${t.id}`}
+              >
+                <Text style={[styles.chipText, selectedId === t.id && styles.chipTextOn]}>
+                  {`${t.emoji} ${t.name}`}
+                </Text>
+              </Pressable>
+            ))}
+          </View>
+        )}
+        {admin ? <Text style={styles.hint}>Appui long pour modifier un type.</Text> : null}
       </View>
-    </ScrollView>
+
+      <View style={styles.box}>
+        <Text style={styles.boxTitle}>Message</Text>
+        <TextInput
+          multiline
+          value={message}
+          onChangeText={setMessage}
+          placeholder="Rédigez votre message…"
+          placeholderTextColor={colors.faint}
+          style={styles.message}
+          accessibilityLabel="Message"
+          testID="notification-message"
+        />
+        {send.busy ? (
+          <ActivityIndicator color={colors.tint} />
+        ) : (
+          <Pressable
+            accessibilityRole="button"
+            accessibilityState={{ disabled: isBlankText(message) || sending, busy: sending }}
+            disabled={isBlankText(message) || sending}
+            onPress={() => void confirm.run()}
+            style={[styles.send, (isBlankText(message) || sending) && styles.dimmed]}
+            testID="notification-send"
+          >
+            <Text style={styles.sendText}>Envoyer à tous les clients</Text>
+          </Pressable>
+        )}
+      </View>
+
+      {admin && editor ? (
+        <TypeEditor
+          state={editor}
+          onChange={setEditor}
+          saving={save.busy || remove.busy}
+          onCancel={() => setEditor(null)}
+          onSave={() => {
+            if (!isBlankText(editor.name) && !isBlankText(editor.defaultText)) void save.run(editor);
+          }}
+          onDelete={editor.id ? () => askDelete(editor.id as string) : undefined}
+        />
+      ) : null}
+    </ColumnPage>
   );
 }
 
@@ -294,11 +283,6 @@ function TypeEditor(props: {
 }
 
 const styles = StyleSheet.create({
-  page: { flex: 1, backgroundColor: colors.page },
-  content: { padding: 20, alignItems: "center" },
-  column: { width: "100%", maxWidth: 760, gap: 14 },
-  heading: { fontSize: 26, fontWeight: "700", color: colors.heading },
-  lead: { fontSize: 15, color: colors.muted, marginTop: -8 },
   box: {
     backgroundColor: colors.card,
     borderRadius: 14,

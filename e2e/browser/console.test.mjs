@@ -5,6 +5,7 @@ import { mkdirSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { submitSignIn } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
@@ -18,13 +19,7 @@ async function shot(page, name) {
   await page.screenshot({ path: `${SHOTS}/${name}.png` });
 }
 
-async function signIn(page, account, organization) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(organization);
-  await page.getByTestId("login-email").fill(account.email);
-  await page.getByTestId("login-password").fill(account.password);
-  await page.getByTestId("login-submit").click();
-}
+const signIn = (page, account, organization) => submitSignIn(page, ui.url, account, organization);
 
 describe("platform console", () => {
   before(async () => {

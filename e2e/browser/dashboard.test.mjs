@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { signInToTab } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 /** Set to a folder to keep pictures of the dashboard and the shift history. */
@@ -30,18 +31,7 @@ function yesterdayAt(hour, minute) {
   return new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, hour, minute).toISOString();
 }
 
-async function signInAsAdmin(page) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(DEMO.organization);
-  await page.getByTestId("login-email").fill(DEMO.admin.email);
-  await page.getByTestId("login-password").fill(DEMO.admin.password);
-  await page.getByTestId("login-submit").click();
-  const picker = page.getByText("Choisir un magasin");
-  const tabs = page.getByTestId("tab-MoreTab");
-  await picker.or(tabs).first().waitFor({ timeout: TIMEOUT });
-  if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
-  await tabs.click();
-}
+const signInAsAdmin = (page) => signInToTab(page, ui.url, DEMO.admin);
 
 describe("reports: the dashboard and the shift history against the back-end", () => {
   before(async () => {

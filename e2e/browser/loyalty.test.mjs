@@ -10,6 +10,7 @@ import { after, before, describe, it } from "node:test";
 import QRCode from "qrcode";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { CHROMIUM_ARGS, openInterface } from "../support/browser.mjs";
+import { apiLogin, apiRequest, signInToTab } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 /** Set to a folder to keep pictures of the two screens. */
@@ -56,35 +57,18 @@ async function shot(page, name) {
   await page.screenshot({ path: join(SHOTS, `${name}.png`) });
 }
 
-async function signIn(page, account) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(DEMO.organization);
-  await page.getByTestId("login-email").fill(account.email);
-  await page.getByTestId("login-password").fill(account.password);
-  await page.getByTestId("login-submit").click();
-  const picker = page.getByText("Choisir un magasin");
-  const tabs = page.getByTestId("tab-MoreTab");
-  await picker.or(tabs).first().waitFor({ timeout: TIMEOUT });
-  if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
-  await tabs.click();
-}
+const signIn = (page, account) => signInToTab(page, ui.url, account);
 
 async function cardByCode(code) {
-  const login = await fetch(`${backend.apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: DEMO.staff.email,
-      password: DEMO.staff.password,
-      organization: DEMO.organization,
-    }),
-  });
-  const { accessToken } = await login.json();
-  const answer = await fetch(`${backend.apiUrl}/loyalty/cards/code/${encodeURIComponent(code)}`, {
-    headers: { Authorization: `Bearer ${accessToken}` },
-  });
+  const token = await apiLogin(backend.apiUrl, DEMO.staff);
+  const answer = await apiRequest(
+    backend.apiUrl,
+    token,
+    "GET",
+    `/loyalty/cards/code/${encodeURIComponent(code)}`,
+  );
   assert.equal(answer.status, 200);
-  return (await answer.json()).result;
+  return answer.body.result;
 }
 
 async function outbox() {

@@ -7,6 +7,7 @@ import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { signInToTab } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
@@ -36,16 +37,7 @@ async function acknowledge(page, message) {
 }
 
 async function signInAsAdmin(page) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(DEMO.organization);
-  await page.getByTestId("login-email").fill(DEMO.admin.email);
-  await page.getByTestId("login-password").fill(DEMO.admin.password);
-  await page.getByTestId("login-submit").click();
-  const picker = page.getByText("Choisir un magasin");
-  const tabs = page.getByTestId("tab-MenuTab");
-  await picker.or(tabs).first().waitFor({ timeout: TIMEOUT });
-  if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
-  await tabs.click();
+  await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
   await page.getByTestId("menu-screen").waitFor({ timeout: TIMEOUT });
 }
 

@@ -9,6 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { apiOk, apiLogin as login } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 /** Set to a folder to keep pictures of the list and the detail sheet. */
@@ -17,26 +18,9 @@ const SHOTS = process.env.E2E_SCREENSHOT_DIR;
 let backend;
 let ui;
 
-async function apiLogin(account) {
-  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: account.email,
-      password: account.password,
-      organization: DEMO.organization,
-    }),
-  });
-  assert.equal(answer.status, 200, "demo sign-in");
-  return (await answer.json()).accessToken;
-}
+const apiLogin = (account) => login(backend.apiUrl, account);
 
-async function apiGet(token, path) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  assert.equal(answer.status, 200, `GET ${path}`);
-  const body = await answer.json();
-  return body.data ?? body.result ?? body;
-}
+const apiGet = (token, path) => apiOk(backend.apiUrl, token, "GET", path);
 
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });

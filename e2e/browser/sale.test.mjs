@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { apiOk, apiLogin as login } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 const money = (value) => `${new Intl.NumberFormat("fr-MG").format(value)} Ar`;
@@ -11,25 +12,9 @@ const money = (value) => `${new Intl.NumberFormat("fr-MG").format(value)} Ar`;
 let backend;
 let ui;
 
-async function apiLogin(account) {
-  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: account.email,
-      password: account.password,
-      organization: DEMO.organization,
-    }),
-  });
-  assert.equal(answer.status, 200, "demo sign-in");
-  return (await answer.json()).accessToken;
-}
+const apiLogin = (account) => login(backend.apiUrl, account);
 
-async function apiGet(token, path) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  assert.equal(answer.status, 200, `GET ${path}`);
-  return (await answer.json()).data;
-}
+const apiGet = (token, path) => apiOk(backend.apiUrl, token, "GET", path);
 
 /** A visited tab stays mounted while hidden: only what is on screen counts. */
 const shown = (page, text, options = { exact: true }) =>

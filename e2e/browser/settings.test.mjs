@@ -6,6 +6,7 @@ import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { apiRequest, apiLogin as login, openMoreTile } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
@@ -13,27 +14,9 @@ const SHOTS = process.env.E2E_SCREENSHOTS;
 let backend;
 let ui;
 
-async function apiLogin(account) {
-  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: account.email,
-      password: account.password,
-      organization: DEMO.organization,
-    }),
-  });
-  assert.equal(answer.status, 200, "demo sign-in");
-  return (await answer.json()).accessToken;
-}
+const apiLogin = (account) => login(backend.apiUrl, account);
 
-async function api(token, method, path) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}` },
-  });
-  return { status: answer.status, body: await answer.json() };
-}
+const api = (token, method, path) => apiRequest(backend.apiUrl, token, method, path);
 
 async function shot(page, name) {
   if (!SHOTS) return;
@@ -41,20 +24,7 @@ async function shot(page, name) {
   await page.screenshot({ path: `${SHOTS}/${name}.png` });
 }
 
-async function openSettings(page, account) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(DEMO.organization);
-  await page.getByTestId("login-email").fill(account.email);
-  await page.getByTestId("login-password").fill(account.password);
-  await page.getByTestId("login-submit").click();
-  const picker = page.getByText("Choisir un magasin");
-  const tabs = page.getByTestId("tab-MoreTab");
-  await picker.or(tabs).first().waitFor({ timeout: TIMEOUT });
-  if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
-  await tabs.click();
-  await page.getByTestId("more-tile-settings").click();
-  await page.getByTestId("settings-screen").waitFor({ timeout: TIMEOUT });
-}
+const openSettings = (page, account) => openMoreTile(page, ui.url, account, "settings", "settings-screen");
 
 const shown = (page, text) => page.getByText(text, { exact: true }).filter({ visible: true });
 

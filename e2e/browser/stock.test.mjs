@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { apiOk, apiLogin as login, signInToTab } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 /** Set to a folder to keep pictures of the stock screen, its sheet and the administration. */
@@ -18,31 +19,9 @@ const plain = (text) => text.replace(/[\u00a0\u202f]/gu, " ").trim();
 let backend;
 let ui;
 
-async function apiLogin(account) {
-  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: account.email,
-      password: account.password,
-      organization: DEMO.organization,
-    }),
-  });
-  assert.equal(answer.status, 200, "demo sign-in");
-  return (await answer.json()).accessToken;
-}
+const apiLogin = (account) => login(backend.apiUrl, account);
 
-async function apiCall(token, method, path, body) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  assert.equal(answer.status, 200, `${method} ${path}: ${text}`);
-  const json = text ? JSON.parse(text) : null;
-  return json?.data ?? json?.result ?? json;
-}
+const apiCall = (token, method, path, body) => apiOk(backend.apiUrl, token, method, path, body);
 
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
@@ -184,16 +163,7 @@ describe("stock: levels follow sales and restocks", () => {
     const { page } = ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
-    await page.goto(ui.url);
-    await page.getByTestId("login-organization").fill(DEMO.organization);
-    await page.getByTestId("login-email").fill(DEMO.admin.email);
-    await page.getByTestId("login-password").fill(DEMO.admin.password);
-    await page.getByTestId("login-submit").click();
-    const picker = page.getByText("Choisir un magasin");
-    const tab = page.getByTestId("tab-StockTab");
-    await picker.or(tab).first().waitFor({ timeout: TIMEOUT });
-    if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
-    await tab.click();
+    await signInToTab(page, ui.url, DEMO.admin, { tab: "StockTab" });
     await page.getByTestId("stock-tab-manage").click();
     const admin = page.getByTestId("stock-admin");
     await admin.getByTestId("ingredient-row-Emmental").waitFor({ timeout: TIMEOUT });

@@ -6,6 +6,7 @@ import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { apiLogin, apiRequest, openMoreTile } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
@@ -13,27 +14,9 @@ const SHOTS = process.env.E2E_SCREENSHOTS;
 let backend;
 let ui;
 
-async function apiCall(token, method, path, body) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, {
-    method,
-    headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: answer.status, body: await answer.json() };
-}
+const apiCall = (token, method, path, body) => apiRequest(backend.apiUrl, token, method, path, body);
 
-async function adminToken() {
-  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: DEMO.admin.email,
-      password: DEMO.admin.password,
-      organization: DEMO.organization,
-    }),
-  });
-  return (await answer.json()).accessToken;
-}
+const adminToken = () => apiLogin(backend.apiUrl, DEMO.admin);
 
 async function shot(page, name) {
   if (!SHOTS) return;
@@ -43,18 +26,7 @@ async function shot(page, name) {
 
 /** Signs the administrator in on Analakely and opens the settings' "Billard" section. */
 async function openBilliardSettings(page) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(DEMO.organization);
-  await page.getByTestId("login-email").fill(DEMO.admin.email);
-  await page.getByTestId("login-password").fill(DEMO.admin.password);
-  await page.getByTestId("login-submit").click();
-  const picker = page.getByText("Choisir un magasin");
-  const tabs = page.getByTestId("tab-MoreTab");
-  await picker.or(tabs).first().waitFor({ timeout: TIMEOUT });
-  if (await picker.isVisible()) await page.getByText("Analakely", { exact: true }).click();
-  await tabs.click();
-  await page.getByTestId("more-tile-settings").click();
-  await page.getByTestId("settings-screen").waitFor({ timeout: TIMEOUT });
+  await openMoreTile(page, ui.url, DEMO.admin, "settings", "settings-screen");
   await page.getByText("Billard", { exact: true }).click();
   await page.getByTestId("table-editor").waitFor({ timeout: TIMEOUT });
   await page.getByTestId("table-row-Table 1").waitFor({ timeout: TIMEOUT });

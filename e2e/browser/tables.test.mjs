@@ -8,6 +8,7 @@ import { join } from "node:path";
 import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { apiOk, apiLogin as login, submitSignIn } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 const MINUTE = 60_000;
@@ -18,25 +19,9 @@ let backend;
 let ui;
 let pageErrors;
 
-async function api(method, token, path, body) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, {
-    method,
-    headers: { "Content-Type": "application/json", ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await answer.json();
-  assert.equal(answer.status, 200, `${method} ${path}: ${JSON.stringify(json)}`);
-  return json.data ?? json.result ?? json;
-}
+const api = (method, token, path, body) => apiOk(backend.apiUrl, token, method, path, body);
 
-async function apiLogin(account) {
-  const body = await api("POST", null, "/auth/login", {
-    email: account.email,
-    password: account.password,
-    organization: DEMO.organization,
-  });
-  return body.accessToken;
-}
+const apiLogin = (account) => login(backend.apiUrl, account);
 
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
@@ -57,11 +42,7 @@ async function alertPress(page, title, button) {
 
 /** Signs the cashier in on Analakely and opens a shift from the Tables tab. */
 async function openTables(page) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(DEMO.organization);
-  await page.getByTestId("login-email").fill(DEMO.staff.email);
-  await page.getByTestId("login-password").fill(DEMO.staff.password);
-  await page.getByTestId("login-submit").click();
+  await submitSignIn(page, ui.url, DEMO.staff);
   await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
   await page.getByText("Analakely", { exact: true }).click();
   await page.getByTestId("tab-TablesTab").click();

@@ -4,6 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
+import { apiRequest, apiLogin as login, submitSignIn } from "../support/session.mjs";
 
 const TIMEOUT = 20_000;
 const amount = (value) => `${new Intl.NumberFormat("fr-FR").format(value)} Ar`;
@@ -13,29 +14,9 @@ let backend;
 let missingRoutes = "";
 let ui;
 
-async function apiLogin(account) {
-  const answer = await fetch(`${backend.apiUrl}/auth/login`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json" },
-    body: JSON.stringify({
-      email: account.email,
-      password: account.password,
-      organization: DEMO.organization,
-    }),
-  });
-  assert.equal(answer.status, 200, "demo sign-in");
-  return (await answer.json()).accessToken;
-}
+const apiLogin = (account) => login(backend.apiUrl, account);
 
-async function api(token, method, path, body) {
-  const answer = await fetch(`${backend.apiUrl}${path}`, {
-    method,
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await answer.text();
-  return { status: answer.status, body: text ? JSON.parse(text) : null };
-}
+const api = (token, method, path, body) => apiRequest(backend.apiUrl, token, method, path, body);
 
 /** The routes this suite needs, asked once: a back-end without them skips the suite with the reason. */
 async function findMissingRoutes() {
@@ -57,13 +38,7 @@ async function findMissingRoutes() {
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
 
-async function signIn(page, account) {
-  await page.goto(ui.url);
-  await page.getByTestId("login-organization").fill(DEMO.organization);
-  await page.getByTestId("login-email").fill(account.email);
-  await page.getByTestId("login-password").fill(account.password);
-  await page.getByTestId("login-submit").click();
-}
+const signIn = (page, account) => submitSignIn(page, ui.url, account);
 
 async function pickStore(page, name) {
   await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });

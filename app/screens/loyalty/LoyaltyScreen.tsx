@@ -1,5 +1,6 @@
 import { useCallback, useState } from "react";
-import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { ColumnPage } from "@/components/ColumnPage";
 import { usePym } from "@/context/PymContext";
 import { useLoad } from "@/hooks/useLoad";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
@@ -49,50 +50,35 @@ export function LoyaltyScreen() {
   };
 
   return (
-    <ScrollView
-      style={styles.page}
-      contentContainerStyle={styles.content}
-      keyboardShouldPersistTaps="handled"
-    >
-      <View style={styles.column}>
-        <Text accessibilityRole="header" style={styles.heading}>
-          Fidélité
-        </Text>
-        <Text style={styles.lead}>{`Récompense tous les ${k} achats · ${rewardLabel}`}</Text>
-        <View style={styles.tabs} accessibilityRole="tablist">
-          {TABS.map((t) => (
-            <Pressable
-              key={t.id}
-              accessibilityRole="tab"
-              accessibilityState={{ selected: tab === t.id }}
-              onPress={() => setTab(t.id)}
-              style={[styles.tab, tab === t.id && styles.tabOn]}
-              testID={`loyalty-tab-${t.id}`}
-            >
-              <Text style={[styles.tabText, tab === t.id && styles.tabTextOn]}>{t.label}</Text>
-            </Pressable>
-          ))}
-        </View>
-        <View style={tab === "nouvelle" ? null : styles.hidden}>
-          <NewCardTab k={k} refresh={refresh} onCreated={showCreated} />
-        </View>
-        <View style={tab === "achat" ? null : styles.hidden}>
-          <PurchaseTab k={k} selection={selection} onSelection={setSelection} refresh={refresh} />
-        </View>
-        <View style={tab === "cartes" ? null : styles.hidden}>
-          <CardsTab k={k} list={list} query={query} onQuery={applyQuery} refresh={refresh} />
-        </View>
+    <ColumnPage title="Fidélité" lead={`Récompense tous les ${k} achats · ${rewardLabel}`}>
+      <View style={styles.tabs} accessibilityRole="tablist">
+        {TABS.map((t) => (
+          <Pressable
+            key={t.id}
+            accessibilityRole="tab"
+            accessibilityState={{ selected: tab === t.id }}
+            onPress={() => setTab(t.id)}
+            style={[styles.tab, tab === t.id && styles.tabOn]}
+            testID={`loyalty-tab-${t.id}`}
+          >
+            <Text style={[styles.tabText, tab === t.id && styles.tabTextOn]}>{t.label}</Text>
+          </Pressable>
+        ))}
       </View>
-    </ScrollView>
+      <View style={tab === "nouvelle" ? null : styles.hidden}>
+        <NewCardTab k={k} refresh={refresh} onCreated={showCreated} />
+      </View>
+      <View style={tab === "achat" ? null : styles.hidden}>
+        <PurchaseTab k={k} selection={selection} onSelection={setSelection} refresh={refresh} />
+      </View>
+      <View style={tab === "cartes" ? null : styles.hidden}>
+        <CardsTab k={k} list={list} query={query} onQuery={applyQuery} refresh={refresh} />
+      </View>
+    </ColumnPage>
   );
 }
 
 const styles = StyleSheet.create({
-  page: { flex: 1, backgroundColor: colors.page },
-  content: { padding: 20, alignItems: "center" },
-  column: { width: "100%", maxWidth: 760, gap: 14 },
-  heading: { fontSize: 26, fontWeight: "700", color: colors.heading },
-  lead: { fontSize: 15, color: colors.muted, marginTop: -8 },
   tabs: { flexDirection: "row", gap: 8 },
   tab: {
     flex: 1,

@@ -1,4 +1,5 @@
 import { Image, Pressable, StyleSheet, Text, View } from "react-native";
+import { StepperKeys } from "@/components/StepperKeys";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { colors } from "@/theme/colors";
 import { cardThreshold, isGiftDue, progressPercent } from "./loyaltyRules";
@@ -95,27 +96,12 @@ export function PointsStepper(props: { value: number; max: number; onChange: (va
   const clamp = (n: number) => Math.min(Math.max(1, n), Math.max(1, props.max));
   const value = clamp(props.value);
   return (
-    <View style={styles.stepper}>
-      <Pressable
-        accessibilityRole="button"
-        accessibilityLabel="Moins de points"
-        onPress={() => props.onChange(clamp(value - 1))}
-        style={styles.stepKey}
-      >
-        <Text style={styles.stepKeyText}>−</Text>
-      </Pressable>
-      <Text style={styles.points} testID="points-value">
-        {value}
-      </Text>
-      <Pressable
-        accessibilityRole="button"
-        accessibilityLabel="Plus de points"
-        onPress={() => props.onChange(clamp(value + 1))}
-        style={styles.stepKey}
-      >
-        <Text style={styles.stepKeyText}>+</Text>
-      </Pressable>
-    </View>
+    <StepperKeys
+      value={value}
+      onChange={(next) => props.onChange(clamp(next))}
+      testID="points-value"
+      styles={styles}
+    />
   );
 }
 

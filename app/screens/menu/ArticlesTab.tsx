@@ -13,7 +13,7 @@ import {
 } from "@/models/menuEditor";
 import { createItem } from "@/services/api/pymService";
 import { ItemFields } from "./ItemFields";
-import { bodyOrRefuse, useMenuActions } from "./menuActions";
+import { useMenuActions } from "./menuActions";
 import { ActionButton, Box, Chip, menuStyles, PlainButton, Thumb } from "./menuParts";
 
 export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
@@ -24,15 +24,16 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
   const [filter, setFilter] = useState<CategoryFilter>("all");
   const listed = listedItems(menu, filter);
 
-  const create = async () => {
-    const body = bodyOrRefuse(itemCreateBody(form), actions.refuse);
-    if (!body) return;
-    await actions.run(async () => {
-      await createItem(body);
-      setForm((f) => emptyItemForm(f.categoryId));
-      setOpen(false);
-    }, "Article créé.");
-  };
+  const create = () =>
+    actions.send(
+      itemCreateBody(form),
+      async (body) => {
+        await createItem(body);
+        setForm((f) => emptyItemForm(f.categoryId));
+        setOpen(false);
+      },
+      "Article créé.",
+    );
 
   return (
     <View style={{ gap: 12 }}>

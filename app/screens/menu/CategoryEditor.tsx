@@ -12,7 +12,7 @@ import {
 } from "@/models/menuEditor";
 import { createCategory, deleteCategory, updateCategory } from "@/services/api/pymService";
 import { PhotoButton } from "./ItemFields";
-import { bodyOrRefuse, useMenuActions } from "./menuActions";
+import { useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
 
 function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: CategoryForm) => void }) {
@@ -52,14 +52,15 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   const actions = useMenuActions();
   const [form, setForm] = useState<CategoryForm>(() => categoryFormOf(category));
   const count = (category.items ?? []).length;
-  const save = async () => {
-    const body = bodyOrRefuse(categoryUpdateBody(form), actions.refuse);
-    if (!body) return;
-    await actions.run(async () => {
-      await updateCategory(category.id, body);
-      props.onEdit(false);
-    }, "Catégorie mise à jour.");
-  };
+  const save = () =>
+    actions.send(
+      categoryUpdateBody(form),
+      async (body) => {
+        await updateCategory(category.id, body);
+        props.onEdit(false);
+      },
+      "Catégorie mise à jour.",
+    );
   const remove = () =>
     actions.run(async () => {
       await deleteCategory(category.id);
@@ -124,14 +125,15 @@ export function CategoryEditor() {
   const [form, setForm] = useState<CategoryForm>(emptyCategoryForm);
   const [editing, setEditing] = useState<string | null>(null);
 
-  const create = async () => {
-    const body = bodyOrRefuse(categoryCreateBody(form), actions.refuse);
-    if (!body) return;
-    await actions.run(async () => {
-      await createCategory(body);
-      setForm(emptyCategoryForm());
-    }, "Catégorie créée.");
-  };
+  const create = () =>
+    actions.send(
+      categoryCreateBody(form),
+      async (body) => {
+        await createCategory(body);
+        setForm(emptyCategoryForm());
+      },
+      "Catégorie créée.",
+    );
 
   return (
     <View style={{ gap: 12 }}>

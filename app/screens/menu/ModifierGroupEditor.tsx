@@ -25,7 +25,7 @@ import {
   updateModifierOption,
 } from "@/services/api/pymService";
 import { colors } from "@/theme/colors";
-import { bodyOrRefuse, useMenuActions } from "./menuActions";
+import { useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
 
@@ -111,15 +111,16 @@ function OptionRow(props: {
 function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => void }) {
   const actions = useMenuActions();
   const [form, setForm] = useState<OptionForm>(emptyOptionForm);
-  const add = async () => {
-    const body = bodyOrRefuse(optionBody(form), actions.refuse);
-    if (!body) return;
-    await actions.run(async () => {
-      await addModifierOption(group.id, body);
-      setForm(emptyOptionForm());
-      onClose();
-    }, "Option ajoutée.");
-  };
+  const add = () =>
+    actions.send(
+      optionBody(form),
+      async (body) => {
+        await addModifierOption(group.id, body);
+        setForm(emptyOptionForm());
+        onClose();
+      },
+      "Option ajoutée.",
+    );
   return (
     <View style={[menuStyles.card, { backgroundColor: colors.palette.gray50 }]}>
       <MenuField
@@ -166,14 +167,15 @@ function GroupCard(props: {
   const { group } = props;
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(() => groupFormOf(group));
-  const save = async () => {
-    const body = bodyOrRefuse(groupBody(form), actions.refuse);
-    if (!body) return;
-    await actions.run(async () => {
-      await updateModifierGroup(group.id, body);
-      props.onEdit(false);
-    }, "Groupe mis à jour.");
-  };
+  const save = () =>
+    actions.send(
+      groupBody(form),
+      async (body) => {
+        await updateModifierGroup(group.id, body);
+        props.onEdit(false);
+      },
+      "Groupe mis à jour.",
+    );
   const remove = () =>
     actions.run(async () => {
       await deleteModifierGroup(group.id);
@@ -252,14 +254,15 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const [adder, setAdder] = useState<string | null>(null);
   const stock = hasFeature("stock");
 
-  const create = async () => {
-    const body = bodyOrRefuse(groupBody(form), actions.refuse);
-    if (!body) return;
-    await actions.run(async () => {
-      await createModifierGroup(body);
-      setForm(emptyGroupForm());
-    }, "Groupe créé.");
-  };
+  const create = () =>
+    actions.send(
+      groupBody(form),
+      async (body) => {
+        await createModifierGroup(body);
+        setForm(emptyGroupForm());
+      },
+      "Groupe créé.",
+    );
 
   return (
     <View style={{ gap: 12 }}>

@@ -15,6 +15,8 @@ export interface MenuActions {
   quiet: (operation: () => Promise<unknown>) => Promise<boolean>;
   /** Shows a refusal of typed text (nothing was sent). */
   refuse: (message: string) => void;
+  /** Refuses a body that did not build, else writes it as `run` does. True on success. */
+  send: <T>(built: Built<T>, write: (body: T) => Promise<unknown>, success: string) => Promise<boolean>;
 }
 
 /** The body, or null after showing why it cannot be sent. */
@@ -48,5 +50,13 @@ export function useMenuActions(): MenuActions {
     [quiet],
   );
   const refuse = useCallback((message: string) => Alert.alert(brandName(), message), []);
-  return { run, quiet, refuse };
+  const send = useCallback(
+    async <T>(built: Built<T>, write: (body: T) => Promise<unknown>, success: string) => {
+      const body = bodyOrRefuse(built, refuse);
+      if (!body) return false;
+      return run(() => write(body), success);
+    },
+    [refuse, run],
+  );
+  return { run, quiet, refuse, send };
 }

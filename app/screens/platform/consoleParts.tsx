@@ -1,16 +1,8 @@
 /** What the console's screens share: the palette, the labelled field, the top bar, badges and sections. */
 import type { ReactNode } from "react";
-import {
-  type KeyboardTypeOptions,
-  Modal,
-  Pressable,
-  ScrollView,
-  StyleSheet,
-  Text,
-  TextInput,
-  View,
-} from "react-native";
+import { type KeyboardTypeOptions, Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { LabelledInput } from "@/components/LabelledInput";
 import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
 import { PASSWORD_HINT } from "./consoleRules";
@@ -48,23 +40,21 @@ export function Field({
   testID?: string;
 }) {
   return (
-    <View style={styles.field}>
-      <Text style={styles.label}>{label}</Text>
-      <TextInput
-        accessibilityLabel={label}
-        testID={testID}
-        value={value}
-        onChangeText={onChange}
-        placeholder={placeholder}
-        placeholderTextColor={palette.muted}
-        autoCorrect={false}
-        autoCapitalize={autoCapitalize}
-        secureTextEntry={secure}
-        keyboardType={keyboardType}
-        style={styles.input}
-      />
-      {hint ? <Text style={styles.hint}>{hint}</Text> : null}
-    </View>
+    <LabelledInput
+      label={label}
+      hint={hint}
+      styles={styles}
+      testID={testID}
+      value={value}
+      onChangeText={onChange}
+      placeholder={placeholder}
+      placeholderTextColor={palette.muted}
+      autoCorrect={false}
+      autoCapitalize={autoCapitalize}
+      secureTextEntry={secure}
+      keyboardType={keyboardType}
+      inputStyle={styles.input}
+    />
   );
 }
 

@@ -1,5 +1,6 @@
 import { useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { StepperKeys } from "@/components/StepperKeys";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
 import { automaticOffer, CARD_NOT_FOUND, checkTypedCard, lookupCode } from "@/models/checkoutLoyalty";
@@ -108,27 +109,12 @@ export function LoyaltyStep(props: {
           ) : (
             <View>
               <Text style={sheetStyles.sectionTitle}>Points à ajouter</Text>
-              <View style={styles.stepper}>
-                <Pressable
-                  accessibilityRole="button"
-                  accessibilityLabel="Moins de points"
-                  onPress={() => setPoints(clampPoints(shown - 1, threshold))}
-                  style={styles.stepKey}
-                >
-                  <Text style={styles.stepKeyText}>−</Text>
-                </Pressable>
-                <Text style={styles.points} testID="loyalty-points">
-                  {shown}
-                </Text>
-                <Pressable
-                  accessibilityRole="button"
-                  accessibilityLabel="Plus de points"
-                  onPress={() => setPoints(clampPoints(shown + 1, threshold))}
-                  style={styles.stepKey}
-                >
-                  <Text style={styles.stepKeyText}>+</Text>
-                </Pressable>
-              </View>
+              <StepperKeys
+                value={shown}
+                onChange={(next) => setPoints(clampPoints(next, threshold))}
+                testID="loyalty-points"
+                styles={styles}
+              />
               <StepButton
                 label="Confirmer les points"
                 colour={POS_COLORS.brand}

@@ -1,14 +1,7 @@
 /** The building blocks every section of the settings screen uses. */
 import type { ReactNode } from "react";
-import {
-  ActivityIndicator,
-  type KeyboardTypeOptions,
-  Pressable,
-  StyleSheet,
-  Text,
-  TextInput,
-  View,
-} from "react-native";
+import { ActivityIndicator, type KeyboardTypeOptions, Pressable, StyleSheet, Text, View } from "react-native";
+import { LabelledInput } from "@/components/LabelledInput";
 import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
 
@@ -68,23 +61,22 @@ export function SettingsField({
   testID?: string;
 }) {
   return (
-    <View style={styles.field}>
-      <Text style={styles.label}>{label.toUpperCase()}</Text>
-      <TextInput
-        accessibilityLabel={label}
-        testID={testID}
-        value={value}
-        onChangeText={onChange}
-        multiline={multiline}
-        placeholder={placeholder}
-        placeholderTextColor={colors.palette.gray400}
-        keyboardType={keyboardType}
-        secureTextEntry={secureTextEntry}
-        autoCapitalize="none"
-        style={[styles.input, multiline && styles.multiline]}
-      />
-      {helper ? <Text style={styles.helper}>{helper}</Text> : null}
-    </View>
+    <LabelledInput
+      label={label}
+      shownLabel={label.toUpperCase()}
+      hint={helper}
+      styles={fieldStyles}
+      testID={testID}
+      value={value}
+      onChangeText={onChange}
+      multiline={multiline}
+      placeholder={placeholder}
+      placeholderTextColor={colors.palette.gray400}
+      keyboardType={keyboardType}
+      secureTextEntry={secureTextEntry}
+      autoCapitalize="none"
+      inputStyle={[styles.input, multiline && styles.multiline]}
+    />
   );
 }
 
@@ -248,3 +240,5 @@ const styles = StyleSheet.create({
   choiceTextOn: { color: RED },
   status: { fontSize: 13, fontWeight: "600" },
 });
+
+const fieldStyles = { field: styles.field, label: styles.label, hint: styles.helper };

@@ -1,4 +1,4 @@
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ActivityIndicator, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useLoad } from "@/hooks/useLoad";
 import { formatShiftAmount, type Shift } from "@/models/shift";
 import {
@@ -11,6 +11,7 @@ import {
 } from "@/models/shiftHistory";
 import { getShiftStats, listShiftMovements } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
+import { BackLink } from "./BackLink";
 import { VarianceBadge } from "./VarianceBadge";
 
 const BRAND = colors.palette.primary500;
@@ -37,14 +38,7 @@ export function ShiftDetail({ shift, onClose }: { shift: Shift; onClose: () => v
   return (
     <View style={styles.screen} testID="shift-detail">
       <View style={styles.header}>
-        <Pressable
-          onPress={onClose}
-          accessibilityRole="button"
-          testID="shift-detail-back"
-          style={styles.back}
-        >
-          <Text style={styles.backText}>← Retour</Text>
-        </Pressable>
+        <BackLink onPress={onClose} testID="shift-detail-back" />
         <View style={styles.headerText}>
           <Text style={styles.title}>{shiftDate(shift.openedAt)}</Text>
           <Text style={styles.muted}>{shiftHours(shift, "Ouvert depuis ")}</Text>
@@ -192,8 +186,6 @@ const styles = StyleSheet.create({
     borderBottomWidth: 1,
     borderBottomColor: colors.line,
   },
-  back: { paddingVertical: 6, paddingRight: 8 },
-  backText: { color: BRAND, fontWeight: "700", fontSize: 15 },
   headerText: { flex: 1 },
   title: { fontSize: 18, fontWeight: "700", color: colors.heading },
   muted: { color: colors.muted, fontSize: 13 },

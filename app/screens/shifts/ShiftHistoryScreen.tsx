@@ -3,7 +3,7 @@ import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, Text, View
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks/useLoad";
-import { canGoForward, periodRange, REPORT_PERIODS, type ReportPeriod } from "@/models/dashboard";
+import { periodRange, type ReportPeriod } from "@/models/dashboard";
 import type { Shift } from "@/models/shift";
 import {
   cashiersOf,
@@ -13,10 +13,12 @@ import {
   shiftHours,
   shiftsOfCashier,
 } from "@/models/shiftHistory";
+import { PeriodPicker, StoreChips, stepOffset } from "@/screens/dashboard/PeriodPicker";
 import { Chip } from "@/screens/orders/Chip";
 import { listShifts } from "@/services/api/shiftService";
 import { getMyStores, type Store } from "@/services/api/storeService";
 import { colors } from "@/theme/colors";
+import { BackLink } from "./BackLink";
 import { ShiftDetail } from "./ShiftDetail";
 import { VarianceBadge } from "./VarianceBadge";
 
@@ -72,87 +74,35 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
   return (
     <View style={styles.screen} testID="shift-history">
       <View style={styles.header}>
-        <Pressable
-          onPress={onBack}
-          accessibilityRole="button"
-          testID="shift-history-back"
-          style={styles.back}
-        >
-          <Text style={styles.backText}>← Retour</Text>
-        </Pressable>
+        <BackLink onPress={onBack} testID="shift-history-back" />
         <Text style={styles.title}>Périodes de travail</Text>
       </View>
 
       {isAdmin ? (
-        <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
-          <Text style={styles.rowLabel}>Magasin</Text>
-          <Chip
-            label="Tous"
-            chosen={chosenStore === null}
-            colour={colors.palette.gray500}
-            onPress={() => {
-              setChosenStore(null);
-              setCashier(null);
-            }}
-            testID="history-store-all"
-          />
-          {storeChips.map((store) => (
-            <Chip
-              key={store.id}
-              label={store.name}
-              chosen={chosenStore === store.id}
-              colour={BRAND}
-              onPress={() => {
-                setChosenStore(store.id);
-                setCashier(null);
-              }}
-              testID={`history-store-${store.id}`}
-            />
-          ))}
-        </ScrollView>
+        <StoreChips
+          stores={storeChips}
+          chosen={chosenStore}
+          onChoose={(id) => {
+            setChosenStore(id);
+            setCashier(null);
+          }}
+          testPrefix="history"
+        />
       ) : null}
 
-      <View style={styles.row}>
-        <Text style={styles.rowLabel}>Période</Text>
-        {REPORT_PERIODS.map((p) => (
-          <Chip
-            key={p.value}
-            label={p.label}
-            chosen={period === p.value}
-            colour={colors.palette.gray700}
-            onPress={() => {
-              setPeriod(p.value);
-              setOffset(0);
-            }}
-            testID={`history-period-${p.value}`}
-          />
-        ))}
-      </View>
-
-      <View style={styles.rangeRow}>
-        <Pressable
-          onPress={() => setOffset((n) => n - 1)}
-          style={styles.arrow}
-          accessibilityRole="button"
-          accessibilityLabel="Période précédente"
-          testID="history-previous"
-        >
-          <Text style={styles.arrowText}>‹</Text>
-        </Pressable>
-        <Text style={styles.rangeLabel} testID="history-range">
-          {range.label}
-        </Text>
-        <Pressable
-          onPress={() => setOffset((n) => Math.min(0, n + 1))}
-          disabled={!canGoForward(offset)}
-          style={[styles.arrow, !canGoForward(offset) && styles.faded]}
-          accessibilityRole="button"
-          accessibilityLabel="Période suivante"
-          testID="history-next"
-        >
-          <Text style={styles.arrowText}>›</Text>
-        </Pressable>
-      </View>
+      <PeriodPicker
+        period={period}
+        offset={offset}
+        rangeLabel={range.label}
+        onPeriod={(value) => {
+          setPeriod(value);
+          setOffset(0);
+        }}
+        onStep={(step) => setOffset((n) => stepOffset(n, step))}
+        chipColour={colors.palette.gray700}
+        testPrefix="history"
+        label="Période"
+      />
 
       <View style={styles.row}>
         <Text style={styles.rowLabel}>Statut</Text>
@@ -258,17 +208,10 @@ const styles = StyleSheet.create({
     paddingBottom: 8,
     gap: 12,
   },
-  back: { paddingVertical: 6, paddingRight: 8 },
-  backText: { color: BRAND, fontWeight: "700", fontSize: 15 },
   title: { fontSize: 20, fontWeight: "700", color: colors.heading },
   row: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16, marginBottom: 8 },
   chipScroll: { flexGrow: 0 },
   rowLabel: { marginRight: 8, color: colors.muted, fontWeight: "600", minWidth: 64 },
-  rangeRow: { flexDirection: "row", alignItems: "center", justifyContent: "center", marginBottom: 8 },
-  arrow: { paddingHorizontal: 16, paddingVertical: 4 },
-  arrowText: { fontSize: 24, color: colors.heading, fontWeight: "600" },
-  faded: { opacity: 0.4 },
-  rangeLabel: { minWidth: 180, textAlign: "center", fontSize: 15, fontWeight: "700", color: colors.body },
   centre: { marginTop: 40 },
   empty: { color: colors.muted, textAlign: "center", marginTop: 40 },
   body: { flex: 1 },

@@ -76,6 +76,29 @@ const RECIPE_CALLS = {
   },
 } as const;
 
+/** The lines of a recipe or a composition, asked again after each change; a failed load shows none. */
+function useLines<L>(
+  list: () => Promise<L[] | null | undefined>,
+  keys: readonly unknown[],
+  onChanged: (() => void) | undefined,
+) {
+  const [tick, setTick] = useState(0);
+  const lines = useLoad<L[]>(
+    () =>
+      list().then(
+        (l) => l ?? [],
+        (): L[] => [],
+      ),
+    [...keys, tick],
+    { initial: [], keepData: true },
+  );
+  const changed = () => {
+    setTick((n) => n + 1);
+    onChanged?.();
+  };
+  return { lines, changed };
+}
+
 /** The recipe of an article or an option: its lines, and the box to add one. */
 export function RecipeLines(props: RecipeLinesProps) {
   return <RecipeLinesOf key={`${props.target.kind}:${props.target.id}`} {...props} />;
@@ -83,25 +106,16 @@ export function RecipeLines(props: RecipeLinesProps) {
 
 function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesProps) {
   const calls = RECIPE_CALLS[target.kind];
-  const [tick, setTick] = useState(0);
-  const lines = useLoad<RecipeLine[]>(
-    () =>
-      calls.list(target.id).then(
-        (l) => l ?? [],
-        (): RecipeLine[] => [],
-      ),
-    [target.kind, target.id, tick],
-    { initial: [], keepData: true },
+  const { lines, changed } = useLines<RecipeLine>(
+    () => calls.list(target.id),
+    [target.kind, target.id],
+    onChanged,
   );
   const [chosen, setChosen] = useState<Ingredient | null>(null);
   const [quantityText, setQuantityText] = useState("");
   const [unit, setUnit] = useState("");
   const candidates = recipeCandidates(ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
-  const changed = () => {
-    setTick((n) => n + 1);
-    onChanged?.();
-  };
 
   const add = useAction(async () => {
     if (!chosen) return;
@@ -180,15 +194,14 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
       {chosen ? (
         <View style={rl.add}>
           <Text style={rl.bold}>{chosen.name}</Text>
-          <View style={rl.chips}>
-            <NumberInput
-              label={`Quantité de ${chosen.name}`}
-              value={quantityText}
-              onChange={setQuantityText}
-              placeholder="Quantité"
-            />
-            <UnitChips units={unitsOf(units, chosen.unitFamily)} value={unit} onChange={setUnit} />
-          </View>
+          <QuantityOf
+            ingredient={chosen}
+            units={units}
+            quantityText={quantityText}
+            onQuantity={setQuantityText}
+            unit={unit}
+            onUnit={setUnit}
+          />
           <AddActions busy={add.busy} onCancel={() => setChosen(null)} onAdd={() => void add.run()} />
         </View>
       ) : candidates.length > 0 ? (
@@ -221,15 +234,10 @@ function IngredientComponentsOf({
   units,
   onChanged,
 }: IngredientComponentsProps) {
-  const [tick, setTick] = useState(0);
-  const lines = useLoad<IngredientComponent[]>(
-    () =>
-      listIngredientComponents(parent.id).then(
-        (l) => l ?? [],
-        (): IngredientComponent[] => [],
-      ),
-    [parent.id, tick],
-    { initial: [], keepData: true },
+  const { lines, changed } = useLines<IngredientComponent>(
+    () => listIngredientComponents(parent.id),
+    [parent.id],
+    onChanged,
   );
   const [chosen, setChosen] = useState<Ingredient | null>(null);
   const [perText, setPerText] = useState("1");
@@ -238,10 +246,6 @@ function IngredientComponentsOf({
   const [unit, setUnit] = useState("");
   const candidates = componentCandidates(parent.id, ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
-  const changed = () => {
-    setTick((n) => n + 1);
-    onChanged?.();
-  };
 
   const add = useAction(async () => {
     if (!chosen) return;
@@ -305,15 +309,14 @@ function IngredientComponentsOf({
             <Text style={rl.of}>de {parent.name}</Text>
           </View>
           <Text style={rl.label}>Il faut :</Text>
-          <View style={rl.chips}>
-            <NumberInput
-              label={`Quantité de ${chosen.name}`}
-              value={quantityText}
-              onChange={setQuantityText}
-              placeholder="Quantité"
-            />
-            <UnitChips units={unitsOf(units, chosen.unitFamily)} value={unit} onChange={setUnit} />
-          </View>
+          <QuantityOf
+            ingredient={chosen}
+            units={units}
+            quantityText={quantityText}
+            onQuantity={setQuantityText}
+            unit={unit}
+            onUnit={setUnit}
+          />
           <AddActions busy={add.busy} onCancel={() => setChosen(null)} onAdd={() => void add.run()} />
         </View>
       ) : candidates.length > 0 ? (
@@ -324,6 +327,33 @@ function IngredientComponentsOf({
           onChoose={choose}
         />
       ) : null}
+    </View>
+  );
+}
+
+/** How much of the chosen ingredient a line takes: the quantity and its unit. */
+function QuantityOf(props: {
+  ingredient: Ingredient;
+  units: UnitDefinitions | null | undefined;
+  quantityText: string;
+  onQuantity: (text: string) => void;
+  unit: string;
+  onUnit: (unit: string) => void;
+}) {
+  const { ingredient } = props;
+  return (
+    <View style={rl.chips}>
+      <NumberInput
+        label={`Quantité de ${ingredient.name}`}
+        value={props.quantityText}
+        onChange={props.onQuantity}
+        placeholder="Quantité"
+      />
+      <UnitChips
+        units={unitsOf(props.units, ingredient.unitFamily)}
+        value={props.unit}
+        onChange={props.onUnit}
+      />
     </View>
   );
 }

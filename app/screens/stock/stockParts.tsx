@@ -6,8 +6,8 @@ import {
   StyleSheet,
   Text,
   TextInput,
-  View,
 } from "react-native";
+import { LabelledInput } from "@/components/LabelledInput";
 import type { UnitDefinition } from "@/models/stock";
 import { colors } from "@/theme/colors";
 
@@ -136,21 +136,19 @@ export function Field({
   testID?: string;
 }) {
   return (
-    <View style={stockStyles.field}>
-      <Text style={stockStyles.label}>{label}</Text>
-      <TextInput
-        accessibilityLabel={label}
-        testID={testID}
-        value={value}
-        onChangeText={onChange}
-        placeholder={placeholder}
-        placeholderTextColor={STOCK_COLORS.faint}
-        keyboardType={keyboardType}
-        autoCapitalize={autoCapitalize}
-        multiline={multiline}
-        style={[stockStyles.input, multiline && stockStyles.multiline]}
-      />
-    </View>
+    <LabelledInput
+      label={label}
+      styles={stockStyles}
+      testID={testID}
+      value={value}
+      onChangeText={onChange}
+      placeholder={placeholder}
+      placeholderTextColor={STOCK_COLORS.faint}
+      keyboardType={keyboardType}
+      autoCapitalize={autoCapitalize}
+      multiline={multiline}
+      inputStyle={[stockStyles.input, multiline && stockStyles.multiline]}
+    />
   );
 }
 

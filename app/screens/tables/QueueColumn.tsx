@@ -14,6 +14,7 @@ import {
   listReservations,
   resolveQueueEntry,
   resolveReservation,
+  type StartSessionBody,
   startTableSession,
 } from "@/services/api/poolTableService";
 import { Alert } from "@/utils/Alert";
@@ -474,6 +475,37 @@ function planColour(waiting: boolean): string {
   return waiting ? T.amber : T.green;
 }
 
+/**
+ * Marks a waiting party or a booking as seated, then starts its table's session; a session that
+ * cannot start reloads the board and says what was already done.
+ */
+async function seatAndStart(
+  ctx: TablesScreenContext,
+  table: Table,
+  markSeated: () => Promise<unknown>,
+  party: Omit<StartSessionBody, "shiftId" | "deviceId"> & { customerName: string },
+  failure: Parameters<typeof seatFailureMessage>[1],
+) {
+  try {
+    await markSeated();
+  } catch (error) {
+    Alert.alert("Erreur", errorText(error, "Impossible de placer et démarrer la session"));
+    return;
+  }
+  try {
+    await startTableSession(table.id, { shiftId: ctx.shiftId, deviceId: ctx.deviceId, ...party });
+  } catch (error) {
+    ctx.reload();
+    Alert.alert(
+      "Erreur",
+      seatFailureMessage(errorText(error, "Impossible de placer et démarrer la session"), failure),
+    );
+    return;
+  }
+  ctx.reload();
+  void speak(startAnnouncementText(table.name, party.customerName));
+}
+
 function QueueRow(props: {
   ctx: TablesScreenContext;
   entry: QueueEntry;
@@ -508,37 +540,24 @@ function QueueRow(props: {
     ctx.reload();
   });
 
-  const seat = useAction(async (table: Table) => {
-    try {
-      await resolveQueueEntry(entry.id, "SEATED");
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de placer et démarrer la session"));
-      return;
-    }
-    try {
-      await startTableSession(table.id, {
-        shiftId: ctx.shiftId,
-        deviceId: ctx.deviceId,
+  const seat = useAction((table: Table) =>
+    seatAndStart(
+      ctx,
+      table,
+      () => resolveQueueEntry(entry.id, "SEATED"),
+      {
         customerName: entry.name,
         orderId: entry.orderId,
         expectedDurationMinutes: entry.expectedDurationMinutes,
-      });
-    } catch (error) {
-      ctx.reload();
-      Alert.alert(
-        "Erreur",
-        seatFailureMessage(errorText(error, "Impossible de placer et démarrer la session"), {
-          kind: "queue",
-          name: entry.name,
-          minutes: entry.expectedDurationMinutes,
-          orderReference: entry.order?.reference,
-        }),
-      );
-      return;
-    }
-    ctx.reload();
-    void speak(startAnnouncementText(table.name, entry.name));
-  });
+      },
+      {
+        kind: "queue",
+        name: entry.name,
+        minutes: entry.expectedDurationMinutes,
+        orderReference: entry.order?.reference,
+      },
+    ),
+  );
 
   const chooseTable = () =>
     ctx.openTableChooser({ name: entry.name, onPick: (table) => void seat.run(table) });
@@ -662,35 +681,15 @@ function ReservationRow(props: {
     ctx.reload();
   });
 
-  const start = useAction(async (table: Table) => {
-    try {
-      await resolveReservation(r.id, "ARRIVED");
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de placer et démarrer la session"));
-      return;
-    }
-    try {
-      await startTableSession(table.id, {
-        shiftId: ctx.shiftId,
-        deviceId: ctx.deviceId,
-        customerName: r.name,
-        expectedDurationMinutes: r.expectedDurationMinutes,
-      });
-    } catch (error) {
-      ctx.reload();
-      Alert.alert(
-        "Erreur",
-        seatFailureMessage(errorText(error, "Impossible de placer et démarrer la session"), {
-          kind: "reservation",
-          name: r.name,
-          minutes: r.expectedDurationMinutes,
-        }),
-      );
-      return;
-    }
-    ctx.reload();
-    void speak(startAnnouncementText(table.name, r.name));
-  });
+  const start = useAction((table: Table) =>
+    seatAndStart(
+      ctx,
+      table,
+      () => resolveReservation(r.id, "ARRIVED"),
+      { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
+      { kind: "reservation", name: r.name, minutes: r.expectedDurationMinutes },
+    ),
+  );
 
   const onStart = () => {
     if (!ctx.requireShift()) return;

@@ -1,0 +1,40 @@
+/** A text input under its label, with an optional line below it; the label also names the input. */
+import {
+  type StyleProp,
+  Text,
+  TextInput,
+  type TextInputProps,
+  type TextStyle,
+  View,
+  type ViewStyle,
+} from "react-native";
+
+export interface LabelledInputStyles {
+  field: StyleProp<ViewStyle>;
+  label: StyleProp<TextStyle>;
+  hint?: StyleProp<TextStyle>;
+}
+
+export function LabelledInput({
+  label,
+  shownLabel = label,
+  hint,
+  styles,
+  inputStyle,
+  ...input
+}: Omit<TextInputProps, "style" | "accessibilityLabel"> & {
+  label: string;
+  /** The label as written above the input, when it differs from the input's name. */
+  shownLabel?: string;
+  hint?: string;
+  styles: LabelledInputStyles;
+  inputStyle: StyleProp<TextStyle>;
+}) {
+  return (
+    <View style={styles.field}>
+      <Text style={styles.label}>{shownLabel}</Text>
+      <TextInput accessibilityLabel={label} {...input} style={inputStyle} />
+      {hint ? <Text style={styles.hint}>{hint}</Text> : null}
+    </View>
+  );
+}
