@@ -12,15 +12,25 @@ import { after, before, describe, test } from "node:test";
 import WebSocket from "ws";
 import { freePort, hostBinary, origin, removeFolder, sleep, waitFor } from "./support.mjs";
 
-/** A page of the window, reached through the inspector's page targets (the newest one is the page). */
-async function connectInspector(port) {
-  const socket = new WebSocket(`ws://127.0.0.1:${port}/socket/1/1/WebPage`);
+/** A page of the window, reached through the inspector's page targets (the newest committed one is the page). */
+async function connectInspector(port, socketPath) {
+  const socket = new WebSocket(`ws://127.0.0.1:${port}${socketPath}`);
   const pending = new Map();
-  let target = null;
+  // Live targets in the order they appeared; a navigation may swap the page into a new process,
+  // announced first as a provisional target and then committed in place of the old one.
+  const targets = new Map();
+  const current = () => [...targets].filter(([, t]) => !t.provisional).pop()?.[0] ?? null;
   let next = 0;
   socket.on("message", (data) => {
     const message = JSON.parse(data.toString());
-    if (message.method === "Target.targetCreated") target = message.params.targetInfo.targetId;
+    const params = message.params ?? {};
+    if (message.method === "Target.targetCreated")
+      targets.set(params.targetInfo.targetId, { provisional: Boolean(params.targetInfo.isProvisional) });
+    if (message.method === "Target.targetDestroyed") targets.delete(params.targetId);
+    if (message.method === "Target.didCommitProvisionalTarget") {
+      targets.delete(params.oldTargetId);
+      targets.set(params.newTargetId, { provisional: false });
+    }
     if (message.method === "Target.dispatchMessageFromTarget") {
       const inner = JSON.parse(message.params.message);
       pending.get(inner.id)?.(inner);
@@ -31,17 +41,21 @@ async function connectInspector(port) {
     socket.once("open", ok);
     socket.once("error", fail);
   });
-  await waitFor(() => target, { what: "the page target" });
+  await waitFor(current, { timeout: 15000, what: "the page target" });
+  // A page replaced during a navigation never answers: its questions end unanswered after a while.
   const send = (method, params) =>
     new Promise((ok) => {
       const id = ++next;
       pending.set(id, ok);
+      setTimeout(() => {
+        if (pending.delete(id)) ok({});
+      }, 2000);
       const message = JSON.stringify({ id, method, params });
       socket.send(
         JSON.stringify({
           id: id + 100000,
           method: "Target.sendMessageToTarget",
-          params: { targetId: target, message },
+          params: { targetId: current(), message },
         }),
       );
     });
@@ -95,18 +109,22 @@ describe("host camera", { timeout: 120000 }, () => {
       },
       stdio: "ignore",
     });
-    await waitFor(
+    // The inspector answers before the window's page is listed; its socket is known once it is.
+    const socketPath = await waitFor(
       () =>
         fetch(`http://127.0.0.1:${port}/`).then(
-          (r) => r.ok,
-          () => false,
+          async (r) => (r.ok && /\/socket\/\d+\/\d+\/WebPage/.exec(await r.text())?.[0]) || null,
+          () => null,
         ),
-      { timeout: 15000, what: "the inspector" },
+      { timeout: 15000, what: "the window's page in the inspector" },
     );
-    page = await connectInspector(port);
-    await waitFor(async () => (await page.evaluate("document.readyState")) === "complete", {
-      what: "the page",
-    });
+    page = await connectInspector(port, socketPath);
+    // The window shows a blank page before the packed one: wait for the packed page itself.
+    await waitFor(
+      async () =>
+        (await page.evaluate("document.readyState + ' ' + location.origin")) === `complete ${origin}`,
+      { timeout: 15000, what: "the packed page" },
+    );
   });
 
   after(async () => {
