@@ -55,4 +55,36 @@ TEST(DumpJson, ValuesAndNestingAsNlohmannWritesThem) {
   EXPECT_EQ(dumpJson(Json(0.1)), reference(Json(0.1)));
 }
 
+TEST(AsciiJson, EscapesEveryCharacterPastAsciiAndReadsBackTheSame) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"name":"Coca 33 cl"})", R"({"name":"Coca 33 cl"})"},
+      {R"({"name":"Complète"})", R"({"name":"Compl\u00e8te"})"},
+      {R"(["€","日本"])", R"(["\u20ac","\u65e5\u672c"])"},
+      {R"(["🎱 Billard"])", R"(["\ud83c\udfb1 Billard"])"},
+      {"[\"ok\xFF\"]", R"(["ok\ufffd"])"},
+      {"[\"\xE2\x82\"]", R"(["\ufffd\ufffd"])"},
+      {R"(["déjà \"cité\" \u00e9"])", R"(["d\u00e9j\u00e0 \"cit\u00e9\" \u00e9"])"},
+  };
+  for (const auto& [text, ascii] : cases) {
+    std::string out = asciiJson(text);
+    EXPECT_EQ(out, ascii) << text;
+    for (unsigned char c : out) EXPECT_LT(c, 0x80) << text;
+    // Well-formed text reads back as the same values.
+    if (Json::accept(text)) EXPECT_EQ(Json::parse(out), Json::parse(text)) << text;
+  }
+}
+
+TEST(AsciiJson, StringsWrittenInAsciiReadBackAsThemselves) {
+  for (const std::string& text : {std::string(""), std::string("Crêpe \"maison\" \\ 🎱"), std::string("a\nb\tc\r\b\f\x01\x1f\x7f"),
+                                  std::string("nul\0ici", 7), std::string("€ 𝄞 日本")}) {
+    std::string out;
+    putAsciiString(out, text);
+    for (unsigned char c : out) EXPECT_LT(c, 0x80) << text;
+    EXPECT_EQ(Json::parse(out), Json(text)) << out;
+  }
+  std::string cut;
+  putAsciiString(cut, "ok\xC3");
+  EXPECT_EQ(cut, R"("ok\ufffd")");
+}
+
 }  // namespace

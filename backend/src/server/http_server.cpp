@@ -115,19 +115,25 @@ static bool acceptsGzip(const std::string& header) {
   return false;
 }
 
+// Written piece by piece into a text that grows as it fills: a bound-sized buffer would be zeroed first (megabytes
+// of it for a list that packs to a tenth of that).
 static std::optional<std::string> gzipped(const std::string& body) {
   z_stream zs{};
   if (deflateInit2(&zs, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
-  std::string out(deflateBound(&zs, static_cast<uLong>(body.size())), '\0');
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
   zs.avail_in = static_cast<uInt>(body.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  int rc = deflate(&zs, Z_FINISH);
-  size_t written = zs.total_out;
+  std::string out;
+  out.reserve(body.size() / 8 + 64);
+  char piece[64 * 1024];
+  int rc;
+  do {
+    zs.next_out = reinterpret_cast<Bytef*>(piece);
+    zs.avail_out = sizeof piece;
+    rc = deflate(&zs, Z_FINISH);
+    out.append(piece, sizeof piece - zs.avail_out);
+  } while (rc == Z_OK);
   deflateEnd(&zs);
   if (rc != Z_STREAM_END) return std::nullopt;
-  out.resize(written);
   return out;
 }
 
@@ -225,6 +231,8 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   }
   res.status = status;
   for (const auto& [k, v] : headers) res.set_header(k, v);
+  // A large answer goes out in ASCII (see asciiJson): the same values, read much faster by the page.
+  if (!raw && out.size() >= kCompressFrom) out = asciiJson(std::move(out));
   if (!raw && out.size() >= kCompressFrom && acceptsGzip(req.get_header_value("Accept-Encoding"))) {
     if (auto packed = gzipped(out)) {
       res.set_header("Content-Encoding", "gzip");

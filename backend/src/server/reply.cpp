@@ -131,6 +131,111 @@ std::string wrapDumped(Env env, std::string payloadText) {
   return payloadText;
 }
 
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at p (length n, past its lead byte), or -1.
+long codePointAt(const unsigned char* p, const unsigned char* end, size_t& n) {
+  unsigned char c = *p;
+  unsigned char lo = 0x80, hi = 0xBF;
+  long cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 2;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 3;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  if (static_cast<size_t>(end - p) <= n) return -1;
+  for (size_t k = 1; k <= n; ++k) {
+    unsigned char b = p[k];
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return -1;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return cp;
+}
+
+void escapeUnit(std::string& out, unsigned unit) {
+  static const char* const hex = "0123456789abcdef";
+  char e[6] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
+  out.append(e, 6);
+}
+
+// Appends the non-ASCII character at p (or \ufffd for an invalid byte) as escapes; answers the bytes it used.
+size_t putEscapedCharacter(std::string& out, const unsigned char* p, const unsigned char* end) {
+  size_t n = 0;
+  long cp = codePointAt(p, end, n);
+  if (cp < 0) {
+    escapeUnit(out, 0xFFFD);
+    return 1;
+  }
+  if (cp > 0xFFFF) {
+    cp -= 0x10000;
+    escapeUnit(out, 0xD800 + static_cast<unsigned>(cp >> 10));
+    escapeUnit(out, 0xDC00 + static_cast<unsigned>(cp & 0x3FF));
+  } else {
+    escapeUnit(out, static_cast<unsigned>(cp));
+  }
+  return n + 1;
+}
+
+}  // namespace
+
+std::string asciiJson(std::string text) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = begin + text.size();
+  const auto* p = begin;
+  while (p < end && *p < 0x80) ++p;
+  if (p == end) return text;
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  out.append(text, 0, static_cast<size_t>(p - begin));
+  while (p < end) {
+    const auto* run = p;
+    while (p < end && *p < 0x80) ++p;
+    out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    if (p < end) p += putEscapedCharacter(out, p, end);
+  }
+  return out;
+}
+
+void putAsciiString(std::string& out, std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  out += '"';
+  while (p < end) {
+    const auto* run = p;
+    while (p < end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+    out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    if (p == end) break;
+    unsigned char c = *p;
+    if (c >= 0x80) {
+      p += putEscapedCharacter(out, p, end);
+      continue;
+    }
+    ++p;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default: escapeUnit(out, c);
+    }
+  }
+  out += '"';
+}
+
 std::string errorBody(const std::string& message) { return dumpJson(Json{{"error", message}}); }
 
 Json money(double v) {

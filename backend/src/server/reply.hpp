@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 using Json = nlohmann::ordered_json;
 
@@ -33,6 +34,14 @@ std::string dumpJson(const Json& j);
 // capacity is not copied.
 inline constexpr size_t kEnvelopeRoom = 16;
 std::string wrapDumped(Env env, std::string payloadText);
+// The same JSON text in ASCII only: every character past U+007F written as a \uXXXX escape (a pair of them past
+// U+FFFF), an invalid UTF-8 byte as \ufffd. JSON's own characters are all ASCII, so only the insides of strings
+// change. A web view decodes and parses one-byte text several times faster than text that needs two bytes per
+// character, which a single "é" in a list of thousands of orders otherwise makes it.
+std::string asciiJson(std::string text);
+// Appends `text` as a JSON string in ASCII only, as asciiJson would write it: quotes, backslashes and control
+// characters escaped, every character past U+007F as \uXXXX, an invalid UTF-8 byte as \ufffd.
+void putAsciiString(std::string& out, std::string_view text);
 
 // Money and other decimals: an integer when whole, else the double.
 Json money(double v);

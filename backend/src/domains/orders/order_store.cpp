@@ -223,81 +223,111 @@ Json orderJson(Db& db, const std::string& orderId) {
   return orderShape(*o, std::move(items), std::move(sessions));
 }
 
-// The list's records are written by SQLite itself, key by key as orderShape writes them: a month of orders is tens
-// of thousands of lines, and building then dumping a JSON tree of them costs several times the reading.
-// An amount as money() writes it: a whole number without decimals, else the shorter of 15 or 17 significant digits
-// that reads back as the same double.
-#define MONEY(x) \
-  "(CASE WHEN " x " = CAST(" x " AS INTEGER) AND abs(" x ") < 9.0e15 THEN CAST(CAST(" x " AS INTEGER) AS TEXT) " \
-  "WHEN CAST(printf('%!.15g', " x ") AS REAL) = " x " THEN printf('%!.15g', " x ") ELSE printf('%!.17g', " x ") END)"
-#define ISO(x) \
-  "('\"' || strftime('%Y-%m-%dT%H:%M:%S', " x " / 1000, 'unixepoch') || printf('.%03dZ\"', " x " % 1000))"
-#define STORED(x) "(CASE WHEN json_valid(" x ") THEN json(" x ") ELSE '[]' END)"
-#define OPT(col, key, value) "(CASE WHEN " col " IS NULL THEN '' ELSE '," key ":' || " value " END)"
-
+// The list's records are written straight from the rows as they are read, key by key as orderShape writes them
+// and in ASCII (see asciiJson): a month of orders is tens of thousands of lines, and building then dumping a JSON
+// tree of them costs several times the reading.
 namespace {
 
 const char* const kListOrders =
-    "SELECT o.id, '{\"id\":' || json_quote(o.id) || ',\"reference\":' || json_quote(o.reference) || "
-    "',\"type\":' || json_quote(o.type) || " OPT("o.payments", "\"payments\"", STORED("o.payments")) " || "
-    OPT("o.payment_method", "\"paymentMethod\"", "json_quote(o.payment_method)") " || "
-    "',\"paymentStatus\":' || json_quote(o.payment_status) || ',\"customerName\":' || json_quote(o.customer_name) || "
-    "',\"customerPhone\":' || json_quote(o.customer_phone) || ',\"total\":' || " MONEY("o.total") " || "
-    OPT("o.notes", "\"notes\"", "json_quote(o.notes)") " || " OPT("o.store_id", "\"storeId\"", "json_quote(o.store_id)")
-    " || " OPT("o.shift_id", "\"shiftId\"", "json_quote(o.shift_id)") " || "
-    OPT("o.device_id", "\"deviceId\"", "json_quote(o.device_id)") " AS head, "
-    "',\"status\":' || json_quote(o.status) || ',\"createdAt\":' || " ISO("o.created_at") " || "
-    OPT("o.created_by", "\"createdBy\"",
-        "'{\"id\":' || json_quote(o.created_by) || ',\"fullName\":' || json_quote(COALESCE(u.full_name, '')) || '}'")
-    " || "
-    OPT("o.store_id", "\"store\"",
-        "'{\"id\":' || json_quote(o.store_id) || ',\"name\":' || json_quote(COALESCE(s.name, '')) || "
-        "(CASE WHEN s.address IS NULL THEN '' ELSE ',\"address\":' || json_quote(s.address) END) || '}'")
-    " || "
-    OPT("o.device_id", "\"device\"",
-        "'{\"id\":' || json_quote(o.device_id) || ',\"name\":' || json_quote(COALESCE(d.name, '')) || '}'")
-    " || " OPT("o.delivery_address", "\"deliveryAddress\"", "json_quote(o.delivery_address)") " || "
-    OPT("o.delivery_fee", "\"deliveryFee\"", MONEY("o.delivery_fee")) " || ',\"packagingTotal\":' || "
-    MONEY("o.packaging_total") " AS mid, " OPT("o.paid_at", "\"paidAt\"", ISO("o.paid_at")) " AS tail "
-    "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
-    "LEFT JOIN devices d ON d.id = o.device_id WHERE o.id IN (SELECT value FROM json_each(?))";
+    "SELECT o.id, o.reference, o.type, o.payments, o.payment_method, o.payment_status, o.customer_name, "
+    "o.customer_phone, o.total, o.notes, o.store_id, o.shift_id, o.device_id, o.status, o.created_at, o.created_by, "
+    "COALESCE(u.full_name, ''), COALESCE(s.name, ''), s.address, COALESCE(d.name, ''), o.delivery_address, "
+    "o.delivery_fee, o.packaging_total, o.paid_at "
+    "FROM json_each(?) e JOIN orders o ON o.id = e.value LEFT JOIN users u ON u.id = o.created_by "
+    "LEFT JOIN stores s ON s.id = o.store_id LEFT JOIN devices d ON d.id = o.device_id ORDER BY e.key";
+enum ListOrderColumn {
+  kId, kReference, kType, kPayments, kPaymentMethod, kPaymentStatus, kCustomerName, kCustomerPhone, kTotal, kNotes,
+  kStoreId, kShiftId, kDeviceId, kStatus, kCreatedAt, kCreatedBy, kCreatorName, kStoreName, kStoreAddress,
+  kDeviceName, kDeliveryAddress, kDeliveryFee, kPackagingTotal, kPaidAt
+};
 
 const char* const kListItems =
-    "SELECT i.order_id, '{\"id\":' || json_quote(i.id) || "
-    OPT("i.menu_item_id", "\"menuItemId\"", "json_quote(i.menu_item_id)") " || ',\"name\":' || json_quote(i.name) || "
-    "',\"price\":' || " MONEY("i.price") " || ',\"quantity\":' || i.quantity || ',\"options\":' || " STORED("i.options")
-    " || ',\"subtotal\":' || " MONEY("i.subtotal") " || ',\"isReady\":' || "
-    "(CASE WHEN i.is_ready THEN 'true' ELSE 'false' END) || '}' AS j "
+    "SELECT i.order_id, i.id, i.menu_item_id, i.name, i.price, i.quantity, i.options, i.subtotal, i.is_ready "
     "FROM order_items i WHERE i.order_id IN (SELECT value FROM json_each(?)) ORDER BY i.order_id, i.position, i.rowid";
 
 const char* const kListSessions =
-    "SELECT ts.order_id, '{\"id\":' || json_quote(ts.id) || ',\"startedAt\":' || " ISO("ts.started_at") " || "
-    "',\"table\":{\"id\":' || json_quote(t.id) || ',\"name\":' || json_quote(t.name) || '}}' AS j "
-    "FROM table_sessions ts JOIN pool_tables t ON t.id = ts.table_id WHERE ts.status = 'RUNNING' "
+    "SELECT ts.order_id, ts.id, ts.started_at, t.id, t.name FROM table_sessions ts "
+    "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.status = 'RUNNING' "
     "AND ts.order_id IN (SELECT value FROM json_each(?)) ORDER BY ts.started_at DESC, ts.rowid DESC";
 
-#undef MONEY
-#undef ISO
-#undef STORED
-#undef OPT
-
-// A text column read in place (the list's texts are megabytes: no copy of them is made).
-const std::string& textOf(const Row& row, const char* column) {
-  static const std::string none;
-  const auto* text = std::get_if<std::string>(&row.at(column));
-  return text ? *text : none;
+void putKey(std::string& out, const char* key) {
+  out += ",\"";
+  out += key;
+  out += "\":";
 }
 
-// Each key's JSON texts joined into arrays, in the order the statement gave them.
-std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* sql, const std::string& ids) {
-  std::unordered_map<std::string, std::string> out;
-  for (auto& r : db.q(sql, {ids})) {
-    std::string& text = out[textOf(r, "order_id")];
-    text += text.empty() ? "[" : ",";
-    text += textOf(r, "j");
+void putText(std::string& out, const RowView& r, int col) { putAsciiString(out, r.text(col)); }
+
+// An amount as money() and the dump write it: a whole number without decimals, else nlohmann's shortest form.
+void putMoney(std::string& out, double v) {
+  Json m = money(v);
+  if (m.is_number_integer()) out += std::to_string(m.get<int64_t>());
+  else out += dumpJson(m);
+}
+
+void putInstant(std::string& out, int64_t ms) {
+  out += '"';
+  out += isoFormat(ms);
+  out += '"';
+}
+
+// A stored JSON column as parseStored reads it (an array when unreadable), in ASCII.
+void putStored(std::string& out, std::string_view text) {
+  if (text == "[]") {
+    out += "[]";
+    return;
   }
-  for (auto& [_, text] : out) text += "]";
+  out += parseStored(std::string(text), Json::array()).dump(-1, ' ', true, Json::error_handler_t::replace);
+}
+
+// Each order's JSON texts joined into arrays, in the order the statement gave them.
+std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* sql, const std::string& ids,
+                                                           void (*put)(std::string&, const RowView&)) {
+  std::unordered_map<std::string, std::string> out;
+  db.each(sql, {ids}, [&](const RowView& r) {
+    std::string& text = out[std::string(r.text(0))];
+    text += text.empty() ? '[' : ',';
+    put(text, r);
+  });
+  for (auto& [_, text] : out) text += ']';
   return out;
+}
+
+void putItem(std::string& out, const RowView& r) {
+  out += "{\"id\":";
+  putText(out, r, 1);
+  if (!r.null(2)) {
+    putKey(out, "menuItemId");
+    putText(out, r, 2);
+  }
+  putKey(out, "name");
+  putText(out, r, 3);
+  putKey(out, "price");
+  putMoney(out, r.d(4));
+  putKey(out, "quantity");
+  out += std::to_string(r.i(5));
+  putKey(out, "options");
+  putStored(out, r.text(6));
+  putKey(out, "subtotal");
+  putMoney(out, r.d(7));
+  out += r.i(8) ? ",\"isReady\":true}" : ",\"isReady\":false}";
+}
+
+void putSession(std::string& out, const RowView& r) {
+  out += "{\"id\":";
+  putText(out, r, 1);
+  putKey(out, "startedAt");
+  putInstant(out, r.i(2));
+  out += ",\"table\":{\"id\":";
+  putText(out, r, 3);
+  putKey(out, "name");
+  putText(out, r, 4);
+  out += "}}";
+}
+
+void putArray(std::string& out, const std::unordered_map<std::string, std::string>& arrays, std::string_view id) {
+  auto found = arrays.find(std::string(id));
+  out += found == arrays.end() ? std::string_view("[]") : std::string_view(found->second);
 }
 
 }  // namespace
@@ -305,34 +335,81 @@ std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* s
 std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
   if (orderIds.empty()) return "[]";
   std::string ids = Json(orderIds).dump();
-  std::unordered_map<std::string, const Row*> orders;
-  std::vector<Row> rows = db.q(kListOrders, {ids});
-  for (auto& o : rows) orders.emplace(textOf(o, "id"), &o);
-  auto items = arraysByOrder(db, kListItems, ids);
-  auto sessions = arraysByOrder(db, kListSessions, ids);
-  // Room for the envelope too, which the server then writes around the list in place.
-  size_t size = 2 + kEnvelopeRoom;
-  for (const auto& o : rows) size += textOf(o, "head").size() + textOf(o, "mid").size() + textOf(o, "tail").size() + 48;
-  for (const auto& [_, text] : items) size += text.size();
-  for (const auto& [_, text] : sessions) size += text.size();
+  auto items = arraysByOrder(db, kListItems, ids, putItem);
+  auto sessions = arraysByOrder(db, kListSessions, ids, putSession);
   std::string out;
+  // About what an order takes besides its lines, and room for the envelope the server then writes around the list.
+  size_t size = 2 + kEnvelopeRoom + orderIds.size() * 560;
+  for (const auto& [_, text] : items) size += text.size();
   out.reserve(size);
   out += '[';
-  for (const auto& id : orderIds) {
-    auto o = orders.find(id);
-    if (o == orders.end()) continue;
+  db.each(kListOrders, {ids}, [&](const RowView& r) {
+    const auto opt = [&](int col, const char* key, auto put) {
+      if (r.null(col)) return;
+      putKey(out, key);
+      put(col);
+    };
+    const auto text = [&](int col) { putText(out, r, col); };
+    const auto amount = [&](int col) { putMoney(out, r.d(col)); };
+    std::string_view id = r.text(kId);
     if (out.size() > 1) out += ',';
-    out += textOf(*o->second, "head");
-    out += ",\"items\":";
-    auto i = items.find(id);
-    out += i == items.end() ? "[]" : i->second;
-    out += textOf(*o->second, "mid");
-    out += ",\"tableSessions\":";
-    auto t = sessions.find(id);
-    out += t == sessions.end() ? "[]" : t->second;
-    out += textOf(*o->second, "tail");
+    out += "{\"id\":";
+    text(kId);
+    putKey(out, "reference");
+    text(kReference);
+    putKey(out, "type");
+    text(kType);
+    opt(kPayments, "payments", [&](int col) { putStored(out, r.text(col)); });
+    opt(kPaymentMethod, "paymentMethod", text);
+    putKey(out, "paymentStatus");
+    text(kPaymentStatus);
+    putKey(out, "customerName");
+    text(kCustomerName);
+    putKey(out, "customerPhone");
+    text(kCustomerPhone);
+    putKey(out, "total");
+    amount(kTotal);
+    opt(kNotes, "notes", text);
+    opt(kStoreId, "storeId", text);
+    opt(kShiftId, "shiftId", text);
+    opt(kDeviceId, "deviceId", text);
+    putKey(out, "items");
+    putArray(out, items, id);
+    putKey(out, "status");
+    text(kStatus);
+    putKey(out, "createdAt");
+    putInstant(out, r.i(kCreatedAt));
+    opt(kCreatedBy, "createdBy", [&](int col) {
+      out += "{\"id\":";
+      text(col);
+      putKey(out, "fullName");
+      text(kCreatorName);
+      out += '}';
+    });
+    opt(kStoreId, "store", [&](int col) {
+      out += "{\"id\":";
+      text(col);
+      putKey(out, "name");
+      text(kStoreName);
+      opt(kStoreAddress, "address", text);
+      out += '}';
+    });
+    opt(kDeviceId, "device", [&](int col) {
+      out += "{\"id\":";
+      text(col);
+      putKey(out, "name");
+      text(kDeviceName);
+      out += '}';
+    });
+    opt(kDeliveryAddress, "deliveryAddress", text);
+    opt(kDeliveryFee, "deliveryFee", amount);
+    putKey(out, "packagingTotal");
+    amount(kPackagingTotal);
+    putKey(out, "tableSessions");
+    putArray(out, sessions, id);
+    opt(kPaidAt, "paidAt", [&](int col) { putInstant(out, r.i(col)); });
     out += '}';
-  }
+  });
   out += ']';
   return out;
 }
