@@ -21,7 +21,6 @@ export interface PeriodRange {
   label: string;
 }
 
-const DAY_MS = 86_400_000;
 const longDay = new Intl.DateTimeFormat("fr-FR", { weekday: "long", day: "numeric", month: "long" });
 const shortDay = new Intl.DateTimeFormat("fr-FR", { day: "numeric", month: "short" });
 const monthYear = new Intl.DateTimeFormat("fr-FR", { month: "long", year: "numeric" });
@@ -110,6 +109,20 @@ export interface PaidSetFilters {
   payment: PaymentFilter;
 }
 
+// A month is thousands of orders, each read by the paid set, the chart and the recent list, and again whenever a
+// chip changes: each order's time is parsed once.
+const parsedTimes = new WeakMap<Order, number>();
+
+/** When the order was created, in epoch milliseconds (NaN when unreadable). */
+export function createdAtMs(order: Order): number {
+  let at = parsedTimes.get(order);
+  if (at === undefined) {
+    at = Date.parse(order.createdAt);
+    parsedTimes.set(order, at);
+  }
+  return at;
+}
+
 function hasParts(order: Order): boolean {
   return Array.isArray(order.payments) && order.payments.length > 0;
 }
@@ -121,7 +134,7 @@ export function isInPaidSet(
   filters: PaidSetFilters,
 ): boolean {
   if (order.status === "CANCELLED" || order.paymentStatus !== "PAID") return false;
-  const at = Date.parse(order.createdAt);
+  const at = createdAtMs(order);
   if (!(at >= range.from.getTime() && at <= range.to.getTime())) return false;
   if (filters.source === "pos" && order.type !== "ON_SITE") return false;
   if (filters.source === "web" && order.type === "ON_SITE") return false;
@@ -265,7 +278,7 @@ export function recentOrders(orders: readonly Order[], count = RECENT_COUNT): Or
   const kept: { order: Order; at: number }[] = [];
   if (count <= 0) return [];
   for (const order of orders) {
-    const at = Date.parse(order.createdAt) || 0;
+    const at = createdAtMs(order) || 0;
     if (kept.length === count && at <= kept[kept.length - 1].at) continue;
     let slot = kept.length;
     while (slot > 0 && kept[slot - 1].at < at) slot--;
@@ -285,49 +298,51 @@ export const FIRST_HOUR = 6;
 export const LAST_HOUR = 22;
 const WEEKDAYS = ["Lu", "Ma", "Me", "Je", "Ve", "Sa", "Di"];
 
-/** The day number of a local calendar date, for counting whole days between two dates. */
-function dayNumber(date: Date): number {
-  return Math.round(Date.UTC(date.getFullYear(), date.getMonth(), date.getDate()) / DAY_MS);
-}
-
 /**
  * The chart's buckets over the paid set: one per hour from 6h to 22h for a day (an order before
- * 6:00 or from 23:00 on is in no bar), one per weekday for a week, one per day for a month.
+ * 6:00 or from 23:00 on is in no bar), one per weekday for a week, one per day for a month. Each
+ * bucket is the span from its local start to the next one's, so a day is a calendar day whatever
+ * its length.
  */
 export function chartBuckets(
   period: ReportPeriod,
   range: Pick<PeriodRange, "from" | "to">,
   paid: readonly Order[],
 ) {
-  let buckets: ChartBucket[];
-  let slot: (at: Date) => number;
+  const y = range.from.getFullYear();
+  const m = range.from.getMonth();
+  const d = range.from.getDate();
+  const buckets: ChartBucket[] = [];
+  // starts[i] is where bucket i begins; the last entry is where the last bucket ends.
+  const starts: number[] = [];
   if (period === "today") {
-    buckets = [];
+    for (let h = FIRST_HOUR; h <= LAST_HOUR + 1; h++) starts.push(new Date(y, m, d, h).getTime());
     for (let h = FIRST_HOUR; h <= LAST_HOUR; h++) {
       buckets.push({ label: `${h}h`, showLabel: (h - FIRST_HOUR) % 3 === 0, value: 0 });
     }
-    slot = (at) => at.getHours() - FIRST_HOUR;
-  } else if (period === "week") {
-    buckets = WEEKDAYS.map((label) => ({ label, showLabel: true, value: 0 }));
-    const first = dayNumber(range.from);
-    slot = (at) => dayNumber(at) - first;
   } else {
-    const days = range.to.getDate();
-    buckets = [];
+    const days = period === "week" ? 7 : range.to.getDate();
+    for (let day = 0; day <= days; day++) starts.push(new Date(y, m, d + day).getTime());
     for (let day = 1; day <= days; day++) {
-      buckets.push({ label: String(day), showLabel: day === 1 || day % 7 === 0, value: 0 });
+      if (period === "week") buckets.push({ label: WEEKDAYS[day - 1], showLabel: true, value: 0 });
+      else buckets.push({ label: String(day), showLabel: day === 1 || day % 7 === 0, value: 0 });
     }
-    const first = dayNumber(range.from);
-    slot = (at) => dayNumber(at) - first;
   }
   const from = range.from.getTime();
   const to = range.to.getTime();
+  const end = starts[starts.length - 1];
   for (const order of paid) {
-    const ms = Date.parse(order.createdAt);
-    if (!(ms >= from && ms <= to)) continue;
-    const index = slot(new Date(ms));
-    const bucket = buckets[index];
-    if (bucket) bucket.value += amountOf(order.total);
+    const ms = createdAtMs(order);
+    if (!(ms >= from && ms <= to && ms >= starts[0] && ms < end)) continue;
+    // The last start at or before the order's time.
+    let lo = 0;
+    let hi = starts.length - 1;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (starts[mid] <= ms) lo = mid;
+      else hi = mid;
+    }
+    buckets[lo].value += amountOf(order.total);
   }
   return buckets;
 }

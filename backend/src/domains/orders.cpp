@@ -205,7 +205,7 @@ Json createOrder(Ctx& c) {
 
 Json listOrders(Ctx& c) {
   Query q = c.query();
-  std::string sql = "SELECT id FROM orders WHERE org_id = ?";
+  std::string sql = "SELECT id, rowid FROM orders WHERE org_id = ?";
   std::vector<Arg> args{c.org()};
   if (auto s = q.opt("status")) {
     if (*s != "PENDING" && *s != "DELIVERED" && *s != "CANCELLED") bad("Paramètre invalide : status");
@@ -236,9 +236,9 @@ Json listOrders(Ctx& c) {
     sql += " LIMIT -1 OFFSET ?";
     args.emplace_back(*skip);
   }
-  std::vector<std::string> ids;
-  for (auto& r : c.db().q(sql, args)) ids.push_back(r.s("id"));
-  c.dumpedPayload = orderListText(c.db(), ids);
+  std::vector<ListedOrder> listed;
+  c.db().each(sql, args, [&](const RowView& r) { listed.push_back({std::string(r.text(0)), r.i(1)}); });
+  c.dumpedPayload = orderListText(c.db(), listed);
   return nullptr;
 }
 

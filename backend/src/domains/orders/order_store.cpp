@@ -228,15 +228,16 @@ Json orderJson(Db& db, const std::string& orderId) {
 // tree of them costs several times the reading.
 namespace {
 
+// Read by row number, in no particular order: each record goes to its place in the list by its index `e.key`.
 const char* const kListOrders =
-    "SELECT o.id, o.reference, o.type, o.payments, o.payment_method, o.payment_status, o.customer_name, "
+    "SELECT e.key, o.id, o.reference, o.type, o.payments, o.payment_method, o.payment_status, o.customer_name, "
     "o.customer_phone, o.total, o.notes, o.store_id, o.shift_id, o.device_id, o.status, o.created_at, o.created_by, "
     "COALESCE(u.full_name, ''), COALESCE(s.name, ''), s.address, COALESCE(d.name, ''), o.delivery_address, "
     "o.delivery_fee, o.packaging_total, o.paid_at "
-    "FROM json_each(?) e JOIN orders o ON o.id = e.value LEFT JOIN users u ON u.id = o.created_by "
-    "LEFT JOIN stores s ON s.id = o.store_id LEFT JOIN devices d ON d.id = o.device_id ORDER BY e.key";
+    "FROM json_each(?) e JOIN orders o ON o.rowid = e.value LEFT JOIN users u ON u.id = o.created_by "
+    "LEFT JOIN stores s ON s.id = o.store_id LEFT JOIN devices d ON d.id = o.device_id";
 enum ListOrderColumn {
-  kId, kReference, kType, kPayments, kPaymentMethod, kPaymentStatus, kCustomerName, kCustomerPhone, kTotal, kNotes,
+  kIndex, kId, kReference, kType, kPayments, kPaymentMethod, kPaymentStatus, kCustomerName, kCustomerPhone, kTotal, kNotes,
   kStoreId, kShiftId, kDeviceId, kStatus, kCreatedAt, kCreatedBy, kCreatorName, kStoreName, kStoreAddress,
   kDeviceName, kDeliveryAddress, kDeliveryFee, kPackagingTotal, kPaidAt
 };
@@ -332,18 +333,23 @@ void putArray(std::string& out, const std::unordered_map<std::string, std::strin
 
 }  // namespace
 
-std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
-  if (orderIds.empty()) return "[]";
-  std::string ids = Json(orderIds).dump();
+std::string orderListText(Db& db, const std::vector<ListedOrder>& orders) {
+  if (orders.empty()) return "[]";
+  Json idList = Json::array();
+  Json rowList = Json::array();
+  for (const auto& o : orders) {
+    idList.push_back(o.id);
+    rowList.push_back(o.row);
+  }
+  std::string ids = idList.dump();
   auto items = arraysByOrder(db, kListItems, ids, putItem);
   auto sessions = arraysByOrder(db, kListSessions, ids, putSession);
-  std::string out;
-  // About what an order takes besides its lines, and room for the envelope the server then writes around the list.
-  size_t size = 2 + kEnvelopeRoom + orderIds.size() * 560;
-  for (const auto& [_, text] : items) size += text.size();
-  out.reserve(size);
-  out += '[';
-  db.each(kListOrders, {ids}, [&](const RowView& r) {
+  std::vector<std::string> records(orders.size());
+  db.each(kListOrders, {rowList.dump()}, [&](const RowView& r) {
+    int64_t index = r.i(kIndex);
+    if (index < 0 || static_cast<size_t>(index) >= records.size()) return;
+    std::string& out = records[static_cast<size_t>(index)];
+    out.reserve(640);
     const auto opt = [&](int col, const char* key, auto put) {
       if (r.null(col)) return;
       putKey(out, key);
@@ -352,7 +358,6 @@ std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
     const auto text = [&](int col) { putText(out, r, col); };
     const auto amount = [&](int col) { putMoney(out, r.d(col)); };
     std::string_view id = r.text(kId);
-    if (out.size() > 1) out += ',';
     out += "{\"id\":";
     text(kId);
     putKey(out, "reference");
@@ -410,6 +415,17 @@ std::string orderListText(Db& db, const std::vector<std::string>& orderIds) {
     opt(kPaidAt, "paidAt", [&](int col) { putInstant(out, r.i(col)); });
     out += '}';
   });
+  // Room for the envelope too, which the server then writes around the list in place.
+  size_t size = 2 + kEnvelopeRoom;
+  for (const auto& record : records) size += record.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (const auto& record : records) {
+    if (record.empty()) continue;
+    if (out.size() > 1) out += ',';
+    out += record;
+  }
   out += ']';
   return out;
 }

@@ -45,9 +45,14 @@ struct NewLine {
 void insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines);
 
 Json orderJson(Db& db, const std::string& orderId);
-// The JSON array of the orders of `orderIds` in that order, each written as orderJson gives it, read with one
-// statement per table.
-std::string orderListText(Db& db, const std::vector<std::string>& orderIds);
+// An order to list: its id and its row in the orders table.
+struct ListedOrder {
+  std::string id;
+  int64_t row = 0;
+};
+// The JSON array of these orders in this order, each written as orderJson gives it, read with one statement per
+// table.
+std::string orderListText(Db& db, const std::vector<ListedOrder>& orders);
 std::optional<Row> findOrder(Db& db, const std::string& orderId);
 bool hasLines(Db& db, const std::string& orderId);
 // An order of the caller's organisation (404 "Commande introuvable"), within the STAFF store scope.
