@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiClient, getApiErrorMessage, unwrap } from "./api";
+import { ApiClient, getApiErrorMessage, LARGE_ANSWER, unwrap } from "./api";
 import { type RecordedRequest, startTestServer, type TestServer, unusedBaseURL } from "./testing/httpServer";
 
 let server: TestServer;
@@ -165,6 +165,21 @@ describe("requests", () => {
     expect(get.query).toEqual({ q: "a&b=c d+é", n: "0", yes: "false" });
     expect(get.body).toBeUndefined();
     expect(get.headers["content-type"]).toBeUndefined();
+  });
+});
+
+describe("large answers", () => {
+  it.each([
+    ["a JSON body", { json: { data: [{ name: "Complète 🎱" }] } }, true, { data: [{ name: "Complète 🎱" }] }],
+    ["a refusal", { status: 403, json: { error: "Accès refusé" } }, false, { error: "Accès refusé" }],
+    ["a plain text", { status: 502, text: "Bad gateway" }, false, "Bad gateway"],
+  ])("reads %s taken as bytes as any other answer", async (_what, reply, ok, data) => {
+    server.setHandler(() => reply);
+    const { client } = clientWithTokens();
+    const response = await client.get("/orders", {}, LARGE_ANSWER);
+    expect(response.ok).toBe(ok);
+    expect(response.data).toEqual(data);
+    if (!ok) expect(getApiErrorMessage(response)).toBe(typeof data === "string" ? data : "Accès refusé");
   });
 });
 

@@ -189,6 +189,32 @@ export class ApiClient {
   }
 }
 
+/**
+ * An answer body taken as bytes: JSON when it reads as JSON, else its text (empty when there is
+ * none), as the client gives any other answer.
+ */
+export function readJsonBytes(data: unknown): unknown {
+  const text =
+    data instanceof ArrayBuffer || ArrayBuffer.isView(data)
+      ? new TextDecoder().decode(data as ArrayBuffer | ArrayBufferView)
+      : data;
+  if (typeof text !== "string" || text === "") return text;
+  try {
+    return JSON.parse(text);
+  } catch {
+    return text;
+  }
+}
+
+/**
+ * For answers of megabytes (every order of a month): the page receives the body as bytes and reads
+ * them once, where a text answer is first built up as text, piece by piece, while it arrives.
+ */
+export const LARGE_ANSWER: RequestOptions = {
+  responseType: "arraybuffer",
+  transformResponse: [readJsonBytes],
+};
+
 /** The client of the page, on the configured back-end. */
 export const api = new ApiClient({ baseURL: API_URL });
 

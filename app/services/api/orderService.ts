@@ -9,7 +9,7 @@ import {
   type PaymentStatus,
   type SaleLine,
 } from "@/models/sale";
-import { api, apiPath, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint, LARGE_ANSWER } from "@/services/api/api";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 
@@ -33,7 +33,9 @@ export function addItemsToOrder(orderId: string, lines: readonly SaleLine[]): Pr
 
 /** GET /orders with the keys given, in their documented order. */
 export function listOrders(query: OrderQuery): Promise<Order[]> {
-  return endpoint<Order[]>(api.get("/orders", orderQueryParams(query))).then((list) => list ?? []);
+  return endpoint<Order[]>(api.get("/orders", orderQueryParams(query), LARGE_ANSWER)).then(
+    (list) => list ?? [],
+  );
 }
 
 /** GET /orders/{id}. */
