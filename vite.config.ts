@@ -44,7 +44,8 @@ function preloadFonts(): Plugin {
  * and helper in one piece. The build takes axios's own ES modules instead (its browser field already
  * swaps the Node adapter and platform for empty or browser ones) and leaves the fetch adapter out
  * the same way: in a page axios sends with XMLHttpRequest, the first adapter of its defaults, so the
- * fetch one is never picked.
+ * fetch one is never picked. The table of status names that axios hangs on its default export
+ * (`axios.HttpStatusCode`) is left out too: neither apisauce nor the interface reads it.
  */
 function axiosModules(root: string): Plugin {
   const axios = `${root}node_modules/axios/`;
@@ -57,6 +58,11 @@ function axiosModules(root: string): Plugin {
       if (
         source === "./fetch.js" &&
         importer?.replaceAll("\\", "/").endsWith("/axios/lib/adapters/adapters.js")
+      )
+        return `${axios}lib/helpers/null.js`;
+      if (
+        source === "./helpers/HttpStatusCode.js" &&
+        importer?.replaceAll("\\", "/").endsWith("/axios/lib/axios.js")
       )
         return `${axios}lib/helpers/null.js`;
       return null;
@@ -105,6 +111,8 @@ export default defineConfig({
     emptyOutDir: true,
     sourcemap: false,
     chunkSizeWarningLimit: 2000,
+    // Both web views preload module scripts themselves (WebKitGTK 2.42 and later, Chromium).
+    modulePreload: { polyfill: false },
     // Every script, font and image carries a content hash in its name: the packed-document
     // server marks those as never changing. The screens a tab or tile opens are such chunks.
     assetsDir: "assets",

@@ -3,10 +3,8 @@ import { useEffect, useState } from "react";
 import { StatusBar } from "react-native";
 import { initialWindowMetrics, SafeAreaProvider } from "react-native-safe-area-context";
 import { AlertHost } from "@/components/AlertHost";
-import { TicketTextSheet } from "@/components/TicketTextSheet";
 import { UpdateGate } from "@/components/UpdateGate";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
-import { PymProvider } from "@/context/PymContext";
 import { initI18n } from "@/i18n/i18n";
 import { LanguageProvider } from "@/i18n/LanguageProvider";
 import { AppNavigator } from "@/navigators/AppNavigator";
@@ -75,20 +73,17 @@ export function App() {
       <KeyboardProvider>
         <AuthProvider>
           <TokenSync />
-          <PymProvider>
-            <ThemeProvider>
-              <LanguageProvider>
-                <TicketTextSheet />
-                <AlertHost />
-                <UpdateGate />
-                <AppNavigator
-                  linking={linking}
-                  initialState={initialNavigationState}
-                  onStateChange={onNavigationStateChange}
-                />
-              </LanguageProvider>
-            </ThemeProvider>
-          </PymProvider>
+          <ThemeProvider>
+            <LanguageProvider>
+              <AlertHost />
+              <UpdateGate />
+              <AppNavigator
+                linking={linking}
+                initialState={initialNavigationState}
+                onStateChange={onNavigationStateChange}
+              />
+            </LanguageProvider>
+          </ThemeProvider>
         </AuthProvider>
       </KeyboardProvider>
     </SafeAreaProvider>
