@@ -70,6 +70,61 @@ function axiosModules(root: string): Plugin {
   };
 }
 
+/**
+ * The bottom tabs take react-native-screens with a `require` inside a `try` (it is optional for
+ * them). A module asked for with `require` is bundled wrapped, to run when first asked for, and so
+ * is everything it imports: a good part of react-native-web, the first script's included. The
+ * package is installed, so the `require` always succeeds: the build turns it into a plain import.
+ */
+function screensImport(): Plugin {
+  const file = "/@react-navigation/bottom-tabs/lib/module/views/ScreenFallback.js";
+  const call = "Screens = require('react-native-screens');";
+  return {
+    name: "brunora-screens-import",
+    apply: "build",
+    transform(code, id) {
+      if (!id.replaceAll("\\", "/").endsWith(file)) return null;
+      if (!code.includes(call)) this.error(`${file} no longer holds ${call}`);
+      return {
+        code: `import * as screensModule from "react-native-screens";\n${code.replace(call, "Screens = screensModule;")}`,
+        map: null,
+      };
+    },
+  };
+}
+
+/**
+ * apisauce ships as one CommonJS file that asks for axios with `require`. Bundled as such, it and
+ * the whole of axios are wrapped to run when first asked for, which keeps the minifier from
+ * dropping what nothing uses. Its code is kept as it is; only the way it takes axios and hands out
+ * its names becomes an ES module's. Any change to that file's shape stops the build here.
+ */
+function apisauceModule(): Plugin {
+  const file = "/node_modules/apisauce/dist/apisauce.js";
+  const marker = 'Object.defineProperty(exports,"__esModule",{value:!0});';
+  const take = 'var axios=_interopDefault(require("axios")),';
+  const exportsList = /exports\.(\w+)=(\w+)[,;]/g;
+  return {
+    name: "brunora-apisauce-module",
+    apply: "build",
+    enforce: "pre",
+    transform(code, id) {
+      if (!id.replaceAll("\\", "/").endsWith(file)) return null;
+      const start = code.lastIndexOf("exports.DEFAULT_HEADERS=");
+      const names = start < 0 ? [] : [...code.slice(start).matchAll(exportsList)];
+      const rest = code.replace(take, "");
+      if (!code.includes(marker) || !code.includes(take) || names.length === 0 || rest.includes("require("))
+        this.error(`${file} no longer has the shape this build expects`);
+      const body = code
+        .slice(0, start)
+        .replace(marker, "")
+        .replace(take, "var axios=_interopDefault(axiosModule),");
+      const list = names.map(([, name, local]) => (name === local ? name : `${local} as ${name}`)).join(", ");
+      return { code: `import axiosModule from "axios";\n${body};\nexport { ${list} };\n`, map: null };
+    },
+  };
+}
+
 const root = fileURLToPath(new URL(".", import.meta.url));
 const isTest = process.env.VITEST === "true";
 const dev = process.env.NODE_ENV !== "production";
@@ -79,6 +134,8 @@ export default defineConfig({
     react(),
     preloadFonts(),
     axiosModules(root),
+    screensImport(),
+    apisauceModule(),
     indexImports(root, {
       "react-native": "react-native-web",
       "react-native-web": "react-native-web",
