@@ -12,9 +12,12 @@ import type { AppStackParamList } from "@/navigators/types";
 import { ThemeProvider } from "@/theme/context";
 import { KeyboardProvider } from "@/utils/keyboard";
 import { loadFonts } from "@/utils/loadFonts";
-import * as storage from "@/utils/storage";
+import { load, save } from "@/utils/storage";
 import { NAVIGATION_PERSISTENCE_KEY } from "@/utils/storage/keys";
 import { useNavigationPersistence } from "@/utils/useNavigationPersistence";
+
+/** Where the navigation state is kept between runs. */
+const navigationStorage = { load, save };
 
 function pageBaseAddress(): string {
   return typeof window === "undefined" ? "/" : new URL("/", window.location.href).href;
@@ -62,7 +65,7 @@ export function App() {
     initialNavigationState,
     onNavigationStateChange,
     isRestored: isNavigationStateRestored,
-  } = useNavigationPersistence(storage, NAVIGATION_PERSISTENCE_KEY);
+  } = useNavigationPersistence(navigationStorage, NAVIGATION_PERSISTENCE_KEY);
   const { isI18nReady } = useStartupTasks();
 
   if (!isNavigationStateRestored || !isI18nReady) return null;
