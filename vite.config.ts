@@ -125,6 +125,34 @@ function apisauceModule(): Plugin {
   };
 }
 
+/**
+ * react-native-web's `Animated` object carries animated forms of its list and scroll views, which
+ * pull in the section list. Neither the interface nor the navigation libraries use those three
+ * (they animate views, texts and images only): the build leaves them out of the object.
+ */
+function animatedWithoutLists(root: string): Plugin {
+  const unused = new Set([
+    "./components/AnimatedFlatList.js",
+    "./components/AnimatedScrollView.js",
+    "./components/AnimatedSectionList.js",
+  ]);
+  return {
+    name: "brunora-animated-without-lists",
+    apply: "build",
+    enforce: "pre",
+    resolveId(source, importer) {
+      if (
+        unused.has(source) &&
+        importer
+          ?.replaceAll("\\", "/")
+          .endsWith("/react-native-web/dist/vendor/react-native/Animated/Animated.js")
+      )
+        return `${root}scripts/left-out.js`;
+      return null;
+    },
+  };
+}
+
 const root = fileURLToPath(new URL(".", import.meta.url));
 const isTest = process.env.VITEST === "true";
 const dev = process.env.NODE_ENV !== "production";
@@ -136,6 +164,7 @@ export default defineConfig({
     axiosModules(root),
     screensImport(),
     apisauceModule(),
+    animatedWithoutLists(root),
     indexImports(root, {
       "react-native": "react-native-web",
       "react-native-web": "react-native-web",
