@@ -153,6 +153,24 @@ function animatedWithoutLists(root: string): Plugin {
   };
 }
 
+/**
+ * The navigation libraries shade their colours with the `color` package (with color-convert,
+ * color-string and color-name, about 22 KB). The build gives them the interface's own helper,
+ * which gives the package's results for the calls they make (its tests hold it to the package).
+ */
+function navigationColor(root: string): Plugin {
+  return {
+    name: "brunora-navigation-color",
+    apply: "build",
+    enforce: "pre",
+    resolveId(source, importer) {
+      if (source === "color" && importer?.replaceAll("\\", "/").includes("/node_modules/@react-navigation/"))
+        return `${root}app/utils/navigationColor.ts`;
+      return null;
+    },
+  };
+}
+
 const root = fileURLToPath(new URL(".", import.meta.url));
 const isTest = process.env.VITEST === "true";
 const dev = process.env.NODE_ENV !== "production";
@@ -165,6 +183,7 @@ export default defineConfig({
     screensImport(),
     apisauceModule(),
     animatedWithoutLists(root),
+    navigationColor(root),
     indexImports(root, {
       "react-native": "react-native-web",
       "react-native-web": "react-native-web",

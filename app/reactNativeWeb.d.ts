@@ -4,3 +4,8 @@ declare module "react-native-web" {
   import type { ReactElement } from "react";
   export function render(element: ReactElement, root: Element): unknown;
 }
+
+// The toolkit's colour parser: a CSS colour text as 0xRRGGBBAA, or null when it is none.
+declare module "@react-native/normalize-colors" {
+  export default function normalizeColor(color: unknown): number | null;
+}
