@@ -17,7 +17,7 @@
 //   (about 121 KB Brotli);
 // - the whole interface carries, besides the first script, the QR decoder (about 130 KB), the
 //   navigation libraries with the toolkit's animation and list views, which the signed-in screens
-//   share (about 250 KB), the five faces of the text font (about 65 KB) and the screens themselves.
+//   share (about 230 KB), the five faces of the text font (about 65 KB) and the screens themselves.
 // Until they are under their limits the build holds each size under a ceiling a little above its
 // size today (`guards`), so that neither grows; a ceiling is lowered whenever a size falls, and
 // becomes the limit itself once the size is under it.
@@ -32,7 +32,7 @@ import { brotliCompressSync, gzipSync, constants as zlib } from "node:zlib";
 export const limits = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1200 };
 
 /** The ceilings while the sizes are over their limits: today's sizes, rounded up. */
-export const guards = { firstScriptKb: 440, firstScriptBrotliKb: 122, wholeInterfaceKb: 1290 };
+export const guards = { firstScriptKb: 440, firstScriptBrotliKb: 122, wholeInterfaceKb: 1275 };
 
 const mark = (value, limit) => (value < limit ? "✓" : "✗");
 
