@@ -57,7 +57,8 @@ describe("navigation colour helper", () => {
     for (const text of ["hsl(210, 50%, 40%)", "hsla(0, 100%, 50%, 0.5)", "rebeccapurple"]) {
       const ours = Color(text).rgb();
       const theirs = RealColor(text).rgb();
-      ours.color.forEach((channel, i) => expect(Math.abs(channel - theirs.color[i])).toBeLessThan(0.5));
+      for (const [i, channel] of ours.color.entries())
+        expect(Math.abs(channel - theirs.color[i])).toBeLessThan(0.5);
       expect(Math.abs(ours.alpha() - theirs.alpha())).toBeLessThan(1 / 255);
     }
   });
