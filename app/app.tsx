@@ -3,10 +3,8 @@ import { useEffect, useState } from "react";
 import { StatusBar } from "react-native";
 import { initialWindowMetrics, SafeAreaProvider } from "react-native-safe-area-context";
 import { AlertHost } from "@/components/AlertHost";
-import { TicketTextSheet } from "@/components/TicketTextSheet";
 import { UpdateGate } from "@/components/UpdateGate";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
-import { PymProvider } from "@/context/PymContext";
 import { initI18n } from "@/i18n/i18n";
 import { LanguageProvider } from "@/i18n/LanguageProvider";
 import { AppNavigator } from "@/navigators/AppNavigator";
@@ -14,9 +12,12 @@ import type { AppStackParamList } from "@/navigators/types";
 import { ThemeProvider } from "@/theme/context";
 import { KeyboardProvider } from "@/utils/keyboard";
 import { loadFonts } from "@/utils/loadFonts";
-import * as storage from "@/utils/storage";
+import { load, save } from "@/utils/storage";
 import { NAVIGATION_PERSISTENCE_KEY } from "@/utils/storage/keys";
 import { useNavigationPersistence } from "@/utils/useNavigationPersistence";
+
+/** Where the navigation state is kept between runs. */
+const navigationStorage = { load, save };
 
 function pageBaseAddress(): string {
   return typeof window === "undefined" ? "/" : new URL("/", window.location.href).href;
@@ -64,7 +65,7 @@ export function App() {
     initialNavigationState,
     onNavigationStateChange,
     isRestored: isNavigationStateRestored,
-  } = useNavigationPersistence(storage, NAVIGATION_PERSISTENCE_KEY);
+  } = useNavigationPersistence(navigationStorage, NAVIGATION_PERSISTENCE_KEY);
   const { isI18nReady } = useStartupTasks();
 
   if (!isNavigationStateRestored || !isI18nReady) return null;
@@ -75,20 +76,17 @@ export function App() {
       <KeyboardProvider>
         <AuthProvider>
           <TokenSync />
-          <PymProvider>
-            <ThemeProvider>
-              <LanguageProvider>
-                <TicketTextSheet />
-                <AlertHost />
-                <UpdateGate />
-                <AppNavigator
-                  linking={linking}
-                  initialState={initialNavigationState}
-                  onStateChange={onNavigationStateChange}
-                />
-              </LanguageProvider>
-            </ThemeProvider>
-          </PymProvider>
+          <ThemeProvider>
+            <LanguageProvider>
+              <AlertHost />
+              <UpdateGate />
+              <AppNavigator
+                linking={linking}
+                initialState={initialNavigationState}
+                onStateChange={onNavigationStateChange}
+              />
+            </LanguageProvider>
+          </ThemeProvider>
         </AuthProvider>
       </KeyboardProvider>
     </SafeAreaProvider>

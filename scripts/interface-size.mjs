@@ -9,10 +9,18 @@
 //
 // KB here are 1024 bytes.
 //
-// The first script is not yet under its limits: React DOM, react-native-web, i18next and axios
-// alone come to about 400 KB of it. Until it is, the build holds it under a ceiling a little above
-// its size today (`guards`), so that it does not grow further. The whole interface passed its limit
-// once the QR decoder (about 130 KB) and the back-office screens came in; it is held the same way.
+// Neither size is under its limit yet, and the build cannot put them there on its own:
+// - the first script holds what the sign-in screen needs to draw and to sign in, and its libraries
+//   alone come to about 375 KB of it (React DOM about 200 KB, the toolkit's views, styles and
+//   press handling about 70 KB, i18next about 49 KB, axios with apisauce about 48 KB); with the
+//   sign-in screens, the session, the client and the start-up tasks it is about 435 KB
+//   (about 121 KB Brotli);
+// - the whole interface carries, besides the first script, the QR decoder (about 130 KB), the
+//   navigation libraries with the toolkit's animation and list views, which the signed-in screens
+//   share (about 230 KB), the five faces of the text font (about 65 KB) and the screens themselves.
+// Until they are under their limits the build holds each size under a ceiling a little above its
+// size today (`guards`), so that neither grows; a ceiling is lowered whenever a size falls, and
+// becomes the limit itself once the size is under it.
 //
 //   node scripts/interface-size.mjs [dist] [--check]
 // prints the sizes against the limits; with --check it exits with 1 when a size passes its ceiling.
@@ -24,7 +32,7 @@ import { brotliCompressSync, gzipSync, constants as zlib } from "node:zlib";
 export const limits = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1200 };
 
 /** The ceilings while the sizes are over their limits: today's sizes, rounded up. */
-export const guards = { firstScriptKb: 480, firstScriptBrotliKb: 135, wholeInterfaceKb: 1400 };
+export const guards = { firstScriptKb: 440, firstScriptBrotliKb: 122, wholeInterfaceKb: 1275 };
 
 const mark = (value, limit) => (value < limit ? "✓" : "✗");
 

@@ -2,7 +2,6 @@ import { useSyncExternalStore } from "react";
 import {
   Modal,
   Pressable,
-  ScrollView,
   Text,
   type TextStyle,
   useWindowDimensions,
@@ -12,6 +11,7 @@ import {
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import { type AlertButton, dismissAlert, getCurrent, subscribe } from "@/utils/Alert";
+import { ScrollArea } from "./ScrollArea";
 
 /** Draws the current alert as a modal box above everything; nothing when there is none. */
 export function AlertHost() {
@@ -24,10 +24,10 @@ export function AlertHost() {
     <Modal key={alert.id} visible transparent animationType="fade" onRequestClose={() => dismissAlert()}>
       <View style={$backdrop}>
         <View style={[$box, height > 0 && { maxHeight: height * 0.85 }]} accessibilityRole="alert">
-          <ScrollView style={$body} contentContainerStyle={$bodyContent}>
+          <ScrollArea style={$body} contentContainerStyle={$bodyContent}>
             <Text style={$title}>{alert.title}</Text>
             {!!alert.message && <Text style={$message}>{alert.message}</Text>}
-          </ScrollView>
+          </ScrollArea>
           <View style={stacked ? $column : $row}>
             {alert.buttons.map((button, index) => (
               <AlertHostButton

@@ -1,17 +1,10 @@
 import { NavigationContext, NavigationRouteContext } from "@react-navigation/native";
 import { type ReactNode, type RefObject, useContext, useEffect, useRef } from "react";
-import {
-  ScrollView,
-  type ScrollViewProps,
-  StatusBar,
-  type StatusBarStyle,
-  type StyleProp,
-  View,
-  type ViewStyle,
-} from "react-native";
+import { StatusBar, type StatusBarStyle, type StyleProp, View, type ViewStyle } from "react-native";
 import { colors } from "@/theme/colors";
 import { useKeyboardState } from "@/utils/keyboard";
 import { type ExtendedEdge, useSafeAreaInsetsStyle } from "@/utils/useSafeAreaInsetsStyle";
+import { ScrollArea, scrollToTop } from "./ScrollArea";
 
 /** A focused input is kept this far above the on-screen keyboard. */
 export const DEFAULT_BOTTOM_OFFSET = 50;
@@ -28,14 +21,12 @@ export interface ScreenProps {
   statusBarStyle?: StatusBarStyle;
   /** Distance kept between a focused input and the keyboard. */
   keyboardBottomOffset?: number;
-  ScrollViewProps?: ScrollViewProps;
 }
 
 type ScrollableNode = HTMLElement;
 
-function scrollableNode(ref: RefObject<ScrollView | null>): ScrollableNode | null {
-  const view = ref.current as unknown as { getScrollableNode?: () => unknown } | null;
-  const node = view?.getScrollableNode?.();
+function scrollableNode(ref: RefObject<View | null>): ScrollableNode | null {
+  const node: unknown = ref.current;
   return node instanceof HTMLElement ? node : null;
 }
 
@@ -53,7 +44,7 @@ function keepFocusedInputVisible(node: ScrollableNode, offset: number): void {
 }
 
 /** Scrolls back to the top when the tab showing this screen is pressed again. */
-function useScrollToTopOnTabPress(ref: RefObject<ScrollView | null>): void {
+function useScrollToTopOnTabPress(ref: RefObject<View | null>): void {
   const navigation = useContext(NavigationContext);
   const route = useContext(NavigationRouteContext);
 
@@ -70,7 +61,7 @@ function useScrollToTopOnTabPress(ref: RefObject<ScrollView | null>): void {
             const isFirst = isTabScreen || navigation.getState()?.routes[0]?.key === route?.key;
             if (!navigation.isFocused() || !isFirst) return;
             requestAnimationFrame(() => {
-              if (!event.defaultPrevented) ref.current?.scrollTo({ y: 0, animated: true });
+              if (!event.defaultPrevented) scrollToTop(ref.current, true);
             });
           }),
         );
@@ -93,11 +84,10 @@ export function Screen(props: ScreenProps) {
     backgroundColor = colors.background,
     statusBarStyle = "dark-content",
     keyboardBottomOffset = DEFAULT_BOTTOM_OFFSET,
-    ScrollViewProps,
   } = props;
   const $safeArea = useSafeAreaInsetsStyle(safeAreaEdges);
   const keyboard = useKeyboardState();
-  const scrollRef = useRef<ScrollView>(null);
+  const scrollRef = useRef<View>(null);
   useScrollToTopOnTabPress(scrollRef);
 
   useEffect(() => {
@@ -115,15 +105,14 @@ export function Screen(props: ScreenProps) {
     <View style={[$containerStyle, { backgroundColor }, $safeArea, style]}>
       <StatusBar barStyle={statusBarStyle} />
       <View style={[$containerStyle, keyboard.isVisible && { paddingBottom: keyboard.height }]}>
-        <ScrollView
+        {/* Taps on controls work while the keyboard is open: nothing here dismisses it. */}
+        <ScrollArea
           ref={scrollRef}
-          keyboardShouldPersistTaps="handled"
-          {...ScrollViewProps}
-          style={[$outerStyle, ScrollViewProps?.style]}
-          contentContainerStyle={[$innerStyle, ScrollViewProps?.contentContainerStyle, contentContainerStyle]}
+          style={$outerStyle}
+          contentContainerStyle={[$innerStyle, contentContainerStyle]}
         >
           {children}
-        </ScrollView>
+        </ScrollArea>
       </View>
     </View>
   );

@@ -1,10 +1,10 @@
 import { type ComponentType, type Ref, useImperativeHandle, useRef } from "react";
 import {
+  Pressable,
   type StyleProp,
   TextInput,
   type TextInputProps,
   type TextStyle,
-  TouchableOpacity,
   View,
   type ViewStyle,
 } from "react-native";
@@ -96,9 +96,8 @@ export function TextField(props: TextFieldProps) {
   }
 
   return (
-    <TouchableOpacity
-      activeOpacity={1}
-      style={$containerStyleOverride}
+    <Pressable
+      style={[$pressArea, $containerStyleOverride]}
       onPress={focusInput}
       accessibilityState={{ disabled }}
     >
@@ -154,9 +153,12 @@ export function TextField(props: TextFieldProps) {
           style={$helperStyles}
         />
       )}
-    </TouchableOpacity>
+    </Pressable>
   );
 }
+
+/** A press anywhere on the field focuses its input; the texts around it are not selected by it. */
+const $pressArea = { userSelect: "none" } as ViewStyle;
 
 const $labelStyle: TextStyle = { marginBottom: spacing.xs };
 

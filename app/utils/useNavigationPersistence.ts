@@ -1,7 +1,7 @@
 import type { NavigationState } from "@react-navigation/native";
 import { useCallback, useEffect, useRef, useState } from "react";
 import Config from "@/config";
-import { getActiveRouteName } from "@/navigators/navigationUtilities";
+import { getActiveRouteName } from "@/navigators/activeRoute";
 import { useIsMounted } from "./useIsMounted";
 
 type PersistenceStorage = {

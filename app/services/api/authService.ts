@@ -3,6 +3,7 @@
  * The sign-in family, registration, refresh and logout never start the shared refresh.
  */
 import type { LoginResult, User } from "@/models/auth";
+import type { BootstrapStatus } from "@/models/health";
 import { api, endpoint, type RequestOptions } from "./api";
 
 const NO_REFRESH: RequestOptions = { skipAuthRefresh: true };
@@ -27,6 +28,11 @@ export interface RegisterBody {
   email: string;
   password: string;
   pinCode?: string;
+}
+
+/** Whether the first admin may still register (asked by the sign-in screen). */
+export function getBootstrapStatus(): Promise<BootstrapStatus> {
+  return endpoint(api.get("/public/bootstrap-status"), "result");
 }
 
 export const authService = {

@@ -27,14 +27,16 @@ import {
   type LoyaltyStats,
   withConfigDefaults,
 } from "@/models/config";
-import type { BootstrapStatus, Health } from "@/models/health";
+import type { Health } from "@/models/health";
 import type { Customer } from "@/models/loyalty";
 import { api, apiPath, endpoint } from "./api";
+import { getBootstrapStatus } from "./authService";
 import { addItemsToOrder } from "./orderService";
 
 export type { BootstrapStatus, Health } from "@/models/health";
 // Appending lines to an open order belongs to this module; its body is built with the sale records.
-export { addItemsToOrder };
+// The bootstrap status is the sign-in screen's, asked through the authentication module.
+export { addItemsToOrder, getBootstrapStatus };
 
 export interface MenuImageUploadRequest {
   contentType: string;
@@ -47,10 +49,6 @@ export interface MenuImageUploadRequest {
 
 export function getHealth(): Promise<Health> {
   return endpoint(api.get("/health"), "body");
-}
-
-export function getBootstrapStatus(): Promise<BootstrapStatus> {
-  return endpoint(api.get("/public/bootstrap-status"), "result");
 }
 
 export function getPublicMenu(): Promise<Category[]> {
