@@ -5,6 +5,7 @@ import { initialWindowMetrics, SafeAreaProvider } from "react-native-safe-area-c
 import { AlertHost } from "@/components/AlertHost";
 import { UpdateGate } from "@/components/UpdateGate";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
+import { PymProvider } from "@/context/PymContext";
 import { initI18n } from "@/i18n/i18n";
 import { LanguageProvider } from "@/i18n/LanguageProvider";
 import { AppNavigator } from "@/navigators/AppNavigator";
@@ -76,17 +77,19 @@ export function App() {
       <KeyboardProvider>
         <AuthProvider>
           <TokenSync />
-          <ThemeProvider>
-            <LanguageProvider>
-              <AlertHost />
-              <UpdateGate />
-              <AppNavigator
-                linking={linking}
-                initialState={initialNavigationState}
-                onStateChange={onNavigationStateChange}
-              />
-            </LanguageProvider>
-          </ThemeProvider>
+          <PymProvider>
+            <ThemeProvider>
+              <LanguageProvider>
+                <AlertHost />
+                <UpdateGate />
+                <AppNavigator
+                  linking={linking}
+                  initialState={initialNavigationState}
+                  onStateChange={onNavigationStateChange}
+                />
+              </LanguageProvider>
+            </ThemeProvider>
+          </PymProvider>
         </AuthProvider>
       </KeyboardProvider>
     </SafeAreaProvider>

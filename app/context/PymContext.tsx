@@ -17,18 +17,8 @@ import type { Category, ModifierGroup } from "@/models/catalogue";
 import type { Config, LoyaltyHistory, LoyaltyStats } from "@/models/config";
 import type { Customer } from "@/models/loyalty";
 import { errorText } from "@/services/api/api";
-import {
-  getConfig,
-  getHealth,
-  getHistory,
-  getMenu,
-  getPublicMenu,
-  getStats,
-  type Health,
-  listCustomers,
-  listModifierGroups,
-  listUsers,
-} from "@/services/api/pymService";
+import type { Health } from "@/services/api/pymService";
+import { getHealth, getPublicMenu } from "@/services/api/publicService";
 import { setBrandName } from "@/utils/brand";
 import { loadString, StorageKeys, storage } from "@/utils/storage";
 import { useStableRecord } from "@/utils/useStableRecord";
@@ -142,6 +132,9 @@ export function PymProvider({ children }: PropsWithChildren) {
     const current = sameSession();
     const loyalty = hasFeature(organization, "loyalty");
     try {
+      // The organisation's requests arrive with the first sign-in, not with the start-up.
+      const { getConfig, getHistory, getMenu, getStats, listCustomers, listModifierGroups, listUsers } =
+        await import("@/services/api/pymService");
       const [nextMenu, nextConfig, nextCustomers, groups] = await Promise.all([
         getMenu(),
         getConfig(),

@@ -1,19 +1,18 @@
 import { NavigationContainer } from "@react-navigation/native";
 import { TicketTextSheet } from "@/components/TicketTextSheet";
-import { PymProvider } from "@/context/PymContext";
 import { useAppTheme } from "@/theme/context";
 import type { NavigationProps } from "./AppNavigator";
 import { AppStack } from "./AppStack";
 import { navigationRef } from "./navigationUtilities";
 
 /**
- * The navigation container of a signed-in session, with the root stack, below the organisation's
- * shared data (loaded for each sign-in) and the ticket text sheet (only printing opens it).
+ * The navigation container of a signed-in session, with the root stack, and the ticket text sheet
+ * (only printing opens it).
  */
 export function SignedInNavigator(props: NavigationProps) {
   const { navTheme } = useAppTheme();
   return (
-    <PymProvider>
+    <>
       <TicketTextSheet />
       <NavigationContainer
         ref={navigationRef}
@@ -25,6 +24,6 @@ export function SignedInNavigator(props: NavigationProps) {
       >
         <AppStack />
       </NavigationContainer>
-    </PymProvider>
+    </>
   );
 }

@@ -27,32 +27,23 @@ import {
   type LoyaltyStats,
   withConfigDefaults,
 } from "@/models/config";
-import type { Health } from "@/models/health";
 import type { Customer } from "@/models/loyalty";
 import { api, apiPath, endpoint } from "./api";
 import { getBootstrapStatus } from "./authService";
 import { addItemsToOrder } from "./orderService";
+import { getHealth, getPublicMenu } from "./publicService";
 
 export type { BootstrapStatus, Health } from "@/models/health";
 // Appending lines to an open order belongs to this module; its body is built with the sale records.
-// The bootstrap status is the sign-in screen's, asked through the authentication module.
-export { addItemsToOrder, getBootstrapStatus };
+// The bootstrap status is the sign-in screen's, asked through the authentication module; the health
+// and the public menu are asked by everybody, signed in or not, through the public module.
+export { addItemsToOrder, getBootstrapStatus, getHealth, getPublicMenu };
 
 export interface MenuImageUploadRequest {
   contentType: string;
   /** Omitted when the picker gives no name. */
   fileName?: string;
   target: string;
-}
-
-// Health, bootstrap status and public menu.
-
-export function getHealth(): Promise<Health> {
-  return endpoint(api.get("/health"), "body");
-}
-
-export function getPublicMenu(): Promise<Category[]> {
-  return endpoint(api.get("/public/menu"), "result");
 }
 
 // Catalogue.
