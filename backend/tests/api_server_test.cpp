@@ -102,41 +102,36 @@ TEST_F(ServerTest, DevicesOfAnUnknownOrForeignStoreAre404) {
 
 namespace {
 
-// A long list leaves gzip-compressed for a caller that accepts it, and reads the same once inflated; a short answer
-// and a caller that refuses gzip get plain JSON.
-TEST_F(ServerTest, LongAnswersLeaveCompressedWhenAccepted) {
+// A long list leaves in ASCII, and reads as the same values; it is never compressed, even for a caller that accepts
+// gzip. A short answer keeps its UTF-8.
+TEST_F(ServerTest, LongAnswersLeaveInAscii) {
   for (int k = 0; k < 120; ++k)
     ASSERT_EQ(api.post("/__test/orders", {{"organization", "creperie-du-port"}, {"type", "DELIVERY"},
                                           {"paymentStatus", "UNPAID"}, {"customerName", "Client " + std::to_string(k)},
-                                          {"items", Json::array({Json{{"name", "Complète"}, {"price", 12000},
+                                          {"items", Json::array({Json{{"name", "Complète 🎱"}, {"price", 12000},
                                                                       {"quantity", 1}}})}})
                   .status,
               200);
   std::string admin = api.admin();
-  Reply plain = api.get("/api/orders", admin);
-  ASSERT_EQ(plain.status, 200);
-  ASSERT_GE(plain.body.size(), 64u * 1024);
-
   httplib::Client cli("127.0.0.1", b.port());
   cli.set_decompress(false);
-  auto packed = cli.Get("/api/orders", {{"Authorization", "Bearer " + admin}, {"Accept-Encoding", "br, gzip"}});
-  ASSERT_TRUE(packed);
-  EXPECT_EQ(packed->get_header_value("Content-Encoding"), "gzip");
-  EXPECT_LT(packed->body.size(), plain.body.size() / 4);
-  ASSERT_GE(packed->body.size(), 2u);
-  EXPECT_EQ(static_cast<unsigned char>(packed->body[0]), 0x1f);
-  EXPECT_EQ(static_cast<unsigned char>(packed->body[1]), 0x8b);
+  auto list = cli.Get("/api/orders", {{"Authorization", "Bearer " + admin}, {"Accept-Encoding", "br, gzip"}});
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->status, 200);
+  ASSERT_GE(list->body.size(), 64u * 1024);
+  EXPECT_FALSE(list->has_header("Content-Encoding"));
+  for (unsigned char c : list->body) ASSERT_LT(c, 0x80);
+  EXPECT_NE(list->body.find(R"(Compl\u00e8te \ud83c\udfb1)"), std::string::npos);
+  Json orders = Json::parse(list->body)["data"];
+  ASSERT_GE(orders.size(), 120u);
+  EXPECT_EQ(orders[0]["customerName"], "Client 119");
+  EXPECT_EQ(orders[0]["items"][0]["name"], "Complète 🎱");
 
-  Reply inflated = api.raw("GET", "/api/orders", "", admin, {{"Accept-Encoding", "gzip"}});
-  EXPECT_EQ(inflated.json, plain.json);
-
-  auto refused = cli.Get("/api/orders", {{"Authorization", "Bearer " + admin}, {"Accept-Encoding", "gzip;q=0, br"}});
-  ASSERT_TRUE(refused);
-  EXPECT_FALSE(refused->has_header("Content-Encoding"));
-  EXPECT_EQ(refused->body, plain.body);
-  auto small = cli.Get("/api/health", {{"Accept-Encoding", "gzip"}});
-  ASSERT_TRUE(small);
-  EXPECT_FALSE(small->has_header("Content-Encoding"));
+  std::string id = orders[0]["id"];
+  auto one = cli.Get("/api/orders/" + id, {{"Authorization", "Bearer " + admin}});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(Json::parse(one->body)["data"], orders[0]);
+  EXPECT_NE(one->body.find("Complète 🎱"), std::string::npos);
 }
 
 }  // namespace

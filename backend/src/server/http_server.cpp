@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 #include <malloc.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -95,47 +94,9 @@ static Json parseBody(const std::string& body) {
   throw ApiError(f.status > 0 ? f.status : 500, f.error.empty() ? msg::kInternal : f.error);
 }
 
-// Answers from this size on leave gzip-compressed when the caller accepts it: a month of orders is megabytes of
-// repetitive JSON, which the fastest level shrinks tenfold in a few milliseconds per megabyte.
-static constexpr size_t kCompressFrom = 64 * 1024;
-
-// "gzip" among the encodings of an Accept-Encoding header, unless given a weight of 0.
-static bool acceptsGzip(const std::string& header) {
-  std::istringstream in(header);
-  std::string part;
-  while (std::getline(in, part, ',')) {
-    part.erase(std::remove_if(part.begin(), part.end(), [](char ch) { return ch == ' ' || ch == '\t'; }), part.end());
-    auto semi = part.find(';');
-    if (part.substr(0, semi) != "gzip") continue;
-    if (semi == std::string::npos) return true;
-    std::string params = part.substr(semi + 1);
-    if (params.rfind("q=", 0) != 0) return true;
-    return std::strtod(params.c_str() + 2, nullptr) > 0;
-  }
-  return false;
-}
-
-// Written piece by piece into a text that grows as it fills: a bound-sized buffer would be zeroed first (megabytes
-// of it for a list that packs to a tenth of that).
-static std::optional<std::string> gzipped(const std::string& body) {
-  z_stream zs{};
-  if (deflateInit2(&zs, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  zs.avail_in = static_cast<uInt>(body.size());
-  std::string out;
-  out.reserve(body.size() / 8 + 64);
-  char piece[64 * 1024];
-  int rc;
-  do {
-    zs.next_out = reinterpret_cast<Bytef*>(piece);
-    zs.avail_out = sizeof piece;
-    rc = deflate(&zs, Z_FINISH);
-    out.append(piece, sizeof piece - zs.avail_out);
-  } while (rc == Z_OK);
-  deflateEnd(&zs);
-  if (rc != Z_STREAM_END) return std::nullopt;
-  return out;
-}
+// Answers from this size on leave in ASCII (see asciiJson): a month of orders is megabytes of JSON. They are not
+// compressed: the server answers on the loopback only, where packing costs more time than the bytes it saves.
+static constexpr size_t kAsciiFrom = 64 * 1024;
 
 void HttpServer::serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
                        httplib::Response& res) {
@@ -231,15 +192,8 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   }
   res.status = status;
   for (const auto& [k, v] : headers) res.set_header(k, v);
-  // A large answer goes out in ASCII (see asciiJson): the same values, read much faster by the page.
-  if (!raw && out.size() >= kCompressFrom) out = asciiJson(std::move(out));
-  if (!raw && out.size() >= kCompressFrom && acceptsGzip(req.get_header_value("Accept-Encoding"))) {
-    if (auto packed = gzipped(out)) {
-      res.set_header("Content-Encoding", "gzip");
-      res.set_header("Vary", "Accept-Encoding");
-      out = std::move(*packed);
-    }
-  }
+  // The same values, read much faster by the page.
+  if (!raw && out.size() >= kAsciiFrom) out = asciiJson(std::move(out));
   // The body is handed over, not copied: a list answer is megabytes.
   res.headers.erase("Content-Type");
   res.set_header("Content-Type", raw ? raw->contentType : std::string(type));

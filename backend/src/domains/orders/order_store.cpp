@@ -1,5 +1,6 @@
 #include "domains/orders/order_store.hpp"
 
+#include <map>
 #include <unordered_map>
 
 #include "domains/common.hpp"
@@ -281,16 +282,26 @@ void putStored(std::string& out, std::string_view text) {
   out += parseStored(std::string(text), Json::array()).dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 
-// Each order's JSON texts joined into arrays, in the order the statement gave them.
-std::unordered_map<std::string, std::string> arraysByOrder(Db& db, const char* sql, const std::string& ids,
-                                                           void (*put)(std::string&, const RowView&)) {
-  std::unordered_map<std::string, std::string> out;
+// Each order's JSON texts joined into one array text, by the order's place in the list (`places`, by order id),
+// in the order the statement gave them.
+using Places = std::unordered_map<std::string_view, size_t>;
+std::vector<std::string> arraysByPlace(Db& db, const char* sql, const std::string& ids, const Places& places,
+                                       void (*put)(std::string&, const RowView&)) {
+  std::vector<std::string> out(places.size());
   db.each(sql, {ids}, [&](const RowView& r) {
-    std::string& text = out[std::string(r.text(0))];
-    text += text.empty() ? '[' : ',';
+    auto place = places.find(r.text(0));
+    if (place == places.end()) return;
+    std::string& text = out[place->second];
+    if (text.empty()) {
+      text.reserve(512);
+      text += '[';
+    } else {
+      text += ',';
+    }
     put(text, r);
   });
-  for (auto& [_, text] : out) text += ']';
+  for (auto& text : out)
+    if (!text.empty()) text += ']';
   return out;
 }
 
@@ -326,10 +337,7 @@ void putSession(std::string& out, const RowView& r) {
   out += "}}";
 }
 
-void putArray(std::string& out, const std::unordered_map<std::string, std::string>& arrays, std::string_view id) {
-  auto found = arrays.find(std::string(id));
-  out += found == arrays.end() ? std::string_view("[]") : std::string_view(found->second);
-}
+void putArray(std::string& out, const std::string& array) { out += array.empty() ? std::string_view("[]") : array; }
 
 }  // namespace
 
@@ -337,95 +345,110 @@ std::string orderListText(Db& db, const std::vector<ListedOrder>& orders) {
   if (orders.empty()) return "[]";
   Json idList = Json::array();
   Json rowList = Json::array();
+  Places places;
+  places.reserve(orders.size());
   for (const auto& o : orders) {
     idList.push_back(o.id);
     rowList.push_back(o.row);
+    places.emplace(o.id, places.size());
   }
   std::string ids = idList.dump();
-  auto items = arraysByOrder(db, kListItems, ids, putItem);
-  auto sessions = arraysByOrder(db, kListSessions, ids, putSession);
-  std::vector<std::string> records(orders.size());
+  auto items = arraysByPlace(db, kListItems, ids, places, putItem);
+  auto sessions = arraysByPlace(db, kListSessions, ids, places, putSession);
+  // Room for the envelope too, which the server then writes around the list in place.
+  size_t size = 2 + kEnvelopeRoom + orders.size() * 560;
+  for (const auto& text : items) size += text.size();
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  // Records are written at the end of the list as they come in their place; one that comes early waits.
+  size_t next = 0;
+  std::map<size_t, std::string> early;
+  const auto append = [&](const std::string& record) {
+    if (out.size() > 1) out += ',';
+    out += record;
+  };
+  std::string parked;
   db.each(kListOrders, {rowList.dump()}, [&](const RowView& r) {
     int64_t index = r.i(kIndex);
-    if (index < 0 || static_cast<size_t>(index) >= records.size()) return;
-    std::string& out = records[static_cast<size_t>(index)];
-    out.reserve(640);
+    if (index < 0 || static_cast<size_t>(index) >= orders.size()) return;
+    bool inPlace = static_cast<size_t>(index) == next;
+    if (inPlace && out.size() > 1) out += ',';
+    parked.clear();
+    std::string& record = inPlace ? out : parked;
     const auto opt = [&](int col, const char* key, auto put) {
       if (r.null(col)) return;
-      putKey(out, key);
+      putKey(record, key);
       put(col);
     };
-    const auto text = [&](int col) { putText(out, r, col); };
-    const auto amount = [&](int col) { putMoney(out, r.d(col)); };
-    std::string_view id = r.text(kId);
-    out += "{\"id\":";
+    const auto text = [&](int col) { putText(record, r, col); };
+    const auto amount = [&](int col) { putMoney(record, r.d(col)); };
+    record += "{\"id\":";
     text(kId);
-    putKey(out, "reference");
+    putKey(record, "reference");
     text(kReference);
-    putKey(out, "type");
+    putKey(record, "type");
     text(kType);
-    opt(kPayments, "payments", [&](int col) { putStored(out, r.text(col)); });
+    opt(kPayments, "payments", [&](int col) { putStored(record, r.text(col)); });
     opt(kPaymentMethod, "paymentMethod", text);
-    putKey(out, "paymentStatus");
+    putKey(record, "paymentStatus");
     text(kPaymentStatus);
-    putKey(out, "customerName");
+    putKey(record, "customerName");
     text(kCustomerName);
-    putKey(out, "customerPhone");
+    putKey(record, "customerPhone");
     text(kCustomerPhone);
-    putKey(out, "total");
+    putKey(record, "total");
     amount(kTotal);
     opt(kNotes, "notes", text);
     opt(kStoreId, "storeId", text);
     opt(kShiftId, "shiftId", text);
     opt(kDeviceId, "deviceId", text);
-    putKey(out, "items");
-    putArray(out, items, id);
-    putKey(out, "status");
+    putKey(record, "items");
+    putArray(record, items[static_cast<size_t>(index)]);
+    putKey(record, "status");
     text(kStatus);
-    putKey(out, "createdAt");
-    putInstant(out, r.i(kCreatedAt));
+    putKey(record, "createdAt");
+    putInstant(record, r.i(kCreatedAt));
     opt(kCreatedBy, "createdBy", [&](int col) {
-      out += "{\"id\":";
+      record += "{\"id\":";
       text(col);
-      putKey(out, "fullName");
+      putKey(record, "fullName");
       text(kCreatorName);
-      out += '}';
+      record += '}';
     });
     opt(kStoreId, "store", [&](int col) {
-      out += "{\"id\":";
+      record += "{\"id\":";
       text(col);
-      putKey(out, "name");
+      putKey(record, "name");
       text(kStoreName);
       opt(kStoreAddress, "address", text);
-      out += '}';
+      record += '}';
     });
     opt(kDeviceId, "device", [&](int col) {
-      out += "{\"id\":";
+      record += "{\"id\":";
       text(col);
-      putKey(out, "name");
+      putKey(record, "name");
       text(kDeviceName);
-      out += '}';
+      record += '}';
     });
     opt(kDeliveryAddress, "deliveryAddress", text);
     opt(kDeliveryFee, "deliveryFee", amount);
-    putKey(out, "packagingTotal");
+    putKey(record, "packagingTotal");
     amount(kPackagingTotal);
-    putKey(out, "tableSessions");
-    putArray(out, sessions, id);
-    opt(kPaidAt, "paidAt", [&](int col) { putInstant(out, r.i(col)); });
-    out += '}';
+    putKey(record, "tableSessions");
+    putArray(record, sessions[static_cast<size_t>(index)]);
+    opt(kPaidAt, "paidAt", [&](int col) { putInstant(record, r.i(col)); });
+    record += '}';
+    if (!inPlace) {
+      early.emplace(static_cast<size_t>(index), std::move(parked));
+      return;
+    }
+    for (++next; !early.empty() && early.begin()->first == next; ++next) {
+      append(early.begin()->second);
+      early.erase(early.begin());
+    }
   });
-  // Room for the envelope too, which the server then writes around the list in place.
-  size_t size = 2 + kEnvelopeRoom;
-  for (const auto& record : records) size += record.size() + 1;
-  std::string out;
-  out.reserve(size);
-  out += '[';
-  for (const auto& record : records) {
-    if (record.empty()) continue;
-    if (out.size() > 1) out += ',';
-    out += record;
-  }
+  for (const auto& [_, record] : early) append(record);
   out += ']';
   return out;
 }
