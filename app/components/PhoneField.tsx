@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useState } from "react";
 import {
   FlatList,
   Modal,
@@ -81,7 +81,6 @@ export function PhoneField(props: PhoneFieldProps) {
 function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode) => void }) {
   const { height } = useWindowDimensions();
   const [search, setSearch] = useState("");
-  const input = useRef<TextInput>(null);
   const rows = searchCountries(search);
   return (
     <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
@@ -90,7 +89,6 @@ function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode
         <View style={[styles.sheet, { maxHeight: Math.max(240, height * 0.6) }]} testID="country-picker">
           <Text style={styles.title}>Indicatif pays</Text>
           <TextInput
-            ref={input}
             autoFocus
             value={search}
             onChangeText={setSearch}

@@ -9,7 +9,6 @@ export interface ScrollAreaProps {
   contentContainerStyle?: StyleProp<ViewStyle>;
   /** The frame's element, which scrolls. */
   ref?: Ref<View>;
-  testID?: string;
 }
 
 /**
@@ -17,9 +16,9 @@ export interface ScrollAreaProps {
  * content views, the same styles), without its scroll events and touch responder: the page
  * scrolls natively, and nothing here listens to the scrolling.
  */
-export function ScrollArea({ children, style, contentContainerStyle, ref, testID }: ScrollAreaProps) {
+export function ScrollArea({ children, style, contentContainerStyle, ref }: ScrollAreaProps) {
   return (
-    <View ref={ref} style={[$frame, style]} testID={testID}>
+    <View ref={ref} style={[$frame, style]}>
       <View collapsable={false} style={contentContainerStyle}>
         {children}
       </View>

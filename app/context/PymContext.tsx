@@ -15,10 +15,10 @@ import {
 import { hasFeature, type User } from "@/models/auth";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import type { Config, LoyaltyHistory, LoyaltyStats } from "@/models/config";
+import type { Health } from "@/models/health";
 import type { Customer } from "@/models/loyalty";
 import { errorText } from "@/services/api/api";
 import { getHealth, getPublicMenu } from "@/services/api/publicService";
-import type { Health } from "@/services/api/pymService";
 import { setBrandName } from "@/utils/brand";
 import { loadString, StorageKeys, storage } from "@/utils/storage";
 import { useStableRecord } from "@/utils/useStableRecord";

@@ -53,9 +53,7 @@ export function periodRange(period: ReportPeriod, offset: number, now: Date = ne
 }
 
 /** "›" moves towards the present and stops at the current period; "‹" goes back without limit. */
-export function canGoForward(offset: number): boolean {
-  return offset < 0;
-}
+export { canGoForward } from "@/models/orderList";
 
 export type PaymentFilter = "all" | PaymentMethod;
 
@@ -69,18 +67,10 @@ export const DASHBOARD_SOURCE_FILTERS: readonly {
   { value: "web", label: "Commandes web", colour: colors.palette.blue500 },
 ];
 
-export const DASHBOARD_PAYMENT_FILTERS: readonly { value: PaymentFilter; label: string; colour: string }[] = [
-  { value: "all", label: "Tous", colour: colors.palette.gray500 },
-  { value: "CASH", label: "Espèces", colour: colors.palette.amber500 },
-  { value: "MVOLA", label: "MVola", colour: colors.palette.red500 },
-  { value: "ORANGE_MONEY", label: "Orange M.", colour: colors.palette.orange500 },
-  { value: "CARD", label: "Carte", colour: colors.palette.indigo500 },
-];
-
-export const TYPE_ROWS: readonly { type: OrderType; label: string; colour: string }[] = [
-  { type: "DELIVERY", label: "Livraison", colour: colors.palette.blue500 },
-  { type: "TAKEAWAY", label: "À emporter", colour: colors.palette.emerald500 },
-  { type: "ON_SITE", label: "Sur place", colour: colors.palette.violet500 },
+export const TYPE_ROWS: readonly { type: OrderType; colour: string }[] = [
+  { type: "DELIVERY", colour: colors.palette.blue500 },
+  { type: "TAKEAWAY", colour: colors.palette.emerald500 },
+  { type: "ON_SITE", colour: colors.palette.violet500 },
 ];
 
 export const METHOD_ROWS: readonly { method: PaymentMethod; label: string; colour: string }[] = [
@@ -88,6 +78,11 @@ export const METHOD_ROWS: readonly { method: PaymentMethod; label: string; colou
   { method: "MVOLA", label: "MVola", colour: colors.palette.red500 },
   { method: "ORANGE_MONEY", label: "Orange M.", colour: colors.palette.orange500 },
   { method: "CARD", label: "Carte", colour: colors.palette.indigo500 },
+];
+
+export const DASHBOARD_PAYMENT_FILTERS: readonly { value: PaymentFilter; label: string; colour: string }[] = [
+  { value: "all", label: "Tous", colour: colors.palette.gray500 },
+  ...METHOD_ROWS.map((row) => ({ value: row.method, label: row.label, colour: row.colour })),
 ];
 
 export const STATUS_DOT_COLOURS: Partial<Record<OrderStatus, string>> = {
@@ -267,9 +262,9 @@ export function barPercent(value: number, reference: number): number {
   return (value / reference) * 100;
 }
 
-/** The reference of the best sellers' bars: the largest revenue, at least 1. */
+/** The reference of the best sellers' bars (given largest first): the largest revenue, at least 1. */
 export function bestSellerReference(bestSellers: readonly BestSeller[]): number {
-  return Math.max(1, ...bestSellers.map((entry) => entry.revenue));
+  return Math.max(1, bestSellers[0]?.revenue ?? 0);
 }
 
 /** The newest orders of everything loaded, paid or not, cancelled or not. */

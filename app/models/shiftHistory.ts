@@ -2,6 +2,8 @@
  * Rules of the shift history: the cashiers found in a list, the dates and times as the cards write
  * them, the difference badges, and the detail's cash figures worked out from what was loaded.
  */
+import { PAYMENT_METHOD_LABELS } from "@/i18n/labels";
+import type { PaymentMethod } from "@/models/sale";
 import type { CashMovement, Shift, ShiftStats, ShiftStatus } from "@/models/shift";
 import { expectedCash, formatShiftAmount } from "@/models/shift";
 import { colors } from "@/theme/colors";
@@ -107,13 +109,6 @@ export function shiftDetailFigures(shift: Shift, load: ShiftDetailLoad): ShiftDe
   return { totalIn, totalOut, expected, difference };
 }
 
-export const SHIFT_METHOD_LABELS: Record<string, string> = {
-  CASH: "Espèces",
-  MVOLA: "MVola",
-  ORANGE_MONEY: "Orange Money",
-  CARD: "Carte",
-};
-
 export function methodLabel(method: string): string {
-  return SHIFT_METHOD_LABELS[method] ?? method;
+  return PAYMENT_METHOD_LABELS[method as PaymentMethod] ?? method;
 }

@@ -33,7 +33,7 @@ import {
 } from "@/models/dashboard";
 import type { OrderSourceFilter } from "@/models/orderList";
 import type { Order } from "@/models/sale";
-import { PeriodPicker, StoreChips, stepOffset } from "@/screens/dashboard/PeriodPicker";
+import { ChipRow, PeriodPicker, StoreChips, stepOffset } from "@/screens/dashboard/PeriodPicker";
 import { RevenueChart } from "@/screens/dashboard/RevenueChart";
 import { Chip } from "@/screens/orders/Chip";
 import { listOrders } from "@/services/api/orderService";
@@ -53,7 +53,6 @@ export function DashboardScreen() {
   const [source, setSource] = useState<OrderSourceFilter>("all");
   const [payment, setPayment] = useState<PaymentFilter>("all");
   const [chosenStore, setChosenStore] = useState<string | null>(null);
-  const [refreshTick, setRefreshTick] = useState(0);
   const [refreshing, setRefreshing] = useState(false);
   const storeId = isAdmin ? chosenStore : (activeStore?.id ?? null);
 
@@ -68,7 +67,7 @@ export function DashboardScreen() {
       listOrders({ storeId, from, to }).finally(() => {
         setRefreshing(false);
       }),
-    [storeId, from, to, refreshTick],
+    [storeId, from, to],
     { initial: NO_ORDERS, keepData: true },
   );
   const orders = load.data;
@@ -84,7 +83,7 @@ export function DashboardScreen() {
   };
   const refresh = () => {
     setRefreshing(true);
-    setRefreshTick((n) => n + 1);
+    load.reload();
   };
   const spinner = load.loading && !refreshing;
 
@@ -133,8 +132,7 @@ export function DashboardScreen() {
         />
       ) : null}
 
-      <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
-        <Text style={styles.rowLabel}>Source</Text>
+      <ChipRow label="Source">
         {DASHBOARD_SOURCE_FILTERS.map((s) => (
           <Chip
             key={s.value}
@@ -145,10 +143,9 @@ export function DashboardScreen() {
             testID={`dashboard-source-${s.value}`}
           />
         ))}
-      </ScrollView>
+      </ChipRow>
 
-      <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
-        <Text style={styles.rowLabel}>Paiement</Text>
+      <ChipRow label="Paiement">
         {DASHBOARD_PAYMENT_FILTERS.map((p) => (
           <Chip
             key={p.value}
@@ -159,7 +156,7 @@ export function DashboardScreen() {
             testID={`dashboard-payment-${p.value}`}
           />
         ))}
-      </ScrollView>
+      </ChipRow>
 
       {spinner ? (
         <ActivityIndicator color={BRAND} style={styles.centre} testID="dashboard-spinner" />
@@ -334,9 +331,6 @@ const styles = StyleSheet.create({
   iconButton: { paddingHorizontal: 12, paddingVertical: 6 },
   iconText: { fontSize: 20, color: colors.heading },
   faded: { opacity: 0.4 },
-  row: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16, marginBottom: 8 },
-  chipScroll: { flexGrow: 0 },
-  rowLabel: { marginRight: 8, color: colors.muted, fontWeight: "600", minWidth: 64 },
   centre: { marginTop: 40 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 12 },

@@ -109,15 +109,10 @@ export async function loadVoicesOnce(engine: SpeechSynthesis): Promise<SpeechSyn
   if (voices.length > 0 || voicesAsked) return voices;
   voicesAsked = true;
   await new Promise<void>((settle) => {
-    let first = true;
+    // Whichever comes first settles; the other only reads the list again.
     const take = () => {
       voices = readVoices(engine);
-      if (first) {
-        first = false;
-        settle();
-      } else {
-        engine.removeEventListener?.("voiceschanged", take);
-      }
+      settle();
     };
     engine.addEventListener?.("voiceschanged", take, { once: true });
     setTimeout(take, VOICE_LIST_WAIT_MS);

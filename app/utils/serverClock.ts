@@ -3,7 +3,7 @@
  * last synchronisation (0 until one succeeds). Elapsed times, free-time estimates and reminders use
  * it so that they agree with the times the back-end stamps on sessions.
  */
-import { getHealth } from "@/services/api/pymService";
+import { getHealth } from "@/services/api/publicService";
 
 let offsetMs = 0;
 

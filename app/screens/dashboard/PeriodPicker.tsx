@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { canGoForward, REPORT_PERIODS, type ReportPeriod } from "@/models/dashboard";
 import { Chip } from "@/screens/orders/Chip";
@@ -90,11 +91,20 @@ export interface StoreChipsProps {
   testPrefix: string;
 }
 
+/** A filter row: its label, then its chips, scrolling sideways when they are many. */
+export function ChipRow({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <ScrollView horizontal style={filterStyles.chipScroll} contentContainerStyle={filterStyles.row}>
+      <Text style={filterStyles.rowLabel}>{label}</Text>
+      {children}
+    </ScrollView>
+  );
+}
+
 /** The administrator's store chips: "Tous" first, then each store. */
 export function StoreChips({ stores, chosen, onChoose, testPrefix }: StoreChipsProps) {
   return (
-    <ScrollView horizontal style={filterStyles.chipScroll} contentContainerStyle={filterStyles.row}>
-      <Text style={filterStyles.rowLabel}>Magasin</Text>
+    <ChipRow label="Magasin">
       <Chip
         label="Tous"
         chosen={chosen === null}
@@ -112,6 +122,6 @@ export function StoreChips({ stores, chosen, onChoose, testPrefix }: StoreChipsP
           testID={`${testPrefix}-store-${store.id}`}
         />
       ))}
-    </ScrollView>
+    </ChipRow>
   );
 }

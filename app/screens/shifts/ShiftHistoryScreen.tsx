@@ -13,7 +13,13 @@ import {
   shiftHours,
   shiftsOfCashier,
 } from "@/models/shiftHistory";
-import { PeriodPicker, StoreChips, stepOffset } from "@/screens/dashboard/PeriodPicker";
+import {
+  ChipRow,
+  filterStyles,
+  PeriodPicker,
+  StoreChips,
+  stepOffset,
+} from "@/screens/dashboard/PeriodPicker";
 import { Chip } from "@/screens/orders/Chip";
 import { listShifts } from "@/services/api/shiftService";
 import { getMyStores, type Store } from "@/services/api/storeService";
@@ -104,8 +110,8 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
         label="Période"
       />
 
-      <View style={styles.row}>
-        <Text style={styles.rowLabel}>Statut</Text>
+      <View style={filterStyles.row}>
+        <Text style={filterStyles.rowLabel}>Statut</Text>
         {SHIFT_STATUS_FILTERS.map((s) => (
           <Chip
             key={s.value}
@@ -119,8 +125,7 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
       </View>
 
       {cashiers.length > 0 ? (
-        <ScrollView horizontal style={styles.chipScroll} contentContainerStyle={styles.row}>
-          <Text style={styles.rowLabel}>Caissier</Text>
+        <ChipRow label="Caissier">
           <Chip
             label="Tous"
             chosen={cashier === null}
@@ -138,7 +143,7 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
               testID={`history-cashier-${c.id}`}
             />
           ))}
-        </ScrollView>
+        </ChipRow>
       ) : null}
 
       {list.loading ? (
@@ -209,9 +214,6 @@ const styles = StyleSheet.create({
     gap: 12,
   },
   title: { fontSize: 20, fontWeight: "700", color: colors.heading },
-  row: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16, marginBottom: 8 },
-  chipScroll: { flexGrow: 0 },
-  rowLabel: { marginRight: 8, color: colors.muted, fontWeight: "600", minWidth: 64 },
   centre: { marginTop: 40 },
   empty: { color: colors.muted, textAlign: "center", marginTop: 40 },
   body: { flex: 1 },

@@ -82,18 +82,17 @@ function useLines<L>(
   keys: readonly unknown[],
   onChanged: (() => void) | undefined,
 ) {
-  const [tick, setTick] = useState(0);
   const lines = useLoad<L[]>(
     () =>
       list().then(
         (l) => l ?? [],
         (): L[] => [],
       ),
-    [...keys, tick],
+    keys,
     { initial: [], keepData: true },
   );
   const changed = () => {
-    setTick((n) => n + 1);
+    lines.reload();
     onChanged?.();
   };
   return { lines, changed };

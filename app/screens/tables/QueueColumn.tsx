@@ -4,7 +4,12 @@ import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
 import { RESERVATION_STATUS_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
-import { checkDraftReservation, type SlotAssignment, type TablePlanResult } from "@/models/tablePlanner";
+import {
+  checkDraftReservation,
+  playMinutes,
+  type SlotAssignment,
+  type TablePlanResult,
+} from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
 import { errorText } from "@/services/api/api";
 import {
@@ -602,7 +607,7 @@ function QueueRow(props: {
     : waiting
       ? `${assignment.tableName} dans ~${formatDurationShort(assignment.availableAtMs - now)} (vers ${formatTimeOfDay(assignment.availableAtMs)})`
       : `${assignment.tableName} disponible maintenant`;
-  const minutes = entry.expectedDurationMinutes > 0 ? entry.expectedDurationMinutes : DEFAULT_PLAY_CHOICE;
+  const minutes = playMinutes(entry.expectedDurationMinutes);
 
   return (
     <View style={styles.row} testID={`queue-row-${entry.name}`}>
@@ -715,7 +720,7 @@ function ReservationRow(props: {
       ],
     );
 
-  const minutes = r.expectedDurationMinutes > 0 ? r.expectedDurationMinutes : DEFAULT_PLAY_CHOICE;
+  const minutes = playMinutes(r.expectedDurationMinutes);
   let planLine: { text: string; colour: string } | null = null;
   if (assignment === null) planLine = { text: "Aucune table configurée", colour: T.muted };
   else if (assignment)

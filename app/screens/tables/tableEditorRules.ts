@@ -2,6 +2,7 @@
  * The rules of the table and price-tier editor: the edit copy of one table, with its tiers as the
  * texts the person typed, and what a press on "Enregistrer" sends or refuses.
  */
+import { formatMoney } from "@/models/cart";
 import type { PriceTier, Table } from "@/models/tables";
 import type { TableInput } from "@/services/api/poolTableService";
 import { readTypedNumber } from "@/utils/typedNumber";
@@ -93,9 +94,7 @@ export function planTableSave(copy: EditCopy, storeId: string): SavePlan {
   return { kind: "send", input, sorted: { ...copy, tiers: sorted.map((r) => r.draft) } };
 }
 
-const priceFormat = new Intl.NumberFormat("fr-MG");
-
 /** A table's tiers as its row shows them: "1h: 10 000 Ar  ·  2h: 18 000 Ar". */
 export function tiersLine(tiers: readonly PriceTier[] | undefined): string {
-  return (tiers ?? []).map((t) => `${t.hours}h: ${priceFormat.format(t.totalPrice)} Ar`).join("  ·  ");
+  return (tiers ?? []).map((t) => `${t.hours}h: ${formatMoney(t.totalPrice)}`).join("  ·  ");
 }
