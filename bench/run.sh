@@ -14,9 +14,6 @@ fi
 
 echo "== printing an order: 20 lines with logo, order in hand to the last ticket accepted by the spooler (target: under 100 ms)"; if [ -x "$BUILD_DIR/src/brunora-till" ]; then env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/print-order.mjs "${BENCH_RUNS:-10}"; else echo "not built: $BUILD_DIR/src/brunora-till"; fi
 bench/backend-load.sh
-echo "== size of the interface the host packs (first script under 400 KB and 120 KB Brotli, whole interface under 1.2 MB)"
-node scripts/interface-size.mjs "$(sed -n 's/^BRUNORA_DIST_DIR:PATH=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null | grep . || echo dist)"
-
 echo "== dashboard month view: 10 000 orders, back-end answer plus figures and chart in the page (target: under 500 ms)"
 if [ -x "$BUILD_DIR/backend/till-backend" ]; then
   TILL_BACKEND="$BUILD_DIR/backend/till-backend" BUILD_DIR="$BUILD_DIR" timeout "${BENCH_DASHBOARD_TIMEOUT:-600}" \
@@ -24,5 +21,5 @@ if [ -x "$BUILD_DIR/backend/till-backend" ]; then
 else
   echo "not built: $BUILD_DIR/backend/till-backend"
 fi
-echo "== start-up targets for the host: first paint under 1.0 s, host process under 80 MB (RSS and PSS)"
+echo "== start-up targets for the host: first paint under 1.0 s, host process under 80 MB (RSS and PSS), and the sizes of the interface it packs"
 env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/startup.mjs "${BENCH_RUNS:-7}"

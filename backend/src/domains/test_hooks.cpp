@@ -113,10 +113,10 @@ Json outbox(Ctx& c) {
 // Moves one queued message to SENT or FAILED, as the link would, whatever the link state.
 Json settleMessage(Ctx& c) {
   std::string status = c.body().oneOf("status", {"SENT", "FAILED"});
-  auto m = c.db().q1("SELECT id, org_id, status FROM whatsapp_outbox WHERE id = ?", {c.param("id")});
+  auto m = c.db().q1("SELECT id, card_id, status FROM whatsapp_outbox WHERE id = ?", {c.param("id")});
   if (!m) notFound("Message");
   if (m->s("status") != "PENDING") conflict(msg::kMessageNotQueued);
-  settleOutboxMessage(c.db(), m->s("id"), status, c.now);
+  settleOutboxMessage(c.db(), m->s("id"), m->os("card_id").value_or(""), status, c.now);
   return Json{{"ok", true}, {"status", status}};
 }
 

@@ -34,24 +34,19 @@ void flushOutbox(Db& db, const Settings& s, const std::string& orgId, Instant no
   bool fail = o->b("whatsapp_fail");
   for (auto& m : db.q("SELECT id, card_id FROM whatsapp_outbox WHERE org_id = ? AND status = 'PENDING' ORDER BY created_at, rowid",
                       {orgId})) {
-    if (fail) {
-      db.exec("UPDATE whatsapp_outbox SET status = 'FAILED' WHERE id = ?", {m.s("id")});
-    } else {
-      if (sent >= limit) break;
-      db.exec("UPDATE whatsapp_outbox SET status = 'SENT', sent_at = ? WHERE id = ?", {now, m.s("id")});
-      ++sent;
-    }
-    refreshCardStatus(db, m.os("card_id").value_or(""));
+    if (!fail && sent >= limit) break;
+    settleOutboxMessage(db, m.s("id"), m.os("card_id").value_or(""), fail ? "FAILED" : "SENT", now);
+    if (!fail) ++sent;
   }
 }
 
-void settleOutboxMessage(Db& db, const std::string& messageId, const std::string& status, Instant now) {
+void settleOutboxMessage(Db& db, const std::string& messageId, const std::string& cardId, const std::string& status,
+                         Instant now) {
   if (status == "SENT")
     db.exec("UPDATE whatsapp_outbox SET status = 'SENT', sent_at = ? WHERE id = ?", {now, messageId});
   else
     db.exec("UPDATE whatsapp_outbox SET status = ? WHERE id = ?", {status, messageId});
-  auto m = db.q1("SELECT card_id FROM whatsapp_outbox WHERE id = ?", {messageId});
-  if (m) refreshCardStatus(db, m->os("card_id").value_or(""));
+  refreshCardStatus(db, cardId);
 }
 
 std::string queueMessage(Ctx& c, const std::string& customerId, const std::string& cardId, const std::string& phone,

@@ -47,7 +47,7 @@ struct Ctx {
   std::vector<std::function<void()>> onRollback;   // run when it is not
   std::vector<std::pair<std::string, std::string>> replyHeaders;
   std::optional<RawAnswer> raw;
-  // The payload already written as JSON text (a long list): wrapped in the route's envelope as it stands.
+  // The payload already written as JSON text in ASCII (a long list): wrapped in the route's envelope as it stands.
   std::optional<std::string> dumpedPayload;
   std::function<void(const std::function<void()>&)> unlockedHook;  // set by the server
 

@@ -3,9 +3,7 @@
 #include <httplib.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -106,6 +104,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<RawAnswer> raw;
   std::optional<std::string> dumped;
+  bool inAscii = false;  // a dumped payload is written in ASCII already
   try {
     const MountOptions& opt = mount.options;
     if (opt.maxBody > 0 && static_cast<int64_t>(req.body.size()) > opt.maxBody) tooLarge();
@@ -177,6 +176,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
       out = std::move(raw->bytes);
     } else if (dumped) {
       out = wrapDumped(route.env, std::move(*dumped));
+      inAscii = true;
     } else {
       out = dumpJson(wrap(route.env, std::move(payload)));
     }
@@ -193,7 +193,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   res.status = status;
   for (const auto& [k, v] : headers) res.set_header(k, v);
   // The same values, read much faster by the page.
-  if (!raw && out.size() >= kAsciiFrom) out = asciiJson(std::move(out));
+  if (!raw && !inAscii && out.size() >= kAsciiFrom) out = asciiJson(std::move(out));
   // The body is handed over, not copied: a list answer is megabytes.
   res.headers.erase("Content-Type");
   res.set_header("Content-Type", raw ? raw->contentType : std::string(type));

@@ -32,6 +32,36 @@ Json wrap(Env env, Json payload) {
 
 namespace {
 
+// The code point of the well-formed UTF-8 sequence at p (length n, past its lead byte), or -1.
+long codePointAt(const unsigned char* p, const unsigned char* end, size_t& n) {
+  unsigned char c = *p;
+  unsigned char lo = 0x80, hi = 0xBF;
+  long cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 2;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 3;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  if (static_cast<size_t>(end - p) <= n) return -1;
+  for (size_t k = 1; k <= n; ++k) {
+    unsigned char b = p[k];
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return -1;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  return cp;
+}
+
 // Whether `s` goes out as it is between quotes: well-formed UTF-8 with no quote, backslash or control character.
 bool plainText(const std::string& s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -43,25 +73,9 @@ bool plainText(const std::string& s) {
       ++p;
       continue;
     }
-    // The well-formed sequences: no overlong form, no surrogate, nothing past U+10FFFF.
-    size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) n = 1;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (static_cast<size_t>(end - p) <= n) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (size_t k = 2; k <= n; ++k)
-      if (p[k] < 0x80 || p[k] > 0xBF) return false;
+    // The well-formed sequences only: no overlong form, no surrogate, nothing past U+10FFFF.
+    size_t n = 0;
+    if (codePointAt(p, end, n) < 0) return false;
     p += n + 1;
   }
   return true;
@@ -132,36 +146,6 @@ std::string wrapDumped(Env env, std::string payloadText) {
 }
 
 namespace {
-
-// The code point of the well-formed UTF-8 sequence at p (length n, past its lead byte), or -1.
-long codePointAt(const unsigned char* p, const unsigned char* end, size_t& n) {
-  unsigned char c = *p;
-  unsigned char lo = 0x80, hi = 0xBF;
-  long cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 2;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 3;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return -1;
-  }
-  if (static_cast<size_t>(end - p) <= n) return -1;
-  for (size_t k = 1; k <= n; ++k) {
-    unsigned char b = p[k];
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return -1;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  return cp;
-}
 
 void escapeUnit(std::string& out, unsigned unit) {
   static const char* const hex = "0123456789abcdef";

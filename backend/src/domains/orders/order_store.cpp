@@ -9,8 +9,6 @@
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
 
-#include <unordered_map>
-
 namespace {
 
 // An answer object whose keys are distinct by construction: each goes at the end, without ordered_json's search
@@ -157,7 +155,7 @@ const char* const kOrderSelect =
     "FROM orders o LEFT JOIN users u ON u.id = o.created_by LEFT JOIN stores s ON s.id = o.store_id "
     "LEFT JOIN devices d ON d.id = o.device_id";
 const char* const kSessionSelect =
-    "SELECT ts.order_id, ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
+    "SELECT ts.id, ts.started_at, t.id AS table_id, t.name AS table_name FROM table_sessions ts "
     "JOIN pool_tables t ON t.id = ts.table_id WHERE ts.status = 'RUNNING'";
 
 Json itemShape(const Row& i) {
@@ -260,13 +258,6 @@ void putKey(std::string& out, const char* key) {
 
 void putText(std::string& out, const RowView& r, int col) { putAsciiString(out, r.text(col)); }
 
-// An amount as money() and the dump write it: a whole number without decimals, else nlohmann's shortest form.
-void putMoney(std::string& out, double v) {
-  Json m = money(v);
-  if (m.is_number_integer()) out += std::to_string(m.get<int64_t>());
-  else out += dumpJson(m);
-}
-
 void putInstant(std::string& out, int64_t ms) {
   out += '"';
   out += isoFormat(ms);
@@ -315,13 +306,13 @@ void putItem(std::string& out, const RowView& r) {
   putKey(out, "name");
   putText(out, r, 3);
   putKey(out, "price");
-  putMoney(out, r.d(4));
+  out += formatAmount(r.d(4));
   putKey(out, "quantity");
   out += std::to_string(r.i(5));
   putKey(out, "options");
   putStored(out, r.text(6));
   putKey(out, "subtotal");
-  putMoney(out, r.d(7));
+  out += formatAmount(r.d(7));
   out += r.i(8) ? ",\"isReady\":true}" : ",\"isReady\":false}";
 }
 
@@ -382,7 +373,7 @@ std::string orderListText(Db& db, const std::vector<ListedOrder>& orders) {
       put(col);
     };
     const auto text = [&](int col) { putText(record, r, col); };
-    const auto amount = [&](int col) { putMoney(record, r.d(col)); };
+    const auto amount = [&](int col) { record += formatAmount(r.d(col)); };
     record += "{\"id\":";
     text(kId);
     putKey(record, "reference");
