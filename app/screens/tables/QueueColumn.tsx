@@ -43,7 +43,16 @@ import {
   shownDateLabel,
   toMs,
 } from "./tablesRules";
-import { ActionButton, CenteredSheet, DurationChips, Field, LinkButton, T, uiStyles } from "./tablesUi";
+import {
+  ActionButton,
+  attempt,
+  CenteredSheet,
+  DurationChips,
+  Field,
+  LinkButton,
+  T,
+  uiStyles,
+} from "./tablesUi";
 
 interface ColumnProps {
   ctx: TablesScreenContext;
@@ -120,39 +129,39 @@ export function QueueColumn(props: ColumnProps) {
       Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
       return;
     }
-    try {
-      await addToQueue({
-        storeId: ctx.storeId,
-        name: form.name.trim(),
-        phone: form.phone.trim(),
-        partySize: party.value,
-        note: form.note.trim(),
-        expectedDurationMinutes: form.minutes,
-      });
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible d'ajouter à la file d'attente"));
-      return;
-    }
+    const done = await attempt(
+      () =>
+        addToQueue({
+          storeId: ctx.storeId,
+          name: form.name.trim(),
+          phone: form.phone.trim(),
+          partySize: party.value,
+          note: form.note.trim(),
+          expectedDurationMinutes: form.minutes,
+        }),
+      "Impossible d'ajouter à la file d'attente",
+    );
+    if (!done) return;
     setQueueForm(EMPTY_QUEUE_FORM);
     setQueueFormOpen(false);
     ctx.reload();
   });
 
   const book = async (form: ReservationFormState, reservedFor: string, partySize: number | undefined) => {
-    try {
-      await createReservation({
-        storeId: ctx.storeId,
-        name: form.name.trim(),
-        phone: form.phone.trim(),
-        partySize,
-        reservedFor,
-        note: form.note.trim(),
-        expectedDurationMinutes: form.minutes,
-      });
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de créer la réservation"));
-      return;
-    }
+    const done = await attempt(
+      () =>
+        createReservation({
+          storeId: ctx.storeId,
+          name: form.name.trim(),
+          phone: form.phone.trim(),
+          partySize,
+          reservedFor,
+          note: form.note.trim(),
+          expectedDurationMinutes: form.minutes,
+        }),
+      "Impossible de créer la réservation",
+    );
+    if (!done) return;
     setResForm((f) => ({ ...EMPTY_QUEUE_FORM, date: f.date, time: "" }));
     setResFormOpen(false);
     ctx.reload();
@@ -491,12 +500,8 @@ async function seatAndStart(
   party: Omit<StartSessionBody, "shiftId" | "deviceId"> & { customerName: string },
   failure: Parameters<typeof seatFailureMessage>[1],
 ) {
-  try {
-    await markSeated();
-  } catch (error) {
-    Alert.alert("Erreur", errorText(error, "Impossible de placer et démarrer la session"));
-    return;
-  }
+  const done = await attempt(() => markSeated(), "Impossible de placer et démarrer la session");
+  if (!done) return;
   try {
     await startTableSession(table.id, { shiftId: ctx.shiftId, deviceId: ctx.deviceId, ...party });
   } catch (error) {
@@ -523,12 +528,11 @@ function QueueRow(props: {
   const createdMs = toMs(entry.createdAt);
 
   const remove = useAction(async () => {
-    try {
-      await resolveQueueEntry(entry.id, "CANCELLED");
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour la file d'attente"));
-      return;
-    }
+    const done = await attempt(
+      () => resolveQueueEntry(entry.id, "CANCELLED"),
+      "Impossible de mettre à jour la file d'attente",
+    );
+    if (!done) return;
     ctx.reload();
   });
 
@@ -677,12 +681,11 @@ function ReservationRow(props: {
   const { ctx, reservation: r, assignment, freeTables } = props;
 
   const resolve = useAction(async (status: "NO_SHOW" | "CANCELLED") => {
-    try {
-      await resolveReservation(r.id, status);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour la réservation"));
-      return;
-    }
+    const done = await attempt(
+      () => resolveReservation(r.id, status),
+      "Impossible de mettre à jour la réservation",
+    );
+    if (!done) return;
     ctx.reload();
   });
 

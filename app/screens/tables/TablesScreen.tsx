@@ -54,7 +54,7 @@ import {
   TABLES_TICK_MS,
   toMs,
 } from "./tablesRules";
-import { ActionButton, CenteredSheet, DurationChips, LinkButton, T } from "./tablesUi";
+import { ActionButton, attempt, CenteredSheet, DurationChips, LinkButton, T } from "./tablesUi";
 
 interface Lists {
   storeId: string;
@@ -372,17 +372,17 @@ function TableCard(props: {
   const session = table.sessions?.[0];
 
   const start = useAction(async (minutes: number, orderId?: string) => {
-    try {
-      await startTableSession(table.id, {
-        orderId,
-        shiftId: ctx.shiftId,
-        deviceId: ctx.deviceId,
-        expectedDurationMinutes: minutes,
-      });
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de démarrer la session"));
-      return;
-    }
+    const done = await attempt(
+      () =>
+        startTableSession(table.id, {
+          orderId,
+          shiftId: ctx.shiftId,
+          deviceId: ctx.deviceId,
+          expectedDurationMinutes: minutes,
+        }),
+      "Impossible de démarrer la session",
+    );
+    if (!done) return;
     ctx.reload();
     void speak(startAnnouncementText(table.name));
   });
@@ -412,12 +412,8 @@ function TableCard(props: {
   });
 
   const cancel = useAction(async (sessionId: string) => {
-    try {
-      await cancelTableSession(sessionId);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible d'annuler la session"));
-      return;
-    }
+    const done = await attempt(() => cancelTableSession(sessionId), "Impossible d'annuler la session");
+    if (!done) return;
     ctx.reload();
   });
 

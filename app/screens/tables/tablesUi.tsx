@@ -7,12 +7,14 @@ import {
   ScrollView,
   StyleSheet,
   Text,
-  TextInput,
   type TextInputProps,
   useWindowDimensions,
   View,
 } from "react-native";
+import { LabelledInput } from "@/components/LabelledInput";
+import { errorText } from "@/services/api/api";
 import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
 import { formatDurationShort, PLAY_DURATION_CHOICES } from "./tablesRules";
 
 const p = colors.palette;
@@ -136,18 +138,16 @@ export function DurationChips(props: { value: number; onChange: (minutes: number
   );
 }
 
-export function Field(props: TextInputProps & { label: string }) {
+export function Field(props: Omit<TextInputProps, "accessibilityLabel"> & { label: string }) {
   const { label, style, ...input } = props;
   return (
-    <View style={styles.field}>
-      <Text style={styles.label}>{label}</Text>
-      <TextInput
-        accessibilityLabel={label}
-        placeholderTextColor={T.grey}
-        style={[styles.input, props.multiline && styles.multiline, style]}
-        {...input}
-      />
-    </View>
+    <LabelledInput
+      label={label}
+      styles={styles}
+      placeholderTextColor={T.grey}
+      {...input}
+      inputStyle={[styles.input, props.multiline && styles.multiline, style]}
+    />
   );
 }
 
@@ -225,3 +225,17 @@ const styles = StyleSheet.create({
   link: { paddingVertical: 8, alignItems: "center" },
   linkText: { fontWeight: "600", fontSize: 14 },
 });
+
+/**
+ * Runs a request of the tables screens; a failure is told in an "Erreur" alert with the back-end's
+ * text (else `failure`). Answers whether the request went through.
+ */
+export async function attempt(call: () => Promise<unknown>, failure: string): Promise<boolean> {
+  try {
+    await call();
+    return true;
+  } catch (error) {
+    Alert.alert("Erreur", errorText(error, failure));
+    return false;
+  }
+}
