@@ -6,7 +6,7 @@ import { AlertHost } from "@/components/AlertHost";
 import { UpdateGate } from "@/components/UpdateGate";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
-import { initI18n } from "@/i18n/i18n";
+import { i18n, initI18n } from "@/i18n/i18n";
 import { LanguageProvider } from "@/i18n/LanguageProvider";
 import { AppNavigator } from "@/navigators/AppNavigator";
 import type { AppStackParamList } from "@/navigators/types";
@@ -35,17 +35,29 @@ export const linking: LinkingOptions<AppStackParamList> = {
   },
 };
 
+let fontsStarted = false;
+
 /**
- * Starts the fonts and the translations once. Only the translations are waited for: the fonts
- * (preloaded by the entry document) swap in when they arrive and never hold the first paint back.
- * A failure of either still lets the till draw.
+ * Starts the fonts and the translations, once however often it is called. The entry calls it
+ * before the first render: the translations are bundled, so they are ready as soon as they are
+ * started and the first render already draws the screen. The fonts (preloaded by the entry
+ * document) swap in when they arrive and never hold the first paint back.
  */
+export function startStartupTasks(): Promise<unknown> {
+  if (!fontsStarted) {
+    fontsStarted = true;
+    void loadFonts();
+  }
+  return initI18n();
+}
+
+/** Whether the translations can be used; a failure of the fonts or of the translations still lets the till draw. */
 function useStartupTasks(): { isI18nReady: boolean } {
-  const [isI18nReady, setI18nReady] = useState(false);
+  const [isI18nReady, setI18nReady] = useState(() => i18n.isInitialized);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: started once, on the first mount
   useEffect(() => {
     let active = true;
-    void loadFonts();
-    initI18n().then(
+    startStartupTasks().then(
       () => active && setI18nReady(true),
       (error: unknown) => {
         // Without translations the texts show their keys; the till must still start.
@@ -60,7 +72,7 @@ function useStartupTasks(): { isI18nReady: boolean } {
   return { isI18nReady };
 }
 
-/** The root of the interface: waits for the navigation state and the translations, then mounts the providers once. */
+/** The root of the interface: mounts the providers once the navigation state and the translations are there (at the first render when the entry has started them). */
 export function App() {
   const {
     initialNavigationState,

@@ -21,7 +21,8 @@ describe("guest screens", () => {
   it("opens the registration at its address, and follows the presses and the browser's back", async () => {
     window.history.replaceState(null, "", "/register");
     render(<GuestScreens followAddress />);
-    fireEvent.click(screen.getByText("register"));
+    // The registration's code arrives as its own chunk.
+    fireEvent.click(await screen.findByText("register"));
     expect(window.location.pathname).toBe("/");
     fireEvent.click(screen.getByText("login"));
     expect(window.location.pathname).toBe("/register");
@@ -32,11 +33,11 @@ describe("guest screens", () => {
     expect(screen.getByText("login")).toBeTruthy();
   });
 
-  it("leaves the address alone when the navigation has none", () => {
+  it("leaves the address alone when the navigation has none", async () => {
     window.history.replaceState(null, "", "/register");
     render(<GuestScreens />);
     fireEvent.click(screen.getByText("login"));
-    expect(screen.getByText("register")).toBeTruthy();
+    expect(await screen.findByText("register")).toBeTruthy();
     expect(window.location.pathname).toBe("/register");
   });
 });

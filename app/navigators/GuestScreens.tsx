@@ -1,9 +1,12 @@
 import { useEffect, useMemo, useState } from "react";
 import { StyleSheet, View } from "react-native";
 import { LoginScreen } from "@/screens/LoginScreen";
-import { RegisterScreen } from "@/screens/RegisterScreen";
 import { colors } from "@/theme/colors";
+import { lazyScreen } from "@/utils/lazyScreen";
 import { type GuestNavigation, type GuestRoute, guestRouteOfPath, REGISTER_PATH } from "./guestNavigation";
+
+// The registration of the first admin is seldom opened: its code arrives when it is.
+const RegisterScreen = lazyScreen(() => import("@/screens/RegisterScreen").then((m) => m.RegisterScreen));
 
 function currentRoute(followAddress: boolean): GuestRoute {
   return followAddress && typeof window !== "undefined"
