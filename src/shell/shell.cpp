@@ -261,30 +261,23 @@ WebKitWebContext* makeWebContext(Shell& shell) {
 
 int runApplication(HostContext context, const Registrations& registrations, bool automation) {
   if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open the display");
-  applyStartupStyle();
   Shell shell;
   shell.context = std::move(context);
   shell.automation = automation;
   const HostConfig& config = shell.context.config;
   const WindowConfig& windowConfig = config.mainWindow();
-  shell.documents = std::make_unique<DocumentServer>(*shell.context.assets, config.origin);
-  shell.commands = std::make_shared<CommandTable>(registrations.work, std::make_shared<WorkerPool>(kBlockingThreads),
-                                                  postToMainLoop);
-  std::vector<std::shared_ptr<CommandFamily>> families{std::make_shared<AppFamily>(config),
-                                                       std::make_shared<NotificationFamily>(registrations.notifier)};
-  shell.bridge = std::make_unique<Bridge>(
-      shell.context.rules, makeInvocationKey(), std::move(families),
-      [commands = shell.commands](std::string_view name, const nlohmann::json& args, Completion done) {
-        return commands->dispatch(name, args, std::move(done));
-      });
+  const std::string invocationKey = makeInvocationKey();
 
+  // The web process takes most of the start-up (its libraries, its display, then the page): the
+  // page's load is asked for first, and everything it does not need to ask for its first document
+  // is set up while that process starts. Nothing of it is read before the main loop runs.
   WebKitWebContext* web = makeWebContext(shell);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string handler(kBridgeHandlerName);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
   g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(receiveCall),
                    &shell);
-  const std::string script = pageInitScript(shell.bridge->invocationKey(), windowConfig.label, windowConfig.label);
+  const std::string script = pageInitScript(invocationKey, windowConfig.label, windowConfig.label);
   WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, userScript);
@@ -318,6 +311,19 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   g_signal_connect(shell.view, "create", G_CALLBACK(createView), &shell);
   // The page receives no file drop: a file dropped on the window would replace the till's page.
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
+  webkit_web_view_load_uri(shell.view, (config.origin + "/" + windowConfig.url).c_str());
+
+  applyStartupStyle();
+  shell.documents = std::make_unique<DocumentServer>(*shell.context.assets, config.origin);
+  shell.commands = std::make_shared<CommandTable>(registrations.work, std::make_shared<WorkerPool>(kBlockingThreads),
+                                                  postToMainLoop);
+  std::vector<std::shared_ptr<CommandFamily>> families{std::make_shared<AppFamily>(config),
+                                                       std::make_shared<NotificationFamily>(registrations.notifier)};
+  shell.bridge = std::make_unique<Bridge>(
+      shell.context.rules, invocationKey, std::move(families),
+      [commands = shell.commands](std::string_view name, const nlohmann::json& args, Completion done) {
+        return commands->dispatch(name, args, std::move(done));
+      });
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(shell.window), windowConfig.title.c_str());
@@ -343,7 +349,6 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   // The automation session closes the page through the view.
   g_signal_connect_swapped(shell.view, "close", G_CALLBACK(gtk_widget_destroy), shell.window);
 
-  webkit_web_view_load_uri(shell.view, (config.origin + "/" + windowConfig.url).c_str());
   // The load is under way before the window maps; its first frame is the page background and
   // the start-up mark, and the page's first content replaces them.
   gtk_widget_show_all(shell.window);
