@@ -9,18 +9,21 @@
 //
 // KB here are 1024 bytes.
 //
-// Neither size is under its limit yet, and the build cannot put them there on its own:
-// - the first script holds what the sign-in screen needs to draw and to sign in, and its libraries
-//   alone come to about 375 KB of it (React DOM about 200 KB, the toolkit's views, styles and
-//   press handling about 70 KB, i18next about 49 KB, axios with apisauce about 48 KB); with the
-//   sign-in screens, the session, the client, the shared data's public load and the start-up
-//   tasks it is about 439 KB (about 122 KB Brotli);
-// - the whole interface carries, besides the first script, the QR decoder (about 130 KB), the
-//   navigation libraries with the toolkit's animation and list views, which the signed-in screens
-//   share (about 230 KB), the five faces of the text font (about 65 KB) and the screens themselves.
-// Until they are under their limits the build holds each size under a ceiling a little above its
-// size today (`guards`), so that neither grows; a ceiling is lowered whenever a size falls, and
-// becomes the limit itself once the size is under it.
+// The first script is not under its limits yet, and the build cannot put it there on its own: it
+// holds what the sign-in screen needs to draw and to sign in, and its libraries alone come to about
+// 375 KB of it (React DOM about 200 KB, the toolkit's views, styles and press handling about 70 KB,
+// i18next about 49 KB, axios with apisauce about 48 KB); with the sign-in screens, the session, the
+// client, the shared data's public load and the start-up tasks it is about 439 KB (about 122 KB
+// Brotli).
+//
+// The whole interface is under its limit, at about 1170 KB: besides the first script it carries
+// the navigation libraries with the toolkit's animation and list views, which the signed-in screens
+// share (about 230 KB), the five faces of the text font (about 65 KB), the QR decoder in the
+// scanner's own chunk (about 41 KB) and the screens themselves.
+//
+// While a size is over its limit the build holds it under a ceiling a little above its size today
+// (`guards`), so that it does not grow; a ceiling is lowered whenever a size falls, and becomes the
+// limit itself once the size is under it, as the whole interface's has.
 //
 //   node scripts/interface-size.mjs [dist] [--check]
 // prints the sizes against the limits; with --check it exits with 1 when a size passes its ceiling.
@@ -31,8 +34,11 @@ import { brotliCompressSync, gzipSync, constants as zlib } from "node:zlib";
 
 export const limits = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1200 };
 
-/** The ceilings while the sizes are over their limits: today's sizes, rounded up. */
-export const guards = { firstScriptKb: 442, firstScriptBrotliKb: 123, wholeInterfaceKb: 1275 };
+/**
+ * The ceilings the build holds: for a size over its limit, its size today rounded up; for one under
+ * it, the limit itself.
+ */
+export const guards = { firstScriptKb: 442, firstScriptBrotliKb: 123, wholeInterfaceKb: 1200 };
 
 const mark = (value, limit) => (value < limit ? "✓" : "✗");
 

@@ -1,14 +1,30 @@
 /**
  * The full-window camera view that reads a card's QR code. Frames are decoded on the machine; the
- * first code read is the only one passed on, and the camera stops when the sheet goes.
+ * first code read is the only one passed on, and the camera stops when the sheet goes. The decoder
+ * is imported here alone, so that it lives in this sheet's chunk and loads when the sheet opens.
  */
-import jsQR from "jsqr";
+import decodeQR, { type Image } from "qr/decode.js";
 import { useEffect, useRef } from "react";
 import { Modal, Pressable, StyleSheet, Text, View } from "react-native";
 import { colors } from "@/theme/colors";
 import { stopCamera } from "./camera";
 
 const SCAN_EVERY_MS = 120;
+
+/**
+ * The text of the QR code in a frame of RGBA pixels, or null when the frame shows none that reads.
+ * The decoder throws when it finds no code: that, like any other failure of the decoder, is only a
+ * frame missed, and the next one is tried.
+ */
+export function readCode(frame: Image): string | null {
+  let text: string;
+  try {
+    text = decodeQR(frame);
+  } catch {
+    return null;
+  }
+  return text.trim() === "" ? null : text;
+}
 
 export function QrScannerSheet(props: {
   stream: MediaStream;
@@ -38,11 +54,11 @@ export function QrScannerSheet(props: {
         canvas.height = v.videoHeight;
         drawing.drawImage(v, 0, 0);
         const frame = drawing.getImageData(0, 0, canvas.width, canvas.height);
-        const code = jsQR(frame.data, frame.width, frame.height, { inversionAttempts: "dontInvert" });
-        if (code && code.data.trim() !== "") {
+        const text = readCode(frame);
+        if (text !== null) {
           stopped = true;
           stopCamera(stream);
-          onRead.current(code.data);
+          onRead.current(text);
           return;
         }
       }
