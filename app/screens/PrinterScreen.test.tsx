@@ -58,8 +58,9 @@ describe("printer screen", () => {
       fireEvent.click(screen.getByText("Ajouter"));
       await screen.findByText("Imprimantes");
     }
-    expect(screen.getByText("Caisse · 80mm")).toBeTruthy();
-    expect(screen.getByText("VID:1046 PID:20497 · 80mm")).toBeTruthy();
+    // The list shows a saved printer once its save has gone through.
+    expect(await screen.findByText("Caisse · 80mm")).toBeTruthy();
+    expect(await screen.findByText("VID:1046 PID:20497 · 80mm")).toBeTruthy();
     expect(storedPrinters().map(({ id, ...rest }) => rest)).toEqual([
       { name: "Caisse", type: "USB", widthMM: 80, windowsPrinterName: "Caisse" },
       { name: "POS-80", type: "USB", widthMM: 80, vendorId: "1046", productId: "20497" },
