@@ -54,7 +54,6 @@ export function startStartupTasks(): Promise<unknown> {
 /** Whether the translations can be used; a failure of the fonts or of the translations still lets the till draw. */
 function useStartupTasks(): { isI18nReady: boolean } {
   const [isI18nReady, setI18nReady] = useState(() => i18n.isInitialized);
-  // biome-ignore lint/correctness/useExhaustiveDependencies: started once, on the first mount
   useEffect(() => {
     let active = true;
     startStartupTasks().then(

@@ -9,12 +9,14 @@
 //
 // KB here are 1024 bytes.
 //
-// The first script is not under its limits yet, and the build cannot put it there on its own: it
-// holds what the sign-in screen needs to draw and to sign in, and its libraries alone come to about
-// 375 KB of it (React DOM about 200 KB, the toolkit's views, styles and press handling about 70 KB,
-// i18next about 49 KB, axios with apisauce about 48 KB); with the sign-in screens, the session, the
-// client, the shared data's public load and the start-up tasks it is about 438 KB (about 121.7 KB
-// Brotli). The registration screen, seldom opened, is a chunk of its own.
+// The first script is under its Brotli limit but not yet under its plain one, and the build cannot
+// put it there on its own: it holds what the sign-in screen needs to draw and to sign in, and its
+// libraries alone come to about 370 KB of it (React DOM about 200 KB, the toolkit's views, styles
+// and press handling about 70 KB, i18next about 49 KB, axios with apisauce about 48 KB); with the
+// sign-in screens, the session, the client, the shared data's public load and the start-up tasks it
+// is about 431 KB (about 119.7 KB Brotli). The registration screen, seldom opened, and the drawing
+// of the alert box (with the toolkit's modal, fetched as soon as the first screen is up) are chunks
+// of their own.
 //
 // The whole interface is under its limit, at about 1170 KB: besides the first script it carries
 // the navigation libraries with the toolkit's animation and list views, which the signed-in screens
@@ -38,7 +40,7 @@ export const limits = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInter
  * The ceilings the build holds: for a size over its limit, its size today rounded up; for one under
  * it, the limit itself.
  */
-export const guards = { firstScriptKb: 438, firstScriptBrotliKb: 122, wholeInterfaceKb: 1200 };
+export const guards = { firstScriptKb: 431, firstScriptBrotliKb: 120, wholeInterfaceKb: 1200 };
 
 const mark = (value, limit) => (value < limit ? "✓" : "✗");
 

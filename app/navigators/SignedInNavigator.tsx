@@ -1,6 +1,5 @@
-import { NavigationContainer } from "@react-navigation/native";
+import { DefaultTheme, NavigationContainer } from "@react-navigation/native";
 import { TicketTextSheet } from "@/components/TicketTextSheet";
-import { useAppTheme } from "@/theme/context";
 import type { NavigationProps } from "./AppNavigator";
 import { AppStack } from "./AppStack";
 import { navigationRef } from "./navigationUtilities";
@@ -10,13 +9,13 @@ import { navigationRef } from "./navigationUtilities";
  * (only printing opens it).
  */
 export function SignedInNavigator(props: NavigationProps) {
-  const { navTheme } = useAppTheme();
   return (
     <>
       <TicketTextSheet />
       <NavigationContainer
         ref={navigationRef}
-        theme={navTheme}
+        // The navigation toolkit's own light theme: the screens draw their colours themselves.
+        theme={DefaultTheme}
         documentTitle={{ enabled: false }}
         linking={props.linking}
         initialState={props.initialState}

@@ -1,11 +1,8 @@
-import { DefaultTheme, type Theme as NavTheme } from "@react-navigation/native";
 import { createContext, type PropsWithChildren, useContext, useEffect, useMemo } from "react";
 import { lightTheme, themed as themedWith } from "./theme";
 import type { Theme, ThemeContexts, ThemedStyleInput } from "./types";
 
 export interface ThemeContextValue {
-  /** The navigation toolkit's theme (its default light theme). */
-  navTheme: NavTheme;
   theme: Theme;
   themeContext: ThemeContexts;
   themed: <T>(style: ThemedStyleInput<T>) => T;
@@ -17,7 +14,6 @@ const ThemeContext = createContext<ThemeContextValue | null>(null);
 export function ThemeProvider({ children }: PropsWithChildren) {
   const value = useMemo<ThemeContextValue>(
     () => ({
-      navTheme: DefaultTheme,
       theme: lightTheme,
       themeContext: "light",
       themed: <T,>(style: ThemedStyleInput<T>) => themedWith(style, lightTheme),

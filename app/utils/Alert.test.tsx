@@ -1,7 +1,12 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { AlertHost } from "@/components/AlertHost";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { AlertHost, loadAlertDrawing } from "@/components/AlertHost";
 import { Alert, dismissAlert, getCurrent } from "./Alert";
+
+// The box's code is its own chunk: here it is there before the first alert, as in the till.
+beforeAll(async () => {
+  await loadAlertDrawing();
+});
 
 afterEach(() => {
   act(() => dismissAlert());
@@ -73,6 +78,16 @@ describe("alerts", () => {
     for (const button of screen.getAllByRole("button")) {
       expect(getComputedStyle(button).width).toBe("100%");
     }
+  });
+
+  it("shows an alert raised before the box's code has arrived once it has", async () => {
+    vi.resetModules();
+    const host = await import("@/components/AlertHost");
+    const alerts = await import("./Alert");
+    render(<host.AlertHost />);
+    act(() => alerts.Alert.alert("Hors ligne"));
+    expect(await screen.findByText("Hors ligne")).toBeTruthy();
+    act(() => alerts.dismissAlert());
   });
 
   it("prompt shows nothing and warns", () => {
