@@ -35,7 +35,7 @@ export const linking: LinkingOptions<AppStackParamList> = {
   },
 };
 
-let fontsStarted = false;
+let started: Promise<unknown> | null = null;
 
 /**
  * Starts the fonts and the translations, once however often it is called. The entry calls it
@@ -44,11 +44,11 @@ let fontsStarted = false;
  * document) swap in when they arrive and never hold the first paint back.
  */
 export function startStartupTasks(): Promise<unknown> {
-  if (!fontsStarted) {
-    fontsStarted = true;
+  if (!started) {
     void loadFonts();
+    started = initI18n();
   }
-  return initI18n();
+  return started;
 }
 
 /** Whether the translations can be used; a failure of the fonts or of the translations still lets the till draw. */

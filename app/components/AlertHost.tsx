@@ -32,10 +32,9 @@ export function loadAlertDrawing(): Promise<AlertDrawing> {
 export function AlertHost() {
   const alert = useSyncExternalStore(subscribe, getCurrent, getCurrent);
   const [Drawing, setDrawing] = useState<AlertDrawing | null>(() => drawing);
-  const waiting = Drawing === null && (alert !== null || drawing === null);
-  // biome-ignore lint/correctness/useExhaustiveDependencies: asks again only while an alert waits
+  // biome-ignore lint/correctness/useExhaustiveDependencies: asked at the mount, and again with each alert while it is missing
   useEffect(() => {
-    if (!waiting) return;
+    if (Drawing) return;
     let active = true;
     loadAlertDrawing().then(
       (loaded) => active && setDrawing(() => loaded),
