@@ -3,6 +3,7 @@ import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
 import { indexImports } from "./scripts/barrelImports.ts";
+import { startupShell } from "./scripts/startupShell.ts";
 
 const extensions = [
   ".web.tsx",
@@ -179,6 +180,7 @@ export default defineConfig({
   plugins: [
     react(),
     preloadFonts(),
+    startupShell(root),
     axiosModules(root),
     screensImport(),
     apisauceModule(),

@@ -1,7 +1,7 @@
 import type { LinkingOptions } from "@react-navigation/native";
 import { useEffect, useState } from "react";
-import { StatusBar } from "react-native";
-import { initialWindowMetrics, SafeAreaProvider } from "react-native-safe-area-context";
+import { StatusBar, StyleSheet, View } from "react-native";
+import { initialWindowMetrics, type Metrics, SafeAreaProvider } from "react-native-safe-area-context";
 import { AlertHost } from "@/components/AlertHost";
 import { UpdateGate } from "@/components/UpdateGate";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
@@ -71,6 +71,26 @@ function useStartupTasks(): { isI18nReady: boolean } {
   return { isI18nReady };
 }
 
+/**
+ * The window's metrics for the first render. A page knows none before it is laid out, and without
+ * them the safe-area provider draws nothing until it has measured, one render later. A till's
+ * window has no insets: the provider starts from none and the window's size, then corrects them
+ * from its own measure.
+ */
+function startMetrics(): Metrics {
+  if (initialWindowMetrics) return initialWindowMetrics;
+  const hasWindow = typeof window !== "undefined";
+  return {
+    frame: {
+      x: 0,
+      y: 0,
+      width: hasWindow ? window.innerWidth : 0,
+      height: hasWindow ? window.innerHeight : 0,
+    },
+    insets: { top: 0, right: 0, bottom: 0, left: 0 },
+  };
+}
+
 /** The root of the interface: mounts the providers once the navigation state and the translations are there (at the first render when the entry has started them). */
 export function App() {
   const {
@@ -79,11 +99,12 @@ export function App() {
     isRestored: isNavigationStateRestored,
   } = useNavigationPersistence(navigationStorage, NAVIGATION_PERSISTENCE_KEY);
   const { isI18nReady } = useStartupTasks();
+  const [metrics] = useState(startMetrics);
 
   if (!isNavigationStateRestored || !isI18nReady) return null;
 
   return (
-    <SafeAreaProvider initialMetrics={initialWindowMetrics}>
+    <SafeAreaProvider initialMetrics={metrics}>
       <StatusBar barStyle="dark-content" />
       <KeyboardProvider>
         <AuthProvider>
@@ -108,3 +129,19 @@ export function App() {
 }
 
 export default App;
+
+const rootStyles = StyleSheet.create({ root: { flex: 1, pointerEvents: "box-none" } });
+
+/**
+ * What the entry mounts: the root in two filling views that let presses through, the way the
+ * toolkit's application registry mounts one, without the registry itself.
+ */
+export function AppRoot() {
+  return (
+    <View style={rootStyles.root}>
+      <View style={rootStyles.root}>
+        <App />
+      </View>
+    </View>
+  );
+}

@@ -1,6 +1,5 @@
-import { StyleSheet, View } from "react-native";
 import { render } from "react-native-web";
-import { App, startStartupTasks } from "./app";
+import { AppRoot, startStartupTasks } from "./app";
 
 // Page-wide handlers that must exist before the first render (such as the background handler of
 // notification presses) are installed here, above the mounting of the root.
@@ -11,16 +10,8 @@ if (import.meta.env.VITE_E2E_HOOKS === "1") void import("./e2eHooks");
 // Started before the root is mounted, so that its first render can already draw the screen.
 void startStartupTasks();
 
-// The root is mounted the way the toolkit's application registry mounts one (two filling views
-// that let presses through), without the registry itself.
-const styles = StyleSheet.create({ root: { flex: 1, pointerEvents: "box-none" } });
+// The entry document may already show the sign-in as drawn at build time; the first commit of
+// the root replaces it by the live screen.
 const rootTag = document.getElementById("root");
 if (!rootTag) throw new Error("the entry document has no #root element");
-render(
-  <View style={styles.root}>
-    <View style={styles.root}>
-      <App />
-    </View>
-  </View>,
-  rootTag,
-);
+render(<AppRoot />, rootTag);

@@ -3,6 +3,8 @@
 declare module "react-native-web" {
   import type { ReactElement } from "react";
   export function render(element: ReactElement, root: Element): unknown;
+  // The style sheet's text as rendered so far (also where no page exists, as at build time).
+  export const StyleSheet: { getSheet(): { id: string; textContent: string } };
 }
 
 // The toolkit's colour parser: a CSS colour text as 0xRRGGBBAA, or null when it is none.

@@ -9,23 +9,22 @@
 //
 // KB here are 1024 bytes.
 //
-// The first script is under its Brotli limit but not yet under its plain one, and the build cannot
-// put it there on its own: it holds what the sign-in screen needs to draw and to sign in, and its
-// libraries alone come to about 370 KB of it (React DOM about 200 KB, the toolkit's views, styles
-// and press handling about 70 KB, i18next about 49 KB, axios with apisauce about 48 KB); with the
-// sign-in screens, the session, the client, the shared data's public load and the start-up tasks it
-// is about 431 KB (about 119.7 KB Brotli). The registration screen, seldom opened, and the drawing
-// of the alert box (with the toolkit's modal, fetched as soon as the first screen is up) are chunks
-// of their own.
+// The first script is under both its limits, at about 382 KB (105 KB Brotli). It holds what the
+// sign-in screen needs to draw: React DOM (about 200 KB), the toolkit's views, styles and press
+// handling (about 70 KB), i18next (about 49 KB), the sign-in screens, the session and the start-up
+// tasks. The HTTP engine (apisauce with axios, about 50 KB) is a chunk that the client asks for as
+// soon as it is made, so it is there before any request; the registration screen, seldom opened,
+// and the drawing of the alert box are chunks of their own.
 //
-// The whole interface is under its limit, at about 1170 KB: besides the first script it carries
+// The whole interface is under its limit, at about 1188 KB: besides the first script it carries
 // the navigation libraries with the toolkit's animation and list views, which the signed-in screens
 // share (about 230 KB), the five faces of the text font (about 65 KB), the QR decoder in the
-// scanner's own chunk (about 41 KB) and the screens themselves.
+// scanner's own chunk (about 41 KB), the screens themselves, and in the entry document the sign-in
+// as drawn at build time (about 14 KB).
 //
 // While a size is over its limit the build holds it under a ceiling a little above its size today
 // (`guards`), so that it does not grow; a ceiling is lowered whenever a size falls, and becomes the
-// limit itself once the size is under it, as the whole interface's has.
+// limit itself once the size is under it, as all three have.
 //
 //   node scripts/interface-size.mjs [dist] [--check]
 // prints the sizes against the limits; with --check it exits with 1 when a size passes its ceiling.
@@ -40,7 +39,7 @@ export const limits = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInter
  * The ceilings the build holds: for a size over its limit, its size today rounded up; for one under
  * it, the limit itself.
  */
-export const guards = { firstScriptKb: 431, firstScriptBrotliKb: 120, wholeInterfaceKb: 1200 };
+export const guards = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1200 };
 
 const mark = (value, limit) => (value < limit ? "✓" : "✗");
 

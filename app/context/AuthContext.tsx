@@ -11,6 +11,7 @@ import {
   useLayoutEffect,
   useMemo,
   useRef,
+  useState,
 } from "react";
 import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n";
@@ -107,13 +108,15 @@ export function AuthProvider({ children }: PropsWithChildren) {
   const [organizationText] = useStorageString(StorageKeys.organization);
   // Guarded: the restore runs once, whatever happens to the tokens afterwards.
   const restore = useRef<Promise<void> | null>(null);
+  // With no session stored there is nothing to restore: the sign-in is drawn at the first render.
+  const [nothingToRestore] = useState(() => storedRefreshToken() === null);
   const { data: isAuthResolved } = useLoad(
     () => {
       restore.current ??= restoreSession();
       return restore.current.then(() => true);
     },
     [],
-    { initial: false },
+    { initial: nothingToRestore },
   );
 
   const currentUser = useMemo(() => parseUser(userText), [userText]);

@@ -1,5 +1,7 @@
+import * as apisauce from "apisauce";
+import type { AxiosAdapter } from "axios";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiClient, getApiErrorMessage, LARGE_ANSWER, unwrap } from "./api";
+import { ApiClient, getApiErrorMessage, type HttpEngine, LARGE_ANSWER, unwrap } from "./api";
 import { type RecordedRequest, startTestServer, type TestServer, unusedBaseURL } from "./testing/httpServer";
 
 let server: TestServer;
@@ -218,5 +220,69 @@ describe("error text", () => {
   it("falls back to the given text, else Unknown error", () => {
     expect(getApiErrorMessage({ data: undefined, problem: null })).toBe("Unknown error");
     expect(getApiErrorMessage({ data: "", problem: null }, "Autre")).toBe("Autre");
+  });
+});
+
+describe("HTTP engine fetched on its own", () => {
+  /** An adapter that answers every request with its full address, in the order they go out. */
+  function echoAdapter() {
+    const sent: string[] = [];
+    const adapter: AxiosAdapter = async (config) => {
+      const address = `${config.method} ${config.baseURL}${config.url}`;
+      sent.push(address);
+      return { data: { address }, status: 200, statusText: "OK", headers: {}, config };
+    };
+    return { adapter, sent };
+  }
+
+  it("starts fetching when the client is made and sends what waited, in order, once it arrives", async () => {
+    let arrive: (engine: HttpEngine) => void = () => {};
+    const loadEngine = vi.fn(() => new Promise<HttpEngine>((resolve) => (arrive = resolve)));
+    const { adapter, sent } = echoAdapter();
+    const client = new ApiClient({ baseURL: "http://first", adapter, loadEngine });
+    expect(loadEngine).toHaveBeenCalledTimes(1);
+
+    const early = client.get<{ address: string }>("/a");
+    client.setBaseURL("http://second");
+    const later = [client.post("/b", { n: 1 }), client.delete("/c")];
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(sent).toEqual([]);
+
+    arrive(apisauce);
+    const answer = await early;
+    await Promise.all(later);
+
+    expect([answer.ok, answer.data?.address]).toEqual([true, "get http://first/a"]);
+    expect(sent).toEqual(["get http://first/a", "post http://second/b", "delete http://second/c"]);
+    await client.get("/d");
+    expect(sent.at(-1)).toBe("get http://second/d");
+    expect(loadEngine).toHaveBeenCalledTimes(1);
+  });
+
+  it("answers NETWORK_ERROR while the engine cannot be fetched, and asks for it again on the next request", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const loadEngine = vi
+      .fn<() => Promise<HttpEngine>>()
+      .mockRejectedValueOnce(new TypeError("Failed to fetch dynamically imported module"))
+      .mockResolvedValue(apisauce);
+    const { adapter, sent } = echoAdapter();
+    const client = new ApiClient({ baseURL: "http://till", adapter, loadEngine });
+
+    const failed = await Promise.all([client.get("/a"), client.post("/b")]);
+
+    for (const answer of failed) {
+      expect(answer).toMatchObject({ ok: false, problem: "NETWORK_ERROR" });
+      expect(answer.status).toBeUndefined();
+      expect(answer.data).toBeUndefined();
+      expect(getApiErrorMessage(answer)).toBe("NETWORK_ERROR");
+    }
+    expect(loadEngine).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledTimes(1);
+
+    const answer = await client.get("/c");
+    expect(answer.ok).toBe(true);
+    expect(sent).toEqual(["get http://till/c"]);
+    expect(loadEngine).toHaveBeenCalledTimes(2);
+    warn.mockRestore();
   });
 });

@@ -3,15 +3,14 @@
  * for every request waiting on it, and repeats each request that met a 401 once. It never throws on
  * an HTTP failure: every operation resolves to an `ApiResponse`; service functions call it through
  * `endpoint`, which turns a failure into an error and unwraps the answer's envelope.
+ *
+ * Its HTTP engine (apisauce, with axios under it) is a chunk of its own, kept out of the first
+ * script: a client starts fetching it as soon as it is made (the page's client while the first
+ * screen draws), and a request made before it has arrived waits for it.
  */
 
-import {
-  type ApisauceInstance,
-  create,
-  type PROBLEM_CODE,
-  type ApiResponse as SauceResponse,
-} from "apisauce";
-import type { AxiosAdapter, AxiosRequestConfig } from "axios";
+import type { ApisauceInstance, PROBLEM_CODE, ApiResponse as SauceResponse } from "apisauce";
+import type { AxiosAdapter, AxiosError, AxiosRequestConfig } from "axios";
 import { API_URL } from "@/config";
 import type { OrganizationSummary } from "@/models/auth";
 
@@ -49,12 +48,33 @@ type Method = "get" | "delete" | "post" | "put" | "patch";
 
 export const REQUEST_TIMEOUT_MS = 10000;
 
+/** What the client takes from its HTTP engine's module. */
+export type HttpEngine = Pick<typeof import("apisauce"), "create">;
+
 export interface ApiClientConfig {
   baseURL: string;
   timeout?: number;
   /** Replaces the HTTP layer (tests). */
   adapter?: AxiosAdapter;
+  /** Replaces the fetching of the HTTP engine's chunk (tests). */
+  loadEngine?: () => Promise<HttpEngine>;
 }
+
+const loadHttpEngine = (): Promise<HttpEngine> => import("apisauce");
+
+/**
+ * The answer to a request that found no engine (its chunk could not be fetched): what apisauce
+ * gives when no connection is to be had.
+ */
+function engineUnreachable<T>(cause: unknown): ApiResponse<T> {
+  return {
+    ok: false,
+    problem: "NETWORK_ERROR",
+    originalError: new Error("Network Error", { cause }) as AxiosError<T>,
+  };
+}
+
+type Engine = { sauce: ApisauceInstance } | { failure: unknown };
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -65,24 +85,54 @@ function nonEmptyString(value: unknown): value is string {
 }
 
 export class ApiClient {
-  private readonly sauce: ApisauceInstance;
+  private readonly config: ApiClientConfig;
+  private baseURL: string;
+  /** The engine's fetch, once started; a failed one is forgotten so that the next request asks again. */
+  private engine: Promise<Engine> | null = null;
   private accessToken: string | null = null;
   private refreshToken: string | null = null;
   private handlers: AuthHandlers = {};
   private refreshInFlight: Promise<boolean> | null = null;
 
   constructor(config: ApiClientConfig) {
-    this.sauce = create({
-      baseURL: config.baseURL,
-      timeout: config.timeout ?? REQUEST_TIMEOUT_MS,
-      headers: { Accept: "application/json", "Content-Type": "application/json" },
-      ...(config.adapter ? { adapter: config.adapter } : {}),
-    });
+    this.config = config;
+    this.baseURL = config.baseURL;
+    void this.sauce();
   }
 
-  /** Points the client at another back-end (tests and tools). */
+  /** Points the client at another back-end (tests and tools): every request made from now on. */
   setBaseURL(baseURL: string): void {
-    this.sauce.setBaseURL(baseURL);
+    this.baseURL = baseURL;
+  }
+
+  /**
+   * The engine, or why it could not be had. Every request awaits the same attempt, so requests go
+   * out in the order they were made, whether or not they had to wait for it.
+   */
+  private async sauce(): Promise<Engine> {
+    if (!this.engine) this.engine = this.startEngine();
+    const attempt = this.engine;
+    const result = await attempt;
+    if ("failure" in result && this.engine === attempt) this.engine = null;
+    return result;
+  }
+
+  private async startEngine(): Promise<Engine> {
+    const { adapter, loadEngine = loadHttpEngine, timeout = REQUEST_TIMEOUT_MS } = this.config;
+    try {
+      const { create } = await loadEngine();
+      return {
+        sauce: create({
+          baseURL: this.baseURL,
+          timeout,
+          headers: { Accept: "application/json", "Content-Type": "application/json" },
+          ...(adapter ? { adapter } : {}),
+        }),
+      };
+    } catch (failure) {
+      console.warn("[api] the HTTP engine could not be fetched", failure);
+      return { failure };
+    }
   }
 
   /** Replaces the handlers and the token pair held in memory (an absent token becomes null). */
@@ -139,10 +189,15 @@ export class ApiClient {
     arg: unknown,
     config: AxiosRequestConfig,
   ): Promise<ApiResponse<T>> {
+    // The back-end of the moment the request is made, even when it waits for the engine.
+    const sent: AxiosRequestConfig = { baseURL: this.baseURL, ...config };
+    const engine = await this.sauce();
+    if ("failure" in engine) return engineUnreachable<T>(engine.failure);
+    const { sauce } = engine;
     const response =
       method === "get" || method === "delete"
-        ? await this.sauce[method]<T>(path, (arg ?? {}) as object, config)
-        : await this.sauce[method]<T>(path, arg, config);
+        ? await sauce[method]<T>(path, (arg ?? {}) as object, sent)
+        : await sauce[method]<T>(path, arg, sent);
     if (response.status === null || response.status === undefined) delete response.status;
     return response;
   }
