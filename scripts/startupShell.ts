@@ -5,6 +5,8 @@ export interface RenderedShell {
   languages: string[];
   markup: Record<string, string>;
   css: string;
+  /** The weight of each text face, by family name. */
+  weights: Record<string, number>;
   storageKeys: { languageTag: string; refreshToken: string };
   /** The source of the function that picks the language, or null for no drawing. */
   chooseLanguage: string;
@@ -103,8 +105,9 @@ r.appendChild(c);document.documentElement.lang=l;
 /**
  * The entry document with the drawing, its style sheet and the chooser. The text faces are not
  * declared here: text whose face is still loading does not count as content for the web view,
- * which holds the first paint back until it has some. The drawing shows in the fallback face,
- * and the first script's faces swap in when they are there.
+ * which holds the first paint back until it has some. The drawing shows in the page's sans-serif
+ * face, at the weight of the face each text names, and the first script's faces swap in when they
+ * are there.
  */
 export function withStartupShell(html: string, shell: RenderedShell): string {
   const markup = Object.fromEntries(
@@ -113,12 +116,19 @@ export function withStartupShell(html: string, shell: RenderedShell): string {
   const { templates, texts } = shellTemplates(shell.languages, markup);
   const rootTag = '<div id="root"></div>';
   if (!html.includes(rootTag)) throw new Error(`the entry document has no ${rootTag}`);
+  const weights = Object.entries(shell.weights).map(
+    ([family, weight]) =>
+      `#root>[inert] [style*="font-family:${family}"]{font-family:sans-serif!important;font-weight:${weight}}`,
+  );
   const css = usedRules(shell.css, Object.values(markup));
   const tags = Object.entries(templates)
     .map(([id, content]) => `<template id="startup-shell-${id}">${content}</template>`)
     .join("");
   return html
-    .replace("</head>", `<style id="react-native-stylesheet">${css}</style></head>`)
+    .replace(
+      "</head>",
+      `<style id="react-native-stylesheet">${css}</style><style>${weights.join("")}</style></head>`,
+    )
     .replace(rootTag, `${rootTag}${tags}<script>${chooserScript(shell, texts)}</script>`);
 }
 

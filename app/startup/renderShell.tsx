@@ -2,6 +2,7 @@ import { renderToString } from "react-dom/server";
 import { StyleSheet } from "react-native-web";
 import { AppRoot, startStartupTasks } from "@/app";
 import { FALLBACK_LANGUAGE, i18n, supportedLanguageOptions } from "@/i18n/i18n";
+import { customFontsToLoad } from "@/theme/typography";
 import { StorageKeys } from "@/utils/storage/keys";
 import { startupShellLanguage } from "./shellChoice";
 
@@ -25,6 +26,9 @@ export async function renderStartupShell() {
     languages,
     markup,
     css: StyleSheet.getSheet().textContent,
+    weights: Object.fromEntries(
+      Object.entries(customFontsToLoad).map(([family, face]) => [family, face.weight]),
+    ),
     storageKeys: { languageTag: StorageKeys.languageTag, refreshToken: StorageKeys.refreshToken },
     chooseLanguage: startupShellLanguage.toString(),
   };
