@@ -66,15 +66,7 @@ describe("the drawing's templates and style sheet", () => {
       ".css-text-1kstuq4{border:0 solid black;}",
     ].join("\n");
     const kept = usedRules(css, ['<div class="r-flex-13awgt0 x"><b class="css-text-1kstuq4">a</b></div>']);
-    expect(kept.split("\n")).toEqual([
-      '[stylesheet-group="0"]{}',
-      "body{margin:0px;}",
-      "@supports (color:mark) {",
-      "  :host, :root { --rnw-mark: mark; }",
-      "}",
-      ".r-flex-13awgt0{flex:1;}",
-      ".css-text-1kstuq4{border:0 solid black;}",
-    ]);
+    expect(kept).toBe(css.replace(".r-unused-1abc{color:red;}\n", ""));
   });
 });
 

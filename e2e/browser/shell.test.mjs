@@ -43,6 +43,15 @@ function rootOutline(page) {
   });
 }
 
+/** Opens the page afresh (nothing stored) with the first script held back. */
+async function openWithoutFirstScript(page, url) {
+  await page.goto(url);
+  await waitForInterface(page);
+  await page.evaluate(() => localStorage.clear());
+  await page.route(FIRST_SCRIPT, (route) => route.abort());
+  await page.reload();
+}
+
 /** What the root shows while the first script is held back. */
 function drawing(page) {
   return page.evaluate(() => {
@@ -95,12 +104,8 @@ describe("interface shell", () => {
 
   it("shows the sign-in of the page's language before the first script has run, inert", async () => {
     const { page, url } = ui;
-    await page.goto(url);
-    await waitForInterface(page);
-    await page.evaluate(() => localStorage.clear());
-    await page.route(FIRST_SCRIPT, (route) => route.abort());
+    await openWithoutFirstScript(page, url);
     try {
-      await page.reload();
       const english = await drawing(page);
       assert.match(english.text, /connexion.*Password.*Open session/u);
       assert.deepEqual({ ...english, text: undefined }, { text: undefined, inert: true, ids: 0, lang: "en" });
@@ -123,11 +128,7 @@ describe("interface shell", () => {
 
   it("replaces the drawing by the live sign-in in one step, drawn the same", async () => {
     const { page, url } = ui;
-    await page.goto(url);
-    await waitForInterface(page);
-    await page.evaluate(() => localStorage.clear());
-    await page.route(FIRST_SCRIPT, (route) => route.abort());
-    await page.reload();
+    await openWithoutFirstScript(page, url);
     const drawn = await rootOutline(page);
     await page.unroute(FIRST_SCRIPT);
 
