@@ -7,7 +7,9 @@ export interface RenderedShell {
   css: string;
   /** The weight of each text face, by family name. */
   weights: Record<string, number>;
-  storageKeys: { languageTag: string; refreshToken: string };
+  storageKeys: { languageTag: string; refreshToken: string; authEmail: string };
+  /** The storage key of each field (by test id) that shows a stored text. */
+  storedFields: Record<string, string>;
   /** The source of the function that picks the language, or null for no drawing. */
   chooseLanguage: string;
 }
@@ -18,10 +20,13 @@ const TEXT_MARK = "\uE000";
 /**
  * The drawing made inert for the short time it is shown: a press or a key on it would be lost
  * when the live screen replaces it, so it takes none, and test ids, element ids and label links
- * stay the live screen's alone.
+ * stay the live screen's alone. A field that shows a stored text is marked with its storage key
+ * instead, for the chooser to fill in.
  */
-export function inertMarkup(markup: string): string {
-  return markup.replace(/ (?:data-testid|id|for|autofocus)="[^"]*"/g, "");
+export function inertMarkup(markup: string, storedFields: Record<string, string> = {}): string {
+  return markup.replace(/ (data-testid|id|for|autofocus)="([^"]*)"/g, (_, name: string, value: string) =>
+    name === "data-testid" && storedFields[value] ? ` data-stored="${storedFields[value]}"` : "",
+  );
 }
 
 function unescapeText(text: string): string {
@@ -92,11 +97,12 @@ export function usedRules(css: string, markup: string[]): string {
 export function chooserScript(shell: RenderedShell, texts: Record<string, string[]>): string {
   return `(function(){try{
 var s=window.localStorage,k=${JSON.stringify(shell.storageKeys)},x=${JSON.stringify(texts)};
-var l=(${shell.chooseLanguage})({languageTag:s.getItem(k.languageTag),refreshToken:s.getItem(k.refreshToken)},navigator.languages||[navigator.language],location.pathname,${JSON.stringify(shell.languages)});
+var l=(${shell.chooseLanguage})({languageTag:s.getItem(k.languageTag),refreshToken:s.getItem(k.refreshToken),authEmail:s.getItem(k.authEmail)},navigator.languages||[navigator.language],location.pathname,${JSON.stringify(shell.languages)});
 var t=l&&(document.getElementById("startup-shell-"+l)||document.getElementById("startup-shell-shared")),r=document.getElementById("root");
 if(!t||!r||r.firstChild)return;
 var c=t.content.cloneNode(true),w=document.createTreeWalker(c,NodeFilter.SHOW_TEXT),n,m;
 while((n=w.nextNode()))if((m=/^\\uE000(\\d+)$/.exec(n.nodeValue))&&x[l])n.nodeValue=x[l][+m[1]];
+c.querySelectorAll("[data-stored]").forEach(function(f){var v=s.getItem(f.getAttribute("data-stored"));f.removeAttribute("data-stored");if(v){f.value=v;f.setAttribute("value",v);}});
 if(c.firstElementChild)c.firstElementChild.setAttribute("inert","");
 r.appendChild(c);document.documentElement.lang=l;
 }catch(e){}})();`;
@@ -111,7 +117,7 @@ r.appendChild(c);document.documentElement.lang=l;
  */
 export function withStartupShell(html: string, shell: RenderedShell): string {
   const markup = Object.fromEntries(
-    shell.languages.map((language) => [language, inertMarkup(shell.markup[language])]),
+    shell.languages.map((language) => [language, inertMarkup(shell.markup[language], shell.storedFields)]),
   );
   const { templates, texts } = shellTemplates(shell.languages, markup);
   const rootTag = '<div id="root"></div>';

@@ -29,7 +29,13 @@ export async function renderStartupShell() {
     weights: Object.fromEntries(
       Object.entries(customFontsToLoad).map(([family, face]) => [family, face.weight]),
     ),
-    storageKeys: { languageTag: StorageKeys.languageTag, refreshToken: StorageKeys.refreshToken },
+    storageKeys: {
+      languageTag: StorageKeys.languageTag,
+      refreshToken: StorageKeys.refreshToken,
+      authEmail: StorageKeys.authEmail,
+    },
+    // The sign-in's fields that show a stored text, by test id: the drawing shows it too.
+    storedFields: { "login-organization": StorageKeys.organizationCode },
     chooseLanguage: startupShellLanguage.toString(),
   };
 }

@@ -26,14 +26,21 @@ describe("the language of the start-up drawing", () => {
     "matches the interface's own start for $languageTag, $device at $path",
     ({ languageTag, device, path }) => {
       const expected = guestRouteOfPath(path) === "Login" ? pickInitialLanguage(languageTag, device) : null;
-      const stored = { languageTag, refreshToken: null };
+      const stored = { languageTag, refreshToken: null, authEmail: "" };
       expect(startupShellLanguage(stored, device, path, LANGUAGES)).toBe(expected);
       expect(inline(stored, device, path, LANGUAGES)).toBe(expected);
     },
   );
 
-  it("draws nothing when a session is stored: the signed-in screens come first", () => {
-    expect(inline({ languageTag: "fr", refreshToken: "r1" }, ["fr"], "/", LANGUAGES)).toBeNull();
+  it.each([
+    { case: "a session is stored: the signed-in screens come first", refreshToken: "r1", authEmail: null },
+    {
+      case: "an e-mail is left typed: the form shows no required text",
+      refreshToken: null,
+      authEmail: "a@b.mg",
+    },
+  ])("draws nothing when $case", ({ refreshToken, authEmail }) => {
+    expect(inline({ languageTag: "fr", refreshToken, authEmail }, ["fr"], "/", LANGUAGES)).toBeNull();
   });
 });
 
@@ -102,6 +109,13 @@ describe("the entry document with the start-up drawing", { timeout: 30_000 }, ()
 
     const english = await entryDocument({}, ["de-DE", "en-GB"]);
     expect(english.document.getElementById("root")?.textContent).toContain("Password");
+  });
+
+  it("shows the stored organisation code in its field", async () => {
+    const { document } = await entryDocument({ "AuthProvider.organizationCode": "brunora-analakely" });
+    const fields = [...document.querySelectorAll<HTMLInputElement>("#root input")];
+    expect(fields.map((field) => field.value)).toEqual(["brunora-analakely", "", ""]);
+    expect(document.querySelector("[data-stored]")).toBeNull();
   });
 
   it("leaves the root empty when a session is stored", async () => {

@@ -43,11 +43,14 @@ function rootOutline(page) {
   });
 }
 
-/** Opens the page afresh (nothing stored) with the first script held back. */
-async function openWithoutFirstScript(page, url) {
+/** Opens the page with only `stored` in its storage and the first script held back. */
+async function openWithoutFirstScript(page, url, stored = {}) {
   await page.goto(url);
   await waitForInterface(page);
-  await page.evaluate(() => localStorage.clear());
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, stored);
   await page.route(FIRST_SCRIPT, (route) => route.abort());
   await page.reload();
 }
@@ -128,7 +131,8 @@ describe("interface shell", () => {
 
   it("replaces the drawing by the live sign-in in one step, drawn the same", async () => {
     const { page, url } = ui;
-    await openWithoutFirstScript(page, url);
+    // A till that has been signed out of keeps its organisation code, which both show.
+    await openWithoutFirstScript(page, url, { "AuthProvider.organizationCode": "brunora-analakely" });
     const drawn = await rootOutline(page);
     await page.unroute(FIRST_SCRIPT);
 
