@@ -46,8 +46,9 @@ describe("start-up", { timeout: 30_000 }, () => {
     await act(async () => result.current.setLanguage("fr"));
     expect(loadString("ignite.languageTag")).toBe("fr");
 
+    // The alert box is drawn by a chunk of its own: the alert shows as soon as it is there.
     act(() => Alert.alert("Erreur", "Stockage indisponible"));
-    expect(screen.getByText("Stockage indisponible")).toBeTruthy();
+    expect(await screen.findByText("Stockage indisponible")).toBeTruthy();
   });
 
   it("a failed translation start counts as ready: texts show their keys", async () => {

@@ -42,6 +42,8 @@ describe("store editor", () => {
     await waitFor(() => expect(getCurrent()?.message).toBe("Impossible de sauvegarder"));
     act(() => dismissAlert());
     hoursReply = ok(null);
+    // The button takes presses again once the failed save has wound up.
+    await waitFor(() => expect(screen.getByTestId("store-save").getAttribute("aria-busy")).toBe("false"));
     fireEvent.click(screen.getByTestId("store-save"));
     await waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
     expect(writes()).toEqual([
