@@ -109,7 +109,7 @@ export function AuthProvider({ children }: PropsWithChildren) {
   // Guarded: the restore runs once, whatever happens to the tokens afterwards.
   const restore = useRef<Promise<void> | null>(null);
   // With no session stored there is nothing to restore: the sign-in is drawn at the first render.
-  const [nothingToRestore] = useState(() => storedRefreshToken() === null);
+  const [nothingToRestore] = useState(() => !refreshToken);
   const { data: isAuthResolved } = useLoad(
     () => {
       restore.current ??= restoreSession();
