@@ -179,6 +179,14 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
               textStyle={styles.clearText}
             />
           ) : null}
+          <HeaderButton
+            label="↻"
+            accessibilityLabel="Recharger le menu"
+            onPress={menuLoad.reload}
+            disabled={menuLoad.loading}
+            style={styles.neutral}
+            textStyle={styles.neutralText}
+          />
           {!target ? (
             <HeaderButton
               label="🧾 Commande"
@@ -189,14 +197,6 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
               textStyle={styles.neutralText}
             />
           ) : null}
-          <HeaderButton
-            label="↻"
-            accessibilityLabel="Recharger le menu"
-            onPress={menuLoad.reload}
-            disabled={menuLoad.loading}
-            style={styles.neutral}
-            textStyle={styles.neutralText}
-          />
           <HeaderButton
             label="↓ Entrée"
             onPress={() => openCash("IN")}
@@ -332,7 +332,11 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
               {append.busy ? (
                 <ActivityIndicator color={colors.palette.white} />
               ) : (
-                <Text style={styles.checkoutLabel}>Ajouter à la commande</Text>
+                <>
+                  <Text style={styles.checkoutCount}>{articleCountText(count)}</Text>
+                  <Text style={styles.checkoutLabel}>Ajouter à la commande</Text>
+                  <Text style={styles.checkoutTotal}>{formatMoney(cartTotal(cart))}</Text>
+                </>
               )}
             </Pressable>
           ) : (

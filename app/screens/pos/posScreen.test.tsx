@@ -179,6 +179,10 @@ describe("till screen", () => {
     await tap("Coca 33 cl");
     expect(cartBar().getByText("2× Coca 33 cl")).toBeTruthy();
     expect(screen.getByText("2 articles")).toBeTruthy();
+    const header = screen.getAllByRole("button").map((b) => b.textContent);
+    expect(["Vider", "↻", "🧾 Commande", "↓ Entrée"].map((label) => header.indexOf(label))).toEqual(
+      [0, 1, 2, 3].map((n) => header.indexOf("Vider") + n),
+    );
     await act(async () => fireEvent.click(screen.getByLabelText("Retirer Coca 33 cl")));
     expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
     await tap("Vider");
@@ -514,6 +518,10 @@ describe("checkout", () => {
     expect(screen.queryByText("🧾 Commande")).toBeNull();
     await tap("Fromage");
     await tap("Coca 33 cl");
+    const append = within(screen.getByTestId("cart-append"));
+    expect(append.getByText("2 articles")).toBeTruthy();
+    expect(append.getByText("Ajouter à la commande")).toBeTruthy();
+    expect(append.getByText(formatMoney(12000), { normalizer: (text) => text })).toBeTruthy();
     await act(async () => {
       fireEvent.click(screen.getByTestId("cart-append"));
       fireEvent.click(screen.getByTestId("cart-append"));
