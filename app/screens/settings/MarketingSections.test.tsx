@@ -43,8 +43,8 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function Harness({ initial }: { initial: AdSlide[] }) {
-  const ads: AdSlides = { slides: initial, loading: false, reload: () => {}, setSlides: () => {} };
+function Harness({ initial, loading = false }: { initial: AdSlide[]; loading?: boolean }) {
+  const ads: AdSlides = { slides: initial, loading, reload: () => {}, setSlides: () => {} };
   return <AdsSection ads={ads} />;
 }
 
@@ -54,6 +54,12 @@ describe("advertisement slides", () => {
     expect(screen.getByText("photo-0.jpg")).toBeTruthy();
     expect(screen.queryByText("+ Vidéo")).toBeNull();
     expect(screen.queryByText("+ Photo")).toBeNull();
+  });
+
+  it("a reload shows the spinner in place of the slides it held", () => {
+    render(<Harness initial={[slide(0)]} loading />);
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    expect(screen.queryByText("photo-0.jpg")).toBeNull();
   });
 
   it("one running upload disables both buttons; the slide is recorded with the count at the press", async () => {

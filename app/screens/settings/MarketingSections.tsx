@@ -182,7 +182,7 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
   return (
     <View style={styles.gap}>
       <Text style={ss.grey}>Ces médias s'affichent en popup au lancement du site.</Text>
-      {ads.loading && ads.slides.length === 0 ? (
+      {ads.loading ? (
         <ActivityIndicator color={RED} />
       ) : (
         ads.slides.map((slide) => (

@@ -1,9 +1,10 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { api } from "@/services/api/api";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { StoreEditor } from "./StoresSection";
+import { StoreEditor, StoreUsersScreen, StoresSection } from "./StoresSection";
 
 let requests: { method: string; path: string; arg: unknown }[];
 let hoursReply: Reply;
@@ -88,5 +89,60 @@ describe("store editor", () => {
     fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
     await waitFor(() => expect(getCurrent()?.title).toBe("Format invalide"));
     expect(writes()).toEqual([]);
+  });
+});
+
+/** A reply held back until the test lets it go. */
+function heldBack() {
+  let release: (reply: Reply) => void = () => {};
+  const promise = new Promise<Reply>((resolve) => {
+    release = resolve;
+  });
+  return { promise, release: (reply: Reply) => release(reply) };
+}
+
+describe("store lists while they reload", () => {
+  it("the store list shows its spinner, not the stores it held, while it is read again", async () => {
+    routeApi(() => ok([{ id: "s1", name: "Port", isActive: true }]));
+    const view = (key: number) => (
+      <StoresSection reloadKey={key} activeStoreId={null} onEdit={vi.fn()} onAccess={vi.fn()} />
+    );
+    const { rerender } = render(view(1));
+    await screen.findByTestId("store-card-Port");
+    const list = heldBack();
+    vi.spyOn(api, "get").mockImplementation((() => list.promise) as never);
+    rerender(view(2));
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    expect(screen.queryByTestId("store-card-Port")).toBeNull();
+    await act(async () => list.release(ok([{ id: "s1", name: "Port", isActive: true }])));
+    expect(screen.getByTestId("store-card-Port")).toBeTruthy();
+  });
+
+  it("a revoked access cannot be revoked twice while the removal and the reload run", async () => {
+    const rivo = { id: "u1", fullName: "Rivo", email: "rivo@port.test", role: "STAFF" };
+    let rows = [{ userId: "u1", user: rivo }];
+    const removal = heldBack();
+    const sent = routeApi((method, path) => {
+      if (path === "/users") return { ok: true, status: 200, data: { result: [rivo] }, problem: null };
+      return ok(rows);
+    }).requests;
+    vi.spyOn(api, "delete").mockImplementation(((path: string) => {
+      sent.push({ method: "delete", path, arg: undefined });
+      return removal.promise;
+    }) as never);
+    render(
+      <TestSafeArea>
+        <StoreUsersScreen storeId="s1" storeName="Port" />
+      </TestSafeArea>,
+    );
+    fireEvent.click(await screen.findByText("Retirer"));
+    act(() => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Retirer")));
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    expect(screen.queryByText("Retirer")).toBeNull();
+    rows = [];
+    await act(async () => removal.release(ok(null)));
+    await screen.findByText("Aucun accès configuré.");
+    expect(sent.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/stores/s1/users/u1"]);
+    expect(sent.filter((r) => r.path === "/stores/s1/users" && r.method === "get")).toHaveLength(2);
   });
 });

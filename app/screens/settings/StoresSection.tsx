@@ -87,7 +87,7 @@ export function StoresSection({
       >
         <Text style={ss.redButtonText}>+ Nouveau magasin</Text>
       </Pressable>
-      {stores.loading && stores.data.length === 0 ? (
+      {stores.loading ? (
         <ActivityIndicator color={RED} />
       ) : stores.data.length === 0 ? (
         <Text style={[ss.grey, styles.center]}>Aucun magasin. Appuyez sur "+ Nouveau magasin".</Text>
@@ -419,22 +419,27 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
     setAdding(false);
     reload();
   });
+  const remove = useAction(async (row: StoreUser) => {
+    try {
+      await removeUserFromStore(storeId, row.userId);
+    } catch {
+      Alert.alert("Erreur", "Impossible de retirer l'accès");
+      return;
+    }
+    reload();
+  });
   const revoke = (row: StoreUser) => {
+    if (remove.busy || lists.loading) return;
     const who = row.user?.fullName ?? row.userId;
     Alert.alert("Retirer l'accès ?", `${who} n'aura plus accès à ${storeName}.`, [
       { text: "Annuler", style: "cancel" },
-      {
-        text: "Retirer",
-        style: "destructive",
-        onPress: () =>
-          void removeUserFromStore(storeId, row.userId).then(reload, () =>
-            Alert.alert("Erreur", "Impossible de retirer l'accès"),
-          ),
-      },
+      { text: "Retirer", style: "destructive", onPress: () => void remove.run(row) },
     ]);
   };
 
-  if (lists.loading && lists.data.rows.length === 0 && lists.data.users.length === 0)
+  // At opening and after every change the list is read again under a full-page spinner, so a row
+  // about to change cannot be pressed a second time.
+  if (lists.loading || remove.busy)
     return (
       <View style={[styles.cream, styles.centerPage]}>
         <ActivityIndicator color={BRAND} />
