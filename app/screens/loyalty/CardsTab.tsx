@@ -10,7 +10,7 @@ import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { CardHistorySheet } from "./CardHistorySheet";
 import { ActionButton, LOYALTY_COLORS, loyaltyStyles, StampProgressBar } from "./loyaltyParts";
-import { cardThreshold, isGiftDue, listCaption, TEXTS } from "./loyaltyRules";
+import { cardHolderLines, cardThreshold, isGiftDue, listCaption, TEXTS } from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
 
 /** "Cartes & Clients": the first 20 cards of a search, each with its history and its sending. */
@@ -94,6 +94,7 @@ export function CardsTab(props: {
         const threshold = cardThreshold(card, k);
         const count = card.currentStampCount ?? 0;
         const due = isGiftDue(card, k);
+        const holder = cardHolderLines(card);
         return (
           <Pressable
             key={card.id}
@@ -105,10 +106,8 @@ export function CardsTab(props: {
             <View style={styles.rowHead}>
               <View style={styles.flex}>
                 <Text style={styles.code}>{card.cardCode}</Text>
-                <Text style={styles.name}>{card.customer?.fullName || "Non assignée"}</Text>
-                {card.customer?.phoneNumber ? (
-                  <Text style={styles.phone}>{card.customer.phoneNumber}</Text>
-                ) : null}
+                <Text style={styles.name}>{holder.name}</Text>
+                {holder.phone ? <Text style={styles.phone}>{holder.phone}</Text> : null}
                 {card.whatsappQueueStatus === "PENDING" ? (
                   <Text style={styles.pending}>📤 WhatsApp en attente d'envoi</Text>
                 ) : card.whatsappQueueStatus === "FAILED" ? (

@@ -2,7 +2,7 @@ import { Image, Pressable, StyleSheet, Text, View } from "react-native";
 import { StepperKeys } from "@/components/StepperKeys";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { colors } from "@/theme/colors";
-import { cardThreshold, isGiftDue, progressPercent } from "./loyaltyRules";
+import { cardHolderLines, cardThreshold, isGiftDue, progressPercent } from "./loyaltyRules";
 
 export const LOYALTY_COLORS = {
   tint: colors.tint,
@@ -71,13 +71,14 @@ export function CardSummary(props: { card: LoyaltyCard; k: number }) {
   const threshold = cardThreshold(card, props.k);
   const count = card.currentStampCount ?? 0;
   const due = isGiftDue(card, props.k);
+  const holder = cardHolderLines(card);
   return (
     <View style={styles.summary} testID="card-summary">
       <View style={styles.summaryHead}>
         <View style={styles.flex}>
           <Text style={styles.code}>{card.cardCode}</Text>
-          <Text style={styles.name}>{card.customer?.fullName || "Non assignée"}</Text>
-          {card.customer?.phoneNumber ? <Text style={styles.phone}>{card.customer.phoneNumber}</Text> : null}
+          <Text style={styles.name}>{holder.name}</Text>
+          {holder.phone ? <Text style={styles.phone}>{holder.phone}</Text> : null}
         </View>
         {card.qrCodeImageUrl ? <Image source={{ uri: card.qrCodeImageUrl }} style={styles.qr} /> : null}
       </View>

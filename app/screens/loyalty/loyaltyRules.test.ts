@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { CreateAndSendResult, LoyaltyCard } from "@/models/loyalty";
 import {
   type CreateFlowDeps,
+  cardHolderLines,
   EMPTY_FORM,
   maxPurchasePoints,
   type NewCardForm,
@@ -143,6 +144,19 @@ describe("creating a card", () => {
       alert: "Ce numéro a déjà une carte : KR-DEMO001",
     });
     expect(failing.refresh).not.toHaveBeenCalled();
+  });
+});
+
+describe("who a card belongs to", () => {
+  const customer = (fullName: string, phoneNumber: string) => ({ id: "c1", fullName, phoneNumber });
+  it.each([
+    ["a named customer", customer("Hanta", "+261341111111"), { name: "Hanta", phone: "+261341111111" }],
+    ["an empty name", customer("", "+261341111111"), { name: "+261341111111", phone: "" }],
+    ["a blank name", customer("  ", "+261341111111"), { name: "+261341111111", phone: "" }],
+    ["neither name nor phone", customer("", ""), { name: "Non assignée", phone: "" }],
+    ["no customer", undefined, { name: "Non assignée", phone: "" }],
+  ])("%s", (_case, holder, lines) => {
+    expect(cardHolderLines(card({ customer: holder as LoyaltyCard["customer"] }))).toEqual(lines);
   });
 });
 

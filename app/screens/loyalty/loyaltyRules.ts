@@ -44,6 +44,19 @@ export function cardThreshold(card: Pick<LoyaltyCard, "rewardThreshold">, k: num
   return typeof own === "number" && Number.isFinite(own) && own >= 1 ? Math.floor(own) : k;
 }
 
+/**
+ * Who a card belongs to, as its name line and the phone line under it: a customer with an empty
+ * name is shown by the phone (once); "Non assignée" only for a card of nobody.
+ */
+export function cardHolderLines(card: Pick<LoyaltyCard, "customer">): { name: string; phone: string } {
+  const customer = card.customer;
+  if (!customer) return { name: "Non assignée", phone: "" };
+  const name = (customer.fullName ?? "").trim();
+  const phone = customer.phoneNumber ?? "";
+  if (name !== "") return { name, phone };
+  return phone !== "" ? { name: phone, phone: "" } : { name: "Non assignée", phone: "" };
+}
+
 export function isGiftDue(
   card: Pick<LoyaltyCard, "currentStampCount" | "rewardThreshold">,
   k: number,

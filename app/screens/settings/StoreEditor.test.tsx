@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { api } from "@/services/api/api";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { api } from "@/services/api/api";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { StoreEditor, StoreUsersScreen, StoresSection } from "./StoresSection";
+import { StoreEditor, StoresSection, StoreUsersScreen } from "./StoresSection";
 
 let requests: { method: string; path: string; arg: unknown }[];
 let hoursReply: Reply;
@@ -122,7 +122,7 @@ describe("store lists while they reload", () => {
     const rivo = { id: "u1", fullName: "Rivo", email: "rivo@port.test", role: "STAFF" };
     let rows = [{ userId: "u1", user: rivo }];
     const removal = heldBack();
-    const sent = routeApi((method, path) => {
+    const sent = routeApi((_method, path) => {
       if (path === "/users") return { ok: true, status: 200, data: { result: [rivo] }, problem: null };
       return ok(rows);
     }).requests;

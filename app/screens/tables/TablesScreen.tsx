@@ -3,7 +3,6 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
   ActivityIndicator,
   Pressable,
-  RefreshControl,
   ScrollView,
   StyleSheet,
   Text,
@@ -112,7 +111,6 @@ export function TablesScreen() {
   );
   const [orderPicker, setOrderPicker] = useState<OrderPickerState | null>(null);
   const [tableChooser, setTableChooser] = useState<TableChooserState | null>(null);
-  const [refreshing, setRefreshing] = useState(false);
   const announced = useRef(new Set<string>());
 
   // The three lists, one after the other; a failed one keeps what it showed for this store and day.
@@ -138,17 +136,6 @@ export function TablesScreen() {
   const queue = current?.queue ?? [];
   const reservations = current && current.date === shownDate ? current.reservations : [];
   const firstLoad = lists.loading && (!current || current.date !== shownDate);
-
-  // Pull-to-refresh ends with the reload it started.
-  const refreshSeen = useRef(false);
-  useEffect(() => {
-    if (!refreshing) return;
-    if (lists.loading) refreshSeen.current = true;
-    else if (refreshSeen.current) {
-      refreshSeen.current = false;
-      setRefreshing(false);
-    }
-  }, [refreshing, lists.loading]);
 
   // Restarted with every change of store or shown day.
   // biome-ignore lint/correctness/useExhaustiveDependencies: the store and the day restart the timers
@@ -251,19 +238,24 @@ export function TablesScreen() {
         <ScrollView
           style={styles.tablesArea}
           contentContainerStyle={[styles.tablesContent, { paddingBottom: insets.bottom + 40 }]}
-          refreshControl={
-            <RefreshControl
-              refreshing={refreshing}
-              onRefresh={() => {
-                setRefreshing(true);
-                reload();
-              }}
-            />
-          }
         >
-          <Text style={styles.title} accessibilityRole="header">
-            Tables de billard
-          </Text>
+          {/* The web view has no pull-to-refresh: the reload is a button beside the title. */}
+          <View style={styles.titleRow}>
+            <Text style={styles.title} accessibilityRole="header">
+              Tables de billard
+            </Text>
+            <Pressable
+              accessibilityRole="button"
+              accessibilityLabel="Actualiser les tables"
+              accessibilityState={{ disabled: lists.loading, busy: lists.loading }}
+              disabled={lists.loading}
+              onPress={reload}
+              testID="tables-reload"
+              style={[styles.reload, lists.loading && styles.reloadBusy]}
+            >
+              <Text style={styles.reloadText}>↻</Text>
+            </Pressable>
+          </View>
           {tables.length === 0 && firstLoad ? (
             <ActivityIndicator color={T.accent} style={styles.spinner} />
           ) : null}
@@ -545,7 +537,20 @@ const styles = StyleSheet.create({
   columns: { flex: 1, flexDirection: "row" },
   tablesArea: { flex: 1, backgroundColor: T.page },
   tablesContent: { padding: 16 },
-  title: { fontSize: 20, fontWeight: "700", color: T.text, marginBottom: 12 },
+  titleRow: { flexDirection: "row", alignItems: "center", gap: 12, marginBottom: 12 },
+  title: { fontSize: 20, fontWeight: "700", color: T.text },
+  reload: {
+    minWidth: 40,
+    minHeight: 40,
+    alignItems: "center",
+    justifyContent: "center",
+    borderRadius: 8,
+    borderWidth: 1,
+    borderColor: T.line,
+    backgroundColor: T.white,
+  },
+  reloadBusy: { opacity: 0.4 },
+  reloadText: { fontSize: 18, fontWeight: "700", color: T.text },
   spinner: { marginVertical: 16 },
   empty: { color: T.muted, fontSize: 14, marginVertical: 12, textAlign: "center" },
   grid: { flexDirection: "row", flexWrap: "wrap", gap: 12, alignItems: "flex-start" },

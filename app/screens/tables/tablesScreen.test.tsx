@@ -208,6 +208,25 @@ describe("the table cards", () => {
     expect(spoken).toEqual(["reminder Table 1"]);
   });
 
+  it("↻ beside the title reads the lists again, and takes no press while a read runs", async () => {
+    tables = [{ id: "t1", name: "Port 1", tiers: [] }];
+    draw();
+    await screen.findByTestId("table-card-Port 1");
+    const reads = () => requests.filter((r) => r.path === "/tables").length;
+    expect(reads()).toBe(1);
+    route = (method, path) => (path === "/tables" ? undefined : method === "get" ? [] : undefined);
+    fireEvent.click(screen.getByTestId("tables-reload"));
+    await waitFor(() => expect(reads()).toBe(2));
+    expect(screen.getByTestId("tables-reload").getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(screen.getByTestId("tables-reload"));
+    expect(reads()).toBe(2);
+    const held = requests.filter((r) => r.path === "/tables").at(-1);
+    await act(async () => held?.answer([{ id: "t1", name: "Port 1", tiers: [] }]));
+    await waitFor(() =>
+      expect(screen.getByTestId("tables-reload").getAttribute("aria-disabled")).not.toBe("true"),
+    );
+  });
+
   it("drops the tables of a store left behind when they answer late", async () => {
     route = (method, path, arg) => {
       if (method === "get" && path === "/tables" && (arg as { storeId: string }).storeId === "s1")
