@@ -89,3 +89,11 @@ export interface LoyaltyHistoryEntry {
 export interface LoyaltyHistory {
   logs: LoyaltyHistoryEntry[];
 }
+
+/** One advertisement slide shown in a popup when the public site opens. */
+export interface AdSlide {
+  id: string;
+  mediaUrl: string;
+  mediaType: "IMAGE" | "VIDEO";
+  sortOrder: number;
+}

@@ -2,7 +2,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "react-native";
 import { useAction, useLoad } from "@/hooks";
+import type { AdSlide } from "@/models/config";
 import { api, endpoint, errorText } from "@/services/api/api";
+import { createAd, deleteAd, listAds } from "@/services/api/pymService";
 import {
   type MediaType,
   pickAndUploadAdSlideImage,
@@ -12,21 +14,8 @@ import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";
 
-export interface AdSlide {
-  id: string;
-  mediaUrl: string;
-  mediaType: MediaType;
-  sortOrder: number;
-}
+export type { AdSlide };
 
-export const listAds = (): Promise<AdSlide[]> => endpoint(api.get("/ads"), "result");
-export const createAd = (body: {
-  mediaUrl: string;
-  mediaType: MediaType;
-  sortOrder: number;
-}): Promise<AdSlide> => endpoint(api.post("/ads", body), "result");
-export const deleteAd = (id: string): Promise<void> =>
-  endpoint(api.delete(`/ads/${encodeURIComponent(id)}`), "none");
 const getWhatsappStatus = (): Promise<{ status: string; qrReady: boolean }> =>
   endpoint(api.get("/whatsapp/status"), "result");
 const getWhatsappQr = (): Promise<{ qrDataUrl: string }> => endpoint(api.get("/whatsapp/qr"), "result");

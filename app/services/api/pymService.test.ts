@@ -13,6 +13,7 @@ const testBackend = withTestBackend((request) => {
     case "GET /stock/menu-items/itm_1/cost":
       return { json: { data: { from: "data" }, result: "wrong envelope" } };
     case "PATCH /config":
+    case "PATCH /ads/ad_1":
     case "GET /public/bootstrap-status":
       return { json: { result: { from: "result" }, data: "wrong envelope" } };
     case "DELETE /menu/items/itm_1":
@@ -34,6 +35,8 @@ describe("mixed service", () => {
     expect(await pym.getBusinessHours()).toEqual({ from: "data" });
     expect(await getMenuItemCost("itm_1", "sto_1")).toEqual({ from: "data" });
     expect(last().query).toEqual({ storeId: "sto_1" });
+    expect(await pym.updateAd("ad_1", { sortOrder: 2 })).toEqual({ from: "result" });
+    expect(last()).toMatchObject({ method: "PATCH", path: "/ads/ad_1", body: { sortOrder: 2 } });
     expect(await pym.deleteItem("itm_1")).toBeUndefined();
     expect(last()).toMatchObject({ method: "DELETE", path: "/menu/items/itm_1", body: undefined, query: {} });
   });

@@ -21,6 +21,7 @@ import type {
   PresignedUpload,
 } from "@/models/catalogue";
 import {
+  type AdSlide,
   type Config,
   type ConfigUpdateBody,
   type LoyaltyHistory,
@@ -188,6 +189,24 @@ export function removeClosedDate(id: string): Promise<void> {
   return endpoint(api.delete(apiPath`/settings/closed-dates/${id}`), "none");
 }
 
+export function listAds(): Promise<AdSlide[]> {
+  return endpoint(api.get("/ads"), "result");
+}
+
+/** Keys in this order: `mediaUrl`, `mediaType`, `sortOrder`. */
+export function createAd(body: Pick<AdSlide, "mediaUrl" | "mediaType" | "sortOrder">): Promise<AdSlide> {
+  return endpoint(api.post("/ads", body), "result");
+}
+
+/** Sends the body as it is handed. */
+export function updateAd(id: string, body: Partial<Omit<AdSlide, "id">>): Promise<AdSlide> {
+  return endpoint(api.patch(apiPath`/ads/${id}`, body), "result");
+}
+
+export function deleteAd(id: string): Promise<void> {
+  return endpoint(api.delete(apiPath`/ads/${id}`), "none");
+}
+
 export const pymService = {
   addItemsToOrder,
   getHealth,
@@ -224,4 +243,8 @@ export const pymService = {
   updateBusinessHours,
   addClosedDate,
   removeClosedDate,
+  listAds,
+  createAd,
+  updateAd,
+  deleteAd,
 };

@@ -2,12 +2,17 @@
 
 import type { PresignedUpload } from "@/models/catalogue";
 import { api, endpoint } from "@/services/api/api";
+import { cropToJpeg } from "./imageCrop";
 import { type PickedFile, pickFile, postSignedUpload } from "./signedUpload";
+import { UNREADABLE_IMAGE } from "./uploadImage";
 
 export type MediaType = "IMAGE" | "VIDEO";
 
 export const MAX_VIDEO_MS = 15_000;
 export const MAX_VIDEO_BYTES = 12 * 1024 * 1024;
+/** A slide photo is shown 16:9 and sent as a JPEG of this quality. */
+export const AD_PHOTO_ASPECT = 16 / 9;
+export const AD_PHOTO_QUALITY = 0.8;
 
 export function createAdSlideUploadUrl(body: {
   contentType: string;
@@ -48,8 +53,10 @@ async function upload(file: PickedFile, mediaType: MediaType, fallbackType: stri
 }
 
 export async function pickAndUploadAdSlideImage(): Promise<{ url: string; mediaType: MediaType } | null> {
-  const file = await pickFile("image/*");
-  if (!file) return null;
+  const picked = await pickFile("image/*");
+  if (!picked) return null;
+  // Cropped around its centre and written again as JPEG before anything is signed.
+  const file = await cropToJpeg(picked, AD_PHOTO_ASPECT, AD_PHOTO_QUALITY, UNREADABLE_IMAGE);
   return upload(file, "IMAGE", "image/jpeg", "ad-image.jpg");
 }
 

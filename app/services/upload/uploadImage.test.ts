@@ -97,9 +97,15 @@ describe("menu picture upload", () => {
     expect(fetchSpy).not.toHaveBeenCalled();
   });
 
-  it("a refusal of the media host is reported without reading its body", async () => {
+  it.each([
+    [
+      "a refusal, its body unread",
+      () => fetchSpy.mockResolvedValueOnce(new Response("<html>", { status: 401 })),
+    ],
+    ["a network failure", () => fetchSpy.mockRejectedValueOnce(new TypeError("Failed to fetch"))],
+  ])("%s of the media host gives the upload failure text", async (_case, fail) => {
     picker.next = png("a.png");
-    fetchSpy.mockResolvedValueOnce(new Response("<html>", { status: 401 }));
+    fail();
     await expect(pickAndUploadMenuImage("item")).rejects.toThrow(
       "Cloudinary upload failed. Please try again.",
     );
