@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   componentCandidates,
   componentLineText,
+  recipeLineText,
   draftFromIngredient,
   firstUnit,
   formatDelta,
@@ -339,6 +340,20 @@ describe("recipes and compositions", () => {
     expect(componentLineText({ ...comp, perUnit: "kg", quantity: 250, unit: "g" })).toBe(
       "1 kg = 250 g de Lait",
     );
+  });
+
+  it("writes the quantities of recipe and composition lines with the French decimal comma", () => {
+    const line = { ingredientId: "b", ingredient: { name: "Lait" }, quantity: 0.15, unit: "l" };
+    expect(recipeLineText(line)).toBe("Lait — 0,15 l");
+    const comp = {
+      componentIngredientId: "c",
+      componentIngredient: { name: "Sucre" },
+      perQuantity: 1.5,
+      perUnit: "l",
+      quantity: 12.25,
+      unit: "g",
+    };
+    expect(componentLineText(comp)).toBe("1,5 l = 12,25 g de Sucre");
   });
 
   it.each([

@@ -601,12 +601,17 @@ export function componentCandidates(
   return ingredients.filter((i) => i.id !== parentId && !linked.has(i.id));
 }
 
+/** A stored quantity written as it is, with the French decimal comma: "0,15". */
+export function plainQuantity(quantity: number): string {
+  return String(quantity).replace(".", ",");
+}
+
 export function recipeLineText(line: RecipeLine): string {
-  return `${line.ingredient.name} — ${line.quantity} ${line.unit}`;
+  return `${line.ingredient.name} — ${plainQuantity(line.quantity)} ${line.unit}`;
 }
 
 export function componentLineText(line: IngredientComponent): string {
-  return `${line.perQuantity} ${line.perUnit} = ${line.quantity} ${line.unit} de ${line.componentIngredient.name}`;
+  return `${plainQuantity(line.perQuantity)} ${line.perUnit} = ${plainQuantity(line.quantity)} ${line.unit} de ${line.componentIngredient.name}`;
 }
 
 /** The quantity and unit of a new recipe line, or the refusal to show. */

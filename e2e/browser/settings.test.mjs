@@ -92,6 +92,60 @@ describe("settings", () => {
     assert.equal(await page.getByTestId("whatsapp-qr").count(), 0);
   });
 
+  it("an advertisement photo is sent as a 16:9 JPEG cut from the middle of the picked picture", async () => {
+    const { page } = ui;
+    await openSettings(page, DEMO.admin);
+    // A 1600 × 1200 PNG: red bands of 150 at the top and bottom, blue in between.
+    const png = await page.evaluate(() => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 1600;
+      canvas.height = 1200;
+      const g = canvas.getContext("2d");
+      g.fillStyle = "#ff0000";
+      g.fillRect(0, 0, 1600, 1200);
+      g.fillStyle = "#0000ff";
+      g.fillRect(0, 150, 1600, 900);
+      return canvas.toDataURL("image/png").split(",")[1];
+    });
+    await page.getByText(/^Publicités \(/u).click();
+    const chooser = page.waitForEvent("filechooser", { timeout: TIMEOUT });
+    await page.getByText("+ Photo", { exact: true }).click();
+    await (await chooser).setFiles({
+      name: "promo.png",
+      mimeType: "image/png",
+      buffer: Buffer.from(png, "base64"),
+    });
+    await shown(page, "Photo").waitFor({ timeout: TIMEOUT });
+    await shot(page, "settings-ads");
+    const token = await apiLogin(DEMO.admin);
+    const slides = (await api(token, "GET", "/ads")).body.result;
+    assert.equal(slides.length, 1);
+    assert.match(slides[0].mediaUrl, /\/ads\/[0-9a-f]{20}\.jpg$/);
+    const served = await fetch(slides[0].mediaUrl);
+    assert.equal(served.headers.get("content-type"), "image/jpeg");
+    const bytes = Buffer.from(await served.arrayBuffer());
+    // The picture as the page decodes it: its size, and the colours at its top edge and middle.
+    const seen = await page.evaluate(async (base64) => {
+      const bitmap = await createImageBitmap(
+        new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/jpeg" }),
+      );
+      const canvas = document.createElement("canvas");
+      canvas.width = bitmap.width;
+      canvas.height = bitmap.height;
+      const g = canvas.getContext("2d");
+      g.drawImage(bitmap, 0, 0);
+      const at = (x, y) => Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3));
+      return { width: bitmap.width, height: bitmap.height, top: at(800, 2), middle: at(800, 450) };
+    }, bytes.toString("base64"));
+    assert.deepEqual([seen.width, seen.height], [1600, 900]);
+    for (const [colour, pixel] of [
+      ["top", seen.top],
+      ["middle", seen.middle],
+    ]) {
+      assert.ok(pixel[2] > 200 && pixel[0] < 60, `${colour} ${pixel} is the blue of the middle band`);
+    }
+  });
+
   it("an administrator creates a store with its hours and lets the cashier work there", async () => {
     const { page } = ui;
     await openSettings(page, DEMO.admin);

@@ -357,6 +357,8 @@ export function QueueColumn(props: ColumnProps) {
           <Text style={uiStyles.label}>Date</Text>
           {createElement("input", {
             type: "date",
+            // The web view writes the day in the field's language: this screen's own, French.
+            lang: "fr",
             value: resForm.date,
             min: today,
             "aria-label": "Date",
@@ -450,7 +452,14 @@ function PartyFields(props: {
 function TimePicker(props: { time: string; onChange: (time: string) => void; onClose: () => void }) {
   const [hour, minute] = props.time ? props.time.split(":") : ["", ""];
   return (
-    <CenteredSheet title="Choisir une heure" onClose={props.onClose} maxWidth={260} testID="time-picker">
+    <CenteredSheet
+      title="Choisir une heure"
+      onClose={props.onClose}
+      maxWidth={260}
+      testID="time-picker"
+      // Kept below the scrolling hours, so it stays in reach in a short window.
+      footer={<ActionButton label="Valider" onPress={props.onClose} />}
+    >
       <View style={styles.pickerColumns}>
         <View style={styles.pickerColumn}>
           {BOOKING_HOURS.map((h) => (
@@ -480,7 +489,6 @@ function TimePicker(props: { time: string; onChange: (time: string) => void; onC
           ))}
         </View>
       </View>
-      <ActionButton label="Valider" onPress={props.onClose} />
     </CenteredSheet>
   );
 }
