@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import {
   componentCandidates,
   componentLineText,
-  recipeLineText,
   draftFromIngredient,
   firstUnit,
   formatDelta,
@@ -22,6 +21,7 @@ import {
   planMovement,
   planRecipeLine,
   recipeCandidates,
+  recipeLineText,
   type StockLevel,
   searchKept,
   sheetFromShopping,
