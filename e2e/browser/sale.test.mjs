@@ -55,6 +55,13 @@ describe("till: a sale at the counter", () => {
     assert.equal(await page.getByText("Menu de Noël", { exact: true }).count(), 0);
     assert.equal(await page.getByText("Glaces", { exact: true }).count(), 0);
 
+    // A double click on a tile adds it twice and selects none of its text.
+    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).dblclick();
+    await page.getByTestId("cart-bar").getByText("2× Coca 33 cl").waitFor({ timeout: TIMEOUT });
+    assert.equal(await page.evaluate(() => String(window.getSelection())), "");
+    await page.getByRole("button", { name: "Vider", exact: true }).click();
+    await page.getByTestId("cart-bar").waitFor({ state: "detached", timeout: TIMEOUT });
+
     await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
     await page.getByRole("button", { name: "Complète", exact: true }).click();
     const picker = page.getByTestId("modifier-picker");

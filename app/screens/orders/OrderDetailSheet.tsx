@@ -597,7 +597,7 @@ function ActionButton(props: {
 }
 
 const styles = StyleSheet.create({
-  content: { paddingHorizontal: 20, paddingBottom: 24 },
+  content: { paddingHorizontal: 20, paddingTop: 16, paddingBottom: 24 },
   pill: {
     alignSelf: "flex-start",
     borderWidth: 1,

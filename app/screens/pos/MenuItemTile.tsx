@@ -86,6 +86,14 @@ const styles = StyleSheet.create({
   },
   deliveryText: { fontSize: 10, color: POS_COLORS.text },
   text: { paddingHorizontal: 6, paddingVertical: 8, alignItems: "center", gap: 4 },
-  name: { fontSize: 13, fontWeight: "600", color: POS_COLORS.text, textAlign: "center", minHeight: 34 },
+  // Two lines of 17 fill the reserved height exactly: no sliver of a third line under the "…".
+  name: {
+    fontSize: 13,
+    lineHeight: 17,
+    fontWeight: "600",
+    color: POS_COLORS.text,
+    textAlign: "center",
+    minHeight: 34,
+  },
   price: { fontSize: 13, fontWeight: "700", color: POS_COLORS.brand },
 });
