@@ -223,9 +223,20 @@ describe("tables: sessions, the queue and reservations against the back-end", ()
     await form.getByTestId("reservation-date").fill(date);
     await form.getByTestId("reservation-time").click();
     const picker = page.getByTestId("time-picker");
+    // The picker is taller than the window: its "Valider" stays in view below the hours.
+    const valider = picker.getByRole("button", { name: "Valider", exact: true });
+    const box = await valider.boundingBox();
+    assert.ok(box && box.y + box.height <= page.viewportSize().height, "Valider is in view");
     await picker.getByRole("button", { name: `${hour} h`, exact: true }).click();
     await picker.getByRole("button", { name: `${minute} min`, exact: true }).click();
-    await picker.getByRole("button", { name: "Valider", exact: true }).click();
+    for (const name of [`${hour} h`, `${minute} min`])
+      assert.equal(
+        await picker.getByRole("button", { name, exact: true }).getAttribute("aria-selected"),
+        "true",
+        `${name} is marked as chosen`,
+      );
+    await shot(page, "tables-time-picker");
+    await valider.click();
     await form.getByText(`${hour}:${minute}`, { exact: true }).waitFor();
     await shot(page, "tables-reservation-form");
     await form.getByRole("button", { name: "Réserver", exact: true }).click();

@@ -467,6 +467,7 @@ function TimePicker(props: { time: string; onChange: (time: string) => void; onC
               key={h}
               accessibilityRole="button"
               accessibilityLabel={`${h} h`}
+              accessibilityState={{ selected: h === hour }}
               onPress={() => props.onChange(`${h}:${minute || "00"}`)}
               style={[styles.pickerCell, h === hour && styles.pickerCellChosen]}
             >
@@ -481,6 +482,7 @@ function TimePicker(props: { time: string; onChange: (time: string) => void; onC
               key={m}
               accessibilityRole="button"
               accessibilityLabel={`${m} min`}
+              accessibilityState={{ selected: m === minute }}
               onPress={() => props.onChange(`${hour || "08"}:${m}`)}
               style={[styles.pickerCell, m === minute && styles.pickerCellChosen]}
             >
