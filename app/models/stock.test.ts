@@ -340,20 +340,11 @@ describe("recipes and compositions", () => {
     expect(componentLineText({ ...comp, perUnit: "kg", quantity: 250, unit: "g" })).toBe(
       "1 kg = 250 g de Lait",
     );
-  });
-
-  it("writes the quantities of recipe and composition lines with the French decimal comma", () => {
-    const line = { ingredientId: "b", ingredient: { name: "Lait" }, quantity: 0.15, unit: "l" };
-    expect(recipeLineText(line)).toBe("Lait — 0,15 l");
-    const comp = {
-      componentIngredientId: "c",
-      componentIngredient: { name: "Sucre" },
-      perQuantity: 1.5,
-      perUnit: "l",
-      quantity: 12.25,
-      unit: "g",
-    };
-    expect(componentLineText(comp)).toBe("1,5 l = 12,25 g de Sucre");
+    // Decimals with the French comma.
+    expect(componentLineText({ ...comp, perQuantity: 1.5, quantity: 12.25 })).toBe(
+      "1,5 l = 12,25 ml de Lait",
+    );
+    expect(recipeLineText({ ...line, quantity: 0.15, unit: "l" })).toBe("Farine — 0,15 l");
   });
 
   it.each([
