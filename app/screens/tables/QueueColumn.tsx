@@ -32,6 +32,7 @@ import {
   checkReservationForm,
   columnRows,
   DEFAULT_PLAY_CHOICE,
+  fieldDateText,
   formatDurationShort,
   formatElapsed,
   formatTimeOfDay,
@@ -355,20 +356,32 @@ export function QueueColumn(props: ColumnProps) {
             onChange={(patch) => setResForm((f) => ({ ...f, ...patch }))}
           />
           <Text style={uiStyles.label}>Date</Text>
-          {createElement("input", {
-            type: "date",
-            // The web view writes the day in the field's language: this screen's own, French.
-            lang: "fr",
-            value: resForm.date,
-            min: today,
-            "aria-label": "Date",
-            "data-testid": "reservation-date",
-            onChange: (event: { target: { value: string } }) => {
-              const date = event.target.value;
-              setResForm((f) => ({ ...f, date }));
-            },
-            style: dateInputStyle,
-          })}
+          {/* The web view writes a date input's day in its own locale: the field shows the day the
+              French way and the input, laid over it unseen, still opens the calendar. */}
+          <View style={[uiStyles.input, styles.dateField]}>
+            <Text style={resForm.date ? styles.timeText : styles.timePlaceholder}>
+              {fieldDateText(resForm.date) || "jj/mm/aaaa"}
+            </Text>
+            {createElement("input", {
+              type: "date",
+              value: resForm.date,
+              min: today,
+              "aria-label": "Date",
+              "data-testid": "reservation-date",
+              onChange: (event: { target: { value: string } }) => {
+                const date = event.target.value;
+                setResForm((f) => ({ ...f, date }));
+              },
+              onClick: (event: { currentTarget: { showPicker?: () => void } }) => {
+                try {
+                  event.currentTarget.showPicker?.();
+                } catch {
+                  // A web view without the calendar keeps the input's own editing.
+                }
+              },
+              style: dateInputStyle,
+            })}
+          </View>
           <Text style={[uiStyles.label, styles.spaced]}>Heure</Text>
           <Pressable
             accessibilityRole="button"
@@ -406,12 +419,15 @@ export function QueueColumn(props: ColumnProps) {
 }
 
 const dateInputStyle = {
-  border: `1px solid ${T.line}`,
-  borderRadius: 8,
-  padding: "8px 10px",
-  fontSize: 15,
-  color: T.text,
-  fontFamily: "inherit",
+  position: "absolute",
+  inset: 0,
+  width: "100%",
+  height: "100%",
+  opacity: 0,
+  border: 0,
+  padding: 0,
+  margin: 0,
+  cursor: "pointer",
 };
 
 function PartyFields(props: {
@@ -849,6 +865,7 @@ const styles = StyleSheet.create({
   rowActions: { gap: 4, width: 92 },
   spaced: { marginTop: 12 },
   timeField: { marginBottom: 12 },
+  dateField: { position: "relative" },
   timeText: { fontSize: 15, color: T.text },
   timePlaceholder: { fontSize: 15, color: T.grey },
   pickerColumns: {

@@ -6,6 +6,7 @@ import {
   columnRows,
   dueReminders,
   estimateFreeAt,
+  fieldDateText,
   formatDurationShort,
   formatElapsed,
   localDateTimeToIso,
@@ -76,6 +77,12 @@ describe("the local calendar", () => {
 
   it("labels the shown date with capitalised French words", () => {
     expect(shownDateLabel("2026-03-16")).toBe("Lun. 16 Mars");
+    expect(["2026-12-24", "2027-01-05", "", "24/12/2026"].map(fieldDateText)).toEqual([
+      "24/12/2026",
+      "05/01/2027",
+      "",
+      "",
+    ]);
   });
 });
 

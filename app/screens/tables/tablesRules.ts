@@ -117,6 +117,18 @@ export function shownDateLabel(date: string): string {
   return text.replace(/(^|\s)(\p{L})/gu, (_, space: string, letter: string) => space + letter.toUpperCase());
 }
 
+const fieldDateFormat = new Intl.DateTimeFormat("fr-FR", {
+  day: "2-digit",
+  month: "2-digit",
+  year: "numeric",
+});
+
+/** A day of a date field as the French read it, "24/12/2026"; empty when it names no day. */
+export function fieldDateText(date: string): string {
+  const p = readDate(date);
+  return p ? fieldDateFormat.format(new Date(p.y, p.m - 1, p.d)) : "";
+}
+
 /** The sessions whose reminder is due now: running, not yet reminded, ending within ten minutes. */
 export function dueReminders(
   tables: readonly Table[],
