@@ -99,15 +99,36 @@ describe("settings screen", () => {
     expect(patches()).toEqual([]);
   });
 
-  it("a refused save shows the error, never the success", async () => {
+  it("a refused save shows the back-end's text, never the success, and keeps what was typed", async () => {
     patchReply = refused("Seuil invalide", 400);
     show();
     openRestaurant();
     fireEvent.change(threshold(), { target: { value: "0" } });
     fireEvent.click(screen.getByTestId("settings-save-restaurant"));
-    await screen.findByText("Erreur lors de la sauvegarde");
+    await screen.findByText("Erreur lors de la sauvegarde : Seuil invalide");
     expect(screen.queryByText("✓ Sauvegardé")).toBeNull();
+    expect((threshold() as HTMLInputElement).value).toBe("0");
     expect(state.refresh).not.toHaveBeenCalled();
+  });
+
+  it("a save with nothing changed sends nothing and says it is saved", async () => {
+    show();
+    openRestaurant();
+    fireEvent.click(screen.getByTestId("settings-save-restaurant"));
+    await screen.findByText("✓ Sauvegardé");
+    expect(patches()).toEqual([]);
+  });
+
+  it("a daily message cap of 0 sends 20 with the other changes", async () => {
+    state.config = { ...loaded, whatsappDailyLimit: 25 };
+    show();
+    fireEvent.click(screen.getByText("WhatsApp"));
+    fireEvent.change(screen.getByLabelText("Plafond messages/jour"), { target: { value: "0" } });
+    fireEvent.change(screen.getByLabelText("N° WhatsApp KRV (commandes web)"), { target: { value: "+261341112233" } });
+    fireEvent.click(screen.getByTestId("settings-save-whatsapp"));
+    await waitFor(() => expect(patches()).toHaveLength(1));
+    expect(patches()[0].arg).toEqual({ whatsappDailyLimit: 20, krvWhatsappNumber: "+261341112233" });
+    await screen.findByText("✓ Sauvegardé");
   });
 
   it("cannot save before the settings are loaded", () => {

@@ -13,6 +13,7 @@ import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
 import type { Store } from "@/models/store";
+import { errorText } from "@/services/api/api";
 import { patchConfig } from "@/services/api/pymService";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
 import { colors } from "@/theme/colors";
@@ -29,6 +30,7 @@ import {
   SaveButton,
   SettingsField,
   SettingsSection,
+  SAVE_FAILED,
   SettingsToggle,
   StatusLine,
   settingsStyles as ss,
@@ -97,11 +99,16 @@ export function SettingsScreen() {
       setStatus({ origin, kind: "error", message: plan.message });
       return;
     }
-    if (plan.kind === "unchanged") return;
+    // Nothing differs from the saved settings: they are saved as they stand.
+    if (plan.kind === "unchanged") {
+      setStatus({ origin, kind: "ok" });
+      return;
+    }
     try {
       await patchConfig(plan.body);
-    } catch {
-      setStatus({ origin, kind: "error" });
+    } catch (failure) {
+      const reason = errorText(failure, "");
+      setStatus({ origin, kind: "error", message: reason && `${SAVE_FAILED} : ${reason}` });
       return;
     }
     setStatus({ origin, kind: "ok" });

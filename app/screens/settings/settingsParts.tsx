@@ -167,6 +167,9 @@ export function Choice<T extends string>({
   );
 }
 
+export const SAVE_FAILED = "Erreur lors de la sauvegarde";
+
+/** "✓ Sauvegardé", or the failure: the given message, else "Erreur lors de la sauvegarde". */
 export function StatusLine({ status, message }: { status: "idle" | "ok" | "error"; message?: string }) {
   if (status === "idle") return null;
   return (
@@ -174,7 +177,7 @@ export function StatusLine({ status, message }: { status: "idle" | "ok" | "error
       testID="settings-status"
       style={[styles.status, { color: status === "ok" ? colors.palette.green500 : colors.palette.red500 }]}
     >
-      {status === "ok" ? "✓ Sauvegardé" : (message ?? "Erreur lors de la sauvegarde")}
+      {status === "ok" ? "✓ Sauvegardé" : (message || SAVE_FAILED)}
     </Text>
   );
 }
