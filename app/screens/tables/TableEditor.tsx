@@ -149,7 +149,7 @@ export function TableEditor({ storeId }: { storeId: string }) {
                   value={tier.hours}
                   keyboardType="number-pad"
                   inputMode="numeric"
-                  onChangeText={(hours) => change((copy) => withTier(copy, index, { hours }))}
+                  onChangeText={(hours) => change((copy) => withTier(copy, index, "hours", hours))}
                   style={styles.unitInput}
                 />
               </View>
@@ -160,7 +160,7 @@ export function TableEditor({ storeId }: { storeId: string }) {
                   value={tier.price}
                   keyboardType="number-pad"
                   inputMode="numeric"
-                  onChangeText={(price) => change((copy) => withTier(copy, index, { price }))}
+                  onChangeText={(price) => change((copy) => withTier(copy, index, "price", price))}
                   style={styles.unitInput}
                 />
                 <Text style={styles.unit}>Ar</Text>
