@@ -124,7 +124,9 @@ describe("settings screen", () => {
     show();
     fireEvent.click(screen.getByText("WhatsApp"));
     fireEvent.change(screen.getByLabelText("Plafond messages/jour"), { target: { value: "0" } });
-    fireEvent.change(screen.getByLabelText("N° WhatsApp KRV (commandes web)"), { target: { value: "+261341112233" } });
+    fireEvent.change(screen.getByLabelText("N° WhatsApp KRV (commandes web)"), {
+      target: { value: "+261341112233" },
+    });
     fireEvent.click(screen.getByTestId("settings-save-whatsapp"));
     await waitFor(() => expect(patches()).toHaveLength(1));
     expect(patches()[0].arg).toEqual({ whatsappDailyLimit: 20, krvWhatsappNumber: "+261341112233" });

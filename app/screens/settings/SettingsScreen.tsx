@@ -27,10 +27,10 @@ import { AdsSection, useAdSlides, useWhatsappLink, WhatsAppStatusBlock } from ".
 import { StoreEditor, StoresSection, StoreUsersScreen } from "./StoresSection";
 import {
   Choice,
+  SAVE_FAILED,
   SaveButton,
   SettingsField,
   SettingsSection,
-  SAVE_FAILED,
   SettingsToggle,
   StatusLine,
   settingsStyles as ss,

@@ -177,7 +177,7 @@ export function StatusLine({ status, message }: { status: "idle" | "ok" | "error
       testID="settings-status"
       style={[styles.status, { color: status === "ok" ? colors.palette.green500 : colors.palette.red500 }]}
     >
-      {status === "ok" ? "✓ Sauvegardé" : (message || SAVE_FAILED)}
+      {status === "ok" ? "✓ Sauvegardé" : message || SAVE_FAILED}
     </Text>
   );
 }

@@ -122,7 +122,9 @@ describe("settings save", () => {
     ["a word", "vingt", { kind: "invalid", message: "Nombre illisible : Plafond messages/jour" }],
   ])("a daily message cap %s over a loaded 25", (_name, typed, expected) => {
     const withCap = { ...loaded, whatsappDailyLimit: 25 };
-    expect(planConfigSave({ ...configToForm(withCap), whatsappDailyLimit: typed }, withCap)).toEqual(expected);
+    expect(planConfigSave({ ...configToForm(withCap), whatsappDailyLimit: typed }, withCap)).toEqual(
+      expected,
+    );
   });
 
   it("an unreadable field stops the save even when other fields changed", () => {
