@@ -44,6 +44,18 @@ vi.mock("@/i18n/LanguageProvider", () => ({
   }),
 }));
 
+const upload = vi.hoisted(() => ({ calls: 0 }));
+vi.mock("@/services/upload/uploadAdSlide", () => ({
+  pickAndUploadAdSlideVideo: () => {
+    upload.calls += 1;
+    return new Promise(() => {});
+  },
+  pickAndUploadAdSlideImage: () => {
+    upload.calls += 1;
+    return new Promise(() => {});
+  },
+}));
+
 const loaded: Config = {
   restaurantName: "Crêperie du Port",
   rewardThreshold: 10,
@@ -62,7 +74,14 @@ beforeEach(() => {
   state.config = loaded;
   state.refresh.mockClear();
   patchReply = { ok: true, status: 200, data: { result: loaded }, problem: null };
-  requests = routeApi((method) => (method === "patch" ? patchReply : ok([]))).requests;
+  upload.calls = 0;
+  requests = routeApi((method, path) =>
+    method === "patch"
+      ? patchReply
+      : path === "/ads"
+        ? { ok: true, status: 200, data: { result: [] }, problem: null }
+        : ok([]),
+  ).requests;
 });
 afterEach(() => {
   if (getCurrent()) act(() => dismissAlert());
@@ -151,6 +170,35 @@ describe("settings screen", () => {
     expect(screen.queryByTestId("settings-save-restaurant")).toBeNull();
     expect(screen.queryByText("Comptes staff & admin")).toBeNull();
     expect(screen.queryByText("Magasins & Points de vente")).toBeNull();
+  });
+
+  it("a half-typed account outlives folding its section and a sub-view", async () => {
+    show();
+    const accounts = () => screen.getByTestId("settings-accounts-header");
+    fireEvent.click(accounts());
+    fireEvent.change(screen.getByTestId("account-fullName"), { target: { value: "Rivo Rakoto" } });
+    fireEvent.change(screen.getByTestId("account-email"), { target: { value: "rivo@port.test" } });
+    fireEvent.click(accounts());
+    fireEvent.click(screen.getByTestId("settings-printer-header"));
+    fireEvent.click(screen.getByText("🖨️ Gérer les imprimantes"));
+    fireEvent.click(await screen.findByText("← Retour"));
+    fireEvent.click(accounts());
+    expect((screen.getByTestId("account-fullName") as HTMLInputElement).value).toBe("Rivo Rakoto");
+    expect((screen.getByTestId("account-email") as HTMLInputElement).value).toBe("rivo@port.test");
+  });
+
+  it("an upload still running when its section is folded keeps both buttons waiting", async () => {
+    show();
+    const ads = () => screen.getByText("Publicités (0/3)");
+    fireEvent.click(ads());
+    fireEvent.click(await screen.findByText("+ Photo"));
+    expect(upload.calls).toBe(1);
+    fireEvent.click(ads());
+    fireEvent.click(ads());
+    const video = (await screen.findByText("+ Vidéo")).closest('[role="button"]') as HTMLElement;
+    expect(video.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(video);
+    expect(upload.calls).toBe(1);
   });
 
   it("the printing switch keeps the other printer settings and a stored ticket name", async () => {
