@@ -236,7 +236,8 @@ describe("the table cards", () => {
 });
 
 describe("the queue and reservations column", () => {
-  it("tells staff whom to start by hand when the table did not start after the customer was seated", async () => {
+  /** One free table, and Rivo waiting with the order CMD-0009 linked. */
+  const waitingWithOrder = () => {
     tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
     queue = [
       {
@@ -248,6 +249,10 @@ describe("the queue and reservations column", () => {
         order: { id: "ord_9", reference: "CMD-0009", total: 7000 },
       },
     ];
+  };
+
+  it("tells staff whom to start by hand when the table did not start after the customer was seated", async () => {
+    waitingWithOrder();
     openOrders = [{ id: "ord_9", reference: "CMD-0009", customerName: "Rivo", total: 7000 }];
     draw();
     const row = await screen.findByTestId("queue-row-Rivo");
@@ -277,17 +282,7 @@ describe("the queue and reservations column", () => {
   });
 
   it("keeps a waiting customer whose order was paid meanwhile, and offers to start with a new order", async () => {
-    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
-    queue = [
-      {
-        id: "que_1",
-        name: "Rivo",
-        expectedDurationMinutes: 90,
-        createdAt: ago(5),
-        orderId: "ord_9",
-        order: { id: "ord_9", reference: "CMD-0009", total: 7000 },
-      },
-    ];
+    waitingWithOrder();
     openOrders = [{ id: "ord_2", reference: "CMD-0002", customerName: "Soa", total: 0 }];
     draw();
     const row = await screen.findByTestId("queue-row-Rivo");
