@@ -215,6 +215,8 @@ describe("lists and figures", () => {
   it.each([
     ["1000", 670, "Bénéfice actuel : 330 Ar (marge 33 %)", true],
     ["1000", 665, "Bénéfice actuel : 335 Ar (marge 34 %)", true],
+    ["4 000", 1700, "Bénéfice actuel : 2 300 Ar (marge 58 %)", true],
+    ["1000", 1005, "Bénéfice actuel : -5 Ar (marge -1 %)", false],
     ["", 250, "Bénéfice actuel : -250 Ar", false],
     ["abc", 0, "Bénéfice actuel : 0 Ar", true],
   ])("price %j over a cost of %d: %s", (price, cost, text, positive) => {

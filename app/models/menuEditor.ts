@@ -442,7 +442,8 @@ function roundAway(value: number): number {
 export function profitLine(priceText: string, costPrice: number): ProfitLine {
   const price = readTypedNumber(priceText) ?? 0;
   const profit = price - costPrice;
-  const margin = price > 0 ? roundAway((profit / price) * 100) || 0 : null;
+  // profit × 100 / price, not (profit / price) × 100: 2300 / 4000 × 100 lands just under 57.5.
+  const margin = price > 0 ? roundAway((profit * 100) / price) || 0 : null;
   let text = `Bénéfice actuel : ${formatMenuPrice(profit)}`;
   if (margin !== null) text += ` (marge ${margin} %)`;
   return { profit, margin, positive: profit >= 0, text };

@@ -71,7 +71,6 @@ TEST_F(TableEditorTest, TiersMustBeWholeNonNegativeNumbersInRange) {
   const Case cases[] = {
       {"negative hours", R"({"hours":-1,"totalPrice":100})"},
       {"half an hour", R"({"hours":1.5,"totalPrice":100})"},
-      {"more than a day", R"({"hours":25,"totalPrice":100})"},
       {"hours as text", R"({"hours":"1","totalPrice":100})"},
       {"hours null", R"({"hours":null,"totalPrice":100})"},
       {"hours missing", R"({"totalPrice":100})"},
@@ -88,6 +87,12 @@ TEST_F(TableEditorTest, TiersMustBeWholeNonNegativeNumbersInRange) {
     EXPECT_EQ(r.status, 400) << c.what << ": " << r.body;
     EXPECT_EQ(r.error(), "Palier invalide") << c.what;
   }
+  // Hours over a day are refused with the tier's place in the list sent.
+  std::string overADay = R"({"storeId":")" + analakely +
+                         R"(","name":"Table X","tiers":[{"hours":1,"totalPrice":8000},{"hours":2,"totalPrice":1},{"hours":25,"totalPrice":1}]})";
+  auto over = api.raw("POST", "/api/tables", overADay, admin, {{"Content-Type", "application/json"}});
+  EXPECT_EQ(over.status, 400);
+  EXPECT_EQ(over.error(), "Palier 3 : 24 heures au plus");
   // A number beyond a double never reaches the tier check: the body itself is refused.
   std::string huge = R"({"storeId":")" + analakely + R"(","name":"Table X","tiers":[{"hours":1,"totalPrice":1e400}]})";
   EXPECT_EQ(api.raw("POST", "/api/tables", huge, admin, {{"Content-Type", "application/json"}}).status, 400);

@@ -176,7 +176,7 @@ describe("settings", () => {
     await page.getByLabel("Rechercher un utilisateur").fill("lova");
     await page.getByText(DEMO.staff.fullName, { exact: true }).click();
     await page.getByTestId("store-users-confirm").click();
-    await page.getByText("Retirer", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await shown(page, "Retirer").waitFor({ timeout: TIMEOUT });
     await shot(page, "store-access");
 
     // The cashier's store picker now offers the new store.

@@ -83,13 +83,15 @@ describe("table editor in the settings", () => {
       { hours: 3, totalPrice: 30000 },
     ]);
 
-    // A price that gives no number is refused on the spot.
+    // Hours over a day are refused by the back-end, which names the tier; a price keeps its digits.
     await page.getByTestId("table-edit-Table 4").click();
-    await page.getByTestId("tier-price-2").fill("trente mille");
+    await page.getByTestId("tier-hours-2").fill("25");
     await page.getByTestId("table-save").click();
-    await alertBox(page).getByText("Palier 3 : indiquez un prix").waitFor({ timeout: TIMEOUT });
+    await alertBox(page).getByText("Palier 3 : 24 heures au plus").waitFor({ timeout: TIMEOUT });
     await alertBox(page).getByText("OK", { exact: true }).click();
-    await page.getByTestId("tier-price-2").fill("28000");
+    await page.getByTestId("tier-hours-2").fill("3");
+    await page.getByTestId("tier-price-2").fill("28.000");
+    assert.equal(await page.getByTestId("tier-price-2").inputValue(), "28000");
     await page.getByTestId("table-name").fill("Table Pro");
     await page.getByTestId("table-save").click();
     await page.getByTestId("table-row-Table Pro").waitFor({ timeout: TIMEOUT });

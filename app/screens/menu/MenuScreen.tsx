@@ -51,9 +51,16 @@ export function MenuScreen() {
               </Pressable>
             ))}
           </View>
-          {tab === "articles" ? <ArticlesTab onEdit={setEditing} /> : null}
-          {tab === "modifiers" ? <ModifierGroupEditor onRecipeChanged={onRecipeChanged} /> : null}
-          {tab === "categories" ? <CategoryEditor /> : null}
+          {/* Every tab stays mounted while the screen is shown, so a switch keeps what is typed. */}
+          <View style={tab !== "articles" && styles.hidden}>
+            <ArticlesTab onEdit={setEditing} />
+          </View>
+          <View style={tab !== "modifiers" && styles.hidden}>
+            <ModifierGroupEditor onRecipeChanged={onRecipeChanged} />
+          </View>
+          <View style={tab !== "categories" && styles.hidden}>
+            <CategoryEditor />
+          </View>
         </ScrollView>
         {editing && editedItem ? (
           <ItemEditorSheet
@@ -86,4 +93,5 @@ const styles = StyleSheet.create({
   tabOn: { backgroundColor: MENU_RED, borderColor: MENU_RED },
   tabText: { fontSize: 15, fontWeight: "600", color: colors.palette.gray700 },
   tabTextOn: { color: colors.palette.white },
+  hidden: { display: "none" },
 });

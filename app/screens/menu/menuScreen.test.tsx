@@ -113,6 +113,30 @@ describe("menu editor", () => {
     ]);
   });
 
+  it("switching tabs keeps each tab's forms and the category filter", async () => {
+    show();
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    type("new-item-name", "Miel");
+    const boissons = () => screen.getByRole("button", { name: "Boissons" });
+    fireEvent.click(boissons());
+    expect(screen.queryByTestId("item-card-Sucre")).toBeNull();
+    fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
+    type("group-name", "Sauces");
+    fireEvent.click(screen.getByTestId("menu-tab-categories"));
+    type("category-name", "Desserts");
+    fireEvent.click(screen.getByTestId("menu-tab-articles"));
+    expect((screen.getByTestId("new-item-name") as HTMLInputElement).value).toBe("Miel");
+    expect(boissons().getAttribute("aria-selected")).toBe("true");
+    expect(screen.queryByTestId("item-card-Sucre")).toBeNull();
+    expect(screen.getByText("Aucun article pour le moment.")).toBeTruthy();
+    fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
+    expect((screen.getByTestId("group-name") as HTMLInputElement).value).toBe("Sauces");
+    fireEvent.click(screen.getByTestId("menu-tab-categories"));
+    expect((screen.getByTestId("category-name") as HTMLInputElement).value).toBe("Desserts");
+    expect(screen.getByTestId("menu-tab-categories").getAttribute("aria-selected")).toBe("true");
+    expect(writes()).toEqual([]);
+  });
+
   it("a price that gives no number is refused before anything is sent", async () => {
     show();
     fireEvent.click(screen.getByTestId("new-item-fold"));

@@ -67,6 +67,33 @@ describe("organisation detail", () => {
     expect((screen.getByLabelText("Billard") as HTMLInputElement).checked).toBe(false);
   });
 
+  it("a successful update keeps the drafts it did not save, and what was typed while it ran", async () => {
+    let answer: (reply: Reply) => void = () => {};
+    await show();
+    fireEvent.change(screen.getByLabelText("Nom affiché"), { target: { value: "Crêperie du Port" } });
+    fireEvent.change(screen.getByLabelText("Nom"), { target: { value: " Port " } });
+    patchReply = new Promise<Reply>((resolve) => {
+      answer = resolve;
+    }) as unknown as Reply;
+    fireEvent.click(screen.getByText("Enregistrer les informations"));
+    fireEvent.change(screen.getByLabelText("Nom de domaine du site"), { target: { value: "port.mg" } });
+    await act(async () => answer(ok({ ...org, name: "Port" })));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Informations mises à jour."));
+    expect(requests.filter((r) => r.method === "patch").map((r) => r.arg)).toEqual([
+      { name: "Port", customDomain: "menu.creperie.mg" },
+    ]);
+    expect((screen.getByLabelText("Nom") as HTMLInputElement).value).toBe("Port");
+    expect((screen.getByLabelText("Nom de domaine du site") as HTMLInputElement).value).toBe("port.mg");
+    expect((screen.getByLabelText("Nom affiché") as HTMLInputElement).value).toBe("Crêperie du Port");
+    act(() => dismissAlert());
+
+    patchReply = ok({ ...org, name: "Port", features: { pos: true, billiard: true } });
+    fireEvent.click(screen.getByLabelText("Billard"));
+    await waitFor(() => expect((screen.getByLabelText("Billard") as HTMLInputElement).checked).toBe(true));
+    expect((screen.getByLabelText("Nom de domaine du site") as HTMLInputElement).value).toBe("port.mg");
+    expect((screen.getByLabelText("Nom affiché") as HTMLInputElement).value).toBe("Crêperie du Port");
+  });
+
   it("an emptied domain is sent as null", async () => {
     await show();
     fireEvent.change(screen.getByLabelText("Nom de domaine du site"), { target: { value: "  " } });

@@ -60,13 +60,11 @@ export function OrganizationDetail({
     [],
   );
 
-  const apply = useCallback((next: Organization, drafts = { info: true, branding: true }) => {
+  const apply = useCallback((next: Organization) => {
     setOrg(next);
-    if (drafts.info) {
-      setName(next.name);
-      setDomain(next.customDomain ?? "");
-    }
-    if (drafts.branding) setBranding(next.branding ? { ...next.branding } : null);
+    setName(next.name);
+    setDomain(next.customDomain ?? "");
+    setBranding(next.branding ? { ...next.branding } : null);
   }, []);
 
   useEffect(() => {
@@ -89,9 +87,21 @@ export function OrganizationDetail({
   }, [id, apply]);
 
   const save = useAction(async (body: OrganizationUpdateBody, success?: string) => {
+    // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
+    // and leaves every other draft, and anything typed during the request, as it stands.
+    const sent = { name, domain, branding };
     try {
       const next = await updateOrganization(id, body);
-      apply(next, ownedDrafts(body));
+      const owned = ownedDrafts(body);
+      setOrg(next);
+      if (owned.info) {
+        setName((current) => (current === sent.name ? next.name : current));
+        setDomain((current) => (current === sent.domain ? (next.customDomain ?? "") : current));
+      }
+      if (owned.branding)
+        setBranding((current) =>
+          current === sent.branding ? (next.branding ? { ...next.branding } : null) : current,
+        );
       if (success) Alert.alert("Enregistré", success);
     } catch (thrown) {
       // The view goes back to the organisation last received; what the operator typed elsewhere stays.
@@ -244,7 +254,8 @@ export function OrganizationDetail({
         onClose={() => setAdding(false)}
         onAdded={(next) => {
           setAdding(false);
-          if (next) apply(next, { info: false, branding: false });
+          // The drafts being typed stay as they are.
+          if (next) setOrg(next);
         }}
       />
       <ResetAdminPasswordModal orgId={id} admin={resetting} onClose={() => setResetting(null)} />

@@ -44,6 +44,18 @@ vi.mock("@/i18n/LanguageProvider", () => ({
   }),
 }));
 
+const upload = vi.hoisted(() => ({ calls: 0 }));
+vi.mock("@/services/upload/uploadAdSlide", () => ({
+  pickAndUploadAdSlideVideo: () => {
+    upload.calls += 1;
+    return new Promise(() => {});
+  },
+  pickAndUploadAdSlideImage: () => {
+    upload.calls += 1;
+    return new Promise(() => {});
+  },
+}));
+
 const loaded: Config = {
   restaurantName: "Crêperie du Port",
   rewardThreshold: 10,
@@ -62,7 +74,14 @@ beforeEach(() => {
   state.config = loaded;
   state.refresh.mockClear();
   patchReply = { ok: true, status: 200, data: { result: loaded }, problem: null };
-  requests = routeApi((method) => (method === "patch" ? patchReply : ok([]))).requests;
+  upload.calls = 0;
+  requests = routeApi((method, path) =>
+    method === "patch"
+      ? patchReply
+      : path === "/ads"
+        ? { ok: true, status: 200, data: { result: [] }, problem: null }
+        : ok([]),
+  ).requests;
 });
 afterEach(() => {
   if (getCurrent()) act(() => dismissAlert());
@@ -99,15 +118,38 @@ describe("settings screen", () => {
     expect(patches()).toEqual([]);
   });
 
-  it("a refused save shows the error, never the success", async () => {
+  it("a refused save shows the back-end's text, never the success, and keeps what was typed", async () => {
     patchReply = refused("Seuil invalide", 400);
     show();
     openRestaurant();
     fireEvent.change(threshold(), { target: { value: "0" } });
     fireEvent.click(screen.getByTestId("settings-save-restaurant"));
-    await screen.findByText("Erreur lors de la sauvegarde");
+    await screen.findByText("Erreur lors de la sauvegarde : Seuil invalide");
     expect(screen.queryByText("✓ Sauvegardé")).toBeNull();
+    expect((threshold() as HTMLInputElement).value).toBe("0");
     expect(state.refresh).not.toHaveBeenCalled();
+  });
+
+  it("a save with nothing changed sends nothing and says it is saved", async () => {
+    show();
+    openRestaurant();
+    fireEvent.click(screen.getByTestId("settings-save-restaurant"));
+    await screen.findByText("✓ Sauvegardé");
+    expect(patches()).toEqual([]);
+  });
+
+  it("a daily message cap of 0 sends 20 with the other changes", async () => {
+    state.config = { ...loaded, whatsappDailyLimit: 25 };
+    show();
+    fireEvent.click(screen.getByText("WhatsApp"));
+    fireEvent.change(screen.getByLabelText("Plafond messages/jour"), { target: { value: "0" } });
+    fireEvent.change(screen.getByLabelText("N° WhatsApp KRV (commandes web)"), {
+      target: { value: "+261341112233" },
+    });
+    fireEvent.click(screen.getByTestId("settings-save-whatsapp"));
+    await waitFor(() => expect(patches()).toHaveLength(1));
+    expect(patches()[0].arg).toEqual({ whatsappDailyLimit: 20, krvWhatsappNumber: "+261341112233" });
+    await screen.findByText("✓ Sauvegardé");
   });
 
   it("cannot save before the settings are loaded", () => {
@@ -128,6 +170,35 @@ describe("settings screen", () => {
     expect(screen.queryByTestId("settings-save-restaurant")).toBeNull();
     expect(screen.queryByText("Comptes staff & admin")).toBeNull();
     expect(screen.queryByText("Magasins & Points de vente")).toBeNull();
+  });
+
+  it("a half-typed account outlives folding its section and a sub-view", async () => {
+    show();
+    const accounts = () => screen.getByTestId("settings-accounts-header");
+    fireEvent.click(accounts());
+    fireEvent.change(screen.getByTestId("account-fullName"), { target: { value: "Rivo Rakoto" } });
+    fireEvent.change(screen.getByTestId("account-email"), { target: { value: "rivo@port.test" } });
+    fireEvent.click(accounts());
+    fireEvent.click(screen.getByTestId("settings-printer-header"));
+    fireEvent.click(screen.getByText("🖨️ Gérer les imprimantes"));
+    fireEvent.click(await screen.findByText("← Retour"));
+    fireEvent.click(accounts());
+    expect((screen.getByTestId("account-fullName") as HTMLInputElement).value).toBe("Rivo Rakoto");
+    expect((screen.getByTestId("account-email") as HTMLInputElement).value).toBe("rivo@port.test");
+  });
+
+  it("an upload still running when its section is folded keeps both buttons waiting", async () => {
+    show();
+    const ads = () => screen.getByText("Publicités (0/3)");
+    fireEvent.click(ads());
+    fireEvent.click(await screen.findByText("+ Photo"));
+    expect(upload.calls).toBe(1);
+    fireEvent.click(ads());
+    fireEvent.click(ads());
+    const video = (await screen.findByText("+ Vidéo")).closest('[role="button"]') as HTMLElement;
+    expect(video.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(video);
+    expect(upload.calls).toBe(1);
   });
 
   it("the printing switch keeps the other printer settings and a stored ticket name", async () => {

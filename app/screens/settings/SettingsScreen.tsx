@@ -13,6 +13,7 @@ import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
 import type { Store } from "@/models/store";
+import { errorText } from "@/services/api/api";
 import { patchConfig } from "@/services/api/pymService";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
 import { colors } from "@/theme/colors";
@@ -26,6 +27,7 @@ import { AdsSection, useAdSlides, useWhatsappLink, WhatsAppStatusBlock } from ".
 import { StoreEditor, StoresSection, StoreUsersScreen } from "./StoresSection";
 import {
   Choice,
+  SAVE_FAILED,
   SaveButton,
   SettingsField,
   SettingsSection,
@@ -77,6 +79,7 @@ export function SettingsScreen() {
   const [printing, setPrinting] = useState(readPrintingSwitches);
   const [announcements, setAnnouncements] = useState(areAnnouncementsEnabled);
   const [storesTick, setStoresTick] = useState(0);
+  const [billardTick, setBillardTick] = useState(0);
 
   // Every new settings record the shared data publishes refills the form.
   useEffect(() => {
@@ -97,11 +100,16 @@ export function SettingsScreen() {
       setStatus({ origin, kind: "error", message: plan.message });
       return;
     }
-    if (plan.kind === "unchanged") return;
+    // Nothing differs from the saved settings: they are saved as they stand.
+    if (plan.kind === "unchanged") {
+      setStatus({ origin, kind: "ok" });
+      return;
+    }
     try {
       await patchConfig(plan.body);
-    } catch {
-      setStatus({ origin, kind: "error" });
+    } catch (failure) {
+      const reason = errorText(failure, "");
+      setStatus({ origin, kind: "error", message: reason && `${SAVE_FAILED} : ${reason}` });
       return;
     }
     setStatus({ origin, kind: "ok" });
@@ -120,6 +128,7 @@ export function SettingsScreen() {
     if (next === "whatsapp") whatsapp.refresh();
     if (next === "ads") ads.reload();
     if (next === "stores") setStoresTick((n) => n + 1);
+    if (next === "billard") setBillardTick((n) => n + 1);
   };
   /** The value and change handler of one member of the form, for its field or switch. */
   const field = <K extends keyof ConfigForm>(key: K) => ({
@@ -152,45 +161,48 @@ export function SettingsScreen() {
     </>
   );
 
-  if (subView?.kind === "printer")
-    return (
-      <PrinterScreen
-        onBack={() => {
-          setPrinting(readPrintingSwitches());
-          setSubView(null);
-        }}
-      />
-    );
-  if (subView?.kind === "storePicker")
-    return (
-      <StoreSelectScreen
-        stores={accessibleStores}
-        onSelect={(store) => {
-          setActiveStore(store);
-          void registerFcmToken(isAdmin ? undefined : store.id).catch(() => undefined);
-          setSubView(null);
-        }}
-      />
-    );
-  if (subView?.kind === "storeAccess")
-    return (
-      <View style={styles.flex}>
-        <Pressable accessibilityRole="button" style={styles.backBar} onPress={() => setSubView(null)}>
-          <Text style={styles.backText}>← Retour aux paramètres</Text>
-        </Pressable>
-        <StoreUsersScreen storeId={subView.storeId} storeName={subView.storeName} />
-      </View>
-    );
-  if (subView?.kind === "storeEditor")
-    return (
-      <StoreEditor
-        store={subView.store}
-        onClose={(changed) => {
-          setSubView(null);
-          if (changed) setStoresTick((n) => n + 1);
-        }}
-      />
-    );
+  const subViewShown = (): ReactNode => {
+    if (subView?.kind === "printer")
+      return (
+        <PrinterScreen
+          onBack={() => {
+            setPrinting(readPrintingSwitches());
+            setSubView(null);
+          }}
+        />
+      );
+    if (subView?.kind === "storePicker")
+      return (
+        <StoreSelectScreen
+          stores={accessibleStores}
+          onSelect={(store) => {
+            setActiveStore(store);
+            void registerFcmToken(isAdmin ? undefined : store.id).catch(() => undefined);
+            setSubView(null);
+          }}
+        />
+      );
+    if (subView?.kind === "storeAccess")
+      return (
+        <View style={styles.flex}>
+          <Pressable accessibilityRole="button" style={styles.backBar} onPress={() => setSubView(null)}>
+            <Text style={styles.backText}>← Retour aux paramètres</Text>
+          </Pressable>
+          <StoreUsersScreen storeId={subView.storeId} storeName={subView.storeName} />
+        </View>
+      );
+    if (subView?.kind === "storeEditor")
+      return (
+        <StoreEditor
+          store={subView.store}
+          onClose={(changed) => {
+            setSubView(null);
+            if (changed) setStoresTick((n) => n + 1);
+          }}
+        />
+      );
+    return null;
+  };
 
   const body: Record<SectionKey, () => ReactNode> = {
     lang: () => (
@@ -286,7 +298,7 @@ export function SettingsScreen() {
             {hasFeature("billiard") && activeStore ? (
               <>
                 <View style={ss.separator} />
-                <TablesSettingsSlot storeId={activeStore.id} />
+                <TablesSettingsSlot storeId={activeStore.id} reloadKey={billardTick} />
               </>
             ) : null}
           </>
@@ -457,19 +469,24 @@ export function SettingsScreen() {
     },
   };
 
+  // A sub-view covers the section list, which stays mounted underneath with all it holds.
   return (
-    <ScrollView
-      testID="settings-screen"
-      style={styles.page}
-      contentContainerStyle={[styles.content, { paddingBottom: insets.bottom + 40 }]}
-    >
-      {sections.map((key) => body[key]())}
-    </ScrollView>
+    <View style={styles.flex}>
+      {subViewShown()}
+      <ScrollView
+        testID="settings-screen"
+        style={[styles.page, subView !== null && styles.hidden]}
+        contentContainerStyle={[styles.content, { paddingBottom: insets.bottom + 40 }]}
+      >
+        {sections.map((key) => body[key]())}
+      </ScrollView>
+    </View>
   );
 }
 
 const styles = StyleSheet.create({
   flex: { flex: 1 },
+  hidden: { display: "none" },
   page: { flex: 1, backgroundColor: colors.palette.gray100 },
   content: { padding: 16, maxWidth: 860, width: "100%", alignSelf: "center" },
   row: {

@@ -1,5 +1,5 @@
 /** The building blocks every section of the settings screen uses. */
-import type { ReactNode } from "react";
+import { type ReactNode, useState } from "react";
 import { ActivityIndicator, type KeyboardTypeOptions, Pressable, StyleSheet, Text, View } from "react-native";
 import { LabelledInput } from "@/components/LabelledInput";
 import { SwitchRow } from "@/components/SwitchRow";
@@ -7,6 +7,10 @@ import { colors } from "@/theme/colors";
 
 export const RED = colors.palette.primary500;
 
+/**
+ * A folding card. Its body is built when the section first opens and then kept, hidden while folded,
+ * so what is typed or running in it lasts as long as the settings screen.
+ */
 export function SettingsSection({
   icon,
   title,
@@ -22,6 +26,8 @@ export function SettingsSection({
   children?: ReactNode;
   testID?: string;
 }) {
+  const [opened, setOpened] = useState(open);
+  if (open && !opened) setOpened(true);
   return (
     <View style={styles.card} testID={testID}>
       <Pressable
@@ -34,7 +40,7 @@ export function SettingsSection({
         <Text style={styles.title}>{title}</Text>
         <Text style={styles.chevron}>{open ? "▲" : "▼"}</Text>
       </Pressable>
-      {open ? <View style={styles.body}>{children}</View> : null}
+      {opened ? <View style={[styles.body, !open && styles.folded]}>{children}</View> : null}
     </View>
   );
 }
@@ -167,6 +173,9 @@ export function Choice<T extends string>({
   );
 }
 
+export const SAVE_FAILED = "Erreur lors de la sauvegarde";
+
+/** "✓ Sauvegardé", or the failure: the given message, else "Erreur lors de la sauvegarde". */
 export function StatusLine({ status, message }: { status: "idle" | "ok" | "error"; message?: string }) {
   if (status === "idle") return null;
   return (
@@ -174,7 +183,7 @@ export function StatusLine({ status, message }: { status: "idle" | "ok" | "error
       testID="settings-status"
       style={[styles.status, { color: status === "ok" ? colors.palette.green500 : colors.palette.red500 }]}
     >
-      {status === "ok" ? "✓ Sauvegardé" : (message ?? "Erreur lors de la sauvegarde")}
+      {status === "ok" ? "✓ Sauvegardé" : message || SAVE_FAILED}
     </Text>
   );
 }
@@ -207,6 +216,7 @@ const styles = StyleSheet.create({
   title: { flex: 1, fontWeight: "700", fontSize: 16, color: colors.palette.gray900 },
   chevron: { color: colors.palette.gray400, fontSize: 12 },
   body: { paddingHorizontal: 16, paddingBottom: 16, gap: 12 },
+  folded: { display: "none" },
   field: { gap: 4 },
   label: { fontSize: 11, color: colors.palette.gray500, fontWeight: "600", letterSpacing: 0.5 },
   input: {

@@ -112,6 +112,21 @@ describe("settings save", () => {
     expect(planConfigSave({ ...configToForm(loaded), ...edits }, loaded)).toEqual(expected);
   });
 
+  it.each<[string, string, unknown]>([
+    ["left empty", "", { kind: "send", body: { whatsappDailyLimit: 20 } }],
+    ["blanks only", "  ", { kind: "send", body: { whatsappDailyLimit: 20 } }],
+    ["0", "0", { kind: "send", body: { whatsappDailyLimit: 20 } }],
+    ["0,0", "0,0", { kind: "send", body: { whatsappDailyLimit: 20 } }],
+    ["25 as loaded", "25", { kind: "unchanged" }],
+    ["12", " 12 ", { kind: "send", body: { whatsappDailyLimit: 12 } }],
+    ["a word", "vingt", { kind: "invalid", message: "Nombre illisible : Plafond messages/jour" }],
+  ])("a daily message cap %s over a loaded 25", (_name, typed, expected) => {
+    const withCap = { ...loaded, whatsappDailyLimit: 25 };
+    expect(planConfigSave({ ...configToForm(withCap), whatsappDailyLimit: typed }, withCap)).toEqual(
+      expected,
+    );
+  });
+
   it("an unreadable field stops the save even when other fields changed", () => {
     const form = { ...configToForm(loaded), restaurantName: "Autre", tableGraceMinutes: "abc" };
     expect(planConfigSave(form, loaded).kind).toBe("invalid");

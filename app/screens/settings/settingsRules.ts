@@ -4,7 +4,7 @@
  */
 import type { FeatureKey, UserRole } from "@/models/auth";
 import { type Config, type ConfigUpdateBody, withConfigDefaults } from "@/models/config";
-import { readTypedNumber } from "@/utils/typedNumber";
+import { isBlankText, readTypedNumber } from "@/utils/typedNumber";
 
 export type SectionKey =
   | "lang"
@@ -77,6 +77,9 @@ export const NUMBER_FIELD_LABELS: Record<NumberField, string> = {
   tableLongSessionDurationMinutes: "Durée estimée longue session (min)",
 };
 
+/** The value a number field sends when it is left empty or reads as 0. */
+const EMPTY_OR_ZERO_SENDS: Partial<Record<NumberField, number>> = { whatsappDailyLimit: 20 };
+
 /** Every field as the form edits it: numbers as text, the two switches as booleans. */
 export type ConfigForm = { [K in keyof ConfigUpdateBody]: K extends FlagField ? boolean : string };
 
@@ -100,8 +103,8 @@ export type ConfigSavePlan =
 
 /**
  * What a save sends: the fields whose value differs from the loaded settings (with their defaults),
- * texts exactly as typed. A number field that does not read as a number stops the whole save; no
- * substitute value is ever sent in its place.
+ * texts exactly as typed. An empty or 0 daily message cap sends 20; any other number field that does
+ * not read as a number stops the whole save, and no substitute value is sent in its place.
  */
 export function planConfigSave(form: ConfigForm, loaded: Config): ConfigSavePlan {
   const baseline = withConfigDefaults(loaded) as Record<string, unknown>;
@@ -109,10 +112,11 @@ export function planConfigSave(form: ConfigForm, loaded: Config): ConfigSavePlan
   for (const [key, raw] of Object.entries(form)) {
     let value: unknown = raw;
     if (isNumber(key)) {
-      const read = readTypedNumber(raw as string);
+      const fallback = EMPTY_OR_ZERO_SENDS[key];
+      const read = fallback !== undefined && isBlankText(raw as string) ? 0 : readTypedNumber(raw as string);
       if (read === null)
         return { kind: "invalid", message: `Nombre illisible : ${NUMBER_FIELD_LABELS[key]}` };
-      value = read;
+      value = read === 0 && fallback !== undefined ? fallback : read;
     }
     if (value !== baseline[key]) body[key] = value;
   }

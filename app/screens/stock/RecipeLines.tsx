@@ -18,7 +18,6 @@ import {
   type RecipeLine,
   recipeCandidates,
   recipeLineText,
-  SEARCH_FROM,
   type UnitDefinitions,
   unitsOf,
 } from "@/models/stock";
@@ -204,12 +203,7 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
           <AddActions busy={add.busy} onCancel={() => setChosen(null)} onAdd={() => void add.run()} />
         </View>
       ) : candidates.length > 0 ? (
-        <Candidates
-          title="Ajouter un ingrédient :"
-          search={search}
-          total={candidates.length}
-          onChoose={choose}
-        />
+        <Candidates title="Ajouter un ingrédient :" search={search} onChoose={choose} />
       ) : null}
     </View>
   );
@@ -319,12 +313,7 @@ function IngredientComponentsOf({
           <AddActions busy={add.busy} onCancel={() => setChosen(null)} onAdd={() => void add.run()} />
         </View>
       ) : candidates.length > 0 ? (
-        <Candidates
-          title="Ajouter un composant :"
-          search={search}
-          total={candidates.length}
-          onChoose={choose}
-        />
+        <Candidates title="Ajouter un composant :" search={search} onChoose={choose} />
       ) : null}
     </View>
   );
@@ -378,18 +367,16 @@ function LineRow({ text, busy, onRemove }: { text: string; busy: boolean; onRemo
 function Candidates({
   title,
   search,
-  total,
   onChoose,
 }: {
   title: string;
   search: SearchPaginate<Ingredient>;
-  total: number;
   onChoose: (ingredient: Ingredient) => void;
 }) {
   return (
     <View style={rl.candidates}>
       <Text style={rl.label}>{title}</Text>
-      {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+      {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
       {search.totalFiltered === 0 ? (
         <Text style={rl.empty}>{noMatchText(search.query)}</Text>
       ) : (

@@ -10,7 +10,6 @@ import {
   ingredientUpdateBody,
   newIngredientDraft,
   noMatchText,
-  SEARCH_FROM,
   type Supplier,
   type SupplierDraft,
   supplierBody,
@@ -150,9 +149,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
     <View testID="stock-admin">
       {lists.loading && ingredients.length === 0 ? <ActivityIndicator color={STOCK_COLORS.brand} /> : null}
       <Text style={stockStyles.sectionTitle}>Ingrédients</Text>
-      {ingredients.length > SEARCH_FROM ? (
-        <SearchBox value={search.query} onChange={search.setQuery} />
-      ) : null}
+      {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
       {ingredients.length > 0 && search.totalFiltered === 0 ? (
         <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text>
       ) : null}

@@ -18,7 +18,6 @@ import {
   formatStockQuantity,
   levelBar,
   noMatchText,
-  SEARCH_FROM,
   type SheetIngredient,
   type ShoppingLine,
   type StockLevel,
@@ -205,7 +204,7 @@ function LevelList({
     );
   return (
     <>
-      {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+      {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
       {search.totalFiltered === 0 ? <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text> : null}
       <View style={styles.grid} onLayout={grid.onLayout}>
         {search.visibleItems.map((level) => (
@@ -251,7 +250,7 @@ function ShoppingList({
     );
   return (
     <>
-      {total > SEARCH_FROM ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+      {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
       {search.totalFiltered === 0 ? <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text> : null}
       <View style={styles.grid} onLayout={grid.onLayout}>
         {search.visibleItems.map((line) => (

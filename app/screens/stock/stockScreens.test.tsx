@@ -267,6 +267,59 @@ describe("the stock administration", () => {
   });
 });
 
+describe("search boxes", () => {
+  const seven = ["Lait", "Sucre", "Beurre", "Oeufs", "Farine", "Sel", "Miel"].map(
+    (name): Ingredient => ({ id: `id-${name}`, name, unitFamily: "MASS" }),
+  );
+  const search = (text: string) =>
+    fireEvent.change(screen.getByPlaceholderText("Rechercher un ingrédient…"), { target: { value: text } });
+
+  it("a list that shrinks to six loses its box and its filter with it: every row shows again", async () => {
+    let ingredients = seven;
+    auto = (method, path) => {
+      if (method === "get" && path === "/stock/ingredients") return ingredients;
+      if (method === "get" && path === "/stock/suppliers") return [];
+      if (method === "get" && path === "/stock/units") return UNITS;
+      if (method === "delete") return null;
+      return undefined;
+    };
+    render(<StockAdminSection storeId="s1" />);
+    await screen.findByTestId("ingredient-row-Miel");
+    search("sucre");
+    expect(screen.queryByTestId("ingredient-row-Lait")).toBeNull();
+    ingredients = seven.filter((i) => i.name !== "Sucre");
+    fireEvent.click(within(screen.getByTestId("ingredient-row-Sucre")).getByText("Suppr."));
+    act(() => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Supprimer")));
+    await screen.findByTestId("ingredient-row-Lait");
+    expect(screen.queryByPlaceholderText("Rechercher un ingrédient…")).toBeNull();
+    expect(screen.queryByText(/Aucun ingrédient ne correspond/u)).toBeNull();
+    expect(screen.getAllByTestId(/^ingredient-row-/u)).toHaveLength(6);
+  });
+
+  it("the composition editor's seven candidates: once one is added, the six left all show", async () => {
+    const pate: Ingredient = { id: "p", name: "Pâte", unitFamily: "MASS" };
+    render(<IngredientComponents parentIngredient={pate} ingredients={[pate, ...seven]} units={UNITS} />);
+    await answerAll("get", "/stock/ingredients/p/components", []);
+    search("farine");
+    expect(screen.queryByText("+ Lait")).toBeNull();
+    fireEvent.click(screen.getByText("+ Farine"));
+    fireEvent.change(screen.getByLabelText("Quantité de Farine"), { target: { value: "250" } });
+    fireEvent.click(screen.getByLabelText("Ajouter"));
+    await answerAll("post", "/stock/ingredients/p/components", {});
+    await answerAll("get", "/stock/ingredients/p/components", [
+      {
+        componentIngredientId: "id-Farine",
+        componentIngredient: { name: "Farine" },
+        quantity: 250,
+        unit: "g",
+      },
+    ]);
+    await screen.findByText("+ Lait");
+    expect(screen.queryByPlaceholderText("Rechercher un ingrédient…")).toBeNull();
+    expect(screen.getAllByText(/^\+ /u).map((n) => n.textContent)).toHaveLength(6);
+  });
+});
+
 describe("the recipe editor", () => {
   const ingredients: Ingredient[] = [
     { id: "a", name: "Farine", unitFamily: "MASS" },

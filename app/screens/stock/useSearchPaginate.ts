@@ -1,23 +1,34 @@
-import { useCallback, useMemo, useState } from "react";
-import { STOCK_PAGE_SIZE, searchKept } from "@/models/stock";
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { SEARCH_FROM, STOCK_PAGE_SIZE, searchKept } from "@/models/stock";
 
 export interface SearchPaginate<T> {
   query: string;
   setQuery: (query: string) => void;
+  /** The list is long enough to get a search box. */
+  searchable: boolean;
   visibleItems: T[];
   hasMore: boolean;
   loadMore: () => void;
   totalFiltered: number;
 }
 
-/** Search of a list by a text key, shown by pages; a new query starts again at one page. */
+/**
+ * Search of a list by a text key, shown by pages; a new query starts again at one page. A list short
+ * enough to lose its search box loses its query with it, so no row stays hidden with nothing to
+ * clear the filter.
+ */
 export function useSearchPaginate<T>(
   items: readonly T[],
   key: (item: T) => string,
   pageSize = STOCK_PAGE_SIZE,
 ): SearchPaginate<T> {
-  const [query, setQueryState] = useState("");
+  const [typed, setQueryState] = useState("");
   const [count, setCount] = useState(pageSize);
+  const searchable = items.length > SEARCH_FROM;
+  const query = searchable ? typed : "";
+  useEffect(() => {
+    if (!searchable) setQueryState("");
+  }, [searchable]);
   // biome-ignore lint/correctness/useExhaustiveDependencies: the key reads a field of the items, fixed per list
   const kept = useMemo(() => searchKept(items, key, query), [items, query]);
   const setQuery = useCallback(
@@ -31,6 +42,7 @@ export function useSearchPaginate<T>(
   return {
     query,
     setQuery,
+    searchable,
     visibleItems: kept.slice(0, count),
     hasMore: count < kept.length,
     loadMore,

@@ -16,6 +16,7 @@ import {
   addToQueue,
   createReservation,
   linkQueueOrder,
+  listOpenOrders,
   listReservations,
   resolveQueueEntry,
   resolveReservation,
@@ -575,24 +576,46 @@ function QueueRow(props: {
     ctx.reload();
   });
 
-  const seat = useAction((table: Table) =>
+  const seatWith = (table: Table, orderId: string | undefined) =>
     seatAndStart(
       ctx,
       table,
       () => resolveQueueEntry(entry.id, "SEATED"),
-      {
-        customerName: entry.name,
-        orderId: entry.orderId,
-        expectedDurationMinutes: entry.expectedDurationMinutes,
-      },
+      { customerName: entry.name, orderId, expectedDurationMinutes: entry.expectedDurationMinutes },
       {
         kind: "queue",
         name: entry.name,
         minutes: entry.expectedDurationMinutes,
-        orderReference: entry.order?.reference,
+        orderReference: orderId ? entry.order?.reference : undefined,
       },
-    ),
-  );
+    );
+  const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined));
+
+  // The linked order may have been paid or cancelled while the customer waited: it is checked
+  // before the entry leaves the queue, and then the table can start with a new order instead.
+  const seat = useAction(async (table: Table) => {
+    const { orderId } = entry;
+    if (orderId) {
+      let open: { id: string }[] = [];
+      const listed = await attempt(async () => {
+        open = await listOpenOrders(ctx.storeId);
+      }, "Impossible de placer et démarrer la session");
+      if (!listed) return;
+      if (!open.some((o) => o.id === orderId)) {
+        const reference = entry.order?.reference ?? "liée";
+        Alert.alert(
+          "Commande fermée",
+          `La commande ${reference} de "${entry.name}" a été payée ou annulée. Démarrer ${table.name} avec une nouvelle commande ?`,
+          [
+            { text: "Annuler", style: "cancel" },
+            { text: "Nouvelle commande", onPress: () => void seatWithNewOrder.run(table) },
+          ],
+        );
+        return;
+      }
+    }
+    await seatWith(table, orderId);
+  });
 
   const chooseTable = () =>
     ctx.openTableChooser({ name: entry.name, onPick: (table) => void seat.run(table) });
@@ -674,7 +697,7 @@ function QueueRow(props: {
           label="Placé"
           small
           color={freeTables.length > 0 ? T.green : T.grey}
-          busy={seat.busy}
+          busy={seat.busy || seatWithNewOrder.busy}
           onPress={onPlace}
         />
         {!entry.orderId ? (

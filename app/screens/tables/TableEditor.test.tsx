@@ -88,14 +88,15 @@ describe("table editor: what a save sends", () => {
     });
   });
 
-  it("an existing table without tiers opens with 1 hour at 0 Ar; the 0-hour tier is accepted", async () => {
+  it("an existing table without tiers opens with 1 hour at 0 Ar; a cleared hours field is a 0-hour tier, accepted", async () => {
     render(<TableEditor storeId="s1" />);
     await screen.findByTestId("table-edit-Billard 2");
     press("table-edit-Billard 2");
     expect((screen.getByTestId("tier-hours-0") as HTMLInputElement).value).toBe("1");
     expect((screen.getByTestId("tier-price-0") as HTMLInputElement).value).toBe("0");
     press("tier-add");
-    type("tier-hours-1", "0");
+    type("tier-hours-1", "");
+    expect((screen.getByTestId("tier-hours-1") as HTMLInputElement).value).toBe("0");
     press("table-save");
     await waitFor(() => expect(writes()).toHaveLength(1));
     expect(sent().tiers).toEqual([
@@ -119,48 +120,6 @@ describe("table editor: what a save sends", () => {
       price: "0",
       message: "Un palier pour 1h est requis (sert de base au prorata sous 1h)",
     },
-    {
-      case: "hours cleared",
-      name: "T",
-      hours: "",
-      price: "0",
-      message: "Palier 1 : indiquez un nombre d'heures",
-    },
-    {
-      case: "hours in letters",
-      name: "T",
-      hours: "une",
-      price: "0",
-      message: "Palier 1 : indiquez un nombre d'heures",
-    },
-    {
-      case: "half an hour",
-      name: "T",
-      hours: "1,5",
-      price: "0",
-      message: "Palier 1 : le nombre d'heures doit être un entier positif ou nul",
-    },
-    {
-      case: "a price in letters",
-      name: "T",
-      hours: "1",
-      price: "dix",
-      message: "Palier 1 : indiquez un prix",
-    },
-    {
-      case: "a negative price",
-      name: "T",
-      hours: "1",
-      price: "-5",
-      message: "Palier 1 : le prix doit être un montant entier en ariary, positif ou nul",
-    },
-    {
-      case: "a decimal price",
-      name: "T",
-      hours: "1",
-      price: "15.5",
-      message: "Palier 1 : le prix doit être un montant entier en ariary, positif ou nul",
-    },
   ])("$case is refused before anything is sent", async ({ name, hours, price, message }) => {
     render(<TableEditor storeId="s1" />);
     await screen.findByText("Table 1");
@@ -172,6 +131,27 @@ describe("table editor: what a save sends", () => {
     await waitFor(() => expect(getCurrent()).toMatchObject({ title: "Validation", message }));
     expect(writes()).toEqual([]);
     expect(screen.getByTestId("table-edit-box")).toBeTruthy();
+  });
+
+  it.each([
+    ["15 000", "15000"],
+    ["15.000", "15000"],
+    ["15,000", "15000"],
+    ["15\u202f000 Ar", "15000"],
+    ["-5", "5"],
+    ["1,5", "15"],
+    ["dix", "0"],
+    ["", "0"],
+  ])("a price typed %j shows and sends %s", async (typed, shown) => {
+    render(<TableEditor storeId="s1" />);
+    await screen.findByText("Table 1");
+    press("table-new");
+    type("table-name", "T");
+    type("tier-price-0", typed);
+    expect((screen.getByTestId("tier-price-0") as HTMLInputElement).value).toBe(shown);
+    press("table-save");
+    await waitFor(() => expect(writes()).toHaveLength(1));
+    expect(sent().tiers).toEqual([{ hours: 1, totalPrice: Number(shown) }]);
   });
 
   it("removing the only tier is allowed, then refused at save; + Palier follows the last tier", () => {

@@ -31,12 +31,17 @@ interface Editing {
   copy: EditCopy;
 }
 
-export function TableEditor({ storeId }: { storeId: string }) {
+/** `reloadKey`: a change lists the tables again (the settings raise it each time the section opens). */
+export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloadKey?: number }) {
   // The list is kept while it reloads, and shown only for the store it was loaded for.
-  const tables = useLoad(() => listTables(storeId).then((list) => ({ storeId, list })), [storeId], {
-    initial: { storeId, list: [] as Table[] },
-    keepData: true,
-  });
+  const tables = useLoad(
+    () => listTables(storeId).then((list) => ({ storeId, list })),
+    [storeId, reloadKey],
+    {
+      initial: { storeId, list: [] as Table[] },
+      keepData: true,
+    },
+  );
   const shown = tables.data.storeId === storeId ? tables.data.list : [];
   const [editing, setEditing] = useState<Editing | null>(null);
   const openings = useRef(0);
@@ -149,7 +154,7 @@ export function TableEditor({ storeId }: { storeId: string }) {
                   value={tier.hours}
                   keyboardType="number-pad"
                   inputMode="numeric"
-                  onChangeText={(hours) => change((copy) => withTier(copy, index, { hours }))}
+                  onChangeText={(hours) => change((copy) => withTier(copy, index, "hours", hours))}
                   style={styles.unitInput}
                 />
               </View>
@@ -160,7 +165,7 @@ export function TableEditor({ storeId }: { storeId: string }) {
                   value={tier.price}
                   keyboardType="number-pad"
                   inputMode="numeric"
-                  onChangeText={(price) => change((copy) => withTier(copy, index, { price }))}
+                  onChangeText={(price) => change((copy) => withTier(copy, index, "price", price))}
                   style={styles.unitInput}
                 />
                 <Text style={styles.unit}>Ar</Text>

@@ -5,7 +5,15 @@
 import { formatMoney } from "@/models/cart";
 import type { PriceTier, Table } from "@/models/tables";
 import type { TableInput } from "@/services/api/poolTableService";
-import { readTypedNumber } from "@/utils/typedNumber";
+
+/**
+ * A tier's hours or price as typed: every character that is not a digit is dropped ("15 000",
+ * "15.000" and "15,000" all give 15000), and nothing left gives 0.
+ */
+export function readTierNumber(text: string): number {
+  const digits = text.replace(/\D/gu, "");
+  return digits === "" ? 0 : Number(digits);
+}
 
 /** One tier row of the editor: the typed texts and, for a tier read from the back-end, the tier itself. */
 export interface TierDraft {
@@ -45,8 +53,7 @@ export function editCopyOf(table: Table): EditCopy {
 /** "+ Palier": one hour more than the last tier (1 when there is none), at 0 Ar. */
 export function withAddedTier(copy: EditCopy): EditCopy {
   const last = copy.tiers.at(-1);
-  const lastHours = last ? readTypedNumber(last.hours) : null;
-  const hours = last ? Math.max(0, Math.trunc(lastHours ?? 0)) + 1 : 1;
+  const hours = last ? readTierNumber(last.hours) + 1 : 1;
   return { ...copy, tiers: [...copy.tiers, { hours: String(hours), price: "0" }] };
 }
 
@@ -54,8 +61,10 @@ export function withoutTier(copy: EditCopy, index: number): EditCopy {
   return { ...copy, tiers: copy.tiers.filter((_, i) => i !== index) };
 }
 
-export function withTier(copy: EditCopy, index: number, change: Partial<Pick<TierDraft, "hours" | "price">>) {
-  return { ...copy, tiers: copy.tiers.map((t, i) => (i === index ? { ...t, ...change } : t)) };
+/** A typed hours or price: the field then shows the number it reads as. */
+export function withTier(copy: EditCopy, index: number, field: "hours" | "price", text: string) {
+  const shown = String(readTierNumber(text));
+  return { ...copy, tiers: copy.tiers.map((t, i) => (i === index ? { ...t, [field]: shown } : t)) };
 }
 
 export type SavePlan =
@@ -66,26 +75,16 @@ export type SavePlan =
 const refused = (message: string): SavePlan => ({ kind: "refused", title: "Validation", message });
 
 /**
- * What "Enregistrer" does: refuse a blank name, a tier whose hours are not a whole number of at
- * least 0 or whose price is not a whole, non-negative ariary amount, and a table without a 1-hour
- * tier; otherwise send the trimmed name and the tiers sorted by hours (equal hours keep their order).
+ * What "Enregistrer" does: refuse a blank name and a table without a 1-hour tier; otherwise send the
+ * trimmed name and the tiers sorted by hours (equal hours keep their order).
  */
 export function planTableSave(copy: EditCopy, storeId: string): SavePlan {
   const name = copy.name.trim();
   if (name === "") return refused("Le nom de la table est requis");
-  const read: { draft: TierDraft; tier: PriceTier }[] = [];
-  for (const [index, draft] of copy.tiers.entries()) {
-    const row = index + 1;
-    const hours = readTypedNumber(draft.hours);
-    if (hours === null) return refused(`Palier ${row} : indiquez un nombre d'heures`);
-    if (!Number.isInteger(hours) || hours < 0)
-      return refused(`Palier ${row} : le nombre d'heures doit être un entier positif ou nul`);
-    const price = readTypedNumber(draft.price);
-    if (price === null) return refused(`Palier ${row} : indiquez un prix`);
-    if (!Number.isInteger(price) || price < 0)
-      return refused(`Palier ${row} : le prix doit être un montant entier en ariary, positif ou nul`);
-    read.push({ draft, tier: { ...draft.source, hours, totalPrice: price } });
-  }
+  const read = copy.tiers.map((draft) => ({
+    draft,
+    tier: { ...draft.source, hours: readTierNumber(draft.hours), totalPrice: readTierNumber(draft.price) },
+  }));
   if (!read.some((r) => r.tier.hours === 1)) return refused(BASE_TIER_MESSAGE);
   // Array.prototype.sort is stable: tiers of equal hours keep the order they were typed in.
   const sorted = [...read].sort((a, b) => a.tier.hours - b.tier.hours);

@@ -51,6 +51,7 @@ let route: (method: string, path: string, arg: unknown) => unknown;
 let tables: Table[];
 let queue: QueueEntry[];
 let reservations: Reservation[];
+let openOrders: { id: string; reference: string; customerName: string; total: number }[];
 
 beforeEach(() => {
   requests = [];
@@ -62,7 +63,9 @@ beforeEach(() => {
   tables = [];
   queue = [];
   reservations = [];
+  openOrders = [];
   route = (method, path) => {
+    if (method === "get" && path === "/tables/open-orders") return openOrders;
     if (method === "get" && path === "/tables") return tables;
     if (method === "get" && path === "/tables/queue") return queue;
     if (method === "get" && path === "/tables/reservations") return reservations;
@@ -252,7 +255,8 @@ describe("the table cards", () => {
 });
 
 describe("the queue and reservations column", () => {
-  it("tells staff whom to start by hand when the table did not start after the customer was seated", async () => {
+  /** One free table, and Rivo waiting with the order CMD-0009 linked. */
+  const waitingWithOrder = () => {
     tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
     queue = [
       {
@@ -264,6 +268,11 @@ describe("the queue and reservations column", () => {
         order: { id: "ord_9", reference: "CMD-0009", total: 7000 },
       },
     ];
+  };
+
+  it("tells staff whom to start by hand when the table did not start after the customer was seated", async () => {
+    waitingWithOrder();
+    openOrders = [{ id: "ord_9", reference: "CMD-0009", customerName: "Rivo", total: 7000 }];
     draw();
     const row = await screen.findByTestId("queue-row-Rivo");
     expect(within(row).getByText("Table 1 disponible maintenant")).toBeTruthy();
@@ -289,6 +298,35 @@ describe("the queue and reservations column", () => {
     expect(text).toContain("1h30 de jeu prévu");
     expect(text).toContain("CMD-0009");
     expect(spoken).toEqual([]);
+  });
+
+  it("keeps a waiting customer whose order was paid meanwhile, and offers to start with a new order", async () => {
+    waitingWithOrder();
+    openOrders = [{ id: "ord_2", reference: "CMD-0002", customerName: "Soa", total: 0 }];
+    draw();
+    const row = await screen.findByTestId("queue-row-Rivo");
+    fireEvent.click(within(row).getByText("Placé"));
+    fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+    const box = await screen.findByRole("alert");
+    expect(within(box).getByText("Commande fermée")).toBeTruthy();
+    expect(box.textContent).toContain(
+      'La commande CMD-0009 de "Rivo" a été payée ou annulée. Démarrer Table 1 avec une nouvelle commande ?',
+    );
+    expect(requests.filter((r) => r.method === "post")).toEqual([]);
+
+    fireEvent.click(within(box).getByText("Nouvelle commande"));
+    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
+    await act(async () => posts("/tables/queue/que_1/resolve")[0].answer({}));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
+      shiftId: "shf_1",
+      deviceId: "dev_1",
+      customerName: "Rivo",
+      orderId: undefined,
+      expectedDurationMinutes: 90,
+    });
+    await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
+    await waitFor(() => expect(spoken).toEqual(["start Table 1 Rivo"]));
   });
 
   it("checks a booking for today against today's bookings while another day is shown", async () => {

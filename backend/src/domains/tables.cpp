@@ -81,12 +81,15 @@ Json upsertTable(Ctx& c) {
   const Json& tiers = b.array("tiers");
   Json kept = Json::array();
   bool hasOneHour = false;
+  size_t place = 0;
   for (const auto& t : tiers) {
+    ++place;
     if (!t.is_object() || !t.contains("hours") || !t.contains("totalPrice") || !isIntegral(t["hours"]) ||
         !isIntegral(t["totalPrice"]))
       bad(msg::kTierInvalid);
     double h = t["hours"].get<double>(), p = t["totalPrice"].get<double>();
-    if (h < 0 || h > 24 || p < 0 || p > 1e9) bad(msg::kTierInvalid);
+    if (h > 24) bad(msg::kTierOverADay + std::to_string(place) + msg::kTierOverADayEnd);
+    if (h < 0 || p < 0 || p > 1e9) bad(msg::kTierInvalid);
     hasOneHour = hasOneHour || h == 1;
     kept.push_back(Json{{"hours", static_cast<int64_t>(h)}, {"totalPrice", static_cast<int64_t>(p)}});
   }

@@ -112,6 +112,9 @@ inline constexpr const char* kDeviceNameRequired = "Nom de la caisse requis";
 // Tables
 inline constexpr const char* kTableNameRequired = "Le nom de la table est requis";
 inline constexpr const char* kTierInvalid = "Palier invalide";
+// Followed by the tier's place in the list sent (first = 1) and kTierOverADayEnd.
+inline constexpr const char* kTierOverADay = "Palier ";
+inline constexpr const char* kTierOverADayEnd = " : 24 heures au plus";
 inline constexpr const char* kTierOneHour = "Un palier pour 1h est requis (sert de base au prorata sous 1h)";
 inline constexpr const char* kTableStoreFixed = "Une table ne peut pas changer de magasin";
 inline constexpr const char* kTableBusyDelete = "Une session est en cours sur cette table — arrêtez-la d'abord.";
