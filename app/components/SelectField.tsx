@@ -3,7 +3,6 @@ import { useState } from "react";
 import {
   ActivityIndicator,
   Keyboard,
-  Modal,
   Pressable,
   ScrollView,
   StyleSheet,
@@ -14,6 +13,8 @@ import {
 } from "react-native";
 import { translate } from "@/i18n/translate";
 import { colors } from "@/theme/colors";
+import { Dialog } from "./Dialog";
+import { choiceProps } from "./a11y";
 
 export interface SelectOption {
   value: string;
@@ -91,7 +92,7 @@ export function SelectField(props: SelectFieldProps) {
         </Text>
         <Text style={styles.chevron}>▾</Text>
       </Pressable>
-      <Modal visible={open} transparent animationType="fade" onRequestClose={close}>
+      <Dialog visible={open} transparent animationType="fade" onRequestClose={close}>
         <View style={styles.veil}>
           <View style={[styles.card, height > 0 && { maxHeight: height * 0.75 }]} accessibilityViewIsModal>
             <View style={styles.head}>
@@ -130,8 +131,7 @@ export function SelectField(props: SelectFieldProps) {
                     return (
                       <Pressable
                         key={o.value}
-                        accessibilityRole="button"
-                        accessibilityState={{ selected: on }}
+                        {...choiceProps("radio", on)}
                         onPress={() => choose(o.value)}
                         style={[styles.row, on && styles.rowOn]}
                       >
@@ -144,7 +144,7 @@ export function SelectField(props: SelectFieldProps) {
             )}
           </View>
         </View>
-      </Modal>
+      </Dialog>
     </View>
   );
 }

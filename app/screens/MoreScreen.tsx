@@ -1,6 +1,7 @@
 import { useState } from "react";
-import { Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { Dialog } from "@/components/Dialog";
 import { useAuth } from "@/context/AuthContext";
 import { type MoreTile, visibleMoreTiles } from "@/navigators/tabVisibility";
 import { colors } from "@/theme/colors";
@@ -59,7 +60,7 @@ export function MoreScreen() {
           </Pressable>
         ))}
       </ScrollView>
-      <Modal visible={openTile !== null} animationType="slide" onRequestClose={close}>
+      <Dialog visible={openTile !== null} animationType="slide" onRequestClose={close}>
         {openTile ? (
           <View style={styles.sheet}>
             <View style={styles.sheetHeader}>
@@ -73,7 +74,7 @@ export function MoreScreen() {
             </View>
           </View>
         ) : null}
-      </Modal>
+      </Dialog>
     </View>
   );
 }

@@ -18,6 +18,7 @@ import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { isBlankText } from "@/utils/typedNumber";
 import { broadcastConfirmation, queuedText, reachableCustomers } from "./notificationRules";
+import { choiceProps } from "@/components/a11y";
 
 interface EditorState {
   id: string | null;
@@ -142,8 +143,7 @@ export function NotificationScreen() {
             {types.map((t) => (
               <Pressable
                 key={t.id}
-                accessibilityRole="button"
-                accessibilityState={{ selected: selectedId === t.id }}
+                {...choiceProps("radio", selectedId === t.id)}
                 onPress={() => {
                   setSelectedId(t.id);
                   setMessage(t.defaultText);

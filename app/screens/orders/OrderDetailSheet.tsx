@@ -1,14 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import {
-  ActivityIndicator,
-  Modal,
-  Pressable,
-  ScrollView,
-  StyleSheet,
-  Text,
-  TextInput,
-  View,
-} from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -480,10 +472,10 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       </ScrollView>
 
       {pickerOpen ? (
-        <Modal visible transparent animationType="none" onRequestClose={() => setPickerOpen(false)}>
+        <Dialog visible transparent animationType="none" onRequestClose={() => setPickerOpen(false)}>
           <View style={styles.backdrop}>
             <View style={styles.picker}>
-              <Text style={styles.pickerTitle}>Choisir une table</Text>
+              <Text accessibilityRole="header" style={styles.pickerTitle}>Choisir une table</Text>
               {tables.loading ? (
                 <ActivityIndicator color={BRAND} />
               ) : tables.data.length === 0 ? (
@@ -505,7 +497,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
               </Pressable>
             </View>
           </View>
-        </Modal>
+        </Dialog>
       ) : null}
     </Sheet>
   );

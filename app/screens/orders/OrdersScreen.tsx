@@ -296,7 +296,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
             />
             <Chip
               label="‹"
-              chosen={false}
+              accessibilityLabel={"Jour précédent"}
               colour={BRAND}
               onPress={() => set({ dayOffset: previousDay(filters.dayOffset) })}
               testID="orders-day-prev"
@@ -310,7 +310,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
             />
             <Chip
               label="›"
-              chosen={false}
+              accessibilityLabel={"Jour suivant"}
               colour={BRAND}
               disabled={!canGoForward(filters.dayOffset)}
               onPress={() => set({ dayOffset: (filters.dayOffset ?? 0) + 1 })}

@@ -9,6 +9,7 @@ import { createCashMovement } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 
 const TYPES: readonly CashMovementType[] = ["IN", "OUT"];
 
@@ -58,15 +59,14 @@ export function CashMovementModal(props: {
       }
     >
       <View style={styles.content}>
-        <View style={styles.types}>
+        <View style={styles.types} {...choiceGroupProps("radio", "Type de mouvement")}>
           {TYPES.map((value) => {
             const selected = value === type;
             const color = CASH_MOVEMENT_TEXTS[value].color;
             return (
               <Pressable
                 key={value}
-                accessibilityRole="button"
-                accessibilityState={{ selected }}
+                {...choiceProps("radio", selected)}
                 onPress={() => setType(value)}
                 style={[styles.type, { borderColor: color }, selected && { backgroundColor: color }]}
               >

@@ -28,6 +28,7 @@ import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import { createOrder } from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
@@ -181,7 +182,7 @@ export function CheckoutModal(props: {
       ) : (
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
           <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
-          <View style={styles.row}>
+          <View style={styles.row} {...choiceGroupProps("radio", "Type de commande")}>
             {ORDER_TYPE_BUTTONS.map((button) => (
               <Choice
                 key={button.value}
@@ -249,13 +250,12 @@ export function CheckoutModal(props: {
             <View style={styles.splitBlock}>
               {state.splitLines.map((line, index) => (
                 // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
-                <View key={index} style={styles.splitRow}>
+                <View key={index} style={styles.splitRow} {...choiceGroupProps("radio", `Paiement ${index + 1}`)}>
                   {PAYMENT_METHOD_OPTIONS.map((method) => (
                     <Pressable
                       key={method.value}
-                      accessibilityRole="button"
                       accessibilityLabel={`${method.label} ${index + 1}`}
-                      accessibilityState={{ selected: line.method === method.value }}
+                      {...choiceProps("radio", line.method === method.value)}
                       onPress={() => {
                         const lines = [...state.splitLines] as CheckoutState["splitLines"];
                         lines[index] = { ...lines[index], method: method.value };
@@ -284,12 +284,11 @@ export function CheckoutModal(props: {
             </View>
           ) : (
             <View>
-              <View style={styles.methods}>
+              <View style={styles.methods} {...choiceGroupProps("radio", "Mode de paiement")}>
                 {PAYMENT_METHOD_OPTIONS.map((method) => (
                   <Pressable
                     key={method.value}
-                    accessibilityRole="button"
-                    accessibilityState={{ selected: state.method === method.value }}
+                    {...choiceProps("radio", state.method === method.value)}
                     onPress={() => update({ method: method.value })}
                     style={[styles.method, state.method === method.value && styles.selected]}
                   >
@@ -365,8 +364,7 @@ export function CheckoutModal(props: {
 function Choice(props: { label: string; selected: boolean; onPress: () => void }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: props.selected }}
+      {...choiceProps("radio", props.selected)}
       onPress={props.onPress}
       style={[styles.choice, props.selected && styles.selected]}
     >

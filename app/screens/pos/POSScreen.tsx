@@ -48,6 +48,7 @@ import { ModifierPickerModal } from "./ModifierPickerModal";
 import { requestPrint } from "./requestPrint";
 import { SaleConfirmModal } from "./SaleConfirmModal";
 import { POS_COLORS, Sheet } from "./Sheet";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 
 type OpenSheet =
   { kind: "picker"; item: MenuItem } | { kind: "checkout" } | { kind: "cash"; type: CashMovementType } | null;
@@ -259,14 +260,18 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       </View>
 
       <View>
-        <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={styles.chips}>
+        <ScrollView
+          horizontal
+          showsHorizontalScrollIndicator={false}
+          contentContainerStyle={styles.chips}
+          {...choiceGroupProps("radio", "Catégories")}
+        >
           {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
             const selected = category.id === chip;
             return (
               <Pressable
                 key={category.id ?? "all"}
-                accessibilityRole="button"
-                accessibilityState={{ selected }}
+                {...choiceProps("radio", selected)}
                 onPress={() => setSelectedChip(category.id)}
                 style={[styles.chip, selected && styles.chipSelected]}
               >

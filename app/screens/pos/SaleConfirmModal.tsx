@@ -1,4 +1,5 @@
-import { Modal, Pressable, StyleSheet, Text, View } from "react-native";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { PRINT_REQUESTS } from "@/models/checkout";
 import type { Order } from "@/models/sale";
 import { colors } from "@/theme/colors";
@@ -9,11 +10,11 @@ import { POS_COLORS } from "./Sheet";
 export function SaleConfirmModal(props: { order: Order; onClose: () => void }) {
   const { order } = props;
   return (
-    <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
+    <Dialog visible transparent animationType="none" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>
         <View style={styles.card} testID="sale-confirm">
           <Text style={styles.icon}>✅</Text>
-          <Text style={styles.title}>Vente enregistrée</Text>
+          <Text accessibilityRole="header" style={styles.title}>Vente enregistrée</Text>
           <Text style={styles.reference} testID="sale-reference">
             {order.reference}
           </Text>
@@ -38,7 +39,7 @@ export function SaleConfirmModal(props: { order: Order; onClose: () => void }) {
           </Pressable>
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

@@ -4,6 +4,7 @@ import { ActivityIndicator, type KeyboardTypeOptions, Pressable, StyleSheet, Tex
 import { LabelledInput } from "@/components/LabelledInput";
 import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
+import { choiceProps } from "@/components/a11y";
 
 export const RED = colors.palette.primary500;
 
@@ -155,8 +156,7 @@ export function Choice<T extends string>({
       {options.map((o) => (
         <Pressable
           key={o.value}
-          accessibilityRole="button"
-          accessibilityState={{ selected: o.value === value }}
+          {...choiceProps("radio", o.value === value)}
           onPress={() => onChange(o.value)}
           style={[styles.choice, o.value === value && styles.choiceOn]}
         >

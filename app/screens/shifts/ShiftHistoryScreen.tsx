@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
-import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks/useLoad";
@@ -158,11 +159,11 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
         </ScrollView>
       )}
 
-      <Modal visible={selected !== null} animationType="slide" onRequestClose={() => setSelected(null)}>
+      <Dialog visible={selected !== null} animationType="slide" onRequestClose={() => setSelected(null)}>
         {selected ? (
           <ShiftDetail key={selected.id} shift={selected} onClose={() => setSelected(null)} />
         ) : null}
-      </Modal>
+      </Dialog>
     </View>
   );
 }

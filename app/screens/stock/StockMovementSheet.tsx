@@ -36,6 +36,7 @@ import {
 } from "@/services/api/stockService";
 import { Alert } from "@/utils/Alert";
 import { BusyButton, ChoiceChip, NumberInput, STOCK_COLORS, stockStyles, UnitChips } from "./stockParts";
+import { choiceProps } from "@/components/a11y";
 
 const QUANTITY_TITLES: Record<MovementMode, string> = {
   restock: "Réapprovisionner",
@@ -270,8 +271,7 @@ export function StockMovementSheet({
 function ModeButton({ label, chosen, onPress }: { label: string; chosen: boolean; onPress: () => void }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: chosen }}
+      {...choiceProps("radio", chosen)}
       onPress={onPress}
       style={[styles.mode, chosen && styles.modeOn]}
     >

@@ -10,6 +10,7 @@ import {
 import { LabelledInput } from "@/components/LabelledInput";
 import type { UnitDefinition } from "@/models/stock";
 import { colors } from "@/theme/colors";
+import { choiceProps } from "@/components/a11y";
 
 export const STOCK_COLORS = {
   brand: colors.palette.primary500,
@@ -43,8 +44,7 @@ export function ChoiceChip({
 }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: chosen }}
+      {...choiceProps("radio", chosen)}
       onPress={onPress}
       testID={testID}
       style={[stockStyles.chip, chosen && stockStyles.chipOn]}
