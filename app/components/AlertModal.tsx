@@ -15,7 +15,9 @@ export function AlertModal({ alert }: { alert: AlertRecord }) {
       <View style={$backdrop}>
         <View style={[$box, height > 0 && { maxHeight: height * 0.85 }]} accessibilityRole="alert">
           <ScrollArea style={$body} contentContainerStyle={$bodyContent}>
-            <Text accessibilityRole="header" style={$title}>{alert.title}</Text>
+            <Text accessibilityRole="header" style={$title}>
+              {alert.title}
+            </Text>
             {!!alert.message && <Text style={$message}>{alert.message}</Text>}
           </ScrollArea>
           <View style={stacked ? $column : $row}>

@@ -79,7 +79,9 @@ function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode
       <View style={styles.backdrop}>
         <Pressable style={StyleSheet.absoluteFill} accessibilityLabel="Fermer" onPress={props.onClose} />
         <View style={[styles.sheet, { maxHeight: Math.max(240, height * 0.6) }]} testID="country-picker">
-          <Text accessibilityRole="header" style={styles.title}>Indicatif pays</Text>
+          <Text accessibilityRole="header" style={styles.title}>
+            Indicatif pays
+          </Text>
           <TextInput
             autoFocus
             value={search}

@@ -13,8 +13,8 @@ import {
 } from "react-native";
 import { translate } from "@/i18n/translate";
 import { colors } from "@/theme/colors";
-import { Dialog } from "./Dialog";
 import { choiceProps } from "./a11y";
+import { Dialog } from "./Dialog";
 
 export interface SelectOption {
   value: string;

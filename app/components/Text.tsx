@@ -44,7 +44,12 @@ export function Text(props: TextProps) {
   ];
 
   return (
-    <RNText accessibilityRole={preset === "heading" ? "header" : undefined} {...rest} style={$styles} ref={ref}>
+    <RNText
+      accessibilityRole={preset === "heading" ? "header" : undefined}
+      {...rest}
+      style={$styles}
+      ref={ref}
+    >
       {content}
     </RNText>
   );

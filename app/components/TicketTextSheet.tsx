@@ -48,7 +48,9 @@ export function TicketTextSheet() {
     <Dialog key={sheet.id} visible transparent animationType="fade" onRequestClose={dismissTicketText}>
       <View style={$backdrop}>
         <View style={$box} accessibilityRole="summary" testID="ticket-text-sheet">
-          <Text accessibilityRole="header" style={$title}>{sheet.title}</Text>
+          <Text accessibilityRole="header" style={$title}>
+            {sheet.title}
+          </Text>
           <ScrollView style={$paper} contentContainerStyle={$paperContent}>
             <Text selectable style={$ticket}>
               {sheet.text}

@@ -1,8 +1,8 @@
 import { useState } from "react";
 import { Pressable, type TextStyle, View, type ViewStyle } from "react-native";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $card, $dim, $form } from "@/components/authStyles";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { ColumnPage } from "@/components/ColumnPage";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
@@ -18,7 +19,6 @@ import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { isBlankText } from "@/utils/typedNumber";
 import { broadcastConfirmation, queuedText, reachableCustomers } from "./notificationRules";
-import { choiceProps } from "@/components/a11y";
 
 interface EditorState {
   id: string | null;

@@ -93,7 +93,9 @@ export function CardHistorySheet(props: {
         />
         <View style={[styles.sheet, { maxHeight: Math.max(320, height * 0.75) }]} testID="card-history">
           <View style={styles.head}>
-            <Text accessibilityRole="header" style={styles.title}>{shown ? `Historique — ${shown.cardCode}` : "Chargement…"}</Text>
+            <Text accessibilityRole="header" style={styles.title}>
+              {shown ? `Historique — ${shown.cardCode}` : "Chargement…"}
+            </Text>
             <Pressable accessibilityRole="button" onPress={onClose} hitSlop={8}>
               <Text style={styles.close}>Fermer</Text>
             </Pressable>

@@ -78,7 +78,9 @@ export function QrScannerSheet(props: {
     <Dialog visible animationType="none" onRequestClose={props.onClose}>
       <View style={styles.page} testID="qr-scanner">
         <View style={styles.head}>
-          <Text accessibilityRole="header" style={styles.title}>Scanner la carte client</Text>
+          <Text accessibilityRole="header" style={styles.title}>
+            Scanner la carte client
+          </Text>
           <Pressable accessibilityRole="button" onPress={props.onClose} style={styles.close}>
             <Text style={styles.closeText}>Fermer</Text>
           </Pressable>

@@ -13,11 +13,11 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { Dialog } from "@/components/Dialog";
 import { useAction } from "@/hooks";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { choiceProps } from "@/components/a11y";
 
 export const MENU_RED = colors.palette.primary500;
 

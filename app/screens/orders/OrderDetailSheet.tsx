@@ -475,7 +475,9 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
         <Dialog visible transparent animationType="none" onRequestClose={() => setPickerOpen(false)}>
           <View style={styles.backdrop}>
             <View style={styles.picker}>
-              <Text accessibilityRole="header" style={styles.pickerTitle}>Choisir une table</Text>
+              <Text accessibilityRole="header" style={styles.pickerTitle}>
+                Choisir une table
+              </Text>
               {tables.loading ? (
                 <ActivityIndicator color={BRAND} />
               ) : tables.data.length === 0 ? (

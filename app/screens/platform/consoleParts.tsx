@@ -100,7 +100,9 @@ export function FormModal({
       <View style={consoleStyles.page} testID={testID}>
         <TopBar>
           <BarLink label="Annuler" onPress={onClose} />
-          <Text accessibilityRole="header" style={consoleStyles.title}>{title}</Text>
+          <Text accessibilityRole="header" style={consoleStyles.title}>
+            {title}
+          </Text>
           <BarLink
             label={busy ? "..." : submitLabel}
             strong

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAction } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
@@ -9,7 +10,6 @@ import { createCashMovement } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
 
 const TYPES: readonly CashMovementType[] = ["IN", "OUT"];
 

@@ -1,5 +1,6 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -28,7 +29,7 @@ import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import { createOrder } from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { announce } from "@/utils/liveRegion";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
@@ -69,6 +70,10 @@ export function CheckoutModal(props: {
   const packaging = packagingOf(cart, state.orderType);
   const total = totalToPay(cart, state.orderType);
   const change = changeOf(state.method, state.received, total);
+  // The change due is read out as it changes (the live region keeps only the last figure).
+  useEffect(() => {
+    if (change > 0) announce(`Rendu : ${formatMoney(change)}`);
+  }, [change]);
   const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
 
   const submit = useAction(async () => {
@@ -249,8 +254,12 @@ export function CheckoutModal(props: {
           ) : state.split ? (
             <View style={styles.splitBlock}>
               {state.splitLines.map((line, index) => (
-                // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
-                <View key={index} style={styles.splitRow} {...choiceGroupProps("radio", `Paiement ${index + 1}`)}>
+                <View
+                  // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
+                  key={index}
+                  style={styles.splitRow}
+                  {...choiceGroupProps("radio", `Paiement ${index + 1}`)}
+                >
                   {PAYMENT_METHOD_OPTIONS.map((method) => (
                     <Pressable
                       key={method.value}
@@ -309,6 +318,8 @@ export function CheckoutModal(props: {
                     inputMode="decimal"
                     keyboardType="decimal-pad"
                     accessibilityLabel="Reçu"
+                    blurOnSubmit={false}
+                    onSubmitEditing={() => void submit.run()}
                   />
                   {change > 0 ? (
                     <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>

@@ -482,7 +482,9 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
             <Pressable accessibilityRole="button" onPress={() => setAdding(false)}>
               <Text style={styles.barSide}>Annuler</Text>
             </Pressable>
-            <Text accessibilityRole="header" style={styles.barTitle}>Ajouter un accès</Text>
+            <Text accessibilityRole="header" style={styles.barTitle}>
+              Ajouter un accès
+            </Text>
             <Pressable
               accessibilityRole="button"
               testID="store-users-confirm"

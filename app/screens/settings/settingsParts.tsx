@@ -1,10 +1,10 @@
 /** The building blocks every section of the settings screen uses. */
 import type { ReactNode } from "react";
 import { ActivityIndicator, type KeyboardTypeOptions, Pressable, StyleSheet, Text, View } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { LabelledInput } from "@/components/LabelledInput";
 import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
-import { choiceProps } from "@/components/a11y";
 
 export const RED = colors.palette.primary500;
 

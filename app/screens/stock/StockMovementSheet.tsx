@@ -1,6 +1,7 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { useAction, useLoad } from "@/hooks";
 import {
   formatDelta,
@@ -36,7 +37,6 @@ import {
 } from "@/services/api/stockService";
 import { Alert } from "@/utils/Alert";
 import { BusyButton, ChoiceChip, NumberInput, STOCK_COLORS, stockStyles, UnitChips } from "./stockParts";
-import { choiceProps } from "@/components/a11y";
 
 const QUANTITY_TITLES: Record<MovementMode, string> = {
   restock: "Réapprovisionner",

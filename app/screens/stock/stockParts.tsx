@@ -7,10 +7,10 @@ import {
   Text,
   TextInput,
 } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { LabelledInput } from "@/components/LabelledInput";
 import type { UnitDefinition } from "@/models/stock";
 import { colors } from "@/theme/colors";
-import { choiceProps } from "@/components/a11y";
 
 export const STOCK_COLORS = {
   brand: colors.palette.primary500,

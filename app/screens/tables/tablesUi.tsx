@@ -10,13 +10,13 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { Dialog } from "@/components/Dialog";
 import { LabelledInput } from "@/components/LabelledInput";
 import { errorText } from "@/services/api/api";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { formatDurationShort, PLAY_DURATION_CHOICES } from "./tablesRules";
-import { choiceProps } from "@/components/a11y";
 
 const p = colors.palette;
 
