@@ -77,7 +77,13 @@ function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode
   return (
     <Dialog visible transparent animationType="none" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>
-        <Pressable style={StyleSheet.absoluteFill} accessibilityLabel="Fermer" onPress={props.onClose} />
+        <Pressable
+          style={StyleSheet.absoluteFill}
+          accessibilityRole="button"
+          accessibilityLabel="Fermer"
+          tabIndex={-1}
+          onPress={props.onClose}
+        />
         <View style={[styles.sheet, { maxHeight: Math.max(240, height * 0.6) }]} testID="country-picker">
           <Text accessibilityRole="header" style={styles.title}>
             Indicatif pays

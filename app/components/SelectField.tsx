@@ -11,7 +11,8 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { translate } from "@/i18n/translate";
+import type { AppLanguage } from "@/i18n/i18n";
+import { type TxKeyPath, translate, useTranslationLanguage } from "@/i18n/translate";
 import { colors } from "@/theme/colors";
 import { choiceProps } from "./a11y";
 import { Dialog } from "./Dialog";
@@ -33,6 +34,11 @@ export interface SelectFieldProps {
   emptyMessage?: string;
   clearable?: boolean;
   testID?: string;
+  /**
+   * The language of the field's own texts (placeholder, search, empty list, clearing): that of the
+   * screen it is on, the interface's when not given.
+   */
+  language?: AppLanguage;
 }
 
 /** The options whose label holds the search text (both in lower case, the search trimmed). */
@@ -54,6 +60,8 @@ export function SelectField(props: SelectFieldProps) {
     clearable = false,
     testID,
   } = props;
+  useTranslationLanguage();
+  const say = (key: TxKeyPath) => translate(key, props.language ? { lng: props.language } : undefined);
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState("");
   const { height } = useWindowDimensions();
@@ -88,7 +96,7 @@ export function SelectField(props: SelectFieldProps) {
         style={[styles.trigger, disabled && styles.disabled]}
       >
         <Text style={[styles.value, shown === null && styles.placeholder]} numberOfLines={1}>
-          {shown ?? props.placeholder ?? translate("selectField:selectPlaceholder")}
+          {shown ?? props.placeholder ?? say("selectField:selectPlaceholder")}
         </Text>
         <Text style={styles.chevron}>▾</Text>
       </Pressable>
@@ -107,16 +115,16 @@ export function SelectField(props: SelectFieldProps) {
               <TextInput
                 value={search}
                 onChangeText={setSearch}
-                placeholder={translate("selectField:searchPlaceholder")}
+                placeholder={say("selectField:searchPlaceholder")}
                 placeholderTextColor={colors.palette.gray400}
-                accessibilityLabel={translate("selectField:searchPlaceholder")}
+                accessibilityLabel={say("selectField:searchPlaceholder")}
                 style={styles.search}
                 autoCapitalize="none"
               />
             ) : null}
             {clearable ? (
               <Pressable accessibilityRole="button" onPress={() => choose("")} style={styles.clear}>
-                <Text style={styles.clearText}>{translate("selectField:clearSelection")}</Text>
+                <Text style={styles.clearText}>{say("selectField:clearSelection")}</Text>
               </Pressable>
             ) : null}
             {loading ? (
@@ -124,7 +132,7 @@ export function SelectField(props: SelectFieldProps) {
             ) : (
               <ScrollView style={styles.list} contentContainerStyle={styles.listContent}>
                 {kept.length === 0 ? (
-                  <Text style={styles.empty}>{props.emptyMessage ?? translate("selectField:noOptions")}</Text>
+                  <Text style={styles.empty}>{props.emptyMessage ?? say("selectField:noOptions")}</Text>
                 ) : (
                   kept.map((o) => {
                     const on = o.value === value;

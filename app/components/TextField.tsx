@@ -101,6 +101,8 @@ export function TextField(props: TextFieldProps) {
     <Pressable
       style={[$pressArea, $containerStyleOverride]}
       onPress={focusInput}
+      // Not a stop of its own for the keyboard: Tab reaches the input itself.
+      tabIndex={-1}
       accessibilityState={{ disabled }}
     >
       {!!(label || labelTx) && (

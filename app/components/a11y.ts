@@ -27,14 +27,18 @@ export function choiceGroupProps(
   return { role: kind === "radio" ? "radiogroup" : "tablist", "aria-label": label };
 }
 
-/** A bar that shows an amount: named, with its value for assistive technology. */
+/**
+ * A bar that shows an amount: named, with its value for assistive technology; a progress towards
+ * a goal (the stamps of a card) or a measure (a bar of a chart).
+ */
 export function meterProps(
   label: string,
   now: number,
   max: number,
   text?: string,
+  role: "progressbar" | "meter" = "progressbar",
 ): {
-  role: "progressbar";
+  role: "progressbar" | "meter";
   "aria-label": string;
   "aria-valuemin": number;
   "aria-valuemax": number;
@@ -43,7 +47,7 @@ export function meterProps(
 } {
   const bounded = Math.max(0, Math.min(now, max));
   return {
-    role: "progressbar",
+    role,
     "aria-label": label,
     "aria-valuemin": 0,
     "aria-valuemax": max,

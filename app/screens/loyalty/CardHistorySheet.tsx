@@ -88,7 +88,9 @@ export function CardHistorySheet(props: {
       <View style={styles.backdrop}>
         <Pressable
           style={StyleSheet.absoluteFill}
+          accessibilityRole="button"
           accessibilityLabel="Fermer l'historique"
+          tabIndex={-1}
           onPress={onClose}
         />
         <View style={[styles.sheet, { maxHeight: Math.max(320, height * 0.75) }]} testID="card-history">

@@ -302,6 +302,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
           />
           {note !== (order.notes ?? "") ? (
             <Pressable
+              accessibilityRole="button"
               onPress={() => void saveNote.run()}
               disabled={saveNote.busy}
               style={[styles.smallButton, saveNote.busy && styles.faded]}
@@ -387,6 +388,8 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                     <Text style={styles.value}>Points à ajouter</Text>
                     <View style={styles.stepper}>
                       <Pressable
+                        accessibilityRole="button"
+                        accessibilityLabel="Un point de moins"
                         onPress={() => setPoints(clampPoints(shownPoints - 1, threshold))}
                         style={styles.step}
                       >
@@ -396,6 +399,8 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                         {shownPoints}
                       </Text>
                       <Pressable
+                        accessibilityRole="button"
+                        accessibilityLabel="Un point de plus"
                         onPress={() => setPoints(Math.min(shownPoints + 1, maxPoints(threshold)))}
                         style={styles.step}
                       >
@@ -486,6 +491,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                 tables.data.map((table) => (
                   <Pressable
                     key={table.id}
+                    accessibilityRole="button"
                     onPress={() => void startOn.run(table)}
                     disabled={startOn.busy}
                     style={[styles.pickerRow, startOn.busy && styles.faded]}
@@ -494,7 +500,11 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                   </Pressable>
                 ))
               )}
-              <Pressable onPress={() => setPickerOpen(false)} style={styles.pickerCancel}>
+              <Pressable
+                accessibilityRole="button"
+                onPress={() => setPickerOpen(false)}
+                style={styles.pickerCancel}
+              >
                 <Text style={styles.muted}>Annuler</Text>
               </Pressable>
             </View>

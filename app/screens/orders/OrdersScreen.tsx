@@ -218,6 +218,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
         ) : null}
         <View style={styles.spacer} />
         <Pressable
+          accessibilityRole="button"
           onPress={refresh}
           disabled={loading}
           style={[styles.iconButton, loading && styles.faded]}
@@ -227,6 +228,8 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
           <Text style={styles.iconText}>↻</Text>
         </Pressable>
         <Pressable
+          accessibilityRole="button"
+          accessibilityState={{ expanded: panelOpen }}
           onPress={() => setPanelOpen((open) => !open)}
           style={[styles.toggle, toggleFilled && styles.toggleFilled]}
           testID="orders-filters-toggle"
@@ -371,7 +374,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
               more.busy ? (
                 <ActivityIndicator color={BRAND} />
               ) : hasMore ? (
-                <Pressable onPress={loadMore} style={styles.more} testID="orders-more">
+                <Pressable accessibilityRole="button" onPress={loadMore} style={styles.more} testID="orders-more">
                   <Text style={styles.moreText}>Voir plus</Text>
                 </Pressable>
               ) : null
@@ -397,7 +400,12 @@ export function OrderCard({ order, now, onPress }: { order: Order; now: Date; on
     origin = `🖥 ${order.device.name}${order.createdBy ? ` · ${order.createdBy.fullName}` : ""}`;
   }
   return (
-    <Pressable onPress={onPress} style={styles.card} testID={`order-card-${order.reference}`}>
+    <Pressable
+      accessibilityRole="button"
+      onPress={onPress}
+      style={styles.card}
+      testID={`order-card-${order.reference}`}
+    >
       <View style={styles.cardHead}>
         <Text style={styles.reference}>{order.reference}</Text>
         <View style={[styles.badge, { borderColor: colour, backgroundColor: `${colour}22` }]}>
