@@ -76,36 +76,38 @@ describe("choices among buttons", () => {
   });
 });
 
+/** A page with a button that opens a sheet, whose own button raises an alert above it. */
+function Page() {
+  const [sheet, setSheet] = useState(false);
+  const [alert, setAlert] = useState(false);
+  return (
+    <View>
+      <Pressable accessibilityRole="button" onPress={() => setSheet(true)}>
+        <Text>Encaisser</Text>
+      </Pressable>
+      {sheet ? (
+        <Dialog transparent onRequestClose={() => setSheet(false)}>
+          <Text accessibilityRole="header">Encaissement</Text>
+          <Pressable accessibilityRole="button" onPress={() => setAlert(true)}>
+            <Text>Valider</Text>
+          </Pressable>
+          <Pressable accessibilityRole="button" onPress={() => setSheet(false)}>
+            <Text>Fermer</Text>
+          </Pressable>
+        </Dialog>
+      ) : null}
+      {alert ? (
+        <Dialog transparent label="Erreur" onRequestClose={() => setAlert(false)}>
+          <Pressable accessibilityRole="button" onPress={() => setAlert(false)}>
+            <Text>OK</Text>
+          </Pressable>
+        </Dialog>
+      ) : null}
+    </View>
+  );
+}
+
 describe("dialogs", () => {
-  function Page() {
-    const [sheet, setSheet] = useState(false);
-    const [alert, setAlert] = useState(false);
-    return (
-      <View>
-        <Pressable accessibilityRole="button" onPress={() => setSheet(true)}>
-          <Text>Encaisser</Text>
-        </Pressable>
-        {sheet ? (
-          <Dialog transparent onRequestClose={() => setSheet(false)}>
-            <Text accessibilityRole="header">Encaissement</Text>
-            <Pressable accessibilityRole="button" onPress={() => setAlert(true)}>
-              <Text>Valider</Text>
-            </Pressable>
-            <Pressable accessibilityRole="button" onPress={() => setSheet(false)}>
-              <Text>Fermer</Text>
-            </Pressable>
-          </Dialog>
-        ) : null}
-        {alert ? (
-          <Dialog transparent label="Erreur" onRequestClose={() => setAlert(false)}>
-            <Pressable accessibilityRole="button" onPress={() => setAlert(false)}>
-              <Text>OK</Text>
-            </Pressable>
-          </Dialog>
-        ) : null}
-      </View>
-    );
-  }
   const inert = () => Array.from(document.body.children).filter((child) => child.hasAttribute("inert"));
 
   it("names each by its heading or label, leaves only the top one reachable, and restores the page", () => {

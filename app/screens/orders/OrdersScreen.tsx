@@ -374,7 +374,12 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
               more.busy ? (
                 <ActivityIndicator color={BRAND} />
               ) : hasMore ? (
-                <Pressable accessibilityRole="button" onPress={loadMore} style={styles.more} testID="orders-more">
+                <Pressable
+                  accessibilityRole="button"
+                  onPress={loadMore}
+                  style={styles.more}
+                  testID="orders-more"
+                >
                   <Text style={styles.moreText}>Voir plus</Text>
                 </Pressable>
               ) : null
