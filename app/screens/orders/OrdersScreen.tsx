@@ -210,7 +210,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   return (
     <View style={styles.screen} testID="orders-screen">
       <View style={styles.titleRow}>
-        <Text style={styles.title}>Commandes</Text>
+        <Text accessibilityRole="header" style={styles.title}>
+          Commandes
+        </Text>
         {titleBadge > 0 ? (
           <View style={styles.titleBadge} testID="orders-title-badge">
             <Text style={styles.titleBadgeText}>{titleBadge}</Text>

@@ -27,6 +27,7 @@ export function SettingsSection({
     <View style={styles.card} testID={testID}>
       <Pressable
         accessibilityRole="button"
+        accessibilityState={{ expanded: open }}
         onPress={onToggle}
         style={styles.header}
         testID={testID && `${testID}-header`}

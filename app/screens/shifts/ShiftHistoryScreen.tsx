@@ -82,7 +82,9 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
     <View style={styles.screen} testID="shift-history">
       <View style={styles.header}>
         <BackLink onPress={onBack} testID="shift-history-back" />
-        <Text style={styles.title}>Périodes de travail</Text>
+        <Text accessibilityRole="header" style={styles.title}>
+          Périodes de travail
+        </Text>
       </View>
 
       {isAdmin ? (
