@@ -18,12 +18,17 @@ export function Dialog({ children, label, ...modal }: ModalProps & { label?: str
     return openLayer(portalOf(layer));
   }, [visible]);
 
-  // Each drawing: the title may have appeared or changed.
+  // Named now, and again whenever its content changes: the title may be drawn later (a screen
+  // loaded on demand) or replaced (a sheet's next step).
   useLayoutEffect(() => {
     const node = anchorElement(anchor.current);
     if (!visible || !node) return;
     nameDialog(node, headingId, label);
-  });
+    if (typeof MutationObserver === "undefined") return;
+    const observer = new MutationObserver(() => nameDialog(node, headingId, label));
+    observer.observe(node, { childList: true, subtree: true });
+    return () => observer.disconnect();
+  }, [visible, headingId, label]);
 
   return (
     <Modal {...modal}>

@@ -64,7 +64,10 @@ export function MoreScreen() {
         {openTile ? (
           <View style={styles.sheet}>
             <View style={styles.sheetHeader}>
-              <Text style={styles.sheetTitle}>{`${openTile.icon} ${openTile.label}`}</Text>
+              <Text
+                accessibilityRole="header"
+                style={styles.sheetTitle}
+              >{`${openTile.icon} ${openTile.label}`}</Text>
               <Pressable accessibilityRole="button" accessibilityLabel="Fermer" onPress={close} hitSlop={10}>
                 <Text style={styles.sheetClose}>✕</Text>
               </Pressable>

@@ -150,8 +150,9 @@ describe("accessibility", () => {
     await page.getByTestId("more-tile-settings").click();
     await page.getByTestId("settings-screen").waitFor({ timeout: TIMEOUT });
     await assertClean(page, "the settings");
+    await page.keyboard.press("Escape");
+    await page.getByTestId("settings-screen").waitFor({ state: "detached", timeout: TIMEOUT });
 
-    await page.getByTestId("tab-MoreTab").click();
     await page.getByTestId("more-tile-dashboard").click();
     await page.getByTestId("dashboard-screen").waitFor({ timeout: TIMEOUT });
     await page.locator('[data-testid^="chart-bar-"]').first().waitFor({ timeout: TIMEOUT });
@@ -176,6 +177,9 @@ describe("accessibility", () => {
 
     await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
     await focusLandsOn(page, (f) => f.role === "button" && f.name.includes("Analakely"), "the first store");
+    await page.keyboard.press("Enter");
+    await focusLandsOn(page, (f) => f.testId.startsWith("tab-"), "the tab shown");
+    await tabTo(page, (f) => f.testId === "tab-POSTab");
     await page.keyboard.press("Enter");
 
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
