@@ -1,15 +1,8 @@
-import {
-  Modal,
-  Pressable,
-  Text,
-  type TextStyle,
-  useWindowDimensions,
-  View,
-  type ViewStyle,
-} from "react-native";
+import { Pressable, Text, type TextStyle, useWindowDimensions, View, type ViewStyle } from "react-native";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import { type AlertButton, type AlertRecord, dismissAlert } from "@/utils/Alert";
+import { Dialog } from "./Dialog";
 import { ScrollArea } from "./ScrollArea";
 
 /** Draws an alert as a modal box above everything. */
@@ -18,11 +11,13 @@ export function AlertModal({ alert }: { alert: AlertRecord }) {
 
   const stacked = alert.buttons.length >= 3;
   return (
-    <Modal visible transparent animationType="fade" onRequestClose={() => dismissAlert()}>
+    <Dialog visible transparent animationType="fade" onRequestClose={() => dismissAlert()}>
       <View style={$backdrop}>
         <View style={[$box, height > 0 && { maxHeight: height * 0.85 }]} accessibilityRole="alert">
           <ScrollArea style={$body} contentContainerStyle={$bodyContent}>
-            <Text style={$title}>{alert.title}</Text>
+            <Text accessibilityRole="header" style={$title}>
+              {alert.title}
+            </Text>
             {!!alert.message && <Text style={$message}>{alert.message}</Text>}
           </ScrollArea>
           <View style={stacked ? $column : $row}>
@@ -37,7 +32,7 @@ export function AlertModal({ alert }: { alert: AlertRecord }) {
           </View>
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

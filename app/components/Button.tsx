@@ -10,6 +10,7 @@ import {
 import { colors } from "@/theme/colors";
 import { spacing } from "@/theme/spacing";
 import { typography } from "@/theme/typography";
+import { type ChoiceKind, choiceProps } from "./a11y";
 import { Text, type TextProps } from "./Text";
 
 type Presets = "default" | "reversed";
@@ -37,6 +38,9 @@ export interface ButtonProps extends PressableProps {
   RightAccessory?: ComponentType<ButtonAccessoryProps>;
   children?: ReactNode;
   disabled?: boolean;
+  /** Whether this option is the chosen one, exposed as `choice` says (one of several by default). */
+  selected?: boolean;
+  choice?: ChoiceKind;
 }
 
 /** A pressable row with a centred label; "default" (light, bordered) or "reversed" (dark). */
@@ -56,6 +60,8 @@ export function Button(props: ButtonProps) {
     LeftAccessory,
     disabled,
     preset = "default",
+    selected,
+    choice = "radio",
     ...rest
   } = props;
 
@@ -77,6 +83,7 @@ export function Button(props: ButtonProps) {
       style={$viewStyle}
       accessibilityRole="button"
       accessibilityState={{ disabled: !!disabled }}
+      {...(selected === undefined ? {} : choiceProps(choice, selected))}
       {...rest}
       disabled={disabled}
     >

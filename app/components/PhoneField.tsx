@@ -1,14 +1,5 @@
 import { useState } from "react";
-import {
-  FlatList,
-  Modal,
-  Pressable,
-  StyleSheet,
-  Text,
-  TextInput,
-  useWindowDimensions,
-  View,
-} from "react-native";
+import { FlatList, Pressable, StyleSheet, Text, TextInput, useWindowDimensions, View } from "react-native";
 import {
   type CountryCode,
   chooseCountry,
@@ -20,6 +11,7 @@ import {
 } from "@/models/phone";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
+import { Dialog } from "./Dialog";
 import { TextField } from "./TextField";
 
 export interface PhoneFieldProps {
@@ -83,11 +75,19 @@ function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode
   const [search, setSearch] = useState("");
   const rows = searchCountries(search);
   return (
-    <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
+    <Dialog visible transparent animationType="none" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>
-        <Pressable style={StyleSheet.absoluteFill} accessibilityLabel="Fermer" onPress={props.onClose} />
+        <Pressable
+          style={StyleSheet.absoluteFill}
+          accessibilityRole="button"
+          accessibilityLabel="Fermer"
+          tabIndex={-1}
+          onPress={props.onClose}
+        />
         <View style={[styles.sheet, { maxHeight: Math.max(240, height * 0.6) }]} testID="country-picker">
-          <Text style={styles.title}>Indicatif pays</Text>
+          <Text accessibilityRole="header" style={styles.title}>
+            Indicatif pays
+          </Text>
           <TextInput
             autoFocus
             value={search}
@@ -117,7 +117,7 @@ function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode
           />
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

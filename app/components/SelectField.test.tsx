@@ -40,7 +40,7 @@ describe("select field", () => {
     fireEvent.change(search, { target: { value: "zzz" } });
     expect(screen.getByText("Rien")).toBeTruthy();
     fireEvent.click(screen.getByLabelText("Fermer"));
-    fireEvent.click(screen.getByLabelText("Catégorie"));
+    fireEvent.click(screen.getByRole("button", { name: "Catégorie" }));
     expect(screen.getByText("Crêpes salées")).toBeTruthy();
     fireEvent.click(screen.getByText("Boissons"));
     expect(onSelect).toHaveBeenLastCalledWith("c2");

@@ -3,7 +3,6 @@ import { useState } from "react";
 import {
   ActivityIndicator,
   Keyboard,
-  Modal,
   Pressable,
   ScrollView,
   StyleSheet,
@@ -12,8 +11,11 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { translate } from "@/i18n/translate";
+import type { AppLanguage } from "@/i18n/i18n";
+import { type TxKeyPath, translate, useTranslationLanguage } from "@/i18n/translate";
 import { colors } from "@/theme/colors";
+import { choiceProps } from "./a11y";
+import { Dialog } from "./Dialog";
 
 export interface SelectOption {
   value: string;
@@ -32,6 +34,11 @@ export interface SelectFieldProps {
   emptyMessage?: string;
   clearable?: boolean;
   testID?: string;
+  /**
+   * The language of the field's own texts (placeholder, search, empty list, clearing): that of the
+   * screen it is on, the interface's when not given.
+   */
+  language?: AppLanguage;
 }
 
 /** The options whose label holds the search text (both in lower case, the search trimmed). */
@@ -53,6 +60,8 @@ export function SelectField(props: SelectFieldProps) {
     clearable = false,
     testID,
   } = props;
+  useTranslationLanguage();
+  const say = (key: TxKeyPath) => translate(key, props.language ? { lng: props.language } : undefined);
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState("");
   const { height } = useWindowDimensions();
@@ -87,11 +96,11 @@ export function SelectField(props: SelectFieldProps) {
         style={[styles.trigger, disabled && styles.disabled]}
       >
         <Text style={[styles.value, shown === null && styles.placeholder]} numberOfLines={1}>
-          {shown ?? props.placeholder ?? translate("selectField:selectPlaceholder")}
+          {shown ?? props.placeholder ?? say("selectField:selectPlaceholder")}
         </Text>
         <Text style={styles.chevron}>▾</Text>
       </Pressable>
-      <Modal visible={open} transparent animationType="fade" onRequestClose={close}>
+      <Dialog visible={open} transparent animationType="fade" onRequestClose={close}>
         <View style={styles.veil}>
           <View style={[styles.card, height > 0 && { maxHeight: height * 0.75 }]} accessibilityViewIsModal>
             <View style={styles.head}>
@@ -106,16 +115,16 @@ export function SelectField(props: SelectFieldProps) {
               <TextInput
                 value={search}
                 onChangeText={setSearch}
-                placeholder={translate("selectField:searchPlaceholder")}
+                placeholder={say("selectField:searchPlaceholder")}
                 placeholderTextColor={colors.palette.gray400}
-                accessibilityLabel={translate("selectField:searchPlaceholder")}
+                accessibilityLabel={say("selectField:searchPlaceholder")}
                 style={styles.search}
                 autoCapitalize="none"
               />
             ) : null}
             {clearable ? (
               <Pressable accessibilityRole="button" onPress={() => choose("")} style={styles.clear}>
-                <Text style={styles.clearText}>{translate("selectField:clearSelection")}</Text>
+                <Text style={styles.clearText}>{say("selectField:clearSelection")}</Text>
               </Pressable>
             ) : null}
             {loading ? (
@@ -123,15 +132,14 @@ export function SelectField(props: SelectFieldProps) {
             ) : (
               <ScrollView style={styles.list} contentContainerStyle={styles.listContent}>
                 {kept.length === 0 ? (
-                  <Text style={styles.empty}>{props.emptyMessage ?? translate("selectField:noOptions")}</Text>
+                  <Text style={styles.empty}>{props.emptyMessage ?? say("selectField:noOptions")}</Text>
                 ) : (
                   kept.map((o) => {
                     const on = o.value === value;
                     return (
                       <Pressable
                         key={o.value}
-                        accessibilityRole="button"
-                        accessibilityState={{ selected: on }}
+                        {...choiceProps("radio", on)}
                         onPress={() => choose(o.value)}
                         style={[styles.row, on && styles.rowOn]}
                       >
@@ -144,7 +152,7 @@ export function SelectField(props: SelectFieldProps) {
             )}
           </View>
         </View>
-      </Modal>
+      </Dialog>
     </View>
   );
 }

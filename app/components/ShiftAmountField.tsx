@@ -11,6 +11,8 @@ export function ShiftAmountField(props: {
   onChangeText: (text: string) => void;
   onSubmitEditing?: () => void;
   inputStyle?: TextStyle;
+  /** The field takes the focus when it is drawn: what the user does first on the screen. */
+  autoFocus?: boolean;
 }) {
   return (
     <>
@@ -25,6 +27,7 @@ export function ShiftAmountField(props: {
         keyboardType="decimal-pad"
         accessibilityLabel={props.label}
         onSubmitEditing={props.onSubmitEditing}
+        autoFocus={props.autoFocus}
       />
     </>
   );

@@ -25,7 +25,10 @@ export interface TextProps extends RNTextProps {
   ref?: Ref<RNText>;
 }
 
-/** Text in the primary family, by preset, weight and size, then the caller's style. */
+/**
+ * Text in the primary family, by preset, weight and size, then the caller's style. The "heading"
+ * preset is a heading for assistive technology too.
+ */
 export function Text(props: TextProps) {
   const { weight, size, tx, txOptions, text, children, style: $styleOverride, preset, ref, ...rest } = props;
   useTranslationLanguage();
@@ -41,7 +44,12 @@ export function Text(props: TextProps) {
   ];
 
   return (
-    <RNText {...rest} style={$styles} ref={ref}>
+    <RNText
+      accessibilityRole={preset === "heading" ? "header" : undefined}
+      {...rest}
+      style={$styles}
+      ref={ref}
+    >
       {content}
     </RNText>
   );

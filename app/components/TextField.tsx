@@ -73,6 +73,8 @@ export function TextField(props: TextFieldProps) {
   const disabled = TextInputProps.editable === false || status === "disabled";
   const multiline = !!TextInputProps.multiline;
   const placeholderContent = placeholderTx ? translate(placeholderTx, placeholderTxOptions) : placeholder;
+  // The input is named by its visible label, never by its placeholder.
+  const labelContent = labelTx ? translate(labelTx, labelTxOptions) : label;
 
   const $inputWrapperStyles = [
     $inputWrapperStyle,
@@ -99,6 +101,8 @@ export function TextField(props: TextFieldProps) {
     <Pressable
       style={[$pressArea, $containerStyleOverride]}
       onPress={focusInput}
+      // Not a stop of its own for the keyboard: Tab reaches the input itself.
+      tabIndex={-1}
       accessibilityState={{ disabled }}
     >
       {!!(label || labelTx) && (
@@ -128,6 +132,7 @@ export function TextField(props: TextFieldProps) {
           textAlignVertical="top"
           placeholder={placeholderContent}
           placeholderTextColor={colors.textDim}
+          accessibilityLabel={labelContent || undefined}
           {...TextInputProps}
           editable={!disabled}
           style={$inputStyles}

@@ -1,8 +1,9 @@
 import { useState, useSyncExternalStore } from "react";
-import { Modal, Pressable, ScrollView, Text, type TextStyle, View, type ViewStyle } from "react-native";
+import { Pressable, ScrollView, Text, type TextStyle, View, type ViewStyle } from "react-native";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import { dismissTicketText, getTicketText, subscribeTicketText } from "@/utils/ticketTextSheet";
+import { Dialog } from "./Dialog";
 
 /** Copies a text to the clipboard; the old selection-and-copy way where the clipboard API is missing. */
 export async function copyText(text: string): Promise<boolean> {
@@ -44,10 +45,12 @@ export function TicketTextSheet() {
   };
 
   return (
-    <Modal key={sheet.id} visible transparent animationType="fade" onRequestClose={dismissTicketText}>
+    <Dialog key={sheet.id} visible transparent animationType="fade" onRequestClose={dismissTicketText}>
       <View style={$backdrop}>
         <View style={$box} accessibilityRole="summary" testID="ticket-text-sheet">
-          <Text style={$title}>{sheet.title}</Text>
+          <Text accessibilityRole="header" style={$title}>
+            {sheet.title}
+          </Text>
           <ScrollView style={$paper} contentContainerStyle={$paperContent}>
             <Text selectable style={$ticket}>
               {sheet.text}
@@ -63,7 +66,7 @@ export function TicketTextSheet() {
           </View>
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

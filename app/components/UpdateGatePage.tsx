@@ -1,8 +1,9 @@
-import { Modal, StyleSheet, View } from "react-native";
+import { StyleSheet, View } from "react-native";
 import { colors } from "@/theme/colors";
 import { useBrandName } from "@/utils/brand";
 import type { UpdateOffer } from "@/utils/updateCheck";
 import { Button } from "./Button";
+import { Dialog } from "./Dialog";
 import { Text } from "./Text";
 
 const TINT = colors.palette.primary500;
@@ -17,7 +18,7 @@ function openOutside(url: string): void {
 export function UpdateGatePage({ offer }: { offer: UpdateOffer }) {
   const brand = useBrandName();
   return (
-    <Modal visible transparent={false} animationType="fade" onRequestClose={() => {}}>
+    <Dialog visible transparent={false} animationType="fade" onRequestClose={() => {}}>
       <View style={styles.page} testID="update-gate">
         <View style={styles.column}>
           <Text style={styles.rocket} text="🚀" />
@@ -36,7 +37,7 @@ export function UpdateGatePage({ offer }: { offer: UpdateOffer }) {
           />
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

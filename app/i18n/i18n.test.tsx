@@ -56,7 +56,7 @@ describe("language choice", { timeout: 30_000 }, () => {
     expect(translate("common:nowhere" as never)).toBe("common:nowhere");
   });
 
-  it("setLanguage stores the tag and redraws translated texts", async () => {
+  it("setLanguage stores the tag, redraws translated texts and sets the page's language", async () => {
     stubDeviceLanguages(["en-US"]);
     const { initI18n, LanguageProvider, useAppLanguage } = await import("./index");
     const { Text } = await import("@/components/Text");
@@ -64,12 +64,15 @@ describe("language choice", { timeout: 30_000 }, () => {
     const { result } = renderHook(() => useAppLanguage(), { wrapper: LanguageProvider });
     render(<Text testID="label" tx="auth:password" />);
     expect(result.current.currentLanguage).toBe("en");
+    expect(document.documentElement.lang).toBe("en");
     expect(result.current.supportedLanguages.map((o) => o.value)).toEqual(["fr", "en"]);
     expect(screen.getByTestId("label").textContent).toBe("Password");
     await act(async () => result.current.setLanguage("fr-FR"));
     expect(localStorage.getItem("ignite.languageTag")).toBe("fr");
     expect(result.current.currentLanguage).toBe("fr");
     expect(screen.getByTestId("label").textContent).toBe("Mot de passe");
+    // The page's language follows, for assistive technology and the browser's own controls.
+    expect(document.documentElement.lang).toBe("fr");
   });
 
   it("useAppLanguage outside its provider fails", async () => {

@@ -1,4 +1,5 @@
 import { type BottomTabScreenProps, createBottomTabNavigator } from "@react-navigation/bottom-tabs";
+import { useEffect } from "react";
 import { StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Icon, type IconTypes } from "@/components/Icon";
@@ -9,6 +10,7 @@ import { useStoreHasTables } from "@/hooks/useStoreHasTables";
 import { isOpenShift } from "@/models/shift";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
+import { focusElement } from "@/utils/focus";
 import { lazyScreen } from "@/utils/lazyScreen";
 import { usePendingOrdersCount } from "./pendingOrders";
 import { inTabScene } from "./TabScene";
@@ -135,6 +137,14 @@ export function DemoNavigator() {
     storeHasTables,
     shiftOpen: isOpenShift(activeShift),
   });
+  // Once the store is chosen the tabs replace the picker: the focus starts on the tab shown (where
+  // the user picks the section), unless that screen has already put it on its own first field.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: only when the tabs first appear
+  useEffect(() => {
+    if (typeof document === "undefined") return;
+    if (document.activeElement && document.activeElement !== document.body) return;
+    focusElement(document.querySelector(`[data-testid="tab-${tabs[0]}"]`));
+  }, []);
 
   return (
     <Tab.Navigator

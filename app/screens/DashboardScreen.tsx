@@ -95,7 +95,9 @@ export function DashboardScreen() {
   return (
     <View style={styles.screen} testID="dashboard-screen">
       <View style={styles.titleRow}>
-        <Text style={styles.title}>Dashboard</Text>
+        <Text accessibilityRole="header" style={styles.title}>
+          Dashboard
+        </Text>
         <Pressable
           onPress={refresh}
           disabled={load.loading}

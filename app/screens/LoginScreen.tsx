@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { Pressable, type TextStyle, View, type ViewStyle } from "react-native";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $card, $dim, $form } from "@/components/authStyles";
 import { Button } from "@/components/Button";
@@ -66,7 +67,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
         subtitle="Staff can log in by email or PIN. Use Bootstrap admin only for the very first account."
       />
 
-      <View style={$modeRow}>
+      <View style={$modeRow} {...choiceGroupProps("radio", "Mode de connexion")}>
         <ModeToggle label="Email login" selected={mode === "email"} onPress={() => setMode("email")} />
         <ModeToggle label="PIN login" selected={mode === "pin"} onPress={() => setMode("pin")} />
       </View>
@@ -131,8 +132,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
 function ModeToggle(props: { label: string; selected: boolean; onPress: () => void }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: props.selected }}
+      {...choiceProps("radio", props.selected)}
       onPress={props.onPress}
       style={[$toggle, props.selected && $toggleSelected]}
     >
@@ -150,6 +150,8 @@ const $toggle: ViewStyle = {
   paddingVertical: 12,
   paddingHorizontal: 16,
   alignItems: "center",
+  // White while not chosen: the page itself is light grey, so the chosen one's grey shows against it.
+  backgroundColor: colors.palette.neutral100,
 };
 const $toggleSelected: ViewStyle = { backgroundColor: colors.palette.neutral200 };
 const $toggleText: TextStyle = { textAlign: "center" };

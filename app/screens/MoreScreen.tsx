@@ -1,6 +1,7 @@
 import { useState } from "react";
-import { Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { Dialog } from "@/components/Dialog";
 import { useAuth } from "@/context/AuthContext";
 import { type MoreTile, visibleMoreTiles } from "@/navigators/tabVisibility";
 import { colors } from "@/theme/colors";
@@ -59,11 +60,14 @@ export function MoreScreen() {
           </Pressable>
         ))}
       </ScrollView>
-      <Modal visible={openTile !== null} animationType="slide" onRequestClose={close}>
+      <Dialog visible={openTile !== null} animationType="slide" onRequestClose={close}>
         {openTile ? (
           <View style={styles.sheet}>
             <View style={styles.sheetHeader}>
-              <Text style={styles.sheetTitle}>{`${openTile.icon} ${openTile.label}`}</Text>
+              <Text
+                accessibilityRole="header"
+                style={styles.sheetTitle}
+              >{`${openTile.icon} ${openTile.label}`}</Text>
               <Pressable accessibilityRole="button" accessibilityLabel="Fermer" onPress={close} hitSlop={10}>
                 <Text style={styles.sheetClose}>✕</Text>
               </Pressable>
@@ -73,7 +77,7 @@ export function MoreScreen() {
             </View>
           </View>
         ) : null}
-      </Modal>
+      </Dialog>
     </View>
   );
 }

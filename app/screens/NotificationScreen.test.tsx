@@ -110,7 +110,7 @@ describe("messages to every customer", () => {
     render(<NotificationScreen />);
     const chip = await screen.findByText("🎉 Promo");
     fireEvent.click(chip);
-    const target = chip.closest("[role=button]") as HTMLElement;
+    const target = chip.closest("[role=radio]") as HTMLElement;
     fireEvent.mouseDown(target, { button: 0, buttons: 1 });
     await new Promise((done) => setTimeout(done, 700));
     fireEvent.mouseUp(target, { button: 0 });

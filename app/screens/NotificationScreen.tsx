@@ -1,5 +1,6 @@
-import { useState } from "react";
+import { Fragment, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { ColumnPage } from "@/components/ColumnPage";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
@@ -140,26 +141,41 @@ export function NotificationScreen() {
         ) : (
           <View style={styles.chips}>
             {types.map((t) => (
-              <Pressable
-                key={t.id}
-                accessibilityRole="button"
-                accessibilityState={{ selected: selectedId === t.id }}
-                onPress={() => {
-                  setSelectedId(t.id);
-                  setMessage(t.defaultText);
-                }}
-                onLongPress={
-                  admin
-                    ? () => setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
-                    : undefined
-                }
-                style={[styles.chip, selectedId === t.id && styles.chipOn]}
-                testID={`template-${t.id}`}
-              >
-                <Text style={[styles.chipText, selectedId === t.id && styles.chipTextOn]}>
-                  {`${t.emoji} ${t.name}`}
-                </Text>
-              </Pressable>
+              <Fragment key={t.id}>
+                <Pressable
+                  {...choiceProps("radio", selectedId === t.id)}
+                  onPress={() => {
+                    setSelectedId(t.id);
+                    setMessage(t.defaultText);
+                  }}
+                  onLongPress={
+                    admin
+                      ? () =>
+                          setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                      : undefined
+                  }
+                  style={[styles.chip, selectedId === t.id && styles.chipOn]}
+                  testID={`template-${t.id}`}
+                >
+                  <Text style={[styles.chipText, selectedId === t.id && styles.chipTextOn]}>
+                    {`${t.emoji} ${t.name}`}
+                  </Text>
+                </Pressable>
+                {admin ? (
+                  // The long press's way for the keyboard and for whoever does not know of it.
+                  <Pressable
+                    accessibilityRole="button"
+                    accessibilityLabel={`Modifier le type ${t.name}`}
+                    onPress={() =>
+                      setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                    }
+                    style={styles.chipEdit}
+                    testID={`template-edit-${t.id}`}
+                  >
+                    <Text style={styles.chipText}>✎</Text>
+                  </Pressable>
+                ) : null}
+              </Fragment>
             ))}
           </View>
         )}
@@ -306,6 +322,7 @@ const styles = StyleSheet.create({
   },
   chipOn: { backgroundColor: colors.tint, borderColor: colors.tint },
   chipText: { fontSize: 14, color: colors.body },
+  chipEdit: { justifyContent: "center", paddingHorizontal: 6, marginLeft: -4 },
   chipTextOn: { color: colors.onTint, fontWeight: "700" },
   message: {
     minHeight: 120,

@@ -129,7 +129,9 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
         <Pressable accessibilityRole="button" onPress={onCancel} hitSlop={8}>
           <Text style={styles.back}>← Retour</Text>
         </Pressable>
-        <Text style={styles.title}>Fermeture de caisse</Text>
+        <Text accessibilityRole="header" style={styles.title}>
+          Fermeture de caisse
+        </Text>
       </View>
       {summary.loading ? (
         <View style={styles.loading}>
@@ -201,6 +203,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
               value={countedText}
               onChangeText={setCountedText}
               onSubmitEditing={submitCount}
+              autoFocus
             />
             {isAdmin && runningDifference !== null ? (
               <View style={[styles.diff, runningDifference === 0 ? styles.diffZero : styles.diffOff]}>

@@ -115,7 +115,9 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   return (
     <View style={[styles.page, styles.content]}>
       <Text style={styles.icon}>🏪</Text>
-      <Text style={styles.title}>Ouverture de caisse</Text>
+      <Text accessibilityRole="header" style={styles.title}>
+        Ouverture de caisse
+      </Text>
       <Text style={styles.subtitle}>
         {device ? `Appareil : ${device.name}` : "Nouvel appareil — sera enregistré automatiquement"}
       </Text>
@@ -126,6 +128,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
           onChangeText={setFloatText}
           onSubmitEditing={open}
           inputStyle={styles.input}
+          autoFocus
         />
         <Text style={styles.hint}>Montant en espèces dans le tiroir-caisse au début du service</Text>
       </View>

@@ -4,6 +4,7 @@ import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import type { Store } from "@/models/store";
 import { colors } from "@/theme/colors";
+import { useFocusOnShow } from "@/utils/focus";
 
 const PALETTE = {
   background: colors.palette.gray100,
@@ -24,10 +25,15 @@ export interface StoreSelectScreenProps {
 
 /** The store picker: active stores can be chosen, inactive ones are shown greyed. */
 export function StoreSelectScreen({ stores, onSelect }: StoreSelectScreenProps) {
+  // The first store that can be chosen takes the focus: choosing is what the user does next.
+  const firstActive = stores.find((store) => store.isActive);
+  const firstStore = useFocusOnShow<View>(firstActive?.id ?? null);
   return (
     <View style={styles.page}>
       <View style={styles.head}>
-        <Text style={styles.headTitle}>Choisir un magasin</Text>
+        <Text accessibilityRole="header" style={styles.headTitle}>
+          Choisir un magasin
+        </Text>
         <Text style={styles.secondary}>Sélectionnez le magasin pour cette session</Text>
       </View>
       {stores.length === 0 ? (
@@ -43,6 +49,7 @@ export function StoreSelectScreen({ stores, onSelect }: StoreSelectScreenProps) 
           {stores.map((store) => (
             <Pressable
               key={store.id}
+              ref={store === firstActive ? firstStore : undefined}
               accessibilityRole="button"
               accessibilityState={{ disabled: !store.isActive }}
               disabled={!store.isActive}

@@ -171,7 +171,7 @@ describe("stock: levels follow sales and restocks", () => {
     await admin.getByTestId("ingredient-new").click();
     await admin.getByTestId("ingredient-name").fill("Beurre");
     await admin.getByTestId("ingredient-threshold").fill("1,5");
-    await admin.getByRole("button", { name: "kg", exact: true }).click();
+    await admin.getByRole("radio", { name: "kg", exact: true }).click();
     await shot(page, "stock-admin-editor");
     await admin.getByTestId("ingredient-save").click();
     await admin.getByTestId("ingredient-row-Beurre").waitFor({ timeout: TIMEOUT });

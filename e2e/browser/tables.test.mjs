@@ -89,7 +89,7 @@ describe("tables: sessions, the queue and reservations against the back-end", ()
     await card.getByRole("button", { name: "Démarrer", exact: true }).click();
     const sheet = page.getByTestId("start-sheet");
     await sheet.getByText("Démarrer Table 1", { exact: true }).waitFor({ timeout: TIMEOUT });
-    await sheet.getByRole("button", { name: "1h30", exact: true }).click();
+    await sheet.getByRole("radio", { name: "1h30", exact: true }).click();
     await sheet.getByRole("button", { name: "Nouvelle commande", exact: true }).click();
     await card.getByText(/^● Occupée · /).waitFor({ timeout: TIMEOUT });
     await card.getByText(/^Libre dans ~1h30 \(vers \d\d:\d\d\)$/).waitFor();
@@ -159,7 +159,7 @@ describe("tables: sessions, the queue and reservations against the back-end", ()
     const form = page.getByTestId("queue-form");
     await form.getByLabel("Nom *").fill("  Rivo  ");
     await form.getByLabel("Nombre de personnes (optionnel)").fill(" 3 ");
-    await form.getByRole("button", { name: "1h", exact: true }).click();
+    await form.getByRole("radio", { name: "1h", exact: true }).click();
     await form.getByRole("button", { name: "Ajouter", exact: true }).click();
     await form.waitFor({ state: "detached", timeout: TIMEOUT });
 

@@ -1,5 +1,7 @@
 import { useEffect, useRef } from "react";
 import { ScrollView, StyleSheet, Text, View } from "react-native";
+import { meterProps } from "@/components/a11y";
+import { formatMoney } from "@/models/cart";
 import {
   barHeight,
   CHART_GEOMETRY,
@@ -48,7 +50,7 @@ export function RevenueChart({ period, buckets, rangeKey }: RevenueChartProps) {
           <View style={styles.track}>
             <View
               testID={`chart-bar-${bucket.label}`}
-              accessibilityLabel={`${bucket.label} ${bucket.value}`}
+              {...meterProps(bucket.label, bucket.value, largest, formatMoney(bucket.value), "meter")}
               style={[
                 styles.bar,
                 {

@@ -1,7 +1,6 @@
 import { useState } from "react";
 import {
   ActivityIndicator,
-  Modal,
   Pressable,
   ScrollView,
   StyleSheet,
@@ -9,6 +8,7 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
@@ -84,16 +84,20 @@ export function CardHistorySheet(props: {
   });
 
   return (
-    <Modal visible transparent animationType="none" onRequestClose={onClose}>
+    <Dialog visible transparent animationType="none" onRequestClose={onClose}>
       <View style={styles.backdrop}>
         <Pressable
           style={StyleSheet.absoluteFill}
+          accessibilityRole="button"
           accessibilityLabel="Fermer l'historique"
+          tabIndex={-1}
           onPress={onClose}
         />
         <View style={[styles.sheet, { maxHeight: Math.max(320, height * 0.75) }]} testID="card-history">
           <View style={styles.head}>
-            <Text style={styles.title}>{shown ? `Historique — ${shown.cardCode}` : "Chargement…"}</Text>
+            <Text accessibilityRole="header" style={styles.title}>
+              {shown ? `Historique — ${shown.cardCode}` : "Chargement…"}
+            </Text>
             <Pressable accessibilityRole="button" onPress={onClose} hitSlop={8}>
               <Text style={styles.close}>Fermer</Text>
             </Pressable>
@@ -163,7 +167,7 @@ export function CardHistorySheet(props: {
           </ScrollView>
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

@@ -96,30 +96,34 @@ export function CardsTab(props: {
         const due = isGiftDue(card, k);
         const holder = cardHolderLines(card);
         return (
-          <Pressable
-            key={card.id}
-            accessibilityRole="button"
-            onPress={() => setOpened(card)}
-            style={({ pressed }) => [styles.row, pressed && styles.pressed]}
-            testID={`card-row-${card.cardCode}`}
-          >
-            <View style={styles.rowHead}>
-              <View style={styles.flex}>
-                <Text style={styles.code}>{card.cardCode}</Text>
-                <Text style={styles.name}>{holder.name}</Text>
-                {holder.phone ? <Text style={styles.phone}>{holder.phone}</Text> : null}
-                {card.whatsappQueueStatus === "PENDING" ? (
-                  <Text style={styles.pending}>📤 WhatsApp en attente d'envoi</Text>
-                ) : card.whatsappQueueStatus === "FAILED" ? (
-                  <Text style={styles.failed}>⚠ WhatsApp échec — sera réessayé</Text>
+          // The card opens from its details; its send buttons sit beside them, not inside that button.
+          <View key={card.id} style={styles.row}>
+            <Pressable
+              accessibilityRole="button"
+              onPress={() => setOpened(card)}
+              style={({ pressed }) => [styles.rowOpen, pressed && styles.pressed]}
+              testID={`card-row-${card.cardCode}`}
+            >
+              <View style={styles.rowHead}>
+                <View style={styles.flex}>
+                  <Text style={styles.code}>{card.cardCode}</Text>
+                  <Text style={styles.name}>{holder.name}</Text>
+                  {holder.phone ? <Text style={styles.phone}>{holder.phone}</Text> : null}
+                  {card.whatsappQueueStatus === "PENDING" ? (
+                    <Text style={styles.pending}>📤 WhatsApp en attente d'envoi</Text>
+                  ) : card.whatsappQueueStatus === "FAILED" ? (
+                    <Text style={styles.failed}>⚠ WhatsApp échec — sera réessayé</Text>
+                  ) : null}
+                </View>
+                {card.qrCodeImageUrl ? (
+                  <Image source={{ uri: card.qrCodeImageUrl }} style={styles.qr} />
                 ) : null}
               </View>
-              {card.qrCodeImageUrl ? <Image source={{ uri: card.qrCodeImageUrl }} style={styles.qr} /> : null}
-            </View>
-            <StampProgressBar count={count} threshold={threshold} />
-            <Text style={due ? styles.countDue : styles.count}>
-              {`${count} / ${threshold} achats · ${card.rewardCount ?? 0} cadeau(x)`}
-            </Text>
+              <StampProgressBar count={count} threshold={threshold} />
+              <Text style={due ? styles.countDue : styles.count}>
+                {`${count} / ${threshold} achats · ${card.rewardCount ?? 0} cadeau(x)`}
+              </Text>
+            </Pressable>
             {card.customer ? (
               <View style={loyaltyStyles.row}>
                 <ActionButton
@@ -141,7 +145,7 @@ export function CardsTab(props: {
                 />
               </View>
             ) : null}
-          </Pressable>
+          </View>
         );
       })}
 
@@ -180,6 +184,7 @@ const styles = StyleSheet.create({
     borderWidth: 1,
     borderColor: colors.line,
   },
+  rowOpen: { gap: 8 },
   pressed: { opacity: 0.8 },
   rowHead: { flexDirection: "row", gap: 12, alignItems: "center" },
   flex: { flex: 1, gap: 2 },

@@ -5,7 +5,8 @@
  */
 import decodeQR, { type Image } from "qr/decode.js";
 import { useEffect, useRef } from "react";
-import { Modal, Pressable, StyleSheet, Text, View } from "react-native";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { colors } from "@/theme/colors";
 import { stopCamera } from "./camera";
 
@@ -74,10 +75,12 @@ export function QrScannerSheet(props: {
   }, [stream]);
 
   return (
-    <Modal visible animationType="none" onRequestClose={props.onClose}>
+    <Dialog visible animationType="none" onRequestClose={props.onClose}>
       <View style={styles.page} testID="qr-scanner">
         <View style={styles.head}>
-          <Text style={styles.title}>Scanner la carte client</Text>
+          <Text accessibilityRole="header" style={styles.title}>
+            Scanner la carte client
+          </Text>
           <Pressable accessibilityRole="button" onPress={props.onClose} style={styles.close}>
             <Text style={styles.closeText}>Fermer</Text>
           </Pressable>
@@ -87,7 +90,7 @@ export function QrScannerSheet(props: {
           <View pointerEvents="none" style={styles.frame} />
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

@@ -1,4 +1,5 @@
 import { Image, Pressable, StyleSheet, Text, View } from "react-native";
+import { meterProps } from "@/components/a11y";
 import { StepperKeys } from "@/components/StepperKeys";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { colors } from "@/theme/colors";
@@ -59,7 +60,10 @@ export function ActionButton(props: {
 /** A rounded bar 8 high, filled in the tint colour up to the count's share of the threshold. */
 export function StampProgressBar(props: { count: number; threshold: number }) {
   return (
-    <View style={styles.bar} accessibilityRole="progressbar">
+    <View
+      style={styles.bar}
+      {...meterProps("Achats", props.count, props.threshold, `${props.count} / ${props.threshold} achats`)}
+    >
       <View style={[styles.barFill, { width: `${progressPercent(props.count, props.threshold)}%` }]} />
     </View>
   );

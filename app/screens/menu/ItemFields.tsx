@@ -46,6 +46,7 @@ export function ItemFields(props: {
   return (
     <View style={{ gap: 10 }}>
       <SelectField
+        language="fr"
         label="Catégorie"
         value={form.categoryId}
         options={props.menu.map((c) => ({ value: c.id, label: c.name }))}

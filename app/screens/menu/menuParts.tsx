@@ -4,7 +4,6 @@ import {
   ActivityIndicator,
   Image,
   type KeyboardTypeOptions,
-  Modal,
   Pressable,
   ScrollView,
   StyleSheet,
@@ -14,6 +13,8 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
+import { choiceProps } from "@/components/a11y";
+import { Dialog } from "@/components/Dialog";
 import { useAction } from "@/hooks";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -170,8 +171,7 @@ export function MenuSwitch(props: {
 export function Chip(props: { label: string; on: boolean; onPress: () => void; testID?: string }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: props.on }}
+      {...choiceProps("radio", props.on)}
       onPress={props.onPress}
       testID={props.testID}
       style={[styles.chip, props.on && styles.chipOn]}
@@ -211,7 +211,7 @@ export function MenuSheet(props: {
 }) {
   const { height } = useWindowDimensions();
   return (
-    <Modal visible transparent animationType="slide" onRequestClose={props.onClose}>
+    <Dialog visible transparent animationType="slide" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>
         <View
           style={[styles.sheet, height > 0 && { maxHeight: height - 32 }]}
@@ -234,7 +234,7 @@ export function MenuSheet(props: {
           <ScrollView contentContainerStyle={styles.sheetBody}>{props.children}</ScrollView>
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

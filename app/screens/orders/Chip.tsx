@@ -1,23 +1,30 @@
 import { Pressable, StyleSheet, Text } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { colors } from "@/theme/colors";
 
-/** A filter chip: outlined, filled with its colour when chosen. */
+/**
+ * A filter chip: outlined, filled with its colour when chosen, and exposed as one option of its
+ * row. Without `chosen` it is a plain button (the arrows that move the day).
+ */
 export function Chip(props: {
   label: string;
-  chosen: boolean;
+  chosen?: boolean;
   colour: string;
   onPress: () => void;
   disabled?: boolean;
   testID?: string;
+  accessibilityLabel?: string;
 }) {
-  const { label, chosen, colour, onPress, disabled, testID } = props;
+  const { label, chosen = false, colour, onPress, disabled, testID } = props;
   return (
     <Pressable
       onPress={onPress}
       disabled={disabled}
       testID={testID}
       accessibilityRole="button"
-      accessibilityState={{ selected: chosen, disabled: !!disabled }}
+      accessibilityState={{ disabled: !!disabled }}
+      accessibilityLabel={props.accessibilityLabel}
+      {...(props.chosen === undefined ? {} : choiceProps("radio", chosen))}
       style={[
         styles.chip,
         { borderColor: chosen ? colour : colors.palette.gray200 },

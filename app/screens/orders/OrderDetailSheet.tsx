@@ -1,14 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import {
-  ActivityIndicator,
-  Modal,
-  Pressable,
-  ScrollView,
-  StyleSheet,
-  Text,
-  TextInput,
-  View,
-} from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -310,6 +302,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
           />
           {note !== (order.notes ?? "") ? (
             <Pressable
+              accessibilityRole="button"
               onPress={() => void saveNote.run()}
               disabled={saveNote.busy}
               style={[styles.smallButton, saveNote.busy && styles.faded]}
@@ -395,6 +388,8 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                     <Text style={styles.value}>Points à ajouter</Text>
                     <View style={styles.stepper}>
                       <Pressable
+                        accessibilityRole="button"
+                        accessibilityLabel="Un point de moins"
                         onPress={() => setPoints(clampPoints(shownPoints - 1, threshold))}
                         style={styles.step}
                       >
@@ -404,6 +399,8 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                         {shownPoints}
                       </Text>
                       <Pressable
+                        accessibilityRole="button"
+                        accessibilityLabel="Un point de plus"
                         onPress={() => setPoints(Math.min(shownPoints + 1, maxPoints(threshold)))}
                         style={styles.step}
                       >
@@ -480,10 +477,12 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       </ScrollView>
 
       {pickerOpen ? (
-        <Modal visible transparent animationType="none" onRequestClose={() => setPickerOpen(false)}>
+        <Dialog visible transparent animationType="none" onRequestClose={() => setPickerOpen(false)}>
           <View style={styles.backdrop}>
             <View style={styles.picker}>
-              <Text style={styles.pickerTitle}>Choisir une table</Text>
+              <Text accessibilityRole="header" style={styles.pickerTitle}>
+                Choisir une table
+              </Text>
               {tables.loading ? (
                 <ActivityIndicator color={BRAND} />
               ) : tables.data.length === 0 ? (
@@ -492,6 +491,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                 tables.data.map((table) => (
                   <Pressable
                     key={table.id}
+                    accessibilityRole="button"
                     onPress={() => void startOn.run(table)}
                     disabled={startOn.busy}
                     style={[styles.pickerRow, startOn.busy && styles.faded]}
@@ -500,12 +500,16 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                   </Pressable>
                 ))
               )}
-              <Pressable onPress={() => setPickerOpen(false)} style={styles.pickerCancel}>
+              <Pressable
+                accessibilityRole="button"
+                onPress={() => setPickerOpen(false)}
+                style={styles.pickerCancel}
+              >
                 <Text style={styles.muted}>Annuler</Text>
               </Pressable>
             </View>
           </View>
-        </Modal>
+        </Dialog>
       ) : null}
     </Sheet>
   );

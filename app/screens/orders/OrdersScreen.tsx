@@ -210,7 +210,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   return (
     <View style={styles.screen} testID="orders-screen">
       <View style={styles.titleRow}>
-        <Text style={styles.title}>Commandes</Text>
+        <Text accessibilityRole="header" style={styles.title}>
+          Commandes
+        </Text>
         {titleBadge > 0 ? (
           <View style={styles.titleBadge} testID="orders-title-badge">
             <Text style={styles.titleBadgeText}>{titleBadge}</Text>
@@ -218,6 +220,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
         ) : null}
         <View style={styles.spacer} />
         <Pressable
+          accessibilityRole="button"
           onPress={refresh}
           disabled={loading}
           style={[styles.iconButton, loading && styles.faded]}
@@ -227,6 +230,8 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
           <Text style={styles.iconText}>↻</Text>
         </Pressable>
         <Pressable
+          accessibilityRole="button"
+          accessibilityState={{ expanded: panelOpen }}
           onPress={() => setPanelOpen((open) => !open)}
           style={[styles.toggle, toggleFilled && styles.toggleFilled]}
           testID="orders-filters-toggle"
@@ -296,7 +301,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
             />
             <Chip
               label="‹"
-              chosen={false}
+              accessibilityLabel={"Jour précédent"}
               colour={BRAND}
               onPress={() => set({ dayOffset: previousDay(filters.dayOffset) })}
               testID="orders-day-prev"
@@ -310,7 +315,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
             />
             <Chip
               label="›"
-              chosen={false}
+              accessibilityLabel={"Jour suivant"}
               colour={BRAND}
               disabled={!canGoForward(filters.dayOffset)}
               onPress={() => set({ dayOffset: (filters.dayOffset ?? 0) + 1 })}
@@ -371,7 +376,12 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
               more.busy ? (
                 <ActivityIndicator color={BRAND} />
               ) : hasMore ? (
-                <Pressable onPress={loadMore} style={styles.more} testID="orders-more">
+                <Pressable
+                  accessibilityRole="button"
+                  onPress={loadMore}
+                  style={styles.more}
+                  testID="orders-more"
+                >
                   <Text style={styles.moreText}>Voir plus</Text>
                 </Pressable>
               ) : null
@@ -397,7 +407,12 @@ export function OrderCard({ order, now, onPress }: { order: Order; now: Date; on
     origin = `🖥 ${order.device.name}${order.createdBy ? ` · ${order.createdBy.fullName}` : ""}`;
   }
   return (
-    <Pressable onPress={onPress} style={styles.card} testID={`order-card-${order.reference}`}>
+    <Pressable
+      accessibilityRole="button"
+      onPress={onPress}
+      style={styles.card}
+      testID={`order-card-${order.reference}`}
+    >
       <View style={styles.cardHead}>
         <Text style={styles.reference}>{order.reference}</Text>
         <View style={[styles.badge, { borderColor: colour, backgroundColor: `${colour}22` }]}>

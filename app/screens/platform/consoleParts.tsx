@@ -1,7 +1,8 @@
 /** What the console's screens share: the palette, the labelled field, the top bar, badges and sections. */
 import type { ReactNode } from "react";
-import { type KeyboardTypeOptions, Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { type KeyboardTypeOptions, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { Dialog } from "@/components/Dialog";
 import { LabelledInput } from "@/components/LabelledInput";
 import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
@@ -95,11 +96,13 @@ export function FormModal({
   children: ReactNode;
 }) {
   return (
-    <Modal visible={visible} animationType="slide" onRequestClose={onClose}>
+    <Dialog visible={visible} animationType="slide" onRequestClose={onClose}>
       <View style={consoleStyles.page} testID={testID}>
         <TopBar>
           <BarLink label="Annuler" onPress={onClose} />
-          <Text style={consoleStyles.title}>{title}</Text>
+          <Text accessibilityRole="header" style={consoleStyles.title}>
+            {title}
+          </Text>
           <BarLink
             label={busy ? "..." : submitLabel}
             strong
@@ -114,7 +117,7 @@ export function FormModal({
           <View style={consoleStyles.body}>{children}</View>
         )}
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

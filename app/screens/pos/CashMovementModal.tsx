@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAction } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
@@ -58,15 +59,14 @@ export function CashMovementModal(props: {
       }
     >
       <View style={styles.content}>
-        <View style={styles.types}>
+        <View style={styles.types} {...choiceGroupProps("radio", "Type de mouvement")}>
           {TYPES.map((value) => {
             const selected = value === type;
             const color = CASH_MOVEMENT_TEXTS[value].color;
             return (
               <Pressable
                 key={value}
-                accessibilityRole="button"
-                accessibilityState={{ selected }}
+                {...choiceProps("radio", selected)}
                 onPress={() => setType(value)}
                 style={[styles.type, { borderColor: color }, selected && { backgroundColor: color }]}
               >

@@ -1,5 +1,6 @@
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -28,6 +29,7 @@ import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import { createOrder } from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { announce } from "@/utils/liveRegion";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
@@ -68,6 +70,10 @@ export function CheckoutModal(props: {
   const packaging = packagingOf(cart, state.orderType);
   const total = totalToPay(cart, state.orderType);
   const change = changeOf(state.method, state.received, total);
+  // The change due is read out as it changes (the live region keeps only the last figure).
+  useEffect(() => {
+    if (change > 0) announce(`Rendu : ${formatMoney(change)}`);
+  }, [change]);
   const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
 
   const submit = useAction(async () => {
@@ -181,7 +187,7 @@ export function CheckoutModal(props: {
       ) : (
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
           <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
-          <View style={styles.row}>
+          <View style={styles.row} {...choiceGroupProps("radio", "Type de commande")}>
             {ORDER_TYPE_BUTTONS.map((button) => (
               <Choice
                 key={button.value}
@@ -248,14 +254,17 @@ export function CheckoutModal(props: {
           ) : state.split ? (
             <View style={styles.splitBlock}>
               {state.splitLines.map((line, index) => (
-                // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
-                <View key={index} style={styles.splitRow}>
+                <View
+                  // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
+                  key={index}
+                  style={styles.splitRow}
+                  {...choiceGroupProps("radio", `Paiement ${index + 1}`)}
+                >
                   {PAYMENT_METHOD_OPTIONS.map((method) => (
                     <Pressable
                       key={method.value}
-                      accessibilityRole="button"
                       accessibilityLabel={`${method.label} ${index + 1}`}
-                      accessibilityState={{ selected: line.method === method.value }}
+                      {...choiceProps("radio", line.method === method.value)}
                       onPress={() => {
                         const lines = [...state.splitLines] as CheckoutState["splitLines"];
                         lines[index] = { ...lines[index], method: method.value };
@@ -284,12 +293,11 @@ export function CheckoutModal(props: {
             </View>
           ) : (
             <View>
-              <View style={styles.methods}>
+              <View style={styles.methods} {...choiceGroupProps("radio", "Mode de paiement")}>
                 {PAYMENT_METHOD_OPTIONS.map((method) => (
                   <Pressable
                     key={method.value}
-                    accessibilityRole="button"
-                    accessibilityState={{ selected: state.method === method.value }}
+                    {...choiceProps("radio", state.method === method.value)}
                     onPress={() => update({ method: method.value })}
                     style={[styles.method, state.method === method.value && styles.selected]}
                   >
@@ -310,6 +318,8 @@ export function CheckoutModal(props: {
                     inputMode="decimal"
                     keyboardType="decimal-pad"
                     accessibilityLabel="Reçu"
+                    blurOnSubmit={false}
+                    onSubmitEditing={() => void submit.run()}
                   />
                   {change > 0 ? (
                     <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>
@@ -365,8 +375,7 @@ export function CheckoutModal(props: {
 function Choice(props: { label: string; selected: boolean; onPress: () => void }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: props.selected }}
+      {...choiceProps("radio", props.selected)}
       onPress={props.onPress}
       style={[styles.choice, props.selected && styles.selected]}
     >

@@ -9,6 +9,7 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
+import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -40,6 +41,8 @@ import { listOpenOrders } from "@/services/api/poolTableService";
 import { getStoreMenu } from "@/services/api/storeService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { focusElement, focusFirstControl } from "@/utils/focus";
+import { announce } from "@/utils/liveRegion";
 import { ShiftCloseScreen } from "../ShiftCloseScreen";
 import { CashMovementModal } from "./CashMovementModal";
 import { CheckoutModal } from "./CheckoutModal";
@@ -80,6 +83,13 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const [sheet, setSheet] = useState<OpenSheet>(null);
   const [confirmed, setConfirmed] = useState<Order | null>(null);
   const [closing, setClosing] = useState(false);
+  const searchField = useRef<TextInput>(null);
+  const grid = useRef<ScrollView>(null);
+  // The search field has the focus when the till opens, after a sale's confirmation and back from
+  // the closing screen: the next sale starts there.
+  useEffect(() => {
+    if (!confirmed && !closing) focusElement(searchField.current);
+  }, [confirmed, closing]);
 
   const categories = useMemo(() => shownCategories(menu), [menu]);
   // A chip whose category left the menu falls back to "Tout".
@@ -150,8 +160,10 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     return <ShiftCloseScreen onShiftClosed={() => setClosing(false)} onCancel={() => setClosing(false)} />;
   }
 
-  const add = (item: MenuItem, options: CartOption[] = []) =>
+  const add = (item: MenuItem, options: CartOption[] = []) => {
     setCart((current) => addToCart(current, item, options));
+    announce(`${item.name} ajouté au panier`);
+  };
   const tap = (item: MenuItem) => {
     if (hasOptions(item)) setSheet({ kind: "picker", item });
     else add(item);
@@ -238,9 +250,12 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
 
       <View style={styles.searchRow}>
         <TextInput
+          ref={searchField}
           style={styles.search}
           value={search}
           onChangeText={setSearch}
+          blurOnSubmit={false}
+          onSubmitEditing={() => focusFirstControl(grid.current)}
           placeholder="Rechercher un article…"
           placeholderTextColor={POS_COLORS.placeholder}
           accessibilityLabel="Rechercher un article"
@@ -259,14 +274,18 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       </View>
 
       <View>
-        <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={styles.chips}>
+        <ScrollView
+          horizontal
+          showsHorizontalScrollIndicator={false}
+          contentContainerStyle={styles.chips}
+          {...choiceGroupProps("radio", "Catégories")}
+        >
           {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
             const selected = category.id === chip;
             return (
               <Pressable
                 key={category.id ?? "all"}
-                accessibilityRole="button"
-                accessibilityState={{ selected }}
+                {...choiceProps("radio", selected)}
                 onPress={() => setSelectedChip(category.id)}
                 style={[styles.chip, selected && styles.chipSelected]}
               >
@@ -277,7 +296,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         </ScrollView>
       </View>
 
-      <ScrollView style={styles.gridScroll} contentContainerStyle={styles.grid} key={columns}>
+      <ScrollView ref={grid} style={styles.gridScroll} contentContainerStyle={styles.grid} key={columns}>
         {items.length === 0 ? (
           <Text style={styles.empty}>Aucun article disponible</Text>
         ) : (

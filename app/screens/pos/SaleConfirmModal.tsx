@@ -1,19 +1,27 @@
-import { Modal, Pressable, StyleSheet, Text, View } from "react-native";
+import { useEffect } from "react";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { PRINT_REQUESTS } from "@/models/checkout";
 import type { Order } from "@/models/sale";
 import { colors } from "@/theme/colors";
+import { useFocusOnShow } from "@/utils/focus";
+import { announce } from "@/utils/liveRegion";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS } from "./Sheet";
 
 /** "Vente enregistrée" over the till, with the reference and the two manual print buttons. */
 export function SaleConfirmModal(props: { order: Order; onClose: () => void }) {
   const { order } = props;
+  const next = useFocusOnShow<View>();
+  useEffect(() => announce(`Vente enregistrée ${order.reference}`), [order.reference]);
   return (
-    <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
+    <Dialog visible transparent animationType="none" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>
         <View style={styles.card} testID="sale-confirm">
           <Text style={styles.icon}>✅</Text>
-          <Text style={styles.title}>Vente enregistrée</Text>
+          <Text accessibilityRole="header" style={styles.title}>
+            Vente enregistrée
+          </Text>
           <Text style={styles.reference} testID="sale-reference">
             {order.reference}
           </Text>
@@ -33,12 +41,12 @@ export function SaleConfirmModal(props: { order: Order; onClose: () => void }) {
               <Text style={styles.printText}>🍳 Cuisine</Text>
             </Pressable>
           </View>
-          <Pressable accessibilityRole="button" style={styles.next} onPress={props.onClose}>
+          <Pressable ref={next} accessibilityRole="button" style={styles.next} onPress={props.onClose}>
             <Text style={styles.nextText}>Nouvelle vente</Text>
           </Pressable>
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
-import { Modal, Pressable, StyleSheet, Text, useWindowDimensions, View } from "react-native";
+import { Pressable, StyleSheet, Text, useWindowDimensions, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { colors } from "@/theme/colors";
 
 export const POS_COLORS = {
@@ -31,7 +32,7 @@ export function Sheet(props: {
 }) {
   const { height } = useWindowDimensions();
   return (
-    <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
+    <Dialog visible transparent animationType="none" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>
         <View
           style={[styles.sheet, height > 0 && { maxHeight: Math.max(320, height - 40) }]}
@@ -60,7 +61,7 @@ export function Sheet(props: {
           {props.footer ? <View style={styles.footer}>{props.footer}</View> : null}
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 

@@ -306,6 +306,28 @@ describe("checkout", () => {
     expect(orderPosts()).toEqual([]);
   });
 
+  it('Enter in "Reçu" validates as the button does; the next sale starts in the search field', async () => {
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const received = within(screen.getByTestId("checkout")).getByLabelText("Reçu");
+    for (const [typed, sent] of [
+      ["8000", 0],
+      ["10 000", 1],
+    ] as const) {
+      await act(async () => fireEvent.change(received, { target: { value: typed } }));
+      await act(async () => fireEvent.keyDown(received, { key: "Enter" }));
+      expect(orderPosts()).toHaveLength(sent);
+      if (sent === 0) {
+        expect(getCurrent()?.title).toBe("Montant insuffisant");
+        act(() => dismissAlert());
+      }
+    }
+    expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+    await tap("Nouvelle vente");
+    expect(document.activeElement).toBe(screen.getByLabelText("Rechercher un article"));
+  });
+
   it("a take-away deferred sale adds packaging, prints the kitchen ticket alone", async () => {
     await renderTill();
     await tap("Fromage");

@@ -2,7 +2,6 @@
 import { useEffect, useMemo, useState } from "react";
 import {
   ActivityIndicator,
-  Modal,
   Pressable,
   ScrollView,
   StyleSheet,
@@ -12,6 +11,7 @@ import {
   View,
 } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { Dialog } from "@/components/Dialog";
 import { useAction, useLoad } from "@/hooks";
 import type { User } from "@/models/auth";
 import type { BusinessHours, ClosedDate, Store, StoreUser } from "@/models/store";
@@ -481,13 +481,15 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
           );
         })}
       </ScrollView>
-      <Modal visible={adding} animationType="slide" onRequestClose={() => setAdding(false)}>
+      <Dialog visible={adding} animationType="slide" onRequestClose={() => setAdding(false)}>
         <View style={[styles.cream, { paddingTop: insets.top }]}>
           <View style={styles.bar}>
             <Pressable accessibilityRole="button" onPress={() => setAdding(false)}>
               <Text style={styles.barSide}>Annuler</Text>
             </Pressable>
-            <Text style={styles.barTitle}>Ajouter un accès</Text>
+            <Text accessibilityRole="header" style={styles.barTitle}>
+              Ajouter un accès
+            </Text>
             <Pressable
               accessibilityRole="button"
               testID="store-users-confirm"
@@ -548,7 +550,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
             )}
           </View>
         </View>
-      </Modal>
+      </Dialog>
     </View>
   );
 }

@@ -1,6 +1,7 @@
 /** The building blocks every section of the settings screen uses. */
 import { type ReactNode, useState } from "react";
 import { ActivityIndicator, type KeyboardTypeOptions, Pressable, StyleSheet, Text, View } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { LabelledInput } from "@/components/LabelledInput";
 import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
@@ -32,6 +33,7 @@ export function SettingsSection({
     <View style={styles.card} testID={testID}>
       <Pressable
         accessibilityRole="button"
+        accessibilityState={{ expanded: open }}
         onPress={onToggle}
         style={styles.header}
         testID={testID && `${testID}-header`}
@@ -161,8 +163,7 @@ export function Choice<T extends string>({
       {options.map((o) => (
         <Pressable
           key={o.value}
-          accessibilityRole="button"
-          accessibilityState={{ selected: o.value === value }}
+          {...choiceProps("radio", o.value === value)}
           onPress={() => onChange(o.value)}
           style={[styles.choice, o.value === value && styles.choiceOn]}
         >

@@ -40,7 +40,9 @@ export function ShiftDetail({ shift, onClose }: { shift: Shift; onClose: () => v
       <View style={styles.header}>
         <BackLink onPress={onClose} testID="shift-detail-back" />
         <View style={styles.headerText}>
-          <Text style={styles.title}>{shiftDate(shift.openedAt)}</Text>
+          <Text accessibilityRole="header" style={styles.title}>
+            {shiftDate(shift.openedAt)}
+          </Text>
           <Text style={styles.muted}>{shiftHours(shift, "Ouvert depuis ")}</Text>
         </View>
         <View style={[styles.badge, open ? styles.badgeOpen : styles.badgeClosed]}>

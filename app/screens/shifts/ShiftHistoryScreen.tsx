@@ -1,5 +1,6 @@
 import { useMemo, useState } from "react";
-import { ActivityIndicator, Modal, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { Dialog } from "@/components/Dialog";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks/useLoad";
@@ -81,7 +82,9 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
     <View style={styles.screen} testID="shift-history">
       <View style={styles.header}>
         <BackLink onPress={onBack} testID="shift-history-back" />
-        <Text style={styles.title}>Périodes de travail</Text>
+        <Text accessibilityRole="header" style={styles.title}>
+          Périodes de travail
+        </Text>
       </View>
 
       {isAdmin ? (
@@ -158,11 +161,11 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
         </ScrollView>
       )}
 
-      <Modal visible={selected !== null} animationType="slide" onRequestClose={() => setSelected(null)}>
+      <Dialog visible={selected !== null} animationType="slide" onRequestClose={() => setSelected(null)}>
         {selected ? (
           <ShiftDetail key={selected.id} shift={selected} onClose={() => setSelected(null)} />
         ) : null}
-      </Modal>
+      </Dialog>
     </View>
   );
 }

@@ -1,6 +1,7 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { useAction, useLoad } from "@/hooks";
 import {
   formatDelta,
@@ -270,8 +271,7 @@ export function StockMovementSheet({
 function ModeButton({ label, chosen, onPress }: { label: string; chosen: boolean; onPress: () => void }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: chosen }}
+      {...choiceProps("radio", chosen)}
       onPress={onPress}
       style={[styles.mode, chosen && styles.modeOn]}
     >

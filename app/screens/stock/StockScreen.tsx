@@ -95,7 +95,7 @@ function StockOfStore({ storeId }: { storeId: string }) {
         <Text accessibilityRole="header" style={styles.title}>
           Stock
         </Text>
-        <View style={styles.tabs}>
+        <View style={styles.tabs} accessibilityRole="tablist">
           {stockTabs(isAdmin, shopping.length).map((t) => (
             <Pressable
               key={t.key}

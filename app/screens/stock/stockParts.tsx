@@ -7,6 +7,7 @@ import {
   Text,
   TextInput,
 } from "react-native";
+import { choiceProps } from "@/components/a11y";
 import { LabelledInput } from "@/components/LabelledInput";
 import type { UnitDefinition } from "@/models/stock";
 import { colors } from "@/theme/colors";
@@ -43,8 +44,7 @@ export function ChoiceChip({
 }) {
   return (
     <Pressable
-      accessibilityRole="button"
-      accessibilityState={{ selected: chosen }}
+      {...choiceProps("radio", chosen)}
       onPress={onPress}
       testID={testID}
       style={[stockStyles.chip, chosen && stockStyles.chipOn]}

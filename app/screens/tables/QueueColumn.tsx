@@ -238,7 +238,7 @@ export function QueueColumn(props: ColumnProps) {
   const queueCount = queue.length;
   return (
     <View style={styles.column} testID="queue-column">
-      <View style={styles.tabs}>
+      <View style={styles.tabs} accessibilityRole="tablist">
         {(["all", "queue", "reservations"] as const).map((t) => {
           const label =
             t === "all" ? "Tout" : t === "queue" ? `File${queueCount > 0 ? ` (${queueCount})` : ""}` : "Résa";

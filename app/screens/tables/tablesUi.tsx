@@ -2,7 +2,6 @@
 import type { ReactNode } from "react";
 import {
   ActivityIndicator,
-  Modal,
   Pressable,
   ScrollView,
   StyleSheet,
@@ -11,6 +10,8 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
+import { choiceProps } from "@/components/a11y";
+import { Dialog } from "@/components/Dialog";
 import { LabelledInput } from "@/components/LabelledInput";
 import { errorText } from "@/services/api/api";
 import { colors } from "@/theme/colors";
@@ -92,7 +93,7 @@ export function CenteredSheet(props: {
 }) {
   const { height } = useWindowDimensions();
   return (
-    <Modal visible transparent animationType="none" onRequestClose={props.onClose}>
+    <Dialog visible transparent animationType="none" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>
         <View
           style={[styles.sheet, { maxWidth: props.maxWidth ?? 420, maxHeight: height * 0.7 }]}
@@ -108,7 +109,7 @@ export function CenteredSheet(props: {
           {props.footer ? <View style={styles.sheetFooter}>{props.footer}</View> : null}
         </View>
       </View>
-    </Modal>
+    </Dialog>
   );
 }
 
@@ -122,8 +123,7 @@ export function DurationChips(props: { value: number; onChange: (minutes: number
           return (
             <Pressable
               key={minutes}
-              accessibilityRole="button"
-              accessibilityState={{ selected: chosen }}
+              {...choiceProps("radio", chosen)}
               onPress={() => props.onChange(minutes)}
               style={[styles.chip, chosen && styles.chipChosen]}
             >

@@ -1,0 +1,103 @@
+import { type ReactNode, useId, useLayoutEffect, useRef } from "react";
+import { Modal, type ModalProps, View, type ViewStyle } from "react-native";
+import { isLiveRegion } from "@/utils/liveRegion";
+
+/**
+ * A modal layer of the interface: the toolkit's modal, exposed as a dialog named by its first
+ * heading (or by `label`), and, while it is the top layer, with everything else on the page made
+ * inert, so that assistive technology and the keyboard only reach the dialog.
+ */
+export function Dialog({ children, label, ...modal }: ModalProps & { label?: string; children?: ReactNode }) {
+  const anchor = useRef<View>(null);
+  const headingId = useId();
+  const visible = modal.visible !== false;
+
+  useLayoutEffect(() => {
+    const layer = anchorElement(anchor.current);
+    if (!visible || !layer) return;
+    return openLayer(portalOf(layer));
+  }, [visible]);
+
+  // Named now, and again whenever its content changes: the title may be drawn later (a screen
+  // loaded on demand) or replaced (a sheet's next step).
+  useLayoutEffect(() => {
+    const node = anchorElement(anchor.current);
+    if (!visible || !node) return;
+    nameDialog(node, headingId, label);
+    if (typeof MutationObserver === "undefined") return;
+    const observer = new MutationObserver(() => nameDialog(node, headingId, label));
+    observer.observe(node, { childList: true, subtree: true });
+    return () => observer.disconnect();
+  }, [visible, headingId, label]);
+
+  return (
+    <Modal {...modal}>
+      <View ref={anchor} style={$fill}>
+        {children}
+      </View>
+    </Modal>
+  );
+}
+
+const $fill: ViewStyle = { flex: 1 };
+
+function anchorElement(node: unknown): HTMLElement | null {
+  return typeof HTMLElement !== "undefined" && node instanceof HTMLElement ? node : null;
+}
+
+function nameDialog(node: HTMLElement, headingId: string, label: string | undefined) {
+  const dialog = node.closest<HTMLElement>("[aria-modal]");
+  if (!dialog) return;
+  dialog.setAttribute("role", "dialog");
+  if (label) {
+    dialog.setAttribute("aria-label", label);
+    dialog.removeAttribute("aria-labelledby");
+    return;
+  }
+  const heading = node.querySelector<HTMLElement>('[role="heading"], h1, h2, h3, h4, h5, h6');
+  if (!heading) return;
+  if (!heading.id) heading.id = headingId;
+  dialog.setAttribute("aria-labelledby", heading.id);
+  dialog.removeAttribute("aria-label");
+}
+
+/** The child of the page's body that holds `node`. */
+function portalOf(node: HTMLElement): HTMLElement {
+  let element = node;
+  while (element.parentElement && element.parentElement !== document.body) element = element.parentElement;
+  return element;
+}
+
+const INERT_MARK = "data-inert-behind-dialog";
+const layers: HTMLElement[] = [];
+
+function openLayer(layer: HTMLElement): () => void {
+  layers.push(layer);
+  refreshLayers();
+  return () => {
+    const index = layers.lastIndexOf(layer);
+    if (index >= 0) layers.splice(index, 1);
+    refreshLayers();
+  };
+}
+
+/** Makes every child of the body but the top layer (and the live region) inert; none when no layer is open. */
+function refreshLayers() {
+  const top = layers.at(-1);
+  for (const child of Array.from(document.body.children)) {
+    const hide = top !== undefined && child !== top && !isLiveRegion(child) && !isInertFree(child);
+    if (hide) {
+      if (!child.hasAttribute("inert")) {
+        child.setAttribute("inert", "");
+        child.setAttribute(INERT_MARK, "");
+      }
+    } else if (child.hasAttribute(INERT_MARK)) {
+      child.removeAttribute("inert");
+      child.removeAttribute(INERT_MARK);
+    }
+  }
+}
+
+function isInertFree(node: Element): boolean {
+  return node.tagName === "SCRIPT" || node.tagName === "STYLE" || node.tagName === "NOSCRIPT";
+}
