@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "document_server.hpp"
 #include "families.hpp"
 #include "host_context.hpp"
+#include "page_process.hpp"
 
 namespace brunora::shell {
 
@@ -26,7 +28,8 @@ constexpr const char* kAutomationName = "brunora-till";
 // Fixed for good: the web view's profile, and with it the interface's local
 // storage, lives under this folder name whatever the executable is called.
 constexpr const char* kProfileFolder = "brunora-till";
-constexpr std::size_t kBlockingThreads = 4;
+// Workers kept waiting for USB work; more start while every one is busy.
+constexpr std::size_t kIdleBlockingThreads = 4;
 
 // The interface's page background (its theme's "background"), which the window shows
 // from its first frame so that it is never a blank or white rectangle.
@@ -72,6 +75,8 @@ struct Shell {
   WebKitWebView* view = nullptr;
   std::vector<WebKitScriptMessageReply*> unanswered;  // dropped calls stay pending for good
   bool automation = false;
+  std::string startAddress;  // the window's page, loaded again when its web process ends
+  PageProcessEnds pageEnds;
 };
 
 // Always queued, never run in place: once the main loop has stopped, a worker
@@ -218,6 +223,31 @@ void applyStartupStyle() {
   g_object_unref(css);
 }
 
+const char* endReason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended by the host";
+  }
+  return "ended";
+}
+
+// The page's web process has ended: the view shows its last frame and takes no input until a
+// load starts a new process. The page is loaded again (its session restores itself) unless the
+// process keeps ending, when the window says that the till must be restarted.
+void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const auto answer = shell->pageEnds.ended(PageProcessEnds::Clock::now());
+  if (answer == PageProcessEnds::Answer::Reload) {
+    std::cerr << "brunora-till: the page's web process " << endReason(reason) << "; loading the page again\n";
+    webkit_web_view_load_uri(view, shell->startAddress.c_str());
+  } else {
+    std::cerr << "brunora-till: the page's web process " << endReason(reason)
+              << " again within a minute; the till must be restarted\n";
+    webkit_web_view_load_html(view, restartPageHtml().c_str(), nullptr);
+  }
+}
+
 WebKitWebView* automationWebView(WebKitAutomationSession*, gpointer data) { return static_cast<Shell*>(data)->view; }
 
 void automationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -311,11 +341,13 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   g_signal_connect(shell.view, "create", G_CALLBACK(createView), &shell);
   // The page receives no file drop: a file dropped on the window would replace the till's page.
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
-  webkit_web_view_load_uri(shell.view, (config.origin + "/" + windowConfig.url).c_str());
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(pageProcessEnded), &shell);
+  shell.startAddress = config.origin + "/" + windowConfig.url;
+  webkit_web_view_load_uri(shell.view, shell.startAddress.c_str());
 
   applyStartupStyle();
   shell.documents = std::make_unique<DocumentServer>(*shell.context.assets, config.origin);
-  shell.commands = std::make_shared<CommandTable>(registrations.work, std::make_shared<WorkerPool>(kBlockingThreads),
+  shell.commands = std::make_shared<CommandTable>(registrations.work, std::make_shared<WorkerPool>(kIdleBlockingThreads),
                                                   postToMainLoop);
   std::vector<std::shared_ptr<CommandFamily>> families{std::make_shared<AppFamily>(config),
                                                        std::make_shared<NotificationFamily>(registrations.notifier)};
