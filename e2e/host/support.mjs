@@ -93,7 +93,8 @@ function exitOf(child) {
  * options.profile: an existing folder for XDG_DATA_HOME/XDG_CACHE_HOME (kept afterwards);
  * options.args: further command-line arguments (the host ignores them);
  * options.binary: another build of the host (e.g. e2eHostBinary).
- * Answers { driver, process, pid, startedAt, exited, stderr(), invoke(), stop() }.
+ * Answers { driver, driverUrl, process, pid, startedAt, exited, stderr(), invoke(), stop() }
+ * (driverUrl: the WebDriver's address, for a new session once the page's process has ended).
  */
 export async function launchHost({ env = {}, profile, args = [], binary = hostBinary } = {}) {
   const home = profile ?? mkdtempSync(path.join(tmpdir(), "brunora-host-"));
@@ -116,6 +117,7 @@ export async function launchHost({ env = {}, profile, args = [], binary = hostBi
   const exited = exitOf(host);
   const processes = [host];
   let session;
+  let driverUrl;
 
   const stop = async () => {
     await session?.quit().catch(() => {});
@@ -138,8 +140,9 @@ export async function launchHost({ env = {}, profile, args = [], binary = hostBi
     });
     processes.push(driver);
     await waitFor(() => canConnect(driverPort), { timeout: 10000, interval: 50, what: "WebKitWebDriver" });
+    driverUrl = `http://127.0.0.1:${driverPort}`;
     session = await new Builder()
-      .usingServer(`http://127.0.0.1:${driverPort}`)
+      .usingServer(driverUrl)
       .withCapabilities({ browserName: "brunora-till" })
       .build();
   } catch (error) {
@@ -148,6 +151,7 @@ export async function launchHost({ env = {}, profile, args = [], binary = hostBi
   }
   return {
     driver: session,
+    driverUrl,
     process: host,
     pid: host.pid,
     startedAt,
