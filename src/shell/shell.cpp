@@ -17,6 +17,7 @@
 #include "document_server.hpp"
 #include "families.hpp"
 #include "host_context.hpp"
+#include "outside_address.hpp"
 #include "page_process.hpp"
 
 namespace brunora::shell {
@@ -137,16 +138,37 @@ gboolean receiveCall(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
   return TRUE;
 }
 
-// Web addresses the page asks to show in a new window go to the user's browser; nothing else opens.
+// Hands an outside address to the desktop's default application for it (GIO's, as the
+// desktop's own file manager and browser do); `done` gets null once that application has it,
+// else the failure's text.
+void launchOutside(Shell& shell, const std::string& address, Completion done) {
+  GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(shell.window));
+  gdk_app_launch_context_set_timestamp(launch, gtk_get_current_event_time());
+  g_app_info_launch_default_for_uri_async(
+      address.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Completion> done(static_cast<Completion*>(data));
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+          (*done)(Outcome::success(nullptr));
+          return;
+        }
+        // The address may carry a customer's phone and message: it stays out of the log.
+        std::cerr << "brunora-till: no application could open an outside address: " << error->message << "\n";
+        std::string text = error->message;
+        g_error_free(error);
+        (*done)(Outcome::failure(std::move(text)));
+      },
+      new Completion(std::move(done)));
+  g_object_unref(launch);
+}
+
+// Outside addresses that a link or window.open asks to show in a new window go to the desktop's
+// application for them; nothing else opens.
 void openOutside(Shell& shell, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string_view address = uri ? uri : "";
-  if (!address.starts_with("https://") && !address.starts_with("http://")) return;
-  GError* error = nullptr;
-  if (!gtk_show_uri_on_window(GTK_WINDOW(shell.window), uri, GDK_CURRENT_TIME, &error)) {
-    g_warning("could not open %s: %s", uri, error->message);
-    g_error_free(error);
-  }
+  if (uri == nullptr || !isOutsideAddress(uri)) return;
+  launchOutside(shell, uri, [](Outcome) {});
 }
 
 // target="_blank" links and forms.
@@ -355,7 +377,8 @@ int runApplication(HostContext context, const Registrations& registrations, bool
       shell.context.rules, invocationKey, std::move(families),
       [commands = shell.commands](std::string_view name, const nlohmann::json& args, Completion done) {
         return commands->dispatch(name, args, std::move(done));
-      });
+      },
+      [&shell](const std::string& address, Completion done) { launchOutside(shell, address, std::move(done)); });
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(shell.window), windowConfig.title.c_str());
