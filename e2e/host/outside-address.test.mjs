@@ -7,37 +7,26 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileS
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
 import { DEMO, startBackend } from "../support/backend.mjs";
-import { e2eHostBinary, launchHost, removeFolder, waitFor } from "./support.mjs";
+import {
+  byTestId,
+  byText,
+  e2eHostBinary,
+  launchHost,
+  removeFolder,
+  shownElement,
+  waitFor,
+} from "./support.mjs";
 
 const TIMEOUT = 20_000;
 const OPEN_FAILED = "Impossible d'ouvrir l'application demandée.";
-
-const quoted = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
-const byTestId = (id) => By.css(`[data-testid=${quoted(id)}]`);
-const byText = (text) =>
-  By.xpath(`.//*[normalize-space(.)=${quoted(text)} and not(*[normalize-space(.)=${quoted(text)}])]`);
-
-/** The first element under `scope` that the locator finds on screen. */
-function onScreen(scope, locator, what) {
-  return waitFor(
-    async () => {
-      for (const element of await scope.findElements(locator)) {
-        if (await element.isDisplayed().catch(() => false)) return element;
-      }
-      return null;
-    },
-    { timeout: TIMEOUT, what },
-  );
-}
 
 /** A profile whose data folder registers `handler` (a shell script) for "sms:" addresses. */
 function profileWithSmsHandler(home, marker) {
   const applications = path.join(home, "data", "applications");
   mkdirSync(applications, { recursive: true });
   const script = path.join(home, "sms-handler.sh");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > ${quoted(marker)}\n`);
+  writeFileSync(script, `#!/bin/sh\nprintf '%s' "$1" > '${marker}'\n`);
   chmodSync(script, 0o755);
   writeFileSync(
     path.join(applications, "brunora-test-sms.desktop"),
@@ -53,18 +42,20 @@ function profileWithSmsHandler(home, marker) {
 
 /** Signs the cashier in, opens the loyalty desk's card list and presses "SMS" on the demo card. */
 async function pressSmsOnTheDemoCard(driver) {
-  await (await onScreen(driver, byTestId("login-organization"), "the sign-in")).sendKeys(DEMO.organization);
-  await (await onScreen(driver, byTestId("login-email"), "the e-mail field")).sendKeys(DEMO.staff.email);
-  await (await onScreen(driver, byTestId("login-password"), "the password field")).sendKeys(
+  await (await shownElement(driver, byTestId("login-organization"), "the sign-in")).sendKeys(
+    DEMO.organization,
+  );
+  await (await shownElement(driver, byTestId("login-email"), "the e-mail field")).sendKeys(DEMO.staff.email);
+  await (await shownElement(driver, byTestId("login-password"), "the password field")).sendKeys(
     DEMO.staff.password,
   );
-  await (await onScreen(driver, byTestId("login-submit"), "the sign-in button")).click();
-  await (await onScreen(driver, byText("Analakely"), "the store list")).click();
-  await (await onScreen(driver, byTestId("tab-MoreTab"), "the more tab")).click();
-  await (await onScreen(driver, byTestId("more-tile-loyalty"), "the loyalty tile")).click();
-  await (await onScreen(driver, byTestId("loyalty-tab-cartes"), "the card list tab")).click();
-  const row = await onScreen(driver, byTestId("card-row-KR-DEMO001"), "the demo card");
-  await (await onScreen(row, byText("SMS"), "the card's SMS button")).click();
+  await (await shownElement(driver, byTestId("login-submit"), "the sign-in button")).click();
+  await (await shownElement(driver, byText("Analakely"), "the store list")).click();
+  await (await shownElement(driver, byTestId("tab-MoreTab"), "the more tab")).click();
+  await (await shownElement(driver, byTestId("more-tile-loyalty"), "the loyalty tile")).click();
+  await (await shownElement(driver, byTestId("loyalty-tab-cartes"), "the card list tab")).click();
+  const row = await shownElement(driver, byTestId("card-row-KR-DEMO001"), "the demo card");
+  await (await shownElement(row, byText("SMS"), "the card's SMS button")).click();
 }
 
 describe("outside addresses in the host window", {
@@ -122,7 +113,7 @@ describe("outside addresses in the host window", {
       env: { XDG_CONFIG_HOME: path.join(home, "config") },
     });
     await pressSmsOnTheDemoCard(host.driver);
-    await onScreen(host.driver, byText(OPEN_FAILED), "the failure alert");
+    await shownElement(host.driver, byText(OPEN_FAILED), "the failure alert");
     assert.match(host.stderr(), /no application could open an outside address/);
   });
 });

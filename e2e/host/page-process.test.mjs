@@ -3,8 +3,8 @@
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
-import { Builder, By } from "selenium-webdriver";
-import { launchHost, waitFor } from "./support.mjs";
+import { Builder } from "selenium-webdriver";
+import { byTestId, launchHost, shownElement, waitFor } from "./support.mjs";
 
 const TIMEOUT = 20_000;
 
@@ -55,14 +55,7 @@ async function killPageProcess(host, driver, sessions) {
 }
 
 /** The sign-in's e-mail field once it is on screen. */
-const emailField = (driver) =>
-  waitFor(
-    async () => {
-      const [field] = await driver.findElements(By.css("[data-testid='login-email']")).catch(() => []);
-      return field && (await field.isDisplayed().catch(() => false)) ? field : null;
-    },
-    { timeout: TIMEOUT, what: "the sign-in" },
-  );
+const emailField = (driver) => shownElement(driver, byTestId("login-email"), "the sign-in");
 
 describe("the page process ending", { timeout: 180_000 }, () => {
   let host;

@@ -11,7 +11,7 @@ import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { Builder } from "selenium-webdriver";
+import { Builder, By } from "selenium-webdriver";
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const buildDir = path.resolve(repoRoot, process.env.BUILD_DIR ?? "build");
@@ -66,6 +66,25 @@ export async function waitFor(probe, { timeout = 10000, interval = 100, what = "
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await sleep(interval);
   }
+}
+
+const quoted = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
+export const byTestId = (id) => By.css(`[data-testid=${quoted(id)}]`);
+/** The innermost element under the scope with that whole text (a click lands on the text itself). */
+export const byText = (text) =>
+  By.xpath(`.//*[normalize-space(.)=${quoted(text)} and not(*[normalize-space(.)=${quoted(text)}])]`);
+
+/** Waits for the first element under `scope` (a session or an element) that the locator finds on screen. */
+export function shownElement(scope, locator, what, { timeout = 20000 } = {}) {
+  return waitFor(
+    async () => {
+      for (const element of await scope.findElements(locator).catch(() => [])) {
+        if (await element.isDisplayed().catch(() => false)) return element;
+      }
+      return null;
+    },
+    { timeout, what },
+  );
 }
 
 function canConnect(port) {
