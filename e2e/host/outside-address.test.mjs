@@ -115,5 +115,6 @@ describe("outside addresses in the host window", {
     await pressSmsOnTheDemoCard(host.driver);
     await shownElement(host.driver, byText(OPEN_FAILED), "the failure alert");
     assert.match(host.stderr(), /no application could open an outside address/);
+    assert.doesNotMatch(host.stderr(), /Rakoto|\+261340000001/, "the address stays out of the log");
   });
 });
