@@ -8,25 +8,23 @@ import { byTestId, launchHost, shownElement, waitFor } from "./support.mjs";
 
 const TIMEOUT = 20_000;
 
-/** The process ids of the host's web processes (its descendants running WebKitWebProcess). */
-function webProcesses(root) {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
+/** The process ids of the host's web processes (its children running WebKitWebProcess). */
+function webProcesses(host) {
+  // Each thread lists the children it started.
+  const children = readdirSync(`/proc/${host}/task`).flatMap((task) => {
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      parents.set(Number(entry), { name, parent });
-    } catch {}
-  }
-  const descends = (pid) => {
-    for (let at = parents.get(pid); at; at = parents.get(at.parent)) if (at.parent === root) return true;
-    return false;
-  };
-  return [...parents]
-    .filter(([pid, { name }]) => name.startsWith("WebKitWebProces") && descends(pid))
-    .map(([pid]) => pid);
+      return readFileSync(`/proc/${host}/task/${task}/children`, "utf8").split(" ").filter(Boolean);
+    } catch {
+      return []; // a thread that has just ended
+    }
+  });
+  return children.filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
+    } catch {
+      return false;
+    }
+  });
 }
 
 /**
@@ -37,7 +35,7 @@ async function killPageProcess(host, driver, sessions) {
   const [victim, ...others] = webProcesses(host.pid);
   assert.ok(victim, "the window has a web process");
   assert.deepEqual(others, [], "the window has one web process");
-  process.kill(victim, "SIGKILL");
+  process.kill(Number(victim), "SIGKILL");
   await waitFor(
     () => {
       const now = webProcesses(host.pid);
