@@ -1,18 +1,14 @@
 import { StyleSheet, View } from "react-native";
 import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
 import { useBrandName } from "@/utils/brand";
+import { OPEN_FAILED_TEXT, openOutsideAddress } from "@/utils/openOutside";
 import type { UpdateOffer } from "@/utils/updateCheck";
 import { Button } from "./Button";
 import { Dialog } from "./Dialog";
 import { Text } from "./Text";
 
 const TINT = colors.palette.primary500;
-
-/** Hands the address to the user's browser: the host sends every new-window request there. */
-function openOutside(url: string): void {
-  if (typeof window !== "undefined" && typeof window.open === "function")
-    window.open(url, "_blank", "noopener");
-}
 
 /** The page that covers the window while a newer version waits to be downloaded. */
 export function UpdateGatePage({ offer }: { offer: UpdateOffer }) {
@@ -33,7 +29,9 @@ export function UpdateGatePage({ offer }: { offer: UpdateOffer }) {
             text="Mettre à jour maintenant"
             style={styles.button}
             textStyle={styles.buttonText}
-            onPress={() => openOutside(offer.downloadUrl)}
+            onPress={async () => {
+              if (!(await openOutsideAddress(offer.downloadUrl))) Alert.alert(brand, OPEN_FAILED_TEXT);
+            }}
           />
         </View>
       </View>

@@ -11,7 +11,7 @@ import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { Builder } from "selenium-webdriver";
+import { Builder, By } from "selenium-webdriver";
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const buildDir = path.resolve(repoRoot, process.env.BUILD_DIR ?? "build");
@@ -68,6 +68,25 @@ export async function waitFor(probe, { timeout = 10000, interval = 100, what = "
   }
 }
 
+const quoted = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
+export const byTestId = (id) => By.css(`[data-testid=${quoted(id)}]`);
+/** The innermost element under the scope with that whole text (a click lands on the text itself). */
+export const byText = (text) =>
+  By.xpath(`.//*[normalize-space(.)=${quoted(text)} and not(*[normalize-space(.)=${quoted(text)}])]`);
+
+/** Waits for the first element under `scope` (a session or an element) that the locator finds on screen. */
+export function shownElement(scope, locator, what, { timeout = 20000 } = {}) {
+  return waitFor(
+    async () => {
+      for (const element of await scope.findElements(locator).catch(() => [])) {
+        if (await element.isDisplayed().catch(() => false)) return element;
+      }
+      return null;
+    },
+    { timeout, what },
+  );
+}
+
 function canConnect(port) {
   return new Promise((resolve) => {
     const socket = net.connect(port, "127.0.0.1");
@@ -93,7 +112,8 @@ function exitOf(child) {
  * options.profile: an existing folder for XDG_DATA_HOME/XDG_CACHE_HOME (kept afterwards);
  * options.args: further command-line arguments (the host ignores them);
  * options.binary: another build of the host (e.g. e2eHostBinary).
- * Answers { driver, process, pid, startedAt, exited, stderr(), invoke(), stop() }.
+ * Answers { driver, driverUrl, process, pid, startedAt, exited, stderr(), invoke(), stop() }
+ * (driverUrl: the WebDriver's address, for a new session once the page's process has ended).
  */
 export async function launchHost({ env = {}, profile, args = [], binary = hostBinary } = {}) {
   const home = profile ?? mkdtempSync(path.join(tmpdir(), "brunora-host-"));
@@ -116,6 +136,7 @@ export async function launchHost({ env = {}, profile, args = [], binary = hostBi
   const exited = exitOf(host);
   const processes = [host];
   let session;
+  let driverUrl;
 
   const stop = async () => {
     await session?.quit().catch(() => {});
@@ -138,8 +159,9 @@ export async function launchHost({ env = {}, profile, args = [], binary = hostBi
     });
     processes.push(driver);
     await waitFor(() => canConnect(driverPort), { timeout: 10000, interval: 50, what: "WebKitWebDriver" });
+    driverUrl = `http://127.0.0.1:${driverPort}`;
     session = await new Builder()
-      .usingServer(`http://127.0.0.1:${driverPort}`)
+      .usingServer(driverUrl)
       .withCapabilities({ browserName: "brunora-till" })
       .build();
   } catch (error) {
@@ -148,6 +170,7 @@ export async function launchHost({ env = {}, profile, args = [], binary = hostBi
   }
   return {
     driver: session,
+    driverUrl,
     process: host,
     pid: host.pid,
     startedAt,

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,8 @@
 #include "document_server.hpp"
 #include "families.hpp"
 #include "host_context.hpp"
+#include "outside_address.hpp"
+#include "page_process.hpp"
 
 namespace brunora::shell {
 
@@ -26,7 +29,8 @@ constexpr const char* kAutomationName = "brunora-till";
 // Fixed for good: the web view's profile, and with it the interface's local
 // storage, lives under this folder name whatever the executable is called.
 constexpr const char* kProfileFolder = "brunora-till";
-constexpr std::size_t kBlockingThreads = 4;
+// Workers kept waiting for USB work; more start while every one is busy.
+constexpr std::size_t kIdleBlockingThreads = 4;
 
 // The interface's page background (its theme's "background"), which the window shows
 // from its first frame so that it is never a blank or white rectangle.
@@ -72,6 +76,8 @@ struct Shell {
   WebKitWebView* view = nullptr;
   std::vector<WebKitScriptMessageReply*> unanswered;  // dropped calls stay pending for good
   bool automation = false;
+  std::string startAddress;  // the window's page, loaded again when its web process ends
+  PageProcessEnds pageEnds;
 };
 
 // Always queued, never run in place: once the main loop has stopped, a worker
@@ -132,16 +138,37 @@ gboolean receiveCall(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
   return TRUE;
 }
 
-// Web addresses the page asks to show in a new window go to the user's browser; nothing else opens.
+// Hands an outside address to the desktop's default application for it (GIO's, as the
+// desktop's own file manager and browser do); `done` gets null once that application has it,
+// else the failure's text.
+void launchOutside(Shell& shell, const std::string& address, Completion done) {
+  GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(shell.window));
+  gdk_app_launch_context_set_timestamp(launch, gtk_get_current_event_time());
+  g_app_info_launch_default_for_uri_async(
+      address.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Completion> done(static_cast<Completion*>(data));
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri_finish(result, &error)) {
+          (*done)(Outcome::success(nullptr));
+          return;
+        }
+        // The address may carry a customer's phone and message: it stays out of the log.
+        std::cerr << "brunora-till: no application could open an outside address: " << error->message << "\n";
+        std::string text = error->message;
+        g_error_free(error);
+        (*done)(Outcome::failure(std::move(text)));
+      },
+      new Completion(std::move(done)));
+  g_object_unref(launch);
+}
+
+// Outside addresses that a link or window.open asks to show in a new window go to the desktop's
+// application for them; nothing else opens.
 void openOutside(Shell& shell, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string_view address = uri ? uri : "";
-  if (!address.starts_with("https://") && !address.starts_with("http://")) return;
-  GError* error = nullptr;
-  if (!gtk_show_uri_on_window(GTK_WINDOW(shell.window), uri, GDK_CURRENT_TIME, &error)) {
-    g_warning("could not open %s: %s", uri, error->message);
-    g_error_free(error);
-  }
+  if (uri == nullptr || !isOutsideAddress(uri)) return;
+  launchOutside(shell, uri, [](Outcome) {});
 }
 
 // target="_blank" links and forms.
@@ -216,6 +243,31 @@ void applyStartupStyle() {
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
+}
+
+const char* endReason(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended by the host";
+  }
+  return "ended";
+}
+
+// The page's web process has ended: the view shows its last frame and takes no input until a
+// load starts a new process. The page is loaded again (its session restores itself) unless the
+// process keeps ending, when the window says that the till must be restarted.
+void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const auto answer = shell->pageEnds.ended(PageProcessEnds::Clock::now());
+  if (answer == PageProcessEnds::Answer::Reload) {
+    std::cerr << "brunora-till: the page's web process " << endReason(reason) << "; loading the page again\n";
+    webkit_web_view_load_uri(view, shell->startAddress.c_str());
+  } else {
+    std::cerr << "brunora-till: the page's web process " << endReason(reason)
+              << " again within a minute; the till must be restarted\n";
+    webkit_web_view_load_html(view, restartPageHtml().c_str(), nullptr);
+  }
 }
 
 WebKitWebView* automationWebView(WebKitAutomationSession*, gpointer data) { return static_cast<Shell*>(data)->view; }
@@ -311,11 +363,13 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   g_signal_connect(shell.view, "create", G_CALLBACK(createView), &shell);
   // The page receives no file drop: a file dropped on the window would replace the till's page.
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
-  webkit_web_view_load_uri(shell.view, (config.origin + "/" + windowConfig.url).c_str());
+  g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(pageProcessEnded), &shell);
+  shell.startAddress = config.origin + "/" + windowConfig.url;
+  webkit_web_view_load_uri(shell.view, shell.startAddress.c_str());
 
   applyStartupStyle();
   shell.documents = std::make_unique<DocumentServer>(*shell.context.assets, config.origin);
-  shell.commands = std::make_shared<CommandTable>(registrations.work, std::make_shared<WorkerPool>(kBlockingThreads),
+  shell.commands = std::make_shared<CommandTable>(registrations.work, std::make_shared<WorkerPool>(kIdleBlockingThreads),
                                                   postToMainLoop);
   std::vector<std::shared_ptr<CommandFamily>> families{std::make_shared<AppFamily>(config),
                                                        std::make_shared<NotificationFamily>(registrations.notifier)};
@@ -323,7 +377,8 @@ int runApplication(HostContext context, const Registrations& registrations, bool
       shell.context.rules, invocationKey, std::move(families),
       [commands = shell.commands](std::string_view name, const nlohmann::json& args, Completion done) {
         return commands->dispatch(name, args, std::move(done));
-      });
+      },
+      [&shell](const std::string& address, Completion done) { launchOutside(shell, address, std::move(done)); });
 
   shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(shell.window), windowConfig.title.c_str());

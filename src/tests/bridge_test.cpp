@@ -29,10 +29,16 @@ struct Host {
   std::shared_ptr<testing::FakeWork> work = std::make_shared<testing::FakeWork>();
   std::shared_ptr<CommandTable> commands = std::make_shared<CommandTable>(
       work, std::make_shared<WorkerPool>(1), [](std::function<void()> f) { f(); });
+  std::vector<std::string> opened;  // addresses handed to the desktop
+  std::string openFailure;          // the desktop's failure, when set
   Bridge bridge{context.rules, makeInvocationKey(),
                 {std::make_shared<AppFamily>(context.config), std::make_shared<NotificationFamily>(notifier)},
                 [this](std::string_view name, const json& args, Completion done) {
                   return commands->dispatch(name, args, std::move(done));
+                },
+                [this](const std::string& address, Completion done) {
+                  opened.push_back(address);
+                  done(openFailure.empty() ? Outcome::success(nullptr) : Outcome::failure(openFailure));
                 }};
 
   // The envelope answered to a call from `caller`, or none when it was dropped.
@@ -133,6 +139,54 @@ TEST(Bridge, TheEnvelopeKeepsTheUsbRecordKeyOrder) {
   for (int i = 0; i < 500 && !text; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, R"({"ok":true,"value":[{"vendor_id":1046,"product_id":20497,"name":"Thermal 80mm"}]})");
+}
+
+TEST(Bridge, HandsOnlyOutsideAddressesOfTheHostsPagesToTheDesktop) {
+  struct Case {
+    std::string address;
+    bool handed;
+  };
+  const std::vector<Case> cases = {
+      {"sms:+261341111111?body=Bonjour%20!%20%F0%9F%A5%9E%0A", true},
+      {"SMS:0341111111", true},
+      {"tel:+261341111111", true},
+      {"mailto:caisse@creperie-du-port.test?subject=Re%C3%A7u", true},
+      {"https://portail.brunora.test/telechargement", true},
+      {"http://127.0.0.1:8080/", true},
+      {"sms:", false},
+      {"https:", false},
+      {"https:///etc/passwd", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"brunora://localhost/index.html", false},
+      {"ftp://example.test/", false},
+      {"sms:034 111", false},
+      {"tel:+261\n--help", false},
+      {std::string("tel:+261\x01", 9), false},
+      {"https://example.test/\x7f", false},
+      {"/relative/path", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    Host host;
+    const auto envelope = host.post(openMessage(host.bridge.invocationKey(), c.address));
+    ASSERT_TRUE(envelope);
+    EXPECT_EQ((*envelope)["ok"], c.handed);
+    EXPECT_EQ(host.opened, c.handed ? std::vector<std::string>{c.address} : std::vector<std::string>{});
+  }
+
+  Host host;
+  EXPECT_FALSE(host.post(openMessage("0123", "tel:+261341111111"))) << "a wrong key is dropped";
+  EXPECT_EQ((*host.post(openMessage(host.bridge.invocationKey(), "tel:1"),
+                        {"main", "main", "https://elsewhere.test/"}))["ok"],
+            false);
+  EXPECT_EQ((*host.post(R"({"key":")" + host.bridge.invocationKey() + R"(","open":["tel:1"]})"))["ok"], false);
+  EXPECT_TRUE(host.opened.empty());
+
+  host.openFailure = "No application is registered as handling this file";
+  EXPECT_EQ(host.post(openMessage(host.bridge.invocationKey(), "sms:1")),
+            rejected("No application is registered as handling this file"));
 }
 
 TEST(PageScript, CarriesTheKeyAndTheLabelsAsLiterals) {

@@ -1,7 +1,7 @@
 /** Sending a card's welcome message by text message or by the share sheet of the machine. */
-import { Linking } from "react-native";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { brandName } from "@/utils/brand";
+import { openOutsideAddress } from "@/utils/openOutside";
 import { smsAddress, welcomeMessage } from "./loyaltyRules";
 
 /** True when the application was opened (a share the user cancels counts as opened). */
@@ -19,14 +19,7 @@ export async function sendWelcome(
     cardCode: card.cardCode,
     k,
   });
-  if (channel === "sms") {
-    try {
-      await Linking.openURL(smsAddress(phone, message));
-      return true;
-    } catch {
-      return false;
-    }
-  }
+  if (channel === "sms") return openOutsideAddress(smsAddress(phone, message));
   const nav = typeof navigator === "undefined" ? undefined : navigator;
   if (!nav?.share) return false;
   try {

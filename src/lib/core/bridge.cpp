@@ -4,6 +4,8 @@
 #include <iostream>
 #include <random>
 
+#include "outside_address.hpp"
+
 namespace brunora {
 
 using nlohmann::json;
@@ -33,6 +35,10 @@ std::string callMessage(std::string_view key, std::string_view command, const js
   return json{{"key", key}, {"cmd", command}, {"args", args}}.dump();
 }
 
+std::string openMessage(std::string_view key, std::string_view address) {
+  return json{{"key", key}, {"open", address}}.dump();
+}
+
 namespace {
 bool sameKey(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -43,11 +49,13 @@ bool sameKey(std::string_view a, std::string_view b) {
 }  // namespace
 
 Bridge::Bridge(std::shared_ptr<const AccessRules> rules, std::string invocationKey,
-               std::vector<std::shared_ptr<CommandFamily>> families, HostCommandHandler hostCommands)
+               std::vector<std::shared_ptr<CommandFamily>> families, HostCommandHandler hostCommands,
+               OutsideOpener openOutside)
     : rules_(std::move(rules)),
       key_(std::move(invocationKey)),
       families_(std::move(families)),
-      hostCommands_(std::move(hostCommands)) {}
+      hostCommands_(std::move(hostCommands)),
+      openOutside_(std::move(openOutside)) {}
 
 bool Bridge::receive(std::string_view message, const Caller& caller, std::function<void(std::string)> reply) {
   json call = json::parse(message, nullptr, false);
@@ -58,6 +66,16 @@ bool Bridge::receive(std::string_view message, const Caller& caller, std::functi
     return false;
   }
   Completion done = [reply = std::move(reply)](Outcome outcome) { reply(envelopeFor(outcome)); };
+  if (call.contains("open")) {
+    const json& address = call["open"];
+    if (!openOutside_ || !rules_->isLocal(caller.pageAddress))
+      done(Outcome::failure("opening outside addresses is not allowed from this page"));
+    else if (!address.is_string() || !isOutsideAddress(address.get_ref<const std::string&>()))
+      done(Outcome::failure("not an address the host opens outside: " + address.dump()));
+    else
+      openOutside_(address.get<std::string>(), std::move(done));
+    return true;
+  }
   const json& cmd = call["cmd"];
   if (!cmd.is_string()) {
     done(Outcome::failure("invalid command call: missing command name"));

@@ -4,6 +4,11 @@
 // Order of a call: invocation key (a wrong one is dropped without an answer),
 // access rules (refusal text), then the family or the host's command table
 // (not-found text when nobody answers the name).
+//
+// Besides calls, the page may ask the host to open an outside address with the
+// desktop's application for it ({key, open: address}): only from the host's own
+// pages, and only addresses that `isOutsideAddress` accepts; the answer is
+// null once an application has it, else the failure's text.
 #pragma once
 
 #include <functional>
@@ -21,6 +26,9 @@ namespace brunora {
 // Handles a host command; false when the name is not one of its commands.
 using HostCommandHandler = std::function<bool(std::string_view name, const nlohmann::json& args, Completion done)>;
 
+// Hands an outside address to the desktop; completes with null or the failure's text.
+using OutsideOpener = std::function<void(const std::string& address, Completion done)>;
+
 // A fresh random key for this start (32 hexadecimal digits).
 std::string makeInvocationKey();
 
@@ -30,10 +38,14 @@ std::string envelopeFor(const Outcome& outcome);
 // The message the page script posts for one call.
 std::string callMessage(std::string_view key, std::string_view command, const nlohmann::json& args);
 
+// The message the page script posts to open an outside address.
+std::string openMessage(std::string_view key, std::string_view address);
+
 class Bridge {
  public:
   Bridge(std::shared_ptr<const AccessRules> rules, std::string invocationKey,
-         std::vector<std::shared_ptr<CommandFamily>> families, HostCommandHandler hostCommands);
+         std::vector<std::shared_ptr<CommandFamily>> families, HostCommandHandler hostCommands,
+         OutsideOpener openOutside = {});
 
   // Handles one posted message. Returns false when the call is dropped and will
   // never be answered; otherwise `reply` receives the envelope exactly once.
@@ -46,6 +58,7 @@ class Bridge {
   std::string key_;
   std::vector<std::shared_ptr<CommandFamily>> families_;
   HostCommandHandler hostCommands_;
+  OutsideOpener openOutside_;
 };
 
 // The initialisation script added to every page of the window before its own

@@ -6,6 +6,8 @@
 // Page-side contract:
 //   window.__BRUNORA_HOST__              true inside the desktop host
 //   window.__BRUNORA_INTERNALS__.invoke  (command, args) -> Promise; rejects with a plain string
+//   window.__BRUNORA_INTERNALS__.openOutside  (address) -> Promise, settled once the desktop's
+//                                        application has the address; rejects with a plain string
 //   window.__BRUNORA_INTERNALS__.metadata.currentWindow.label / currentWebview.label
 //   window.Notification                  the host's desktop notifications
 #include <string>
@@ -28,11 +30,11 @@ constexpr std::string_view kScript = R"JS((() => {
   const define = Object.defineProperty;
   const HostPromise = Promise;
 
-  const invoke = (cmd, args) =>
+  const send = (body) =>
     new HostPromise((resolve, reject) => {
       let message;
       try {
-        message = stringify({ key, cmd: String(cmd), args: args == null ? {} : args });
+        message = stringify(body());
       } catch (error) {
         reject(String(error));
         return;
@@ -46,9 +48,12 @@ constexpr std::string_view kScript = R"JS((() => {
         (error) => reject(String(error)),
       );
     });
+  const invoke = (cmd, args) => send(() => ({ key, cmd: String(cmd), args: args == null ? {} : args }));
+  const openOutside = (address) => send(() => ({ key, open: String(address) }));
 
   const internals = freeze({
     invoke,
+    openOutside,
     metadata: freeze({
       currentWindow: freeze({ label: @WINDOW@ }),
       currentWebview: freeze({ windowLabel: @WINDOW@, label: @WEBVIEW@ }),

@@ -1,0 +1,101 @@
+// The window's page process ending under the till: the page comes back by itself and takes input,
+// and a page process that keeps ending gives way to a page that says the till must be restarted.
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync } from "node:fs";
+import { after, before, describe, test } from "node:test";
+import { Builder } from "selenium-webdriver";
+import { byTestId, launchHost, shownElement, waitFor } from "./support.mjs";
+
+const TIMEOUT = 20_000;
+
+/** The process ids of the host's web processes (its children running WebKitWebProcess). */
+function webProcesses(host) {
+  // Each thread lists the children it started.
+  const children = readdirSync(`/proc/${host}/task`).flatMap((task) => {
+    try {
+      return readFileSync(`/proc/${host}/task/${task}/children`, "utf8").split(" ").filter(Boolean);
+    } catch {
+      return []; // a thread that has just ended
+    }
+  });
+  return children.filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
+    } catch {
+      return false;
+    }
+  });
+}
+
+/**
+ * Ends the page's web process as a crash would and waits for the one that replaces it; answers a
+ * WebDriver session on the new page (the page's end also ends the session on it).
+ */
+async function killPageProcess(host, driver, sessions) {
+  const [victim, ...others] = webProcesses(host.pid);
+  assert.ok(victim, "the window has a web process");
+  assert.deepEqual(others, [], "the window has one web process");
+  process.kill(Number(victim), "SIGKILL");
+  await waitFor(
+    () => {
+      const now = webProcesses(host.pid);
+      return now.length === 1 && now[0] !== victim;
+    },
+    { timeout: TIMEOUT, what: "a new web process" },
+  );
+  await driver.quit().catch(() => {});
+  const session = await new Builder()
+    .usingServer(host.driverUrl)
+    .withCapabilities({ browserName: "brunora-till" })
+    .build();
+  sessions.push(session);
+  return session;
+}
+
+/** The sign-in's e-mail field once it is on screen. */
+const emailField = (driver) => shownElement(driver, byTestId("login-email"), "the sign-in");
+
+describe("the page process ending", { timeout: 180_000 }, () => {
+  let host;
+  const sessions = [];
+
+  before(async () => {
+    host = await launchHost();
+  });
+
+  after(async () => {
+    for (const session of sessions) await session.quit().catch(() => {});
+    await host?.stop();
+  });
+
+  test("the sign-in comes back and takes input; after three ends within a minute the till asks for a restart", async () => {
+    await emailField(host.driver);
+
+    let driver = await killPageProcess(host, host.driver, sessions);
+    const field = await emailField(driver);
+    await field.sendKeys("caisse@creperie-du-port.test");
+    assert.equal(await field.getAttribute("value"), "caisse@creperie-du-port.test");
+    assert.match(host.stderr(), /the page's web process crashed; loading the page again/);
+    assert.equal(
+      await driver.executeScript("return window.__BRUNORA_HOST__ === true"),
+      true,
+      "the bridge is back",
+    );
+
+    driver = await killPageProcess(host, driver, sessions);
+    await emailField(driver);
+    driver = await killPageProcess(host, driver, sessions);
+    const restart = await waitFor(
+      async () => {
+        const text = await driver
+          .executeScript("return document.body ? document.body.innerText : ''")
+          .catch(() => "");
+        return text.includes("Redémarrage nécessaire") ? text : null;
+      },
+      { timeout: TIMEOUT, what: "the restart page" },
+    );
+    assert.match(restart, /La caisse s'est arrêtée plusieurs fois de suite et doit être redémarrée\./);
+    assert.match(host.stderr(), /again within a minute; the till must be restarted/);
+    assert.equal(host.process.exitCode, null, "the host is still running");
+  });
+});
