@@ -102,14 +102,7 @@ TEST(Start, EveryAnsweredOrderSurvivesAKillExactlyOnce) {
   Program again(dir);
   Api api(again.port());
   std::string admin = api.admin();
-  Json list = api.get("/api/orders?storeId=" + store, admin).json["data"];
-  std::map<std::string, int> seen;
-  std::set<std::string> references;
-  for (const auto& o : list) {
-    ++seen[o["id"].get<std::string>()];
-    EXPECT_TRUE(references.insert(o["reference"].get<std::string>()).second) << o["reference"];
-  }
-  for (const auto& id : answered) EXPECT_EQ(seen[id], 1) << id;
+  expectEachOnce(api.get("/api/orders?storeId=" + store, admin).json["data"], answered);
   // A till that lost the answer and sends its key again gets the order it made, not a second one.
   const std::string& one = *answered.begin();
   Json body = cashSale(store);

@@ -36,17 +36,6 @@ std::string storeOf(Api& api, const std::string& admin) {
   return Api::idByName(api.get("/api/stores", admin).json["data"], "Analakely");
 }
 
-// Every answered order is in the list exactly once, and no reference was given twice.
-void expectEachOnce(const Json& list, const std::set<std::string>& answered) {
-  std::map<std::string, int> seen;
-  std::set<std::string> references;
-  for (const auto& o : list) {
-    ++seen[o["id"].get<std::string>()];
-    EXPECT_TRUE(references.insert(o["reference"].get<std::string>()).second) << o["reference"];
-  }
-  for (const auto& id : answered) EXPECT_EQ(seen[id], 1) << id;
-}
-
 // Another program (a report script, the sqlite3 shell, a backup) opens the file, reads and closes it.
 int readElsewhere(const std::string& db) {
   pid_t pid = ::fork();
@@ -291,43 +280,22 @@ TEST(Storage, ACompressedBodyIsRefusedUnread) {
   fs::remove_all(dir, ec);
 }
 
-std::vector<std::string> columnsOf(sqlite3* db, const std::string& table) {
-  std::vector<std::string> out;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table + ")").c_str(), -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-  sqlite3_finalize(st);
-  return out;
-}
-
-// INSERT … SELECT of every column of `table` from `from`, some of them replaced.
-std::string cloneSql(sqlite3* db, const std::string& table, const std::map<std::string, std::string>& replaced,
-                     const std::string& from) {
-  std::string cols, exprs;
-  for (const auto& c : columnsOf(db, table)) {
-    cols += (cols.empty() ? "" : ", ") + c;
-    exprs += (exprs.empty() ? "" : ", ") + (replaced.count(c) ? replaced.at(c) : "t." + c);
-  }
-  return "INSERT INTO " + table + " (" + cols + ") SELECT " + exprs + " " + from;
-}
-
 // `count` copies of one order the program made, written in the file while the program is stopped.
 void copyOrder(const std::string& path, const std::string& orderId, int count) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  std::string n = "k.v", seq = "(SELECT order_seq FROM organizations WHERE id = t.org_id) + k.v";
-  std::string series = "WITH RECURSIVE k(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM k WHERE v < " +
-                       std::to_string(count) + ") ";
+  std::string copies = "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " +
+                       std::to_string(count) + ") SELECT t.*, k.n AS copy FROM ";
   std::string script =
-      "BEGIN;" + series +
-      cloneSql(db, "orders",
-               {{"id", "'ord_copy_' || k.v"}, {"seq", seq}, {"reference", "printf('CMD-%06d', " + seq + ")"},
-                {"created_at", "t.created_at - k.v * 60000"}},
-               "FROM orders t, k WHERE t.id = '" + orderId + "'") +
-      ";" + series +
-      cloneSql(db, "order_items", {{"id", "'itm_copy_' || k.v || '_' || t.position"}, {"order_id", "'ord_copy_' || k.v"}},
-               "FROM order_items t, k WHERE t.order_id = '" + orderId + "'") +
-      "; UPDATE organizations SET order_seq = order_seq + " + std::to_string(count) +
+      "BEGIN;"
+      "CREATE TEMP TABLE o AS " + copies + "orders t, k WHERE t.id = '" + orderId + "';"
+      "UPDATE o SET id = 'ord_copy_' || copy, seq = seq + 100000 + copy, reference = printf('CMD-%06d', seq + 100000 + copy), "
+      "created_at = created_at - copy * 60000;"
+      "CREATE TEMP TABLE i AS " + copies + "order_items t, k WHERE t.order_id = '" + orderId + "';"
+      "UPDATE i SET id = 'itm_copy_' || copy || '_' || position, order_id = 'ord_copy_' || copy;"
+      "ALTER TABLE o DROP COLUMN copy; ALTER TABLE i DROP COLUMN copy;"
+      "INSERT INTO orders SELECT * FROM o; INSERT INTO order_items SELECT * FROM i;"
+      "UPDATE organizations SET order_seq = order_seq + 100000 + " + std::to_string(count) +
       " WHERE id = (SELECT org_id FROM orders WHERE id = '" + orderId + "'); COMMIT;";
   char* err = nullptr;
   EXPECT_EQ(sqlite3_exec(db, script.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");

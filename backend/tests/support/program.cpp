@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -91,4 +94,14 @@ Json allOrders(int port, const std::string& storeId) {
   auto r = api.get("/api/orders?storeId=" + storeId, api.admin());
   if (r.status != 200) throw std::runtime_error("the order list answered " + std::to_string(r.status));
   return r.json["data"];
+}
+
+void expectEachOnce(const Json& list, const std::set<std::string>& answered) {
+  std::map<std::string, int> seen;
+  std::set<std::string> references;
+  for (const auto& o : list) {
+    ++seen[o["id"].get<std::string>()];
+    EXPECT_TRUE(references.insert(o["reference"].get<std::string>()).second) << o["reference"];
+  }
+  for (const auto& id : answered) EXPECT_EQ(seen[id], 1) << id;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,3 +38,6 @@ Json cashSale(const std::string& storeId);
 
 // The organisation's whole order list, as the program answers it (signed in as the demo admin).
 Json allOrders(int port, const std::string& storeId);
+
+// Every answered order is in the list exactly once, and no reference was given twice.
+void expectEachOnce(const Json& list, const std::set<std::string>& answered);
