@@ -253,7 +253,7 @@ std::string deflated(size_t size, bool gzip) {
   return out;
 }
 
-TEST(Storage, ACompressedBodyIsRefusedUnread) {
+TEST(Storage, ACompressedBodyIsRefusedNotInflated) {
   std::string dir = freshDir();
   Program p(dir);
   Api api(p.port());
@@ -272,6 +272,16 @@ TEST(Storage, ACompressedBodyIsRefusedUnread) {
     EXPECT_EQ(r.error(), msg::kCompressedBody);
   }
   EXPECT_LT(p.peakKib() - peak, 32 * 1024) << "the server's memory grew";
+  // On one kept connection, the request after a refused body is read where it starts.
+  httplib::Client kept("127.0.0.1", p.port());
+  kept.set_keep_alive(true);
+  auto refused = kept.Post("/api/loyalty/cards", {{"Content-Encoding", "gzip"}, {"Authorization", "Bearer " + admin}},
+                           deflate, "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 415);
+  auto next = kept.Get("/api/health");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200);
   // Nothing was made, and a plain body (or one that says it is plain) is read as before.
   auto plain = api.raw("POST", "/api/menu/categories", R"({"name":"Desserts","sortOrder":9})", admin,
                        {{"Content-Encoding", "identity"}});

@@ -69,6 +69,9 @@ void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response
   }
 }
 
+// Marks a request whose body came compressed (see the pre-routing handler).
+static const char* kSetAsideEncoding = "X-Till-Compressed-Body";
+
 // A body in any Content-Encoding but the identity.
 static bool compressedBody(const httplib::Request& req) {
   auto [from, to] = req.headers.equal_range("Content-Encoding");
@@ -154,6 +157,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   bool inAscii = false;  // a dumped payload is written in ASCII already
   try {
     const MountOptions& opt = mount.options;
+    if (req.has_header(kSetAsideEncoding)) throw ApiError(415, msg::kCompressedBody);
     if (opt.maxBody > 0 && static_cast<int64_t>(req.body.size()) > opt.maxBody) tooLarge();
     auto segs = splitPath(path);
     Router::Match match;
@@ -308,13 +312,14 @@ void HttpServer::start() {
       res.set_header("Access-Control-Max-Age", "600");
       return httplib::Server::HandlerResponse::Handled;
     }
-    // A compressed body would be inflated before any size limit or token is checked (a few hundred KiB of gzip make
-    // gigabytes): it is refused unread, and the connection closes, as the rest of that body is still on it.
+    // A compressed body would be inflated as it is read, before any size limit or token is checked (a few hundred
+    // KiB of gzip make gigabytes). Its encoding is set aside, so it is read as it was sent, within the size limits,
+    // and refused (serve): read whole, the next request on the connection is found where it starts. The request
+    // is this connection's own object, not a constant one.
     if (compressedBody(req)) {
-      res.status = 415;
-      res.set_header("Connection", "close");
-      res.set_content(errorBody(msg::kCompressedBody), kJsonType);
-      return httplib::Server::HandlerResponse::Handled;
+      auto& own = const_cast<httplib::Request&>(req);
+      own.headers.erase("Content-Encoding");
+      own.set_header(kSetAsideEncoding, "1");
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
