@@ -78,6 +78,9 @@ TEST_F(LimitsTest, OverflowingAndNonFiniteBodiesAreRefusedWithNothingChanged) {
       // A per-unit cost divided by a vanishing quantity.
       {"POST", "/api/stock/restock", stockBody("Œufs", R"("quantity":1e-320,"unit":"pc","totalCost":1000)"), false, "Quantité invalide"},
       {"POST", "/api/stock/restock", stockBody("Œufs", R"("quantity":10,"unit":"pc","unitCost":1e308)"), false, "Coût invalide"},
+      // Each within the ceiling, their product (1e17 Ar) stored as the movement's cost.
+      {"POST", "/api/stock/restock", stockBody("Œufs", R"("quantity":10000000,"unit":"pc","unitCost":10000000000)"), false,
+       "Le coût total du réapprovisionnement dépasse le plafond autorisé"},
       {"POST", "/api/stock/adjust", stockBody("Farine de froment", R"("newQuantity":1e308,"unit":"kg")"), true, "Quantité invalide"},
       {"POST", "/api/stock/threshold", stockBody("Farine de froment", R"("threshold":1e308,"unit":"kg")"), true, "Quantité invalide"},
       {"POST", "/api/stock/menu-items/" + item + "/ingredients",
@@ -130,6 +133,7 @@ TEST_F(LimitsTest, OverflowingAndNonFiniteBodiesAreRefusedWithNothingChanged) {
   // The ceilings themselves are accepted, and the shift figures stay finite.
   EXPECT_EQ(api.raw("POST", "/api/orders", orderBody("10000000000", "10000000000", "10000000000"), staff).status, 200);
   EXPECT_EQ(api.raw("POST", "/api/stock/restock", stockBody("Farine de froment", R"("quantity":10000000,"unit":"kg")"), staff).status, 200);
+  EXPECT_EQ(api.raw("POST", "/api/stock/restock", stockBody("Œufs", R"("quantity":10000000,"unit":"pc","unitCost":1000)"), staff).status, 200);
   auto close = api.patch("/api/shifts/" + shift + "/close", {{"closingCash", 10000000000.0}}, staff);
   ASSERT_EQ(close.status, 200) << close.body;
   EXPECT_TRUE(close.json["data"]["cashVariance"].is_number()) << close.body;

@@ -64,7 +64,7 @@ TEST_F(ServerTest, SlowAndIdleClientsDoNotHoldUpAnotherCaller) {
 }
 
 TEST_F(ServerTest, JsonRoutesRefuseAnotherContentType) {
-  std::string t = api.staff();
+  std::string t = api.staff(), admin = api.admin();
   std::string before = b.fingerprint();
   struct Case {
     std::string type;
@@ -79,9 +79,14 @@ TEST_F(ServerTest, JsonRoutesRefuseAnotherContentType) {
     EXPECT_EQ(r.status, status);
     if (status == 415) EXPECT_EQ(r.error(), "Type de contenu non pris en charge : application/json attendu");
   }
+  // A form's parts are a body too, though they are not in the request's body text (a card was made from it).
+  httplib::Client cli("127.0.0.1", b.port());
+  auto form = cli.Post("/api/loyalty/cards", {{"Authorization", "Bearer " + admin}},
+                       httplib::MultipartFormDataItems{{"name", "x", "", ""}});
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 415);
   EXPECT_EQ(b.fingerprint(), before);
   // A request without a body is fine whatever it declares.
-  httplib::Client cli("127.0.0.1", b.port());
   auto logout = cli.Post("/api/auth/logout", "", "text/plain");
   ASSERT_TRUE(logout);
   EXPECT_EQ(logout->status, 200);

@@ -5,8 +5,16 @@
 
 namespace {
 
-const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'x');
-const std::string kJpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(64, 'y');
+// A PNG of w × h pixels as far as its header goes (the signature and IHDR), then filler.
+std::string pngOf(uint32_t w, uint32_t h) {
+  std::string size;
+  for (uint32_t v : {w, h})
+    for (int shift = 24; shift >= 0; shift -= 8) size += static_cast<char>(v >> shift);
+  return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + size + std::string("\x08\x06\0\0\0", 5) + std::string(64, 'x');
+}
+const std::string kPng = pngOf(1, 1);
+// A JPEG header: its start, then a baseline frame of 2 × 2 pixels.
+const std::string kJpeg = std::string("\xff\xd8\xff\xc0\x00\x11\x08\x00\x02\x00\x02", 11) + std::string(64, 'y');
 const std::string kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>alert(1)</script></svg>";
 
 class UploadTest : public ::testing::Test {
@@ -70,7 +78,13 @@ TEST_F(UploadTest, RefusedUploadsStoreNothing) {
                                          {"", "image/png", "", "", 400, "Contenu de fichier non reconnu"},
                                          {kPng, "video/mp4", "", "", 400, "Contenu de fichier non reconnu"},
                                          {kSvg, "image/svg+xml", "", "", 400, "Contenu de fichier non reconnu"},
-                                         {kPng + kSvg, "image/svg+xml", "", "", 400, "Contenu de fichier non reconnu"}}) {
+                                         {kPng + kSvg, "image/svg+xml", "", "", 400, "Contenu de fichier non reconnu"},
+                                         // The signature alone, no size in pixels.
+                                         {kPng.substr(0, 8) + std::string(64, 'x'), "image/png", "", "", 400,
+                                          "Contenu de fichier non reconnu"},
+                                         // A few kilobytes that declare 60 000 × 60 000 pixels.
+                                         {pngOf(60000, 60000), "image/png", "", "", 400,
+                                          "Image trop grande : 12 000 pixels de côté et 50 millions de pixels au plus"}}) {
     auto r = send(p, c.bytes, c.type, c.key, c.signature);
     EXPECT_EQ(r.status, c.status) << c.error;
     EXPECT_EQ(r.json.value("error", ""), c.error);

@@ -238,7 +238,9 @@ Json listOrders(Ctx& c) {
   }
   std::vector<ListedOrder> listed;
   c.db().each(sql, args, [&](const RowView& r) { listed.push_back({std::string(r.text(0)), r.i(1)}); });
-  c.dumpedPayload = orderListText(c.db(), listed);
+  // Without a limit the list can be tens of thousands of orders: it is written a page at a time as it leaves.
+  if (limit) c.dumpedPayload = orderListText(c.db(), listed);
+  else c.streamedPayload = orderListPieces(c.db(), std::move(listed));
   return nullptr;
 }
 

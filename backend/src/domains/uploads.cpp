@@ -1,12 +1,14 @@
 // Advertisement slides, upload signatures (presign) and the media host they point to (/media/*).
 #include <httplib.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "rules/image_size.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
 
@@ -165,6 +167,12 @@ Json upload(Ctx& c) {
       !contentMatches(ct, file.content))
     bad(msg::kUploadContent);
   if (static_cast<int64_t>(file.content.size()) > ticket->i("max_bytes")) throw ApiError(413, msg::kFileTooLarge);
+  // A picture is shown decoded whole, whatever its file weighs: its header's size in pixels is held to a limit.
+  if (!signedType->video) {
+    auto size = imageSize(ct, file.content);
+    if (!size) bad(msg::kUploadContent);
+    if (!imageSizeAllowed(*size)) bad(msg::kImageTooLarge);
+  }
 
   // The file is written before the commit and moved into place after it; a rollback removes it.
   std::string rel = folder + "/" + publicId + "." + ticket->s("ext");
@@ -178,7 +186,11 @@ Json upload(Ctx& c) {
   {
     std::ofstream out(tmp, std::ios::binary);
     out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
-    if (!out) throw std::runtime_error("cannot write " + tmp.string());
+    out.close();
+    if (!out) {
+      if (errno == ENOSPC || errno == EDQUOT) throw DiskFullError("cannot write " + tmp.string());
+      throw std::runtime_error("cannot write " + tmp.string());
+    }
   }
   c.db().exec("INSERT INTO media_files (path, org_id, content_type, size, created_at) VALUES (?, ?, ?, ?, ?)",
               {rel, ticket->s("org_id"), ct, static_cast<int64_t>(file.content.size()), c.now});

@@ -49,6 +49,10 @@ struct Ctx {
   std::optional<RawAnswer> raw;
   // The payload already written as JSON text in ASCII (a long list): wrapped in the route's envelope as it stands.
   std::optional<std::string> dumpedPayload;
+  // The payload written piece by piece as JSON text in ASCII, for a list too long to be held whole: each call appends
+  // the next piece to `out` and answers false once it has written the last. The pieces are read in this request's
+  // transaction, which stays open until the last one has left.
+  std::function<bool(std::string& out)> streamedPayload;
   std::function<void(const std::function<void()>&)> unlockedHook;  // set by the server
 
   Db& db() { return db_; }

@@ -1,10 +1,16 @@
 #include "server/crypto.hpp"
 
+#include <signal.h>
 #include <sodium.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <optional>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -20,33 +26,162 @@
 namespace {
 std::atomic<uint64_t> gVerifications{0};
 
+// The work of one hash, however it is run.
+struct HashJob {
+  char op = 'H';  // H: hash the password at that strength; V: verify it against the hash
+  unsigned long long ops = 0;
+  size_t mem = 0;
+  std::string password, hash;
+};
+
+std::string compute(const HashJob& job) {
+  if (job.op == 'V')
+    return crypto_pwhash_str_verify(job.hash.c_str(), job.password.data(), job.password.size()) == 0 ? "1" : "0";
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(out, job.password.data(), job.password.size(), job.ops, job.mem) != 0) return "";
+  return out;
+}
+
+bool writeAll(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+bool readAll(int fd, void* data, size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    ssize_t k = ::read(fd, p, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+bool writeText(int fd, const std::string& s) {
+  uint32_t n = static_cast<uint32_t>(s.size());
+  return writeAll(fd, &n, sizeof n) && writeAll(fd, s.data(), s.size());
+}
+
+bool readText(int fd, std::string& s) {
+  uint32_t n = 0;
+  if (!readAll(fd, &n, sizeof n) || n > (1u << 20)) return false;
+  s.assign(n, '\0');
+  return readAll(fd, s.data(), n);
+}
+
+// A process that only hashes, for one worker thread: argon2 maps and unmaps tens of megabytes for every hash, and
+// in the server's own process those page faults and unmappings hold up the memory map every request thread needs
+// for a moment (a burst of sign-ins made health checks wait a tenth of a second). It ends with the thread that
+// started it, and holds none of the server's files.
+class HashProcess {
+ public:
+  HashProcess() {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid == 0) serve(sv[1], parent);
+    ::close(sv[1]);
+    if (pid < 0) {
+      ::close(sv[0]);
+      return;
+    }
+    pid_ = pid;
+    fd_ = sv[0];
+  }
+  ~HashProcess() { end(); }
+  bool ready() const { return fd_ >= 0; }
+  // The result, or none when the process is gone (it is then ended, and the caller hashes on its own).
+  std::optional<std::string> run(const HashJob& job) {
+    std::string ops = std::to_string(job.ops), mem = std::to_string(job.mem), reply;
+    if (writeText(fd_, std::string(1, job.op)) && writeText(fd_, ops) && writeText(fd_, mem) &&
+        writeText(fd_, job.password) && writeText(fd_, job.hash) && readText(fd_, reply))
+      return reply;
+    end();
+    return std::nullopt;
+  }
+
+ private:
+  [[noreturn]] static void serve(int fd, pid_t parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(0);
+    if (fd > 3) ::close_range(3, static_cast<unsigned>(fd - 1), 0);
+    ::close_range(static_cast<unsigned>(fd + 1), ~0U, 0);
+    ::setpriority(PRIO_PROCESS, 0, 10);
+    for (;;) {
+      HashJob job;
+      std::string op, ops, mem;
+      if (!readText(fd, op) || op.size() != 1 || !readText(fd, ops) || !readText(fd, mem) || !readText(fd, job.password) ||
+          !readText(fd, job.hash))
+        ::_exit(0);
+      job.op = op[0];
+      job.ops = std::stoull(ops);
+      job.mem = static_cast<size_t>(std::stoull(mem));
+      if (!writeText(fd, compute(job))) ::_exit(0);
+    }
+  }
+  void end() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  int fd_ = -1;
+  pid_t pid_ = -1;
+};
+
 // A password hash takes a core and tens of megabytes for a good fraction of a second. Hashes run on their own
-// threads, at most half the cores of them, at a lower priority: a burst of sign-ins queues there and yields the
-// processor to sales and health checks instead of taking the machine from them. The caller waits for its result.
+// threads, at most half the cores of them, each through a process of its own at a lower priority: a burst of
+// sign-ins queues there and yields the processor to sales and health checks instead of taking the machine from
+// them. The caller waits for its result.
 class HashWorkers {
  public:
-  template <class F>
-  auto run(F work) -> decltype(work()) {
-    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
+  std::string run(const HashJob& job) {
+    auto task = std::make_shared<std::packaged_task<std::string(HashProcess*)>>([&job](HashProcess* helper) {
+      if (helper && helper->ready())
+        if (auto out = helper->run(job)) return *out;
+      return compute(job);
+    });
     auto result = task->get_future();
     {
       std::lock_guard lk(mu_);
       start();
-      jobs_.emplace_back([task] { (*task)(); });
+      jobs_.emplace_back([task](HashProcess* helper) { (*task)(helper); });
     }
     cv_.notify_one();
     return result.get();
   }
 
+  // At start, while the process is small: a process forked later would share, copy-on-write, every page the server
+  // has by then, and each first write to one of them would cost the server a page copy.
+  void prestart() {
+    std::lock_guard lk(mu_);
+    start();
+  }
+
  private:
-  // The threads start with the first hash and stay for the process.
+  // The threads and their processes start once and stay for the process.
   void start() {
     if (started_) return;
     started_ = true;
-    for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency() / 2); ++k)
-      std::thread([this] { loop(); }).detach();
+    for (unsigned k = 0; k < std::max(1u, std::thread::hardware_concurrency() / 2); ++k) {
+      auto helper = std::make_shared<std::unique_ptr<HashProcess>>(std::make_unique<HashProcess>());
+      std::thread([this, helper] { loop(std::move(*helper)); }).detach();
+    }
   }
-  void loop() {
+  void loop(std::unique_ptr<HashProcess> helper) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     std::unique_lock lk(mu_);
     for (;;) {
@@ -54,13 +189,14 @@ class HashWorkers {
       auto job = std::move(jobs_.front());
       jobs_.pop_front();
       lk.unlock();
-      job();
+      if (!helper || !helper->ready()) helper = std::make_unique<HashProcess>();
+      job(helper.get());
       lk.lock();
     }
   }
   std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
+  std::deque<std::function<void(HashProcess*)>> jobs_;
   bool started_ = false;
 };
 
@@ -72,6 +208,7 @@ HashWorkers& hashWorkers() {
 
 void cryptoInit() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium initialisation failed");
+  hashWorkers().prestart();
 }
 
 std::string randomBytes(size_t n) {
@@ -134,27 +271,29 @@ bool constantTimeEqual(const std::string& a, const std::string& b) {
 }
 
 std::string passwordHash(const std::string& password, HashStrength strength) {
-  unsigned long long ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-  size_t mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+  HashJob job;
+  job.ops = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+  job.mem = crypto_pwhash_MEMLIMIT_INTERACTIVE;
   if (strength == HashStrength::Moderate) {
-    ops = crypto_pwhash_OPSLIMIT_MODERATE;
-    mem = crypto_pwhash_MEMLIMIT_MODERATE;
+    job.ops = crypto_pwhash_OPSLIMIT_MODERATE;
+    job.mem = crypto_pwhash_MEMLIMIT_MODERATE;
   } else if (strength == HashStrength::Min) {
-    ops = crypto_pwhash_OPSLIMIT_MIN;
-    mem = crypto_pwhash_MEMLIMIT_MIN;
+    job.ops = crypto_pwhash_OPSLIMIT_MIN;
+    job.mem = crypto_pwhash_MEMLIMIT_MIN;
   }
-  return hashWorkers().run([&] {
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, password.data(), password.size(), ops, mem) != 0)
-      throw std::runtime_error("password hashing failed");
-    return std::string(out);
-  });
+  job.password = password;
+  std::string out = hashWorkers().run(job);
+  if (out.empty()) throw std::runtime_error("password hashing failed");
+  return out;
 }
 
 bool passwordVerify(const std::string& hash, const std::string& password) {
   gVerifications.fetch_add(1);
-  return hashWorkers().run(
-      [&] { return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0; });
+  HashJob job;
+  job.op = 'V';
+  job.password = password;
+  job.hash = hash;
+  return hashWorkers().run(job) == "1";
 }
 
 void passwordVerifyDummy(const std::string& password, HashStrength strength) {

@@ -69,6 +69,19 @@ void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response
   }
 }
 
+// Marks a request whose body came compressed (see the pre-routing handler).
+static const char* kSetAsideEncoding = "X-Till-Compressed-Body";
+
+// A body in any Content-Encoding but the identity.
+static bool compressedBody(const httplib::Request& req) {
+  auto [from, to] = req.headers.equal_range("Content-Encoding");
+  for (auto it = from; it != to; ++it) {
+    std::string coding = lower(trim(it->second));
+    if (!coding.empty() && coding != "identity") return true;
+  }
+  return false;
+}
+
 // A body is JSON when it says so (application/json, any parameters) or says nothing.
 static bool isJsonType(const std::string& contentType) {
   std::string type = lower(trim(contentType.substr(0, contentType.find(';'))));
@@ -96,6 +109,42 @@ static Json parseBody(const std::string& body) {
 // compressed: the server answers on the loopback only, where packing costs more time than the bytes it saves.
 static constexpr size_t kAsciiFrom = 64 * 1024;
 
+// A payload that leaves piece by piece (Ctx::streamedPayload), in its envelope, with the request's connection and read
+// transaction held until the last piece is written or the caller goes.
+struct HttpServer::Streamed {
+  std::unique_ptr<DbPool::Lease> lease;
+  std::unique_ptr<Tx> tx;  // after the lease: ended before the connection goes back
+  std::function<bool(std::string&)> next;
+  Env env;
+  bool started = false;
+
+  void release() {
+    tx.reset();
+    lease.reset();
+  }
+};
+
+bool HttpServer::writePiece(Streamed& s, httplib::DataSink& sink) {
+  try {
+    std::string piece;
+    if (!s.started) piece = envelopeStart(s.env);
+    s.started = true;
+    bool more = s.next(piece);
+    if (!more) piece += envelopeEnd(s.env);
+    if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+    if (!more) {
+      s.release();
+      sink.done();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    // The status is gone already: the connection closes on a cut answer, which the caller cannot take for a whole one.
+    log(std::string("internal error while streaming: ") + e.what());
+    s.release();
+    return false;
+  }
+}
+
 void HttpServer::serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
                        httplib::Response& res) {
   int status = 200;
@@ -104,9 +153,11 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   std::vector<std::pair<std::string, std::string>> headers;
   std::optional<RawAnswer> raw;
   std::optional<std::string> dumped;
+  std::shared_ptr<Streamed> streamed;
   bool inAscii = false;  // a dumped payload is written in ASCII already
   try {
     const MountOptions& opt = mount.options;
+    if (req.has_header(kSetAsideEncoding)) throw ApiError(415, msg::kCompressedBody);
     if (opt.maxBody > 0 && static_cast<int64_t>(req.body.size()) > opt.maxBody) tooLarge();
     auto segs = splitPath(path);
     Router::Match match;
@@ -127,24 +178,25 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
 
     Json payload;
     {
-      auto lease = m == Method::Get ? pool_.read() : pool_.write();
-      Db& db = lease.db();
-      Tx tx(db, m != Method::Get);
+      bool write = m != Method::Get;
+      auto lease = std::make_unique<DbPool::Lease>(pool_, write);
+      Db& db = lease->db();
+      auto tx = std::make_unique<Tx>(db, write);
       int64_t changes = db.totalChanges();
       Ctx c(svc_, db, req, route);
       c.unlockedHook = [&](const std::function<void()>& work) {
         if (db.totalChanges() != changes) throw std::logic_error("work outside the database lock after a write");
-        tx.suspend();
-        lease.unlock();
+        tx->suspend();
+        lease->unlock();
         try {
           work();
         } catch (...) {
-          lease.relock();
-          tx.resume();
+          lease->relock();
+          tx->resume();
           throw;
         }
-        lease.relock();
-        tx.resume();
+        lease->relock();
+        tx->resume();
       };
       c.params = std::move(match.params);
       c.now = svc_.clock.now();
@@ -152,16 +204,27 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
       try {
         c.principal = authenticate(db, req.get_header_value("Authorization"), route.access, c.now);
         if (opt.jsonBody && (m == Method::Post || m == Method::Put || m == Method::Patch)) {
-          if (!req.body.empty() && !isJsonType(req.get_header_value("Content-Type")))
-            throw ApiError(415, msg::kJsonExpected);
+          // A multipart form leaves req.body empty (its parts are in req.files): it is a body all the same.
+          bool hasBody = !req.body.empty() || req.is_multipart_form_data();
+          if (hasBody && !isJsonType(req.get_header_value("Content-Type"))) throw ApiError(415, msg::kJsonExpected);
           c.json = parseBody(req.body);
         }
         payload = route.handler(c);
+        // In memory, the one connection would be held from every other request while the caller reads: the pieces
+        // are joined here instead.
+        if (c.streamedPayload && (write || pool_.isMemory())) {
+          std::string text;
+          while (c.streamedPayload(text)) {
+          }
+          c.dumpedPayload = std::move(text);
+          c.streamedPayload = nullptr;
+        }
         if (faults) {
           if (auto f = svc_.faults.take(mname, route.pattern, "beforeCommit")) raiseFault(*f);
           after = svc_.faults.take(mname, route.pattern, "afterCommit");
         }
-        tx.commit();
+        // A streamed read keeps its transaction (it writes nothing) for the pieces still to come.
+        if (!c.streamedPayload) tx->commit();
       } catch (...) {
         for (auto& fn : c.onRollback) fn();
         throw;
@@ -170,9 +233,13 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
       headers = std::move(c.replyHeaders);
       raw = std::move(c.raw);
       dumped = std::move(c.dumpedPayload);
+      if (c.streamedPayload)
+        streamed = std::make_shared<Streamed>(Streamed{std::move(lease), std::move(tx), std::move(c.streamedPayload), route.env});
     }
     if (after) raiseFault(*after);
-    if (raw) {
+    if (streamed) {
+      // nothing to write now
+    } else if (raw) {
       out = std::move(raw->bytes);
     } else if (dumped) {
       out = wrapDumped(route.env, std::move(*dumped));
@@ -184,18 +251,32 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
     status = e.status;
     out = errorBody(e.message);
     raw.reset();
+    streamed.reset();
+  } catch (const DiskFullError& e) {
+    log(std::string("disk full: ") + e.what());
+    status = 507;
+    out = errorBody(msg::kDiskFull);
+    raw.reset();
+    streamed.reset();
   } catch (const std::exception& e) {
     log(std::string("internal error: ") + e.what());
     status = 500;
     out = errorBody(msg::kInternal);
     raw.reset();
+    streamed.reset();
   }
   res.status = status;
   for (const auto& [k, v] : headers) res.set_header(k, v);
+  res.headers.erase("Content-Type");
+  if (streamed) {
+    res.set_chunked_content_provider(
+        type, [this, streamed](size_t, httplib::DataSink& sink) { return writePiece(*streamed, sink); },
+        [streamed](bool) { streamed->release(); });
+    return;
+  }
   // The same values, read much faster by the page.
   if (!raw && !inAscii && out.size() >= kAsciiFrom) out = asciiJson(std::move(out));
   // The body is handed over, not copied: a list answer is megabytes.
-  res.headers.erase("Content-Type");
   res.set_header("Content-Type", raw ? raw->contentType : std::string(type));
   res.body = std::move(out);
 }
@@ -221,6 +302,7 @@ void HttpServer::start() {
   // Headers and body leave in two writes: without this every answer on a reused connection waits for the delayed
   // acknowledgement. Accepted sockets inherit the option from the listening one.
   srv.set_tcp_nodelay(true);
+  // Runs on the request's headers, before its body is read.
   srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Access-Control-Allow-Origin", "*");
     if (req.method == "OPTIONS") {
@@ -229,6 +311,15 @@ void HttpServer::start() {
       res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, Idempotency-Key");
       res.set_header("Access-Control-Max-Age", "600");
       return httplib::Server::HandlerResponse::Handled;
+    }
+    // A compressed body would be inflated as it is read, before any size limit or token is checked (a few hundred
+    // KiB of gzip make gigabytes). Its encoding is set aside, so it is read as it was sent, within the size limits,
+    // and refused (serve): read whole, the next request on the connection is found where it starts. The request
+    // is this connection's own object, not a constant one.
+    if (compressedBody(req)) {
+      auto& own = const_cast<httplib::Request&>(req);
+      own.headers.erase("Content-Encoding");
+      own.set_header(kSetAsideEncoding, "1");
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });

@@ -13,6 +13,7 @@
 
 namespace httplib {
 class Server;
+class DataSink;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -50,6 +51,8 @@ class HttpServer {
   void serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
              httplib::Response& res);
   void log(const std::string& line);
+  struct Streamed;
+  bool writePiece(Streamed& s, httplib::DataSink& sink);
 
   Services& svc_;
   DbPool& pool_;

@@ -9,6 +9,11 @@ inline constexpr const char* kInternal = "Erreur interne du serveur";
 inline constexpr const char* kUnknownRoute = "Route inconnue";
 inline constexpr const char* kJsonExpected = "Type de contenu non pris en charge : application/json attendu";
 inline constexpr const char* kMethodNotAllowed = "Méthode non autorisée";
+inline constexpr const char* kCompressedBody =
+    "Corps de requête compressé non pris en charge : envoyez-le sans Content-Encoding";
+inline constexpr const char* kDiskFull =
+    "Disque du serveur plein : la vente n'est pas enregistrée (rien n'a été enregistré). Libérez de l'espace disque "
+    "puis réessayez";
 inline constexpr const char* kInvalidJson = "Corps de requête JSON invalide";
 inline constexpr const char* kBodyNotObject = "Le corps de la requête doit être un objet JSON";
 inline constexpr const char* kBadPath = "Chemin de requête invalide";
@@ -144,6 +149,7 @@ inline constexpr const char* kUnitMismatch = "Unité incompatible avec l'ingréd
 inline constexpr const char* kRecipeLineNotFound = "Ligne de recette introuvable";
 inline constexpr const char* kSelfStockedClash = "Un ingrédient de ce nom existe déjà dans une autre famille";
 inline constexpr const char* kCostInvalid = "Coût invalide";
+inline constexpr const char* kRestockCostTooLarge = "Le coût total du réapprovisionnement dépasse le plafond autorisé";
 inline constexpr const char* kSelfComposition = "Un ingrédient ne peut pas entrer dans sa propre composition";
 inline constexpr const char* kIngredientMismatch = "Ingrédient incohérent";
 inline constexpr const char* kNoComposition = "Cet ingrédient n'a pas de composition";
@@ -169,6 +175,8 @@ inline constexpr const char* kUploadExpired = "Signature expirée";
 inline constexpr const char* kUploadUsed = "Envoi déjà effectué";
 inline constexpr const char* kUploadContent = "Contenu de fichier non reconnu";
 inline constexpr const char* kFileTooLarge = "Fichier trop volumineux";
+inline constexpr const char* kImageTooLarge =
+    "Image trop grande : 12 000 pixels de côté et 50 millions de pixels au plus";
 inline constexpr const char* kAdsFull = "Trois publicités au maximum — supprimez-en une d'abord";
 
 // Messaging

@@ -137,11 +137,16 @@ std::string dumpJson(const Json& j) {
   return out;
 }
 
+std::string_view envelopeStart(Env env) {
+  return env == Env::Result ? "{\"result\":" : env == Env::Data ? "{\"data\":" : "";
+}
+
+std::string_view envelopeEnd(Env env) { return env == Env::Body ? "" : "}"; }
+
 std::string wrapDumped(Env env, std::string payloadText) {
-  const char* key = env == Env::Result ? "{\"result\":" : env == Env::Data ? "{\"data\":" : nullptr;
-  if (!key) return payloadText;
-  payloadText.insert(0, key);
-  payloadText += '}';
+  if (env == Env::Body) return payloadText;
+  payloadText.insert(0, envelopeStart(env));
+  payloadText += envelopeEnd(env);
   return payloadText;
 }
 

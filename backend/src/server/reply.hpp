@@ -34,6 +34,9 @@ std::string dumpJson(const Json& j);
 // capacity is not copied.
 inline constexpr size_t kEnvelopeRoom = 16;
 std::string wrapDumped(Env env, std::string payloadText);
+// The text written before and after a payload in that envelope.
+std::string_view envelopeStart(Env env);
+std::string_view envelopeEnd(Env env);
 // The same JSON text in ASCII only: every character past U+007F written as a \uXXXX escape (a pair of them past
 // U+FFFF), an invalid UTF-8 byte as \ufffd. JSON's own characters are all ASCII, so only the insides of strings
 // change. A web view decodes and parses one-byte text several times faster than text that needs two bytes per

@@ -4,10 +4,13 @@
 #include <sodium.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -83,11 +86,6 @@ static void configureSqlite() {
 Db::Db(const std::string& path, bool logSql) : logSql_(logSql) {
   configureSqlite();
   memory_ = path == ":memory:";
-  // A new database file is readable by its owner only (SQLite gives its -wal and -shm files the same mode).
-  if (!memory_) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-  }
   // A file connection is used by one lease, so by one thread, at a time: it needs no mutex of its own. The one
   // in-memory connection is shared by every lease and keeps SQLite's.
   int mode = memory_ ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
@@ -95,6 +93,12 @@ Db::Db(const std::string& path, bool logSql) : logSql_(logSql) {
     std::string m = h_ ? sqlite3_errmsg(h_) : "open failed";
     sqlite3_close(h_);
     throw std::runtime_error("cannot open database " + path + ": " + m);
+  }
+  // SQLite opens a file it may not write for reading only, without a word: the back-end would then refuse every
+  // write at the first sale.
+  if (!memory_ && sqlite3_db_readonly(h_, "main") == 1) {
+    sqlite3_close(h_);
+    throw std::runtime_error("the database file " + path + " cannot be written (read-only file or file system)");
   }
   // The time-out first: switching to WAL waits, like any statement, while another connection writes (the
   // checkpoint thread opens its own while the start-up migrates and seeds).
@@ -179,11 +183,9 @@ std::vector<Row> Db::q(const std::string& sql, const std::vector<Arg>& args) {
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
-      std::string m = sqlite3_errmsg(h_);
-      int ext = sqlite3_extended_errcode(h_);
+      Failure f = failure();
       sqlite3_reset(st);
-      if ((ext & 0xff) == SQLITE_CONSTRAINT) throw DbConstraintError(m);
-      throw std::runtime_error("query failed: " + m);
+      fail("query failed", f);
     }
     std::vector<Val> vals;
     vals.reserve(n);
@@ -234,7 +236,7 @@ void Db::each(const std::string& sql, const std::vector<Arg>& args, const std::f
   for (;;) {
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) return;
-    if (rc != SQLITE_ROW) throw std::runtime_error(std::string("query failed: ") + sqlite3_errmsg(h_));
+    if (rc != SQLITE_ROW) fail("query failed", failure());
     fn(row);
   }
 }
@@ -258,12 +260,27 @@ int Db::exec(const std::string& sql, const std::vector<Arg>& args) {
   return sqlite3_changes(h_);
 }
 
+Db::Failure Db::failure() const {
+  return Failure{sqlite3_extended_errcode(h_), sqlite3_system_errno(h_), sqlite3_errmsg(h_)};
+}
+
+void Db::fail(const std::string& what, const Failure& f) {
+  if ((f.code & 0xff) == SQLITE_CONSTRAINT) throw DbConstraintError(f.message);
+  // A full disk shows as SQLITE_FULL, or as an I/O error whose cause was ENOSPC (a quota: EDQUOT).
+  if ((f.code & 0xff) == SQLITE_FULL || f.systemErrno == ENOSPC || f.systemErrno == EDQUOT) {
+    if (onFull_) onFull_();
+    throw DiskFullError(what + ": " + f.message);
+  }
+  throw std::runtime_error(what + ": " + f.message);
+}
+
 void Db::script(const std::string& sql) {
   char* err = nullptr;
   if (sqlite3_exec(h_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-    std::string m = err ? err : "script failed";
+    Failure f = failure();
+    if (err) f.message = err;
     sqlite3_free(err);
-    throw std::runtime_error(m);
+    fail("script failed", f);
   }
 }
 
@@ -332,7 +349,64 @@ void Tx::commit() {
   done_ = true;
 }
 
+namespace {
+
+std::string oneLine(std::string text) {
+  for (auto& ch : text)
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  return text;
+}
+
+// Reads the whole file through a connection that can write nothing and, closing, copies no log back: a damaged
+// file is refused as it was found, never written into first.
+void checkFile(const std::string& path) {
+  sqlite3* h = nullptr;
+  std::string problem;
+  int code = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code == SQLITE_OK) {
+    sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_busy_timeout(h, 5000);
+    sqlite3_stmt* st = nullptr;
+    code = sqlite3_prepare_v2(h, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (code == SQLITE_OK) {
+      code = sqlite3_step(st);
+      if (code == SQLITE_ROW) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!text || std::strcmp(text, "ok") != 0) problem = text ? text : "unreadable answer";
+        code = SQLITE_OK;
+      }
+    }
+    if (code != SQLITE_OK) problem = sqlite3_errmsg(h);
+    sqlite3_finalize(st);
+  } else {
+    problem = h ? sqlite3_errmsg(h) : "cannot be opened";
+  }
+  sqlite3_close(h);
+  if (problem.empty()) return;
+  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+    throw std::runtime_error("the database file " + path + " is held by another program (" + oneLine(problem) + ")");
+  throw std::runtime_error("the database file " + path + " is damaged (" + oneLine(problem) +
+                           "); it was left as it was: see \"A damaged database\" in the back-end's README");
+}
+
+// A new file is made readable by its owner only (SQLite gives its -wal and -shm files the same mode); an existing one
+// is checked. Both before the pool's first connection, the only time the file may be opened outside SQLite.
+void prepareFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    checkFile(path);
+    return;
+  }
+  if (errno != ENOENT) throw std::runtime_error("cannot open database " + path + ": " + std::strerror(errno));
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot create database " + path + ": " + std::strerror(errno));
+  ::close(fd);
+}
+
+}  // namespace
+
 DbPool::DbPool(const std::string& path, bool logSql) : path_(path), memory_(path == ":memory:"), logSql_(logSql) {
+  if (!memory_) prepareFile(path_);
   give(take());  // opens the first connection now, so a bad path fails the start
   if (!memory_) checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
@@ -369,6 +443,34 @@ void DbPool::committed(int walFrames) {
   if (wake) checkpointCv_.notify_all();
 }
 
+void DbPool::diskFull() {
+  {
+    std::lock_guard lk(checkpointMu_);
+    diskFull_ = true;
+  }
+  checkpointCv_.notify_all();
+}
+
+namespace {
+
+// A checkpoint that holds the writers waits this long at most for the readers to leave the log, then gives up until
+// its next turn.
+class ShortWait {
+ public:
+  explicit ShortWait(Db& db) : db_(db) { db_.script("PRAGMA busy_timeout=50;"); }
+  ~ShortWait() {
+    try {
+      db_.script("PRAGMA busy_timeout=5000;");
+    } catch (...) {
+    }
+  }
+
+ private:
+  Db& db_;
+};
+
+}  // namespace
+
 void DbPool::checkpointLoop() {
   // A passive checkpoint waits for no reader or writer; what it cannot copy yet is copied next time. Its connection
   // is opened on the first turn that can (the start-up may hold the database for a while to migrate and seed).
@@ -376,19 +478,35 @@ void DbPool::checkpointLoop() {
   bool told = false;
   std::unique_lock lk(checkpointMu_);
   for (;;) {
-    checkpointCv_.wait_for(lk, kCheckpointQuiet, [this] { return stopping_ || logFull_; });
+    checkpointCv_.wait_for(lk, kCheckpointQuiet, [this] { return stopping_ || logFull_ || diskFull_; });
     if (stopping_) return;
-    if (!logFull_ && !logDirty_) continue;
+    bool full = diskFull_;
+    if (!full && !logFull_ && !logDirty_) continue;
     logFull_ = logDirty_ = false;
     lk.unlock();
+    bool emptied = false;
     try {
       if (!own) own = std::make_unique<Db>(path_, logSql_);
-      auto passive = own->q1("PRAGMA wal_checkpoint(PASSIVE)");
-      if (passive && passive->i("log") >= kRestartFrames) {
+      if (full) {
+        // After a full disk, the log is copied back whole and cut to nothing as soon as that can be done (there is
+        // room for the file to grow, no reader is left in the log): the space it held goes back to the disk before
+        // the next sales fill it again. Until then each turn tries again.
         std::lock_guard writers(writeMu_);
-        own->script("PRAGMA busy_timeout=50;");
-        own->q("PRAGMA wal_checkpoint(RESTART)");
-        own->script("PRAGMA busy_timeout=5000;");
+        ShortWait wait(*own);
+        auto done = own->q1("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (done && done->i("busy") == 0) {
+          // Still before any writer goes on: a write that finds the disk full again says so after this.
+          std::lock_guard state(checkpointMu_);
+          diskFull_ = false;
+          emptied = true;
+        }
+      } else {
+        auto passive = own->q1("PRAGMA wal_checkpoint(PASSIVE)");
+        if (passive && passive->i("log") >= kRestartFrames) {
+          std::lock_guard writers(writeMu_);
+          ShortWait wait(*own);
+          own->q("PRAGMA wal_checkpoint(RESTART)");
+        }
       }
       told = false;
     } catch (const std::exception& e) {
@@ -396,6 +514,7 @@ void DbPool::checkpointLoop() {
       told = true;
     }
     lk.lock();
+    if (emptied) std::cerr << "checkpoint: the disk has room again; the write-ahead log is copied back and emptied\n";
     // Room for the writers between two checkpoints.
     if (checkpointCv_.wait_for(lk, kCheckpointEvery, [this] { return stopping_; })) return;
   }
@@ -410,7 +529,10 @@ Db* DbPool::take() {
     return db;
   }
   all_.push_back(std::make_unique<Db>(path_, logSql_));
-  if (!memory_) all_.back()->onCommit([this](int frames) { committed(frames); });
+  if (!memory_) {
+    all_.back()->onCommit([this](int frames) { committed(frames); });
+    all_.back()->onFull([this] { diskFull(); });
+  }
   return all_.back().get();
 }
 

@@ -75,6 +75,11 @@ struct DbConstraintError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The disk (or the user's quota) is full: what was being written is not recorded.
+struct DiskFullError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class Db {
  public:
   // logSql: each statement's duration goes to stderr with its text (never its values).
@@ -97,21 +102,36 @@ class Db {
   bool isMemory() const { return memory_; }
   // Called after each commit of this connection with the number of frames in the write-ahead log.
   void onCommit(std::function<void(int walFrames)> fn);
+  // Called when a statement of this connection finds the disk full (before DiskFullError is thrown).
+  void onFull(std::function<void()> fn) { onFull_ = std::move(fn); }
 
  private:
   sqlite3_stmt* prepare(const std::string& sql);
+  // The last call's error, as it stands before the statement is reset.
+  struct Failure {
+    int code = 0, systemErrno = 0;
+    std::string message;
+  };
+  Failure failure() const;
+  [[noreturn]] void fail(const std::string& what, const Failure& f);
   sqlite3* h_ = nullptr;
   bool memory_ = false;
   bool logSql_ = false;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
   std::function<void(int)> onCommit_;
+  std::function<void()> onFull_;
 };
 
 // Connections for concurrent requests. A file database runs in WAL mode with one connection per request in flight
 // (kept for the next one): reads run side by side and never wait for a write, and writes take one mutex in turn.
 // An in-memory database exists only on its one connection, so every lease of it takes that mutex.
+// The file is only ever opened and closed through SQLite while the pool is open: on Linux, closing any descriptor of
+// the file drops every lock this process holds on it, and another program opening the file would then take the
+// server's write-ahead log for its own and delete it.
 class DbPool {
  public:
+  // Throws std::runtime_error, with one line that says why, when an existing file is damaged or cannot be written;
+  // the file is left as it was.
   DbPool(const std::string& path, bool logSql);
   ~DbPool();
   DbPool(const DbPool&) = delete;
@@ -137,6 +157,7 @@ class DbPool {
 
   Lease read() { return Lease(*this, false); }
   Lease write() { return Lease(*this, true); }
+  bool isMemory() const { return memory_; }
 
  private:
   Db* take();
@@ -150,11 +171,13 @@ class DbPool {
   // A file database copies its write-ahead log back on a thread of its own, so no sale waits for it.
   void checkpointLoop();
   void committed(int walFrames);
+  void diskFull();
   std::mutex checkpointMu_;
   std::condition_variable checkpointCv_;
   bool stopping_ = false;
   bool logFull_ = false;    // the log has reached the size that calls for a checkpoint
   bool logDirty_ = false;   // something was committed since the last checkpoint
+  bool diskFull_ = false;   // a write found the disk full: the log is to be emptied once it can be
   std::thread checkpointer_;
 };
 

@@ -443,3 +443,29 @@ std::string orderListText(Db& db, const std::vector<ListedOrder>& orders) {
   out += ']';
   return out;
 }
+
+// Orders written in one piece: a few hundred kilobytes of text, read with three statements.
+static constexpr size_t kOrdersPerPiece = 500;
+
+std::function<bool(std::string& out)> orderListPieces(Db& db, std::vector<ListedOrder> orders) {
+  auto all = std::make_shared<std::vector<ListedOrder>>(std::move(orders));
+  return [&db, all, from = size_t{0}, wrote = false](std::string& out) mutable {
+    if (from == 0) out += '[';
+    size_t to = std::min(all->size(), from + kOrdersPerPiece);
+    if (to > from) {
+      std::string text = orderListText(db, std::vector<ListedOrder>(all->begin() + static_cast<std::ptrdiff_t>(from),
+                                                                    all->begin() + static_cast<std::ptrdiff_t>(to)));
+      // The page's records, without its own brackets.
+      std::string_view records = std::string_view(text).substr(1, text.size() - 2);
+      if (!records.empty()) {
+        if (wrote) out += ',';
+        out += records;
+        wrote = true;
+      }
+    }
+    from = to;
+    if (from < all->size()) return true;
+    out += ']';
+    return false;
+  };
+}

@@ -53,6 +53,8 @@ struct ListedOrder {
 // The JSON array of these orders in this order, each written as orderJson gives it, read with one statement per
 // table.
 std::string orderListText(Db& db, const std::vector<ListedOrder>& orders);
+// The same text in pieces of a few hundred orders, each read when it is asked for (see Ctx::streamedPayload).
+std::function<bool(std::string& out)> orderListPieces(Db& db, std::vector<ListedOrder> orders);
 std::optional<Row> findOrder(Db& db, const std::string& orderId);
 bool hasLines(Db& db, const std::string& orderId);
 // An order of the caller's organisation (404 "Commande introuvable"), within the STAFF store scope.

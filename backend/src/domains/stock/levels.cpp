@@ -77,6 +77,8 @@ Json restock(Ctx& c) {
   std::optional<double> cost;
   if (b.has("totalCost")) cost = b.numMsg("totalCost", msg::kCostInvalid, 0, true);
   if (b.has("unitCost")) cost = *b.numMsg("unitCost", msg::kCostInvalid, 0, true) * q.value;
+  // Each number is within the ceiling on its own; their product is held to it too.
+  if (cost && *cost > numberLimits().amount) bad(msg::kRestockCostTooLarge);
   std::optional<std::string> supplierName;
   if (auto sid = b.optStr("supplierId", kNameMax)) supplierName = requireSupplier(c, *sid).s("name");
   std::string id =
