@@ -61,7 +61,8 @@ export function DashboardScreen() {
   const from = range.from.toISOString();
   const to = range.to.toISOString();
 
-  // A slow answer for an earlier store or range is dropped; a failure keeps what was shown.
+  // A slow answer for an earlier store or range is dropped. A failed reload keeps the figures shown; a
+  // failed load of another store or range shows the failure, never the previous selection's figures.
   const load = useLoad<Order[]>(
     () =>
       listOrders({ storeId, from, to }).finally(() => {
@@ -160,6 +161,8 @@ export function DashboardScreen() {
 
       {spinner ? (
         <ActivityIndicator color={BRAND} style={styles.centre} testID="dashboard-spinner" />
+      ) : load.error !== null && !load.loaded ? (
+        <Text style={styles.error} testID="dashboard-error">{`⚠️ ${load.error}`}</Text>
       ) : (
         <ScrollView
           style={styles.body}
@@ -332,6 +335,7 @@ const styles = StyleSheet.create({
   iconText: { fontSize: 20, color: colors.heading },
   faded: { opacity: 0.4 },
   centre: { marginTop: 40 },
+  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40, paddingHorizontal: 16 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 12 },
   cards: { flexDirection: "row", gap: 12 },

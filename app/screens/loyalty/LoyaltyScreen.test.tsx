@@ -135,7 +135,7 @@ describe("the loyalty desk", () => {
           failFirst = () => resolve(refusedWith("Carte introuvable"));
         });
       }
-      return routed?.(path, arg);
+      return routed?.(path, arg as object);
     }) as never);
     render(<LoyaltyScreen />);
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
