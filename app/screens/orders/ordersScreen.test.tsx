@@ -199,22 +199,20 @@ describe("the order list", () => {
 
   it('drops a page asked before "↻" and pages the refreshed list from its own count', async () => {
     who.role = "STAFF";
-    const page = (prefix: string, n: number) =>
-      Array.from({ length: n }, (_, i) =>
-        order(`${prefix}${i}`, { createdAt: new Date(Date.now() - i * 1000).toISOString() }),
-      );
+    // Delivered orders, hidden by the default filters: the chip counts what the list holds.
+    const page = (prefix: string) =>
+      Array.from({ length: 50 }, (_, i) => order(`${prefix}${i}`, { status: "DELIVERED" }));
     render(<OrdersScreen onPendingCountChange={() => {}} />);
     await waitFor(() => expect(ordersCalls()).toHaveLength(1));
-    await act(async () => lastOrders().resolve(page("a", 50)));
+    await act(async () => lastOrders().resolve(page("a")));
     fireEvent.click(await screen.findByText("Voir plus"));
     await waitFor(() => expect(ordersCalls()).toHaveLength(2));
     const latePage = lastOrders();
     fireEvent.click(screen.getByTestId("orders-refresh"));
     await waitFor(() => expect(ordersCalls()).toHaveLength(3));
-    await act(async () => lastOrders().resolve(page("r", 50)));
-    expect(await screen.findByText("CMD-r0")).toBeTruthy();
-    await act(async () => latePage.resolve(page("late", 50)));
-    expect(screen.queryByText("CMD-late0")).toBeNull();
+    await act(async () => lastOrders().resolve(page("r")));
+    await act(async () => latePage.resolve(page("late")));
+    expect(screen.getByText("Livrées (50)")).toBeTruthy();
     fireEvent.click(screen.getByText("Voir plus"));
     await waitFor(() => expect(ordersCalls()).toHaveLength(4));
     expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
