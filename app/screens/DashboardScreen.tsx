@@ -86,7 +86,8 @@ export function DashboardScreen() {
     setRefreshing(true);
     load.reload();
   };
-  const spinner = load.loading && !refreshing;
+  // A refresh keeps the figures on screen; with none of this selection yet, the spinner shows.
+  const spinner = load.loading && (!refreshing || !load.loaded);
 
   const typeRows = TYPE_ROWS.filter((row) => figures.byType[row.type]);
   const methodRows = METHOD_ROWS.filter((row) => (figures.byMethod[row.method]?.count ?? 0) > 0);

@@ -113,6 +113,11 @@ const answerDevices = () => {
   for (const r of requests.filter((q) => q.path === "/devices")) r.resolve([]);
 };
 
+// The poll timer runs on fake time and moves only when the test says so; every request is sent at
+// once on the press or tick that asks for it.
+const pollOnFakeTime = () => vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+const tickPoll = () => act(() => vi.advanceTimersByTime(ORDER_LIST_POLL_MS));
+
 describe("the order list", () => {
   it("drops a poll of the store left behind, and a first load's late answer too", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
@@ -173,18 +178,14 @@ describe("the order list", () => {
   });
 
   it("merges every poll slower than the tick, in the order they were sent", async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    pollOnFakeTime();
     const counts: number[] = [];
     render(<OrdersScreen onPendingCountChange={(n) => counts.push(n)} />);
-    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+    expect(ordersCalls()).toHaveLength(1);
     await act(async () => lastOrders().resolve([order("a")]));
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ORDER_LIST_POLL_MS);
-    });
+    tickPoll();
     const firstPoll = lastOrders();
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ORDER_LIST_POLL_MS);
-    });
+    tickPoll();
     const secondPoll = lastOrders();
     expect(ordersCalls()).toHaveLength(3);
     // The first poll answers after the second was sent: it is merged all the same.
@@ -198,23 +199,24 @@ describe("the order list", () => {
   });
 
   it('drops a page asked before "↻" and pages the refreshed list from its own count', async () => {
+    pollOnFakeTime();
     who.role = "STAFF";
     // Delivered orders, hidden by the default filters: the chip counts what the list holds.
     const page = (prefix: string) =>
       Array.from({ length: 50 }, (_, i) => order(`${prefix}${i}`, { status: "DELIVERED" }));
     render(<OrdersScreen onPendingCountChange={() => {}} />);
-    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+    expect(ordersCalls()).toHaveLength(1);
     await act(async () => lastOrders().resolve(page("a")));
     fireEvent.click(await screen.findByText("Voir plus"));
-    await waitFor(() => expect(ordersCalls()).toHaveLength(2));
+    expect(ordersCalls()).toHaveLength(2);
     const latePage = lastOrders();
     fireEvent.click(screen.getByTestId("orders-refresh"));
-    await waitFor(() => expect(ordersCalls()).toHaveLength(3));
+    expect(ordersCalls()).toHaveLength(3);
     await act(async () => lastOrders().resolve(page("r")));
     await act(async () => latePage.resolve(page("late")));
     expect(screen.getByText("Livrées (50)")).toBeTruthy();
     fireEvent.click(screen.getByText("Voir plus"));
-    await waitFor(() => expect(ordersCalls()).toHaveLength(4));
+    expect(ordersCalls()).toHaveLength(4);
     expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
     answerDevices();
   });
@@ -238,6 +240,7 @@ describe("the order list", () => {
 
 describe("the order detail opened from the list", () => {
   it("lets a late answer of a closed sheet refresh its row, never reopen it nor replace the order opened since", async () => {
+    pollOnFakeTime();
     render(
       <>
         <OrdersScreen onPendingCountChange={() => {}} />

@@ -209,7 +209,8 @@ describe("the table cards", () => {
   });
 
   it("shows the tables of a reload still answering when the next 20 s reload starts", async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    // Only the screen's timers are fake: the reload comes when the test moves them.
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     route = () => undefined;
     draw();
     const held = async (path: string, n: number) => {
@@ -220,9 +221,7 @@ describe("the table cards", () => {
     await act(async () => firstTables.answer([{ id: "t1", name: "Table 1", tiers: [], sessions: [] }]));
     await act(async () => (await held("/tables/queue", 1)).answer([]));
     const firstBookings = await held("/tables/reservations", 1);
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(20_000);
-    });
+    act(() => vi.advanceTimersByTime(20_000));
     await held("/tables", 2);
     await act(async () => firstBookings.answer([]));
     expect(await screen.findByTestId("table-card-Table 1")).toBeTruthy();
