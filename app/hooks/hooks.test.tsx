@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
-import { useAction, useLoad } from "@/hooks";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { useAction, useBinding, useLoad } from "@/hooks";
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -12,34 +12,159 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
+/**
+ * One request per call, answered after its own delay (a failure when `fail`), on fake timers. The
+ * answer names the selection and the request's number, so what is on screen tells which one won.
+ */
+interface Timeline {
+  name: string;
+  /** The delay of the n-th request's answer, and whether it fails. */
+  answers: { ms: number; fail?: boolean }[];
+  /** At a time (ms): "reload" (same selection, as a poll tick) or a store chosen. */
+  steps: [number, "reload" | { store: string }][];
+  /** At a time: what the screen holds. */
+  expect: [number, { data: string; loading?: boolean; error?: string | null; loaded?: boolean }][];
+  keepData?: boolean;
+}
+
+const TIMELINES: Timeline[] = [
+  {
+    name: "answers of the same selection slower than the tick are all applied, in order",
+    answers: [{ ms: 6000 }, { ms: 6000 }, { ms: 6000 }],
+    steps: [
+      [5000, "reload"],
+      [10000, "reload"],
+    ],
+    expect: [
+      [5999, { data: "", loading: true }],
+      [6000, { data: "A1", loading: true }],
+      [11000, { data: "A2", loading: true }],
+      [16000, { data: "A3", loading: false }],
+    ],
+  },
+  {
+    name: "an answer older than the one applied is dropped",
+    answers: [{ ms: 8000 }, { ms: 1000 }],
+    steps: [[2000, "reload"]],
+    expect: [
+      [3000, { data: "A2", loading: false }],
+      [8000, { data: "A2", loading: false }],
+    ],
+  },
+  {
+    name: "an older failure after a newer answer is dropped",
+    answers: [{ ms: 8000, fail: true }, { ms: 1000 }],
+    steps: [[2000, "reload"]],
+    expect: [[8000, { data: "A2", error: null }]],
+  },
+  {
+    name: "a changed selection drops the answers of the previous one",
+    answers: [{ ms: 5000 }, { ms: 3000 }, { ms: 1000 }],
+    steps: [
+      [500, "reload"],
+      [1000, { store: "B" }],
+    ],
+    expect: [
+      [2000, { data: "B3", loading: false }],
+      [5000, { data: "B3", loading: false }],
+    ],
+  },
+  {
+    name: "a request held until the client's time-out does not hold back the polls after it",
+    answers: [{ ms: 10000, fail: true }, { ms: 1000 }, { ms: 1000 }],
+    steps: [
+      [5000, "reload"],
+      [11000, "reload"],
+    ],
+    expect: [
+      [6000, { data: "A2", loading: false }],
+      [10000, { data: "A2", error: null }],
+      [12000, { data: "A3", loading: false }],
+    ],
+  },
+  {
+    name: "a failed reload keeps the selection's own data",
+    keepData: true,
+    answers: [{ ms: 1000 }, { ms: 1000, fail: true }],
+    steps: [[2000, "reload"]],
+    expect: [[3000, { data: "A1", error: "A2 refusée", loaded: true, loading: false }]],
+  },
+  {
+    name: "a failed load of a new selection shows no data of the previous one",
+    keepData: true,
+    answers: [{ ms: 1000 }, { ms: 1000, fail: true }],
+    steps: [[2000, { store: "B" }]],
+    expect: [
+      [2500, { data: "A1", loaded: false, loading: true }],
+      [3000, { data: "", error: "B2 refusée", loaded: false, loading: false }],
+    ],
+  },
+];
+
 describe("useLoad", () => {
-  it("drops the answer of a request superseded by a change of its dependencies or a reload", async () => {
-    const pending = new Map<string, ReturnType<typeof deferred<string>>>();
+  afterEach(() => vi.useRealTimers());
+
+  it.each(TIMELINES)("$name", async ({ answers, steps, expect: checks, keepData }) => {
+    vi.useFakeTimers();
     let calls = 0;
     const { result, rerender } = renderHook(
       ({ store }) =>
         useLoad(
           () => {
-            calls++;
-            const d = deferred<string>();
-            pending.set(`${store}#${calls}`, d);
-            return d.promise;
+            const n = ++calls;
+            const { ms, fail } = answers[n - 1];
+            return new Promise<string>((resolve, reject) =>
+              setTimeout(
+                () => (fail ? reject(new Error(`${store}${n} refusée`)) : resolve(`${store}${n}`)),
+                ms,
+              ),
+            );
           },
           [store],
-          { initial: "" },
+          { initial: "", keepData },
         ),
       { initialProps: { store: "A" } },
     );
-    rerender({ store: "B" });
-    act(() => result.current.reload());
-    expect(result.current.loading).toBe(true);
-    await act(async () => {
-      pending.get("B#3")?.resolve("B, newest");
-      pending.get("A#1")?.resolve("A, late");
-      pending.get("B#2")?.resolve("B, superseded");
-    });
-    expect(result.current.data).toBe("B, newest");
-    expect(result.current.loading).toBe(false);
+    const moments = [...new Set([...steps.map(([t]) => t), ...checks.map(([t]) => t)])].sort((a, b) => a - b);
+    let now = 0;
+    for (const t of moments) {
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(t - now);
+      });
+      now = t;
+      for (const [, step] of steps.filter(([at]) => at === t)) {
+        if (step === "reload") act(() => result.current.reload());
+        else rerender(step);
+      }
+      for (const [, want] of checks.filter(([at]) => at === t)) {
+        const { data, loading, error, loaded } = result.current;
+        expect({ at: t, data, loading, error, loaded }).toMatchObject({ at: t, ...want });
+      }
+    }
+    expect(calls).toBe(answers.length);
+  });
+
+  it("loads the same selection again when its reload key changes, without dropping the answer on its way", async () => {
+    const pending: ReturnType<typeof deferred<string>>[] = [];
+    const { result, rerender } = renderHook(
+      ({ key }) =>
+        useLoad(
+          () => {
+            const d = deferred<string>();
+            pending.push(d);
+            return d.promise;
+          },
+          ["A"],
+          { initial: "", reloadKey: key },
+        ),
+      { initialProps: { key: 0 } },
+    );
+    rerender({ key: 1 });
+    expect(pending).toHaveLength(2);
+    await act(async () => pending[0].resolve("first"));
+    expect(result.current.data).toBe("first");
+    await act(async () => pending[1].resolve("second"));
+    expect(result.current.data).toBe("second");
   });
 
   it("gives the failure's text and loads again on reload", async () => {
@@ -104,6 +229,63 @@ describe("useAction", () => {
     });
     await act(async () => {
       expect(await result.current.run()).toBe(2);
+    });
+  });
+
+  describe("bound to its target", () => {
+    function boundAction() {
+      const gates: ReturnType<typeof deferred<string>>[] = [];
+      const hook = renderHook(
+        ({ target }) => {
+          const binding = useBinding(target);
+          return useAction(() => {
+            const gate = deferred<string>();
+            gates.push(gate);
+            return gate.promise;
+          }, binding);
+        },
+        { initialProps: { target: "A" } },
+      );
+      return { ...hook, gates };
+    }
+
+    it.each([
+      ["answered", (g: ReturnType<typeof deferred<string>>) => g.resolve("A saved")],
+      ["failed", (g: ReturnType<typeof deferred<string>>) => g.reject(new Error("Conflit"))],
+    ])(
+      "a run %s after its target changed reaches nobody, and the new target's button is free",
+      async (_, end) => {
+        const { result, rerender, gates } = boundAction();
+        let first!: Promise<string | undefined>;
+        act(() => {
+          first = result.current.run();
+        });
+        expect(result.current.busy).toBe(true);
+        rerender({ target: "B" });
+        expect(result.current.busy).toBe(false);
+        let second!: Promise<string | undefined>;
+        act(() => {
+          second = result.current.run();
+        });
+        expect(gates).toHaveLength(2);
+        await act(async () => end(gates[0]));
+        await expect(first).resolves.toBeUndefined();
+        expect(result.current.busy).toBe(true);
+        await act(async () => gates[1].resolve("B saved"));
+        await expect(second).resolves.toBe("B saved");
+        expect(result.current.busy).toBe(false);
+      },
+    );
+
+    it("a run whose sheet has gone resolves to nothing", async () => {
+      const { result, unmount, gates } = boundAction();
+      let run!: Promise<string | undefined>;
+      act(() => {
+        run = result.current.run();
+      });
+      unmount();
+      gates[0].reject(new Error("Conflit"));
+      await expect(run).resolves.toBeUndefined();
     });
   });
 });

@@ -2,15 +2,20 @@ import { type DependencyList, useCallback, useEffect, useRef, useState } from "r
 import { errorText } from "@/services/api/api";
 
 export interface LoadState<T> {
-  /** The last answer of the newest request; `initial` until one arrives. */
+  /** The newest answer applied; `initial` until one arrives for the selection. */
   data: T;
-  /** The text of the newest request's failure, null when it succeeded or is still running. */
+  /** The text of the newest failure applied, null when an answer came after it or none came yet. */
   error: string | null;
-  /** True while the newest request runs. */
+  /** True while the newest request of the selection runs. */
   loading: boolean;
-  /** Starts a new request; the answer of any earlier one still running is dropped. */
+  /**
+   * True once `data` holds an answer (or an edit) of the selection on screen; false while the first
+   * answer of a new selection is awaited, even when `keepData` still shows the previous one.
+   */
+  loaded: boolean;
+  /** Loads the same selection again; the requests already on their way are still applied. */
   reload: () => void;
-  /** Replaces the data in place (an optimistic edit); a request still running is dropped. */
+  /** Replaces the data in place (an optimistic edit); the requests still running are dropped. */
   setData: (next: T | ((previous: T) => T)) => void;
 }
 
@@ -19,16 +24,33 @@ export interface LoadOptions<T> {
   initial: T;
   /** False: nothing is requested, `data` is `initial` and `loading` false (no store chosen yet...). */
   enabled?: boolean;
-  /** Keep the previous data while a reload runs (true) or go back to `initial` (false, default). */
+  /**
+   * Keep the data shown while a request runs (true) or go back to `initial` (false, default). A
+   * failed first load of a new selection never leaves the previous selection's data on screen.
+   */
   keepData?: boolean;
+  /**
+   * A value whose change loads the same selection again (a poll tick, a counter of saves), as
+   * `reload` does: unlike a change of the dependencies, it drops no answer still on its way.
+   */
+  reloadKey?: unknown;
   /** The text of a failure without a message of its own. */
   fallbackError?: string;
 }
 
+function sameList(a: readonly unknown[], b: readonly unknown[]): boolean {
+  return a.length === b.length && a.every((value, i) => Object.is(value, b[i]));
+}
+
 /**
- * Loads a value and loads it again whenever the dependencies change or `reload` is called. Every
- * request carries a generation: only the newest one may write its answer, so a slow answer for an
- * earlier store, filter, date or target never replaces the answer for the current one.
+ * Loads a value for a selection (the dependencies: a store, a filter, a date, a target) and loads it
+ * again whenever the selection changes, `reload` is called or `reloadKey` changes.
+ *
+ * A change of selection drops every answer still on its way for the previous one. Requests of the
+ * same selection overlap (a poll tick does not wait for the previous tick): each answer is applied
+ * when it arrives, unless a newer request's answer was applied already. So a slow link never starves
+ * a poll, and an older answer never replaces a newer one. Each request still ends with the client's
+ * own time-out.
  */
 export function useLoad<T>(
   load: () => Promise<T>,
@@ -39,31 +61,63 @@ export function useLoad<T>(
     initial,
     enabled = true,
     keepData = false,
+    reloadKey,
     fallbackError = "Impossible de charger les données",
   } = options;
   const [data, setDataState] = useState<T>(initial);
   const [error, setError] = useState<string | null>(null);
   const [loading, setLoading] = useState(enabled);
+  const [loaded, setLoaded] = useState(false);
   const [tick, setTick] = useState(0);
-  const generation = useRef(0);
   const loadRef = useRef(load);
   loadRef.current = load;
   const initialRef = useRef(initial);
   initialRef.current = initial;
   const keepRef = useRef(keepData);
   keepRef.current = keepData;
+  const fallbackRef = useRef(fallbackError);
+  fallbackRef.current = fallbackError;
+
+  // The selection the requests belong to, and within it the sequence of the newest request sent and
+  // of the newest one whose answer was applied.
+  const selection = useRef(0);
+  const sent = useRef(0);
+  const applied = useRef(0);
+  const holds = useRef(false);
+  const lastSelection = useRef<readonly unknown[] | null>(null);
+
+  useEffect(
+    () => () => {
+      // Gone: nothing still on its way is applied, and a mount again starts a new selection.
+      selection.current++;
+      lastSelection.current = null;
+    },
+    [],
+  );
 
   // biome-ignore lint/correctness/useExhaustiveDependencies: the caller's dependencies decide when to load
   useEffect(() => {
-    const mine = ++generation.current;
-    if (!enabled) {
-      setDataState(initialRef.current);
+    const key = [enabled, ...deps];
+    const changed = lastSelection.current === null || !sameList(lastSelection.current, key);
+    lastSelection.current = key;
+    if (changed) {
+      selection.current++;
+      sent.current = 0;
+      applied.current = 0;
+      holds.current = false;
+      setLoaded(false);
       setError(null);
+      if (!enabled || !keepRef.current) setDataState(initialRef.current);
+    }
+    if (!enabled) {
       setLoading(false);
       return;
     }
-    if (!keepRef.current) setDataState(initialRef.current);
-    setError(null);
+    if (!changed && !keepRef.current) setDataState(initialRef.current);
+    if (!changed) setError(null);
+
+    const mine = selection.current;
+    const seq = ++sent.current;
     setLoading(true);
     let request: Promise<T>;
     try {
@@ -71,30 +125,37 @@ export function useLoad<T>(
     } catch (thrown) {
       request = Promise.reject(thrown);
     }
-    request.then(
-      (value) => {
-        if (generation.current !== mine) return;
-        setDataState(value);
-        setLoading(false);
-      },
-      (thrown: unknown) => {
-        if (generation.current !== mine) return;
-        setError(errorText(thrown, fallbackError));
-        setLoading(false);
-      },
-    );
-    return () => {
-      // A request still running when the dependencies change or the screen goes is superseded.
-      if (generation.current === mine) generation.current++;
+    const settle = (apply: () => void) => {
+      if (selection.current !== mine || seq <= applied.current) return;
+      applied.current = seq;
+      apply();
+      if (seq === sent.current) setLoading(false);
     };
-  }, [enabled, tick, ...deps]);
+    request.then(
+      (value) =>
+        settle(() => {
+          holds.current = true;
+          setDataState(value);
+          setError(null);
+          setLoaded(true);
+        }),
+      (thrown: unknown) =>
+        settle(() => {
+          // Data shown for another selection goes; this selection's own stays (a failed reload).
+          if (!holds.current) setDataState(initialRef.current);
+          setError(errorText(thrown, fallbackRef.current));
+        }),
+    );
+  }, [enabled, tick, reloadKey, ...deps]);
 
   const reload = useCallback(() => setTick((n) => n + 1), []);
   const setData = useCallback((next: T | ((previous: T) => T)) => {
-    generation.current++;
+    applied.current = sent.current;
+    holds.current = true;
     setLoading(false);
+    setLoaded(true);
     setDataState(next as T);
   }, []);
 
-  return { data, error, loading, reload, setData };
+  return { data, error, loading, loaded, reload, setData };
 }

@@ -61,7 +61,8 @@ export function DashboardScreen() {
   const from = range.from.toISOString();
   const to = range.to.toISOString();
 
-  // A slow answer for an earlier store or range is dropped; a failure keeps what was shown.
+  // A slow answer for an earlier store or range is dropped. A failed reload keeps the figures shown; a
+  // failed load of another store or range shows the failure, never the previous selection's figures.
   const load = useLoad<Order[]>(
     () =>
       listOrders({ storeId, from, to }).finally(() => {
@@ -85,7 +86,8 @@ export function DashboardScreen() {
     setRefreshing(true);
     load.reload();
   };
-  const spinner = load.loading && !refreshing;
+  // A refresh keeps the figures on screen; with none of this selection yet, the spinner shows.
+  const spinner = load.loading && (!refreshing || !load.loaded);
 
   const typeRows = TYPE_ROWS.filter((row) => figures.byType[row.type]);
   const methodRows = METHOD_ROWS.filter((row) => (figures.byMethod[row.method]?.count ?? 0) > 0);
@@ -162,6 +164,8 @@ export function DashboardScreen() {
 
       {spinner ? (
         <ActivityIndicator color={BRAND} style={styles.centre} testID="dashboard-spinner" />
+      ) : load.error !== null && !load.loaded ? (
+        <Text style={styles.error} testID="dashboard-error">{`⚠️ ${load.error}`}</Text>
       ) : (
         <ScrollView
           style={styles.body}
@@ -334,6 +338,7 @@ const styles = StyleSheet.create({
   iconText: { fontSize: 20, color: colors.heading },
   faded: { opacity: 0.4 },
   centre: { marginTop: 40 },
+  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40, paddingHorizontal: 16 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 12 },
   cards: { flexDirection: "row", gap: 12 },

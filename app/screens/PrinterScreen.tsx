@@ -131,9 +131,10 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
   const { width: windowWidth } = useWindowDimensions();
   const [settings, setSettings] = useState<PrinterConfig>(() => loadPrinterConfig());
   const [listTick, setListTick] = useState(0);
-  const list = useLoad(async () => ({ printers: listPrinters(), defaultId: getDefaultId() }), [listTick], {
+  const list = useLoad(async () => ({ printers: listPrinters(), defaultId: getDefaultId() }), [], {
     initial: { printers: [] as PrinterRecord[], defaultId: null as string | null },
     keepData: true,
+    reloadKey: listTick,
   });
   const refreshList = () => setListTick((n) => n + 1);
 

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { periodRange } from "@/models/dashboard";
 import type { Order } from "@/models/sale";
 import { DashboardScreen } from "@/screens/DashboardScreen";
-import { offline, ok, type Reply, type Route, routeApi } from "@/test/apiRoutes";
+import { offline, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 
 vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "ADMIN" } }) }));
 const pos = vi.hoisted(() => ({ activeStore: null, accessibleStores: [{ id: "s1", name: "Analakely" }] }));
@@ -84,6 +84,20 @@ describe("dashboard", () => {
     expect(Object.keys(requests[1].arg as object)).toEqual(["storeId", "from", "to"]);
   });
 
+  it("shows the failure of another store's load with none of the figures of the store left", async () => {
+    render(<DashboardScreen />);
+    await screen.findByTestId("dashboard-turnover");
+    route = () => refused("Magasin introuvable", 404);
+    fireEvent.click(screen.getByTestId("dashboard-store-s1"));
+    expect((await screen.findByTestId("dashboard-error")).textContent).toBe("⚠️ Magasin introuvable");
+    expect(screen.queryByTestId("dashboard-turnover")).toBeNull();
+    expect(screen.queryByText("CMD-3")).toBeNull();
+    route = () => ok([order("7", { total: 4000 })]);
+    fireEvent.click(screen.getByTestId("dashboard-refresh"));
+    await screen.findByTestId("dashboard-turnover");
+    expect(textOf("dashboard-turnover")).toContain("4k Ar1 commande payée");
+  });
+
   it("drops a late answer for a period left before it came, and keeps the orders after a failure", async () => {
     let release: (reply: Reply) => void = () => {};
     const late = new Promise<Reply>((resolve) => {
@@ -114,11 +128,11 @@ describe("dashboard", () => {
     expect(textOf("dashboard-turnover")).toContain("2k Ar1 commande payée");
   });
 
-  it("reads no sales and no order on a failed first load; the next period is out of reach", async () => {
-    route = () => offline;
+  it("shows a failed first load as a failure, not as a period without sales; the next period is out of reach", async () => {
+    route = () => refused("Accès refusé", 403);
     render(<DashboardScreen />);
-    await screen.findByText("Aucune vente sur cette période");
-    expect(screen.getByText("Aucune commande")).toBeTruthy();
+    expect((await screen.findByTestId("dashboard-error")).textContent).toBe("⚠️ Accès refusé");
+    expect(screen.queryByText("Aucune vente sur cette période")).toBeNull();
     expect(screen.getByTestId("dashboard-next").getAttribute("aria-disabled")).toBe("true");
     fireEvent.click(screen.getByTestId("dashboard-previous"));
     expect(screen.getByTestId("dashboard-range").textContent).toBe("Hier");

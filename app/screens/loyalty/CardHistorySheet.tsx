@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   ActivityIndicator,
   Pressable,
@@ -11,6 +11,7 @@ import {
 import { Dialog } from "@/components/Dialog";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { isAcceptablePhone } from "@/models/phone";
@@ -44,24 +45,22 @@ export function CardHistorySheet(props: {
   const [name, setName] = useState(card.customer?.fullName ?? "");
   const [phone, setPhone] = useState(card.customer?.phoneNumber ?? "");
   const [phoneError, setPhoneError] = useState<string | null>(null);
-  const detail = useLoad<LoyaltyCard | null>(
-    async () => {
-      try {
-        return await getCardDetail(card.id);
-      } catch (error) {
-        Alert.alert(brandName(), TEXTS.historyFailed);
-        onClose();
-        throw error;
-      }
-    },
-    [card.id],
-    { initial: null },
-  );
+  const detail = useLoad<LoyaltyCard | null>(() => getCardDetail(card.id), [card.id], { initial: null });
+  // A failed history closes its own sheet; the failure of a sheet already closed never reaches the next one.
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
+  useEffect(() => {
+    if (detail.error === null) return;
+    Alert.alert(brandName(), TEXTS.historyFailed);
+    closeRef.current();
+  }, [detail.error]);
+  const sheet = useBinding(card.id);
   const shown = detail.data;
   const customer = shown?.customer ?? card.customer;
 
   const save = useAction(async () => {
     if (!customer) return;
+    const live = sheet.bind();
     setPhoneError(null);
     const phoneNumber = phone.trim();
     if (!isAcceptablePhone(phoneNumber)) {
@@ -71,6 +70,7 @@ export function CardHistorySheet(props: {
     try {
       const saved = await updateCustomer(customer.id, { fullName: name, phoneNumber });
       await props.onContactSaved();
+      if (!live()) return;
       const copy = {
         id: customer.id,
         fullName: saved?.fullName ?? name.trim(),
@@ -79,9 +79,9 @@ export function CardHistorySheet(props: {
       detail.setData((previous) => (previous ? { ...previous, customer: copy } : previous));
       Alert.alert(brandName(), TEXTS.contactSaved);
     } catch (error) {
-      Alert.alert(brandName(), errorText(error, TEXTS.contactFailed));
+      if (live()) Alert.alert(brandName(), errorText(error, TEXTS.contactFailed));
     }
-  });
+  }, sheet);
 
   return (
     <Dialog visible transparent animationType="none" onRequestClose={onClose}>

@@ -123,4 +123,29 @@ describe("the loyalty desk", () => {
     fireEvent.click(screen.getByTestId("contact-save"));
     await waitFor(() => expect(getCurrent()?.message).toBe("Ce numéro appartient déjà à un autre client"));
   });
+
+  it("a late failure of a closed history neither closes the history opened since nor alerts", async () => {
+    const routed = vi.mocked(client.get).getMockImplementation();
+    let failFirst = () => {};
+    let held = true;
+    vi.mocked(client.get).mockImplementation(((path: string, arg: unknown) => {
+      if (path === "/loyalty/cards/crd_1" && held) {
+        held = false;
+        return new Promise<Reply>((resolve) => {
+          failFirst = () => resolve(refusedWith("Carte introuvable"));
+        });
+      }
+      return routed?.(path, arg as object);
+    }) as never);
+    render(<LoyaltyScreen />);
+    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
+    fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
+    await screen.findByText("Chargement…");
+    fireEvent.click(screen.getByText("Fermer"));
+    fireEvent.click(screen.getByTestId("card-row-KR-NEW0001"));
+    await screen.findByText("Historique — KR-NEW0001");
+    await act(async () => failFirst());
+    expect(getCurrent()).toBeNull();
+    expect(screen.getByTestId("card-history")).toBeTruthy();
+  });
 });

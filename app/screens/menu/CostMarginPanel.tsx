@@ -23,8 +23,8 @@ export function CostMarginPanel(props: {
         console.warn("[MenuScreen] getMenuItemCost failed", { itemId, storeId, error });
         throw error;
       }),
-    [itemId, storeId, counter],
-    { initial: null, enabled: !!storeId, fallbackError: "" },
+    [itemId, storeId],
+    { initial: null, enabled: !!storeId, fallbackError: "", reloadKey: counter },
   );
 
   let body: ReactNode;

@@ -7,7 +7,7 @@ import { Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useLoad } from "@/hooks";
+import { useBinding, useLoad } from "@/hooks";
 import type { MenuItem, StoreMenuOverride } from "@/models/catalogue";
 import {
   costStoreId,
@@ -54,6 +54,8 @@ export function ItemEditorSheet(props: {
   const [drafts, setDrafts] = useState<StoreDrafts>({});
   const [draftsReady, setDraftsReady] = useState(false);
   const withOverride = useRef(new Set<string>());
+  // A write's answer closes this sheet only while it is open: never the sheet of the next article.
+  const sheet = useBinding(item.id);
 
   // The store values: the reachable stores are refreshed first, then the article's overrides.
   const overrides = useLoad<StoreMenuOverride[] | null>(
@@ -88,21 +90,24 @@ export function ItemEditorSheet(props: {
       actions.refuse(plan.error);
       return;
     }
+    const live = sheet.bind();
     await actions.run(async () => {
       await updateItem(item.id, body);
       await runStorePlan(plan.steps, withOverride.current, {
         upsert: (id, overrideBody) => upsertStoreMenuOverride(id, item.id, overrideBody),
         remove: (id) => deleteStoreMenuOverride(id, item.id),
       });
-      onClose();
+      if (live()) onClose();
     }, "Article mis à jour.");
   };
 
-  const remove = () =>
-    actions.run(async () => {
+  const remove = () => {
+    const live = sheet.bind();
+    return actions.run(async () => {
       await deleteItem(item.id);
-      onClose();
+      if (live()) onClose();
     }, "Article supprimé.");
+  };
 
   return (
     <MenuSheet title={form.name.trim() ? form.name : "Article"} onClose={onClose} testID="item-sheet">

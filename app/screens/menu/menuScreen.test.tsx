@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
+import { api } from "@/services/api/api";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -179,6 +180,24 @@ describe("menu editor", () => {
     ]);
     expect(requests.at(-1)?.arg).toEqual({ price: 4500, isAvailable: null });
     expect(screen.queryByTestId("item-sheet")).toBeNull();
+  });
+
+  it("a late save of a closed sheet never closes the sheet opened after it", async () => {
+    let release = () => {};
+    vi.mocked(api.patch).mockImplementationOnce(((path: string, arg: unknown) => {
+      requests.push({ method: "patch", path, arg });
+      return new Promise((resolve) => {
+        release = () => resolve(ok({}));
+      });
+    }) as never);
+    await openSheet();
+    fireEvent.click(screen.getByTestId("sheet-save"));
+    fireEvent.click(within(screen.getByTestId("item-sheet")).getByLabelText("Fermer"));
+    fireEvent.click(within(screen.getByTestId("item-card-Sucre")).getByText("Modifier"));
+    await screen.findByTestId("store-row-Ivandry");
+    await act(async () => release());
+    await waitFor(() => expect(state.refresh).toHaveBeenCalled());
+    expect(screen.getByTestId("item-sheet")).toBeTruthy();
   });
 
   it("a store price that is not a number names the store and sends nothing", async () => {

@@ -5,6 +5,7 @@ import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
@@ -54,6 +55,12 @@ export interface OrderDetailSheetProps {
   onUpdated: (order: Order) => void;
 }
 
+/** The receipt follows the payment's answer, even when its sheet was closed meanwhile. */
+function printPaid(answered: Order): Order {
+  if (answered.paymentStatus === "PAID") requestPrint(answered, { printReceipt: true, printKitchen: false });
+  return answered;
+}
+
 export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheetProps) {
   const { currentUser, hasFeature } = useAuth();
   const { activeStore } = usePos();
@@ -61,17 +68,22 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   const running = sessionRunning(order);
   const cancelled = order.status === "CANCELLED";
 
+  // Every action belongs to the order it was sent for and to this sheet: its answer still refreshes
+  // the order's row, but closes, alerts or opens nothing once the sheet is closed or shows another order.
+  const sheet = useBinding(order.id);
+
   // Payment and status share one busy flag.
   const change = useAction(async (request: () => Promise<Order>, failure: string) => {
+    const live = sheet.bind();
     try {
       const answered = await request();
       onUpdated(answered);
       return answered;
     } catch {
-      Alert.alert("Erreur", failure);
+      if (live()) Alert.alert("Erreur", failure);
       return undefined;
     }
-  });
+  }, sheet);
 
   const pay = () => {
     if (change.busy) return;
@@ -103,16 +115,11 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       ...PAYMENT_METHODS.map((method) => ({
         text: PAYMENT_METHOD_LABELS[method],
         onPress: () => {
-          void change
-            .run(
-              () => updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }),
-              "Impossible de modifier le paiement",
-            )
-            .then((answered) => {
-              if (answered?.paymentStatus === "PAID") {
-                requestPrint(answered, { printReceipt: true, printKitchen: false });
-              }
-            });
+          void change.run(
+            () =>
+              updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }).then(printPaid),
+            "Impossible de modifier le paiement",
+          );
         },
       })),
       { text: "Annuler", style: "cancel" as const },
@@ -139,12 +146,13 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   // biome-ignore lint/correctness/useExhaustiveDependencies: another order resets the field too
   useEffect(() => setNote(order.notes ?? ""), [order.id, order.notes]);
   const saveNote = useAction(async () => {
+    const live = sheet.bind();
     try {
       onUpdated(await updateOrderNotes(order.id, note));
     } catch {
-      Alert.alert("Erreur", "Impossible d'enregistrer la note");
+      if (live()) Alert.alert("Erreur", "Impossible d'enregistrer la note");
     }
-  });
+  }, sheet);
 
   // Loyalty: the lookup belongs to the order shown; an answer for another order is dropped.
   const applies = loyaltyBlockApplies(order, config?.loyaltyAutoEnabled);
@@ -179,6 +187,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   const confirmPoints = useAction(async () => {
     if (!card) return;
     const orderId = order.id;
+    const live = sheet.bind();
     try {
       await addPurchase(card.id, {
         amount: order.total,
@@ -188,19 +197,20 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       });
       markDone(orderId);
     } catch (error) {
-      Alert.alert("Erreur fidélité", errorText(error, "Impossible d'ajouter les points"));
+      if (live()) Alert.alert("Erreur fidélité", errorText(error, "Impossible d'ajouter les points"));
     }
-  });
+  }, sheet);
   const validateGift = useAction(async () => {
     if (!card) return;
     const orderId = order.id;
+    const live = sheet.bind();
     try {
       await validateReward(card.id);
       markDone(orderId);
     } catch (error) {
-      Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+      if (live()) Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
     }
-  });
+  }, sheet);
   const skipLoyalty = () => setMarks((m) => ({ ...m, [order.id]: "skipped" }));
 
   // Ready ticks: sent one after the other, each answer replacing the order as it arrives.
@@ -208,9 +218,10 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   const sendTick = (item: OrderItem, ready: boolean): Promise<void> => {
     const orderId = order.id;
     const itemId = item.id ?? "";
+    const live = sheet.bind();
     const next = tickChain.current.then(() =>
       setOrderItemReady(orderId, itemId, ready).then(onUpdated, (error: unknown) => {
-        Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour ce plat"));
+        if (live()) Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour ce plat"));
       }),
     );
     tickChain.current = next;
@@ -227,20 +238,23 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     { initial: [], enabled: pickerOpen && !!storeId, fallbackError: "" },
   );
   const startOn = useAction(async (table: Table) => {
+    const live = sheet.bind();
+    const orderId = order.id;
     try {
-      await startTableSession(table.id, { orderId: order.id });
+      await startTableSession(table.id, { orderId });
     } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de démarrer la session"));
+      if (live()) Alert.alert("Erreur", errorText(error, "Impossible de démarrer la session"));
       return;
     }
+    // Read the order again so the payment is blocked while the table runs.
+    getOrder(orderId).then(onUpdated, () => {});
+    if (!live()) return;
     setPickerOpen(false);
     Alert.alert(
       "Billard démarré",
       "La session est liée à cette commande — arrêtez-la depuis l'onglet Tables.",
     );
-    // Read the order again so the payment is blocked while the table runs.
-    getOrder(order.id).then(onUpdated, () => {});
-  });
+  }, sheet);
   const showBilliard =
     hasFeature("billiard") && order.type === "ON_SITE" && order.paymentStatus === "UNPAID" && !running;
 

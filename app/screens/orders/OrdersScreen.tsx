@@ -4,6 +4,7 @@ import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, Text, V
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { ORDER_TYPE_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
@@ -87,8 +88,8 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   const pendingRef = useRef(onPendingCountChange);
   pendingRef.current = onPendingCountChange;
   const filterKey = `${storeId ?? ""}|${deviceId ?? ""}`;
-  const filterKeyRef = useRef(filterKey);
-  filterKeyRef.current = filterKey;
+  // The loaded list belongs to its filters and to its first load: "↻" starts a new list.
+  const listBinding = useBinding(filterKey);
 
   const first = useLoad<PageAnswer | null>(
     () =>
@@ -97,8 +98,8 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
         FIRST_LOAD_TIMEOUT_MS,
         FIRST_LOAD_TIMEOUT_TEXT,
       ).then((page) => ({ page })),
-    [storeId, deviceId, refreshTick],
-    { initial: null, fallbackError: "Erreur inconnue" },
+    [storeId, deviceId],
+    { initial: null, fallbackError: "Erreur inconnue", reloadKey: refreshTick },
   );
   useEffect(() => {
     if (!first.data) return;
@@ -118,8 +119,8 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   }, [filterKey]);
   const poll = useLoad<PageAnswer | null>(
     () => listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: 0 }).then((page) => ({ page })),
-    [storeId, deviceId, pollTick.key, pollTick.n],
-    { initial: null, enabled: pollTick.key === filterKey && pollTick.n > 0 },
+    [storeId, deviceId],
+    { initial: null, enabled: pollTick.key === filterKey && pollTick.n > 0, reloadKey: pollTick.n },
   );
   useEffect(() => {
     if (!poll.data) return;
@@ -138,10 +139,10 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   }, [isAdmin, accessibleStores.length, loadAccessibleStores]);
 
   const more = useAction(async () => {
-    const key = filterKeyRef.current;
+    const live = listBinding.bind();
     try {
       const page = await listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: loadedCount });
-      if (filterKeyRef.current !== key) return;
+      if (!live()) return;
       if (page.length < ORDER_PAGE_SIZE) setHasMore(false);
       if (page.length > 0) {
         setLoadedCount((n) => n + page.length);
@@ -150,19 +151,21 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     } catch {
       // A failed page can be asked again.
     }
-  });
+  }, listBinding);
   const loadMore = () => {
     if (hasMore && !more.busy) void more.run();
   };
 
   const refresh = () => {
+    listBinding.renew();
     setList([]);
     setLoadedCount(0);
     setRefreshTick((n) => n + 1);
   };
 
+  // A changed order refreshes its row; the sheet shows it only while that order is still the one open.
   const onUpdated = useCallback((order: Order) => {
-    setSelected(order);
+    setSelected((shown) => (shown?.id === order.id ? order : shown));
     setList((loaded) => {
       const next = replaceOrder(loaded, order);
       pendingRef.current(pendingCount(next));

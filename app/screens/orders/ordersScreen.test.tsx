@@ -113,6 +113,11 @@ const answerDevices = () => {
   for (const r of requests.filter((q) => q.path === "/devices")) r.resolve([]);
 };
 
+// The poll timer runs on fake time and moves only when the test says so; every request is sent at
+// once on the press or tick that asks for it.
+const pollOnFakeTime = () => vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+const tickPoll = () => act(() => vi.advanceTimersByTime(ORDER_LIST_POLL_MS));
+
 describe("the order list", () => {
   it("drops a poll of the store left behind, and a first load's late answer too", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
@@ -172,6 +177,50 @@ describe("the order list", () => {
     expect(screen.getByText("Livrées (50)")).toBeTruthy();
   });
 
+  it("merges every poll slower than the tick, in the order they were sent", async () => {
+    pollOnFakeTime();
+    const counts: number[] = [];
+    render(<OrdersScreen onPendingCountChange={(n) => counts.push(n)} />);
+    expect(ordersCalls()).toHaveLength(1);
+    await act(async () => lastOrders().resolve([order("a")]));
+    tickPoll();
+    const firstPoll = lastOrders();
+    tickPoll();
+    const secondPoll = lastOrders();
+    expect(ordersCalls()).toHaveLength(3);
+    // The first poll answers after the second was sent: it is merged all the same.
+    await act(async () => firstPoll.resolve([order("p1"), order("a")]));
+    expect(await screen.findByText("CMD-p1")).toBeTruthy();
+    expect(screen.getByTestId("orders-title-badge").textContent).toBe("2");
+    await act(async () => secondPoll.resolve([order("p2"), order("p1"), order("a")]));
+    expect(await screen.findByText("CMD-p2")).toBeTruthy();
+    expect(counts).toEqual([1, 2, 3]);
+    answerDevices();
+  });
+
+  it('drops a page asked before "↻" and pages the refreshed list from its own count', async () => {
+    pollOnFakeTime();
+    who.role = "STAFF";
+    // Delivered orders, hidden by the default filters: the chip counts what the list holds.
+    const page = (prefix: string) =>
+      Array.from({ length: 50 }, (_, i) => order(`${prefix}${i}`, { status: "DELIVERED" }));
+    render(<OrdersScreen onPendingCountChange={() => {}} />);
+    expect(ordersCalls()).toHaveLength(1);
+    await act(async () => lastOrders().resolve(page("a")));
+    fireEvent.click(await screen.findByText("Voir plus"));
+    expect(ordersCalls()).toHaveLength(2);
+    const latePage = lastOrders();
+    fireEvent.click(screen.getByTestId("orders-refresh"));
+    expect(ordersCalls()).toHaveLength(3);
+    await act(async () => lastOrders().resolve(page("r")));
+    await act(async () => latePage.resolve(page("late")));
+    expect(screen.getByText("Livrées (50)")).toBeTruthy();
+    fireEvent.click(screen.getByText("Voir plus"));
+    expect(ordersCalls()).toHaveLength(4);
+    expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
+    answerDevices();
+  });
+
   it('keeps a first load\'s time-out text after polls succeed, until "↻"', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     render(<OrdersScreen onPendingCountChange={() => {}} />);
@@ -186,6 +235,48 @@ describe("the order list", () => {
     expect(screen.getByText("⚠️ Délai dépassé — vérifiez votre connexion")).toBeTruthy();
     fireEvent.click(screen.getByTestId("orders-refresh"));
     await waitFor(() => expect(screen.queryByText(/Délai dépassé/)).toBeNull());
+  });
+});
+
+describe("the order detail opened from the list", () => {
+  it("lets a late answer of a closed sheet refresh its row, never reopen it nor replace the order opened since", async () => {
+    pollOnFakeTime();
+    render(
+      <>
+        <OrdersScreen onPendingCountChange={() => {}} />
+        <AlertHost />
+      </>,
+    );
+    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+    await act(async () => lastOrders().resolve([order("a"), order("b")]));
+    fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
+    fireEvent.click(screen.getByTestId("order-item-a-l1"));
+    fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+    await pressAlertButton("Oui, annuler");
+    await waitFor(() => expect(patches()).toHaveLength(2));
+    const [tick, cancelled] = patches();
+    fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
+    fireEvent.click(screen.getByTestId("order-card-CMD-b"));
+    const sheet = () => within(screen.getByTestId("order-detail"));
+    expect(sheet().getByText("CMD-b")).toBeTruthy();
+
+    await act(async () => tick.resolve(order("a", { reference: "CMD-a (prêt)" })));
+    await act(async () => cancelled.fail("Commande introuvable", 404));
+    expect(sheet().getByText("CMD-b")).toBeTruthy();
+    expect(getCurrent()).toBeNull();
+    expect(screen.getByTestId("order-card-CMD-a (prêt)")).toBeTruthy();
+
+    // The next payment is B's.
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    expect(patches()[2].path).toBe("/orders/b/payment");
+
+    // Closed while the payment runs: its answer refreshes the row and closes nothing it no longer owns.
+    fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
+    await act(async () => patches()[2].resolve(order("b", { paymentStatus: "PAID", paymentMethod: "CASH" })));
+    expect(screen.queryByTestId("order-detail")).toBeNull();
+    expect(within(screen.getByTestId("order-card-CMD-b")).getByText("Payé")).toBeTruthy();
+    answerDevices();
   });
 });
 

@@ -39,10 +39,11 @@ export function SuperAdminScreen() {
       const [orgs, catalog] = await Promise.all([listOrganizations(), listFeatureCatalog()]);
       return { orgs: orgs ?? [], catalog: catalog ?? [] };
     },
-    [tick],
+    [],
     {
       initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] },
       keepData: true,
+      reloadKey: tick,
       fallbackError: "Impossible de charger les organisations",
     },
   );

@@ -121,9 +121,10 @@ export interface AdSlides {
 
 export function useAdSlides(enabled: boolean): AdSlides {
   const [tick, setTick] = useState(0);
-  const load = useLoad(listAds, [tick], {
+  const load = useLoad(listAds, [], {
     initial: [] as AdSlide[],
     keepData: true,
+    reloadKey: tick,
     enabled: enabled && tick > 0,
   });
   return {

@@ -53,7 +53,7 @@ export function StoresSection({
   onEdit: (store: Store | null) => void;
   onAccess: (store: Store) => void;
 }) {
-  const stores = useLoad(listStores, [reloadKey], { initial: [] as Store[], keepData: true });
+  const stores = useLoad(listStores, [], { initial: [] as Store[], keepData: true, reloadKey });
   const remove = useAction(async (store: Store) => {
     try {
       await deleteStore(store.id);
@@ -384,8 +384,8 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
       const [rows, users] = await Promise.all([getStoreUsers(storeId), listUsers()]);
       return { rows: rows ?? [], users: users ?? [] };
     },
-    [storeId, tick],
-    { initial: { rows: [] as StoreUser[], users: [] as User[] }, keepData: true },
+    [storeId],
+    { initial: { rows: [] as StoreUser[], users: [] as User[] }, keepData: true, reloadKey: tick },
   );
   useEffect(() => {
     if (lists.error) Alert.alert("Erreur", "Impossible de charger les accès");

@@ -55,7 +55,8 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
   const dateFrom = range.from.toISOString();
   const dateTo = range.to.toISOString();
 
-  // The answer of superseded filters is dropped; a failure keeps the list shown.
+  // The answer of superseded filters is dropped. A failed reload keeps the list shown; a failed load of
+  // other filters shows the failure, never the shifts of the previous ones.
   const list = useLoad<Shift[]>(
     () =>
       listShifts({
@@ -151,6 +152,8 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
 
       {list.loading ? (
         <ActivityIndicator color={BRAND} style={styles.centre} testID="history-spinner" />
+      ) : list.error !== null && !list.loaded ? (
+        <Text style={styles.error} testID="history-error">{`⚠️ ${list.error}`}</Text>
       ) : shown.length === 0 ? (
         <Text style={styles.empty}>Aucune période sur cette sélection</Text>
       ) : (
@@ -218,6 +221,7 @@ const styles = StyleSheet.create({
   },
   title: { fontSize: 20, fontWeight: "700", color: colors.heading },
   centre: { marginTop: 40 },
+  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40, paddingHorizontal: 16 },
   empty: { color: colors.muted, textAlign: "center", marginTop: 40 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 10 },

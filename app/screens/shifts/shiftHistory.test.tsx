@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { periodRange } from "@/models/dashboard";
-import { offline, ok, type Reply, type Route, routeApi } from "@/test/apiRoutes";
+import { offline, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { ShiftHistoryScreen } from "./ShiftHistoryScreen";
 
 vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "ADMIN" } }) }));
@@ -83,6 +83,16 @@ describe("shift history", () => {
     fireEvent.click(screen.getByTestId("history-store-s1"));
     await screen.findByTestId("shift-card-sh1");
     expect(requests.at(-1)?.arg).toMatchObject({ storeId: "s1", status: "CLOSED" });
+  });
+
+  it("shows the failure of another period's load with none of the shifts of the period left", async () => {
+    render(<ShiftHistoryScreen />);
+    await screen.findByTestId("shift-card-sh1");
+    route = () => refused("Magasin introuvable", 404);
+    fireEvent.click(screen.getByTestId("history-store-s2"));
+    expect((await screen.findByTestId("history-error")).textContent).toBe("⚠️ Magasin introuvable");
+    expect(screen.queryByTestId("shift-card-sh1")).toBeNull();
+    expect(screen.queryByText("Lova Caisse")).toBeNull();
   });
 
   it("works out the detail's expected cash and difference from the figures and the movements", async () => {

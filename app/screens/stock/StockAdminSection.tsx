@@ -1,7 +1,7 @@
 /** The administration of the stock: ingredients (with the store's threshold and their composition) and suppliers. */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   draftFromIngredient,
   type Ingredient,
@@ -69,14 +69,21 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
           units: units ?? {},
         }),
       ),
-    [tick],
-    { initial: null, keepData: true },
+    [],
+    { initial: null, keepData: true, reloadKey: tick },
   );
   const ingredients = lists.data?.ingredients ?? [];
   const suppliers = lists.data?.suppliers ?? [];
   const units = lists.data?.units ?? null;
   const search = useSearchPaginate(ingredients, (i) => i.name);
   const [draft, setDraft] = useState<IngredientDraft | null>(null);
+  // Each draft opened or closed is a new one: a save of an earlier draft fills, closes or alerts nothing.
+  const [draftSerial, setDraftSerial] = useState(0);
+  const draftBinding = useBinding(draftSerial);
+  const showDraft = (next: IngredientDraft | null) => {
+    setDraft(next);
+    setDraftSerial((n) => n + 1);
+  };
   const [composing, setComposing] = useState<string | null>(null);
   const reload = () => setTick((n) => n + 1);
   const changed = () => {
@@ -85,6 +92,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
   };
 
   const save = useAction(async (d: IngredientDraft) => {
+    const live = draftBinding.bind();
     if (d.name.trim() === "") {
       Alert.alert("Validation", "Le nom de l'ingrédient est requis");
       return;
@@ -107,7 +115,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
         id = created.id;
         // From here on the draft edits the ingredient just made: a retry updates it.
         const madeId = id;
-        setDraft((open) => (open ? { ...open, id: madeId } : open));
+        if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
       }
       if (threshold)
         await setLowStockThreshold({
@@ -117,13 +125,13 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
           unit: d.thresholdUnit,
         });
     } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
+      if (live()) Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
       if (id && !d.id) changed();
       return;
     }
-    setDraft(null);
+    if (live()) setDraft(null);
     changed();
-  });
+  }, draftBinding);
 
   const remove = useAction(async (ingredient: Ingredient) => {
     try {
@@ -168,7 +176,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
                 label="Composition"
                 onPress={() => setComposing((open) => (open === ingredient.id ? null : ingredient.id))}
               />
-              <LinkButton label="Éditer" onPress={() => setDraft(draftFromIngredient(ingredient, units))} />
+              <LinkButton label="Éditer" onPress={() => showDraft(draftFromIngredient(ingredient, units))} />
               <LinkButton
                 label="Suppr."
                 danger
@@ -197,14 +205,14 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
           units={units}
           busy={save.busy}
           onChange={setDraft}
-          onCancel={() => setDraft(null)}
+          onCancel={() => showDraft(null)}
           onSave={() => void save.run(draft)}
         />
       ) : (
         <View style={styles.newButton}>
           <LinkButtonOutlined
             label="+ Nouvel ingrédient"
-            onPress={() => setDraft(newIngredientDraft(units))}
+            onPress={() => showDraft(newIngredientDraft(units))}
             testID="ingredient-new"
           />
         </View>

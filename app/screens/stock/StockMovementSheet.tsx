@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { choiceProps } from "@/components/a11y";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   formatDelta,
   formatStockQuantity,
@@ -85,6 +85,7 @@ export function StockMovementSheet({
   units: UnitDefinitions | null;
   isAdmin: boolean;
   onClose: () => void;
+  /** A movement was written (the lists are stale); the sheet closes itself when it is still open. */
   onSaved: () => void;
 }) {
   const modes = movementModes(isAdmin, ingredient.hasRecipe);
@@ -111,7 +112,11 @@ export function StockMovementSheet({
     { initial: [] },
   );
 
+  // A save belongs to this sheet and its ingredient: once either is gone its answer refreshes the
+  // lists but closes nothing and shows no alert.
+  const sheet = useBinding(`${storeId}|${ingredient.id}`);
   const save = useAction(async () => {
+    const live = sheet.bind();
     const plan = planMovement(mode, {
       storeId,
       ingredientId: ingredient.id,
@@ -133,11 +138,12 @@ export function StockMovementSheet({
       else if (plan.mode === "adjust") await adjustStock(plan.body);
       else await produceIngredient(plan.body);
     } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[plan.mode]));
+      if (live()) Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[plan.mode]));
       return;
     }
     onSaved();
-  });
+    if (live()) onClose();
+  }, sheet);
 
   const estimate = yieldText(yields.data);
   const showCurrent = (mode === "adjust" || mode === "produce") && ingredient.currentQuantity !== undefined;

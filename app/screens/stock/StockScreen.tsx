@@ -73,8 +73,8 @@ function StockOfStore({ storeId }: { storeId: string }) {
           units: units ?? {},
         }),
       ),
-    [storeId, load.n],
-    { initial: null, keepData: true },
+    [storeId],
+    { initial: null, keepData: true, reloadKey: load.n },
   );
   const levels = lists.data?.levels ?? [];
   const shopping = lists.data?.shopping ?? [];
@@ -156,10 +156,7 @@ function StockOfStore({ storeId }: { storeId: string }) {
           units={lists.data?.units ?? null}
           isAdmin={isAdmin}
           onClose={() => setSheet(null)}
-          onSaved={() => {
-            setSheet(null);
-            again("save");
-          }}
+          onSaved={() => again("save")}
         />
       ) : null}
     </View>

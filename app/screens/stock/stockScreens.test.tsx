@@ -171,6 +171,33 @@ describe("the stock screen", () => {
     expect(sent("get", "/stock/levels").length).toBe(loadsBefore + 1);
   });
 
+  it("lets a late save of a closed sheet reload the levels, but never close the sheet opened since", async () => {
+    auto = stockAnswers([level("Farine"), level("Sucre")]);
+    render(<StockScreen />);
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    let sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2" } });
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    expect(sent("post", "/stock/restock")).toHaveLength(1);
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+    fireEvent.click(screen.getByTestId("stock-level-Sucre"));
+    sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "5" } });
+    const loadsBefore = sent("get", "/stock/levels").length;
+
+    await answerAll("post", "/stock/restock", null);
+    await waitFor(() => expect(sent("get", "/stock/levels").length).toBe(loadsBefore + 1));
+    sheet = screen.getByTestId("stock-sheet");
+    expect(within(sheet).getByText("Sucre")).toBeTruthy();
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("5");
+
+    // A late refusal of a closed sheet shows nothing either.
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+    await act(async () => sent("post", "/stock/restock")[1]?.fail("Accès refusé", 403));
+    expect(getCurrent()).toBeNull();
+  });
+
   it("keeps the sheet and what was typed when the back-end refuses", async () => {
     auto = stockAnswers([level("Farine")]);
     render(<StockScreen />);
@@ -232,6 +259,30 @@ describe("the stock administration", () => {
     await answerAll("patch", "/stock/ingredients/new1", { id: "new1" });
     await answerAll("post", "/stock/threshold", null);
     await waitFor(() => expect(screen.queryByTestId("ingredient-editor")).toBeNull());
+  });
+
+  it("never fills, closes or alerts in the draft opened after the one being saved", async () => {
+    auto = lists;
+    render(<StockAdminSection storeId="s1" />);
+    fireEvent.click(await screen.findByTestId("ingredient-new"));
+    fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: "Beurre" } });
+    fireEvent.change(screen.getByTestId("ingredient-threshold"), { target: { value: "2" } });
+    fireEvent.click(screen.getByText("kg"));
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    fireEvent.click(within(screen.getByTestId("ingredient-editor")).getByText("Annuler"));
+    fireEvent.click(screen.getByTestId("ingredient-new"));
+    fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: "Sucre" } });
+
+    await act(async () => sent("post", "/stock/ingredients")[0]?.answer({ id: "new1", name: "Beurre" }));
+    // Beurre's threshold is still written for Beurre; its refusal belongs to a draft no longer shown.
+    expect(sent("post", "/stock/threshold")[0]?.arg).toMatchObject({ ingredientId: "new1" });
+    await act(async () => sent("post", "/stock/threshold")[0]?.fail("Magasin introuvable", 404));
+    expect(getCurrent()).toBeNull();
+    expect((screen.getByTestId("ingredient-name") as HTMLInputElement).value).toBe("Sucre");
+
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    expect(sent("patch")).toHaveLength(0);
+    expect(sent("post", "/stock/ingredients")[1]?.arg).toMatchObject({ name: "Sucre" });
   });
 
   it("refuses a threshold that is not a number before anything is sent", async () => {

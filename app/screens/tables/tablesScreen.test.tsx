@@ -230,6 +230,25 @@ describe("the table cards", () => {
     );
   });
 
+  it("shows the tables of a reload still answering when the next 20 s reload starts", async () => {
+    // Only the screen's timers are fake: the reload comes when the test moves them.
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    route = () => undefined;
+    draw();
+    const held = async (path: string, n: number) => {
+      await waitFor(() => expect(requests.filter((r) => r.path === path)).toHaveLength(n));
+      return requests.filter((r) => r.path === path)[n - 1];
+    };
+    const firstTables = await held("/tables", 1);
+    await act(async () => firstTables.answer([{ id: "t1", name: "Table 1", tiers: [], sessions: [] }]));
+    await act(async () => (await held("/tables/queue", 1)).answer([]));
+    const firstBookings = await held("/tables/reservations", 1);
+    act(() => vi.advanceTimersByTime(20_000));
+    await held("/tables", 2);
+    await act(async () => firstBookings.answer([]));
+    expect(await screen.findByTestId("table-card-Table 1")).toBeTruthy();
+  });
+
   it("drops the tables of a store left behind when they answer late", async () => {
     route = (method, path, arg) => {
       if (method === "get" && path === "/tables" && (arg as { storeId: string }).storeId === "s1")
