@@ -30,8 +30,10 @@ export function LoyaltyStep(props: {
   typedName: string;
   organisationThreshold: number | null | undefined;
   onFinish: () => void;
+  /** Told while "Valider le cadeau" or "Confirmer les points" runs. */
+  onBusy?: (busy: boolean) => void;
 }) {
-  const { order, phone, typedName, onFinish } = props;
+  const { order, phone, typedName, onFinish, onBusy } = props;
   const lookup = useLoad<FindOrCreateResult | null>(
     () => {
       const fullName = typedName.trim();
@@ -80,11 +82,14 @@ export function LoyaltyStep(props: {
     onFinish();
   });
 
+  const sending = gift.busy || confirm.busy;
+  useEffect(() => onBusy?.(sending), [onBusy, sending]);
+
   const name = card ? loyaltyDisplayName(typedName, card) : "";
   return (
     <View style={styles.step} testID="loyalty-step">
       <Text style={styles.reference}>{`Commande ${order.reference}`}</Text>
-      {lookup.loading || failed || !card || gift.busy || confirm.busy ? (
+      {lookup.loading || failed || !card || sending ? (
         <ActivityIndicator color={POS_COLORS.brand} />
       ) : (
         <View style={styles.block}>
