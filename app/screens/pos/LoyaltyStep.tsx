@@ -17,6 +17,7 @@ import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useKeptCaret } from "@/utils/keptCaret";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -150,6 +151,7 @@ export function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
+  const caret = useKeptCaret();
   const search = useAction(async () => {
     const code = lookupCode(props.code);
     if (!code) return;
@@ -179,8 +181,12 @@ export function LoyaltyCardField(props: {
       <View style={styles.codeRow}>
         <TextInput
           style={[sheetStyles.input, styles.flex]}
+          ref={caret.ref}
           value={props.code}
-          onChangeText={(text) => props.onCode(text.toUpperCase())}
+          onChangeText={(text) => {
+            caret.typed(text, text.toUpperCase());
+            props.onCode(text.toUpperCase());
+          }}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"
