@@ -6,6 +6,11 @@ import { caretAfterFormat } from "./keptCaret";
 
 const digit = (character: string) => /\d/.test(character);
 
+function Phone() {
+  const [value, setValue] = useState("+261341234567");
+  return <PhoneField value={value} onChangePhone={setValue} testID="phone" />;
+}
+
 describe("the caret of a reformatted field", () => {
   it.each([
     ["a digit typed inside a pair", "34 192 34 56 7", 5, "34 19 23 45 67", 5],
@@ -23,10 +28,6 @@ describe("the caret of a reformatted field", () => {
   });
 
   it("the phone field puts the caret back after a digit typed in the middle", () => {
-    function Phone() {
-      const [value, setValue] = useState("+261341234567");
-      return <PhoneField value={value} onChangePhone={setValue} testID="phone" />;
-    }
     render(<Phone />);
     const input = screen.getByTestId("phone") as HTMLInputElement;
     expect(input.value).toBe("34 12 34 56 7");
