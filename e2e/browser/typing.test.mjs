@@ -16,10 +16,10 @@ let ui;
 const shown = (page, text) => page.getByText(text, { exact: true }).filter({ visible: true });
 
 /**
- * Keeps the page busy until `release` is called: the processor slowed four times, and every 20 ms a
- * task that holds the main thread for 15 ms, so keys and clicks queue behind rendering.
+ * Runs `steps` on a busy page: the processor slowed four times, and every 20 ms a task that holds
+ * the main thread for 15 ms, so keys and clicks queue behind rendering.
  */
-async function keepBusy(page) {
+async function whileBusy(page, steps) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
   await page.evaluate(() => {
@@ -30,11 +30,13 @@ async function keepBusy(page) {
       }
     }, 20);
   });
-  return async () => {
+  try {
+    await steps();
+  } finally {
     await page.evaluate(() => clearInterval(window.__busy));
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
     await cdp.detach();
-  };
+  }
 }
 
 /** Clicks the field, types `text` at 30 ms a key. */
@@ -70,8 +72,7 @@ describe("formatted fields keep every key on a busy page", () => {
     const amount = page.getByTestId("new-card-amount");
     const note = page.getByTestId("new-card-note");
 
-    const release = await keepBusy(page);
-    try {
+    await whileBusy(page, async () => {
       await typeInto(phone, "341234567");
       // Two digits typed between the "5" and the "6" of "34 12 34 56 7" stay there, in order.
       await typeInside(phone, 3, "00");
@@ -90,9 +91,7 @@ describe("formatted fields keep every key on a busy page", () => {
         .getByTestId("card-summary")
         .getByText("KR-DEMO001", { exact: true })
         .waitFor({ timeout: TIMEOUT });
-    } finally {
-      await release();
-    }
+    });
   });
 
   it("the checkout's card code, upper-cased as it is typed", async () => {
@@ -110,8 +109,7 @@ describe("formatted fields keep every key on a busy page", () => {
     const card = sheet.getByLabel("Carte fidélité");
     const name = sheet.getByLabel("Nom client (optionnel)");
 
-    const release = await keepBusy(page);
-    try {
+    await whileBusy(page, async () => {
       await typeInto(phone, "0341122233");
       await typeInto(card, "kr-demo");
       await typeInside(card, 2, "xy");
@@ -119,8 +117,6 @@ describe("formatted fields keep every key on a busy page", () => {
       assert.equal(await phone.inputValue(), "0341122233");
       assert.equal(await card.inputValue(), "KR-DEXYMO");
       assert.equal(await name.inputValue(), "Rivo");
-    } finally {
-      await release();
-    }
+    });
   });
 });
