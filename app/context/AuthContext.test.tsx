@@ -326,6 +326,9 @@ describe("token refresh by the client", () => {
       buttons: [{ text: "OK" }],
     });
     expect(storage.loadString(StorageKeys.refreshToken)).toBeNull();
-    expect(testBackend.server.requests.filter((r) => r.path === "/auth/logout")).toHaveLength(1);
+    // The back-end is told in the background.
+    await waitFor(() =>
+      expect(testBackend.server.requests.filter((r) => r.path === "/auth/logout")).toHaveLength(1),
+    );
   });
 });
