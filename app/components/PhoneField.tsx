@@ -11,6 +11,7 @@ import {
 } from "@/models/phone";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
+import { useKeptCaret } from "@/utils/keptCaret";
 import { Dialog } from "./Dialog";
 import { TextField } from "./TextField";
 
@@ -30,6 +31,7 @@ export function PhoneField(props: PhoneFieldProps) {
   const [picking, setPicking] = useState(false);
   const country = countryOf(value);
   const digits = localDigits(value);
+  const caret = useKeptCaret(isDigit);
 
   return (
     <View>
@@ -48,8 +50,13 @@ export function PhoneField(props: PhoneFieldProps) {
           containerStyle={styles.digits}
           status={props.status}
           helper={props.helper}
+          ref={caret.ref}
           value={groupPairs(digits)}
-          onChangeText={(text) => onChangePhone(editLocalDigits(value, text))}
+          onChangeText={(text) => {
+            const next = editLocalDigits(value, text);
+            caret.typed(text, groupPairs(localDigits(next)));
+            onChangePhone(next);
+          }}
           placeholder="34 123 45 67"
           keyboardType="phone-pad"
           inputMode="tel"
@@ -69,6 +76,8 @@ export function PhoneField(props: PhoneFieldProps) {
     </View>
   );
 }
+
+const isDigit = (character: string) => character >= "0" && character <= "9";
 
 function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode) => void }) {
   const { height } = useWindowDimensions();

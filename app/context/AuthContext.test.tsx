@@ -8,6 +8,7 @@ import { brandName } from "@/utils/brand";
 import * as storage from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage";
 import { type AuthContextValue, AuthProvider, TokenSync, useAuth } from "./AuthContext";
+import { storeSignIn } from "./session";
 
 let auth: AuthContextValue;
 
@@ -156,9 +157,9 @@ describe("logout", () => {
 
     await act(() => Promise.all([auth.logout(), auth.logout()]));
 
-    const logouts = testBackend.server.requests.filter((r) => r.path === "/auth/logout");
-    expect(logouts).toHaveLength(1);
-    expect(logouts[0].body).toEqual({ refreshToken: "r1" });
+    const logouts = () => testBackend.server.requests.filter((r) => r.path === "/auth/logout");
+    await waitFor(() => expect(logouts()).toHaveLength(1));
+    expect(logouts()[0].body).toEqual({ refreshToken: "r1" });
     for (const key of [
       StorageKeys.authToken,
       StorageKeys.refreshToken,
@@ -188,6 +189,85 @@ describe("logout", () => {
     await waitFor(() => expect(auth.isAuthenticated).toBe(true));
     await act(() => auth.logout());
     expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+  });
+});
+
+describe("a session ended while its requests run", () => {
+  /** Signed in as A (tokens a1/r1); `held` paths answer only when the test releases them. */
+  async function signedInA(held: Record<string, Reply>) {
+    signedInStorage();
+    const release = new Map<string, () => void>();
+    const arrived = new Map<string, Promise<void>>();
+    const gates = new Map<string, () => void>();
+    for (const path of Object.keys(held)) arrived.set(path, new Promise((ok) => gates.set(path, ok)));
+    let restored = false;
+    testBackend.server.setHandler((request) => {
+      if (request.path === "/auth/refresh" && !restored) {
+        restored = true;
+        return { json: { accessToken: "a1", refreshToken: "r1", user: admin, organization } };
+      }
+      const reply = held[request.path];
+      if (!reply) return { json: {} };
+      gates.get(request.path)?.();
+      return new Promise<Reply>((ok) => release.set(request.path, () => ok(reply)));
+    });
+    renderSession();
+    await waitFor(() => expect(auth.isAuthenticated).toBe(true));
+    return {
+      arrived: (path: string) => arrived.get(path) as Promise<void>,
+      release: (path: string) => release.get(path)?.(),
+    };
+  }
+  const logouts = () => testBackend.server.requests.filter((r) => r.path === "/auth/logout");
+
+  it("logout clears the screen at once and revokes the session in the background", async () => {
+    const backend = await signedInA({ "/auth/logout": { json: {} } });
+    await act(() => auth.logout());
+    expect(auth.isAuthenticated).toBe(false);
+    expect(storage.loadString(StorageKeys.refreshToken)).toBeNull();
+    await backend.arrived("/auth/logout");
+    expect(logouts().map((r) => r.body)).toEqual([{ refreshToken: "r1" }]);
+    backend.release("/auth/logout");
+  });
+
+  it("a 401 of a request sent before a voluntary logout shows no alert and renews nothing", async () => {
+    const backend = await signedInA({ "/x": { status: 401, json: { error: "expired" } } });
+    const poll = api.get("/x");
+    await backend.arrived("/x");
+    await act(() => auth.logout());
+    backend.release("/x");
+    expect((await act(() => poll)).status).toBe(401);
+    expect(getCurrent()).toBeNull();
+    expect(testBackend.server.requests.filter((r) => r.path === "/auth/refresh")).toHaveLength(1);
+  });
+
+  it("A's late refresh after A's logout and B's sign-in leaves B signed in", async () => {
+    const backend = await signedInA({
+      "/x": { status: 401, json: { error: "expired" } },
+      "/auth/refresh": { json: { accessToken: "a-late", refreshToken: "r-late", organization } },
+    });
+    const poll = api.get("/x");
+    await backend.arrived("/x");
+    backend.release("/x");
+    await backend.arrived("/auth/refresh");
+    await act(() => auth.logout());
+    act(() =>
+      storeSignIn({
+        accessToken: "a-B",
+        refreshToken: "r-B",
+        user: { ...admin, role: "STAFF", id: "usr_B" },
+      }),
+    );
+    backend.release("/auth/refresh");
+
+    expect((await act(() => poll)).status).toBe(401);
+    expect([storage.loadString(StorageKeys.authToken), storage.loadString(StorageKeys.refreshToken)]).toEqual(
+      ["a-B", "r-B"],
+    );
+    expect(auth.isAuthenticated).toBe(true);
+    expect(auth.currentUser?.id).toBe("usr_B");
+    expect(getCurrent()).toBeNull();
+    await waitFor(() => expect(logouts().map((r) => r.body)).toEqual([{ refreshToken: "r1" }]));
   });
 });
 
@@ -246,6 +326,9 @@ describe("token refresh by the client", () => {
       buttons: [{ text: "OK" }],
     });
     expect(storage.loadString(StorageKeys.refreshToken)).toBeNull();
-    expect(testBackend.server.requests.filter((r) => r.path === "/auth/logout")).toHaveLength(1);
+    // The back-end is told in the background.
+    await waitFor(() =>
+      expect(testBackend.server.requests.filter((r) => r.path === "/auth/logout")).toHaveLength(1),
+    );
   });
 });

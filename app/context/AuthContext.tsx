@@ -22,7 +22,7 @@ import {
   type TokenPair,
   type User,
 } from "@/models/auth";
-import { setAuthHandlers } from "@/services/api/api";
+import { forgetSession, setAuthHandlers } from "@/services/api/api";
 import { authService } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
@@ -32,6 +32,7 @@ import {
   emailValidationError,
   parseOrganization,
   parseUser,
+  storedAccessToken,
   storedRefreshToken,
   storeOrganization,
   storeRestoredSession,
@@ -62,30 +63,26 @@ export interface AuthContextValue {
 
 const AuthContext = createContext<AuthContextValue | null>(null);
 
-/** Set while a logout runs: a call made meanwhile is dropped. */
-let logoutRunning = false;
-
-/** Ends the session: tells the back-end (ignoring any failure), clears the stored session. */
+/**
+ * Ends the session at once: the client forgets it (so nothing still on its way for it can renew or
+ * store it), the stored session is cleared, and the back-end is told in the background with the
+ * refresh token of the session that ended, whatever it answers. A second call finds no session
+ * left: it tells the back-end nothing and shows no alert.
+ */
 export async function logout(options: LogoutOptions = {}): Promise<void> {
-  if (logoutRunning) return;
-  logoutRunning = true;
-  try {
-    const refreshToken = storedRefreshToken();
-    if (refreshToken) {
-      try {
-        await authService.logoutSession(refreshToken);
-      } catch {
-        // the local session ends whatever the back-end answers
-      }
-    }
-    clearSession();
-    if (options.reason === "sessionExpired") {
-      Alert.alert(translate("common:sessionExpiredTitle"), translate("common:sessionExpiredMessage"), [
-        { text: "OK" },
-      ]);
-    }
-  } finally {
-    logoutRunning = false;
+  const refreshToken = storedRefreshToken();
+  const hadSession = refreshToken !== null || storedAccessToken() !== null;
+  forgetSession();
+  clearSession();
+  if (refreshToken) {
+    authService.logoutSession(refreshToken).catch(() => {
+      // the local session has ended whatever the back-end answers
+    });
+  }
+  if (options.reason === "sessionExpired" && hadSession) {
+    Alert.alert(translate("common:sessionExpiredTitle"), translate("common:sessionExpiredMessage"), [
+      { text: "OK" },
+    ]);
   }
 }
 

@@ -75,6 +75,10 @@ export function clearSession(): void {
   saveString(StorageKeys.posActiveStore, "");
 }
 
+export function storedAccessToken(): string | null {
+  return loadString(StorageKeys.authToken) || null;
+}
+
 export function storedRefreshToken(): string | null {
   return loadString(StorageKeys.refreshToken) || null;
 }

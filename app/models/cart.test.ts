@@ -6,6 +6,7 @@ import {
   articleCountText,
   type CartLine,
   type CartOption,
+  cartAfterSending,
   cartTotal,
   confirmPicker,
   displayedGroups,
@@ -130,6 +131,21 @@ describe("cart lines", () => {
     expect(cart).toEqual([]);
     expect(lineKeyOf("x", [])).toBe("x");
     expect([articleCountText(1), articleCountText(2)]).toEqual(["1 article", "2 articles"]);
+  });
+
+  it("after an append keeps only what was tapped while it was sent", () => {
+    const sent = addToCart(addToCart([], crepe), item("i2", "Coca", 3000));
+    // Tapped meanwhile: one more crêpe, a crêpe with an option and a third article.
+    let now = addToCart(addToCart(sent, crepe), crepe, [chosen("A")]);
+    now = addToCart(now, item("i3", "Thé", 2000));
+    expect(cartAfterSending(now, sent).map((l) => [l.lineKey, l.quantity])).toEqual([
+      ["i1", 1],
+      ["i1|A", 1],
+      ["i3", 1],
+    ]);
+    // Lowered or emptied meanwhile: nothing comes back.
+    expect(cartAfterSending(removeOneFromCart(sent, "i1"), sent)).toEqual([]);
+    expect(cartAfterSending([], sent)).toEqual([]);
   });
 });
 

@@ -82,6 +82,20 @@ export function removeOneFromCart(cart: readonly CartLine[], lineKey: string): C
   return out;
 }
 
+/**
+ * The cart once `sent` has been appended to an order: each sent line gives up the quantity that was
+ * sent, so what was tapped while the request ran stays for the next press.
+ */
+export function cartAfterSending(cart: readonly CartLine[], sent: readonly CartLine[]): CartLine[] {
+  const sentOf = new Map(sent.map((line) => [line.lineKey, line.quantity]));
+  const out: CartLine[] = [];
+  for (const line of cart) {
+    const left = line.quantity - (sentOf.get(line.lineKey) ?? 0);
+    if (left > 0) out.push(left === line.quantity ? line : { ...line, quantity: left });
+  }
+  return out;
+}
+
 export function cartTotal(cart: readonly CartLine[]): number {
   return cart.reduce((sum, line) => sum + line.price * line.quantity, 0);
 }

@@ -231,10 +231,12 @@ describe("profile screen", () => {
 
   it("returns to sign-in with the alert when the session can no longer be renewed", async () => {
     await openProfile();
+    // The profile read at the opening has answered: only the press below meets the 401.
+    const refresh = await screen.findByText("Refresh profile");
     overrides["GET /auth/profile"] = { status: 401, json: { error: "Session expirée — reconnectez-vous" } };
     overrides["POST /auth/refresh"] = { status: 401, json: { error: "Session expirée — reconnectez-vous" } };
     overrides["POST /auth/logout"] = { json: {} };
-    fireEvent.click(await screen.findByText("Refresh profile"));
+    fireEvent.click(refresh);
 
     await screen.findByText("Crêperie du Port — connexion");
     expect(getCurrent()).toMatchObject({

@@ -169,4 +169,91 @@ describe("session in the browser", () => {
     await page.getByTestId("login-submit").click();
     await profileShows(page, DEMO.staff.fullName);
   });
+
+  it("A's refresh answered after A's logout and B's PIN sign-in leaves B signed in, with no alert", async () => {
+    const page = await freshStart();
+    await signInByEmail(page, DEMO.staff);
+    await profileShows(page, DEMO.staff.fullName);
+    const stored = () =>
+      page.evaluate(() => ({
+        access: localStorage.getItem("AuthProvider.authToken"),
+        refresh: localStorage.getItem("AuthProvider.refreshToken"),
+      }));
+    const tokensA = await stored();
+    // Every session request the page has seen end, with its status (0: no answer): the listener
+    // is added after the client's own, so it runs once the client has handled the answer.
+    await page.evaluate(() => {
+      window.__ended = [];
+      const send = XMLHttpRequest.prototype.send;
+      XMLHttpRequest.prototype.send = function (...args) {
+        const path = String(this.__url ?? "").replace(/^.*\/api/, "");
+        if (path === "/auth/refresh" || path === "/auth/logout")
+          this.addEventListener("loadend", () => window.__ended.push([path, this.status]));
+        return send.apply(this, args);
+      };
+      const open = XMLHttpRequest.prototype.open;
+      XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+        this.__url = url;
+        return open.call(this, method, url, ...rest);
+      };
+    });
+
+    // A's refresh reaches the back-end, which renews A's pair; its answer is held back.
+    let deliverRefresh;
+    let renewedA;
+    const refreshAnswered = new Promise((resolve) => (deliverRefresh = resolve));
+    const refreshRenewedA = new Promise((resolve) => (renewedA = resolve));
+    await page.route("**/api/auth/refresh", async (route) => {
+      const answer = await route.fetch();
+      renewedA(answer.status());
+      await refreshAnswered;
+      await route.fulfill({ response: answer });
+    });
+    // A's logout is held back too: the sign-in shows without waiting for it.
+    const logouts = [];
+    let deliverLogout;
+    const logoutAnswered = new Promise((resolve) => (deliverLogout = resolve));
+    await page.route("**/api/auth/logout", async (route) => {
+      logouts.push(route.request().postDataJSON());
+      await logoutAnswered;
+      await route.continue();
+    });
+
+    await backend.control("POST", "/__test/tokens/expire", { email: DEMO.staff.email });
+    const refreshSent = page.waitForRequest("**/api/auth/refresh");
+    await page.getByText("Refresh profile", { exact: true }).click();
+    await refreshSent;
+    await page.getByTestId("profile-logout").click();
+    await page.getByText(/— connexion$/).waitFor(WAIT);
+    assert.deepEqual(await page.evaluate(() => window.__ended), [], "the sign-in shows before any answer");
+    await page.getByText("PIN login").click();
+    await page.getByTestId("login-pin").fill(DEMO.admin.pin);
+    await page.getByTestId("login-submit").click();
+    await page.getByText("Choisir un magasin").waitFor(WAIT);
+    const tokensB = await stored();
+    assert.notEqual(tokensB.refresh, tokensA.refresh);
+
+    assert.equal(await refreshRenewedA, 200, "the back-end renewed A's pair before A's logout");
+    deliverLogout();
+    deliverRefresh();
+    await page.waitForFunction(() => window.__ended.some(([path]) => path === "/auth/refresh"), null, WAIT);
+    await page.unrouteAll({ behavior: "wait" });
+    const ended = await page.evaluate(() => window.__ended);
+    // B signs in within the client's 10 s time-out, so the page really receives A's late answer.
+    assert.deepEqual(
+      ended.filter(([path]) => path === "/auth/refresh"),
+      [["/auth/refresh", 200]],
+    );
+
+    assert.deepEqual(await stored(), tokensB);
+    assert.deepEqual(logouts, [{ refreshToken: tokensA.refresh }]);
+    assert.equal(await page.getByRole("alert").count(), 0);
+    await page.getByText("Choisir un magasin").waitFor(WAIT);
+    const renewed = await fetch(`${backend.apiUrl}/auth/refresh`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ refreshToken: tokensB.refresh }),
+    });
+    assert.equal(renewed.status, 200, "B's refresh token is still valid");
+  });
 });

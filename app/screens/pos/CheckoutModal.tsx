@@ -134,16 +134,21 @@ export function CheckoutModal(props: {
     props.onSaleFinished(order);
   });
 
+  // The sale is finished once, whatever answer or key comes after.
+  const finished = useRef(false);
+  const [stepBusy, setStepBusy] = useState(false);
   const finishAutoStep = () => {
-    if (!autoStep) return;
+    if (!autoStep || finished.current) return;
+    finished.current = true;
     requestPrint(autoStep.order, PRINT_REQUESTS.paidSale);
     props.onSaleFinished(autoStep.order);
   };
 
-  // While the order is being sent, neither "✕" nor Escape closes the sheet.
+  // While the order, the gift or the points are being sent, neither "✕" nor Escape closes the sheet.
   // At the loyalty step the sale exists: closing acts as "Ignorer".
+  const closeDisabled = submit.busy || stepBusy;
   const close = () => {
-    if (submit.busy) return;
+    if (closeDisabled) return;
     if (step === "loyalty") finishAutoStep();
     else props.onClose();
   };
@@ -163,7 +168,7 @@ export function CheckoutModal(props: {
     <Sheet
       title={STEP_TITLES[step]}
       onClose={close}
-      closeDisabled={submit.busy}
+      closeDisabled={closeDisabled}
       testID="checkout"
       footer={
         step === "loyalty" ? undefined : (
@@ -183,6 +188,7 @@ export function CheckoutModal(props: {
           typedName={state.customerName}
           organisationThreshold={config?.rewardThreshold}
           onFinish={finishAutoStep}
+          onBusy={setStepBusy}
         />
       ) : (
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">

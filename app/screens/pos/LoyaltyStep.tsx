@@ -17,6 +17,7 @@ import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useKeptCaret } from "@/utils/keptCaret";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -30,8 +31,10 @@ export function LoyaltyStep(props: {
   typedName: string;
   organisationThreshold: number | null | undefined;
   onFinish: () => void;
+  /** Told while "Valider le cadeau" or "Confirmer les points" runs. */
+  onBusy?: (busy: boolean) => void;
 }) {
-  const { order, phone, typedName, onFinish } = props;
+  const { order, phone, typedName, onFinish, onBusy } = props;
   const lookup = useLoad<FindOrCreateResult | null>(
     () => {
       const fullName = typedName.trim();
@@ -80,11 +83,14 @@ export function LoyaltyStep(props: {
     onFinish();
   });
 
+  const sending = gift.busy || confirm.busy;
+  useEffect(() => onBusy?.(sending), [onBusy, sending]);
+
   const name = card ? loyaltyDisplayName(typedName, card) : "";
   return (
     <View style={styles.step} testID="loyalty-step">
       <Text style={styles.reference}>{`Commande ${order.reference}`}</Text>
-      {lookup.loading || failed || !card || gift.busy || confirm.busy ? (
+      {lookup.loading || failed || !card || sending ? (
         <ActivityIndicator color={POS_COLORS.brand} />
       ) : (
         <View style={styles.block}>
@@ -145,6 +151,7 @@ export function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
+  const caret = useKeptCaret();
   const search = useAction(async () => {
     const code = lookupCode(props.code);
     if (!code) return;
@@ -174,8 +181,12 @@ export function LoyaltyCardField(props: {
       <View style={styles.codeRow}>
         <TextInput
           style={[sheetStyles.input, styles.flex]}
+          ref={caret.ref}
           value={props.code}
-          onChangeText={(text) => props.onCode(text.toUpperCase())}
+          onChangeText={(text) => {
+            caret.typed(text, text.toUpperCase());
+            props.onCode(text.toUpperCase());
+          }}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"

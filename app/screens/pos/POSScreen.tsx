@@ -21,6 +21,7 @@ import {
   articleCountText,
   type CartLine,
   type CartOption,
+  cartAfterSending,
   cartTotal,
   formatMoney,
   GRID,
@@ -111,16 +112,37 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       enabled: pickerOpen && !!storeId,
     },
   );
-  const loadTarget = useAction(async (orderId: string, failure: string) => {
+  // Each change of the target (a row, a routed order, "Quitter") and each emptying of the cart
+  // takes a new number: an answer sent before it leaves the target or the cart alone.
+  const targetEpoch = useRef(0);
+  const cartEpoch = useRef(0);
+  const emptyCart = () => {
+    cartEpoch.current++;
+    setCart([]);
+  };
+  const dropTarget = () => {
+    targetEpoch.current++;
+    setTarget(null);
+  };
+  // The latest order chosen wins; a failed load leaves the till without a target.
+  const loadTarget = async (orderId: string, failure: string) => {
+    const mine = ++targetEpoch.current;
+    let order: Order;
     try {
-      setTarget(await getOrder(orderId));
+      order = await getOrder(orderId);
     } catch {
+      if (mine !== targetEpoch.current) return;
+      setTarget(null);
       Alert.alert("Erreur", failure);
+      return;
     }
-  });
+    if (mine === targetEpoch.current) setTarget(order);
+  };
   const append = useAction(async () => {
     if (!target || cart.length === 0) return;
     const lines = cart;
+    const sentTarget = targetEpoch.current;
+    const sentCart = cartEpoch.current;
     let answered: Order;
     let before: Order;
     try {
@@ -131,8 +153,9 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       Alert.alert("Erreur", errorText(error, "Impossible d'ajouter les articles à la commande"));
       return;
     }
-    setTarget(answered);
-    setCart([]);
+    // The till stays on the order, unless it was left meanwhile; what was tapped meanwhile stays.
+    if (sentTarget === targetEpoch.current) setTarget(answered);
+    if (sentCart === cartEpoch.current) setCart((current) => cartAfterSending(current, lines));
     requestPrint(
       { ...answered, items: kitchenLinesOfAppend(before, answered) },
       { printKitchen: true, printReceipt: false },
@@ -152,7 +175,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     }
     if (routed === lastRouted.current) return;
     lastRouted.current = routed;
-    void loadTarget.run(routed, "Impossible de charger la commande sélectionnée");
+    void loadTarget(routed, "Impossible de charger la commande sélectionnée");
     onTargetHandled?.();
   }, [routed]);
 
@@ -186,7 +209,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           {cart.length > 0 ? (
             <HeaderButton
               label="Vider"
-              onPress={() => setCart([])}
+              onPress={emptyCart}
               style={styles.clear}
               textStyle={styles.clearText}
             />
@@ -238,8 +261,8 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           <Pressable
             accessibilityRole="button"
             onPress={() => {
-              setTarget(null);
-              setCart([]);
+              dropTarget();
+              emptyCart();
             }}
             style={styles.targetLeave}
           >
@@ -397,7 +420,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
                   accessibilityRole="button"
                   onPress={() => {
                     setPickerOpen(false);
-                    void loadTarget.run(row.id, "Impossible de charger cette commande");
+                    void loadTarget(row.id, "Impossible de charger cette commande");
                   }}
                   style={styles.pickerRow}
                 >
@@ -423,7 +446,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           onClose={() => setSheet(null)}
           onSaleFinished={(order) => {
             setSheet(null);
-            setCart([]);
+            emptyCart();
             setConfirmed(order);
           }}
         />

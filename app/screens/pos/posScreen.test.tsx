@@ -431,6 +431,42 @@ describe("checkout", () => {
     expect(screen.getByTestId("sale-confirm")).toBeTruthy();
   });
 
+  it.each([
+    { button: "Valider le cadeau", stamps: 10, path: "/loyalty/cards/k1/rewards/validate" },
+    { button: "Confirmer les points", stamps: 3, path: "/loyalty/cards/k1/purchases" },
+  ])("automatic loyalty: ✕ and Escape wait while $button runs; the sale finishes once", async (c) => {
+    session.loyaltyAutoEnabled = true;
+    const card = { id: "k1", cardCode: "KR-ABC", status: "ASSIGNED", currentStampCount: c.stamps };
+    let answer: (reply: Reply) => void = () => {};
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (method === "post" && path === "/orders") return ok(ORDER);
+      if (path === "/loyalty/cards/find-or-create") return result({ card, created: false });
+      if (path === c.path) return new Promise((resolve) => (answer = resolve)) as unknown as Reply;
+      return ok(null);
+    };
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    const step = within(await screen.findByTestId("loyalty-step"));
+    await act(async () => fireEvent.click(step.getByText(c.button)));
+    const close = screen.getByLabelText("Fermer la fenêtre");
+    expect(close.getAttribute("aria-disabled")).toBe("true");
+    await act(async () => fireEvent.click(close));
+    await act(async () => fireEvent.keyDown(document, { key: "Escape" }));
+    expect(screen.getByTestId("loyalty-step")).toBeTruthy();
+    expect(printed.calls).toEqual([]);
+
+    await act(async () => answer(result(card)));
+    await waitFor(() => expect(screen.queryByTestId("checkout")).toBeNull());
+    expect(printed.calls).toHaveLength(1);
+    expect(screen.getAllByTestId("sale-confirm")).toHaveLength(1);
+    await tap("Coca 33 cl");
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+  });
+
   it("manual card: the gift chosen before the sale is validated only once the order exists, then one purchase", async () => {
     const card = {
       id: "k2",
@@ -592,6 +628,117 @@ describe("checkout", () => {
     );
     expect(requests.filter((r) => r.path === "/orders/gone")).toHaveLength(1);
     expect(handled).toHaveBeenCalledTimes(1);
+  });
+
+  describe("adding to an open order, with answers held back", () => {
+    const openOrder = (id: string, reference: string) => ({
+      id,
+      reference,
+      customerName: "Table 3",
+      total: 3000,
+      status: "PENDING",
+      items: [],
+    });
+    let held: Map<string, (reply: Reply) => void>;
+    /** Answers `path` only when the test releases it. */
+    const holdBack = (path: string) =>
+      new Promise<Reply>((resolve) => held.set(path, resolve)) as unknown as Reply;
+    const release = (path: string, reply: Reply) =>
+      act(async () => {
+        held.get(path)?.(reply);
+        held.delete(path);
+      });
+    const banner = () => screen.queryByTestId("append-banner")?.textContent ?? null;
+
+    beforeEach(() => {
+      held = new Map();
+      route = (method, path) => {
+        if (path === "/stores/s1/menu") return ok(MENU);
+        if (path === "/tables/open-orders") return ok([openOrder("o7", "CMD-0007")]);
+        if (method === "get" && path.startsWith("/orders/")) return holdBack(path);
+        if (method === "post" && path === "/orders/o7/items") return holdBack(path);
+        return ok(null);
+      };
+    });
+
+    function renderRouted(targetOrderId?: string) {
+      return (
+        <PosProvider>
+          <POSScreen targetOrderId={targetOrderId} />
+          <AlertHost />
+        </PosProvider>
+      );
+    }
+
+    async function targetO7() {
+      const view = render(renderRouted("o7"));
+      await screen.findByText("Complète");
+      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
+      expect(banner()).toContain("CMD-0007");
+      return view;
+    }
+
+    /** Sends a cart of one "Fromage" and holds its answer: the re-read, then the append itself. */
+    async function appendHeld() {
+      await tap("Fromage");
+      await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
+      expect(held.has("/orders/o7/items")).toBe(true);
+    }
+
+    it("keeps for the next press what was tapped while the append ran", async () => {
+      await targetO7();
+      await appendHeld();
+      await tap("Fromage");
+      await tap("Coca 33 cl");
+      await release("/orders/o7/items", ok(openOrder("o7", "CMD-0007")));
+      act(() => dismissAlert());
+      expect(cartBar().getByText("1× Fromage")).toBeTruthy();
+      expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+      expect(banner()).toContain("CMD-0007");
+      await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
+      const sent = requests.filter((r) => r.path === "/orders/o7/items");
+      expect(
+        sent.map((r) => (r.arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)),
+      ).toEqual([["i-fro"], ["i-fro", "i-coca"]]);
+    });
+
+    it("'Quitter' pressed while the append runs stays quit", async () => {
+      await targetO7();
+      await appendHeld();
+      await tap("Quitter");
+      await release("/orders/o7/items", ok(openOrder("o7", "CMD-0007")));
+      expect(getCurrent()?.title).toBe("Articles ajoutés");
+      act(() => dismissAlert());
+      expect(banner()).toBeNull();
+      expect(screen.queryByTestId("cart-bar")).toBeNull();
+      expect(screen.getByText("🧾 Commande")).toBeTruthy();
+    });
+
+    it("a routed order that fails to load leaves the till without the previous target", async () => {
+      const view = await targetO7();
+      view.rerender(renderRouted("o9"));
+      await release("/orders/o9", refused("Commande introuvable", 404));
+      expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée");
+      act(() => dismissAlert());
+      expect(banner()).toBeNull();
+    });
+
+    it("a routed order arriving while a picked row loads wins, whichever answers first", async () => {
+      const view = render(renderRouted());
+      await screen.findByText("Complète");
+      await tap("🧾 Commande");
+      const picker = within(await screen.findByTestId("open-orders"));
+      await act(async () =>
+        fireEvent.click(await picker.findByText(/^CMD-0007 — Table 3/, { normalizer: (text) => text })),
+      );
+      view.rerender(renderRouted("o8"));
+      expect(held.has("/orders/o8")).toBe(true);
+      await release("/orders/o8", ok(openOrder("o8", "CMD-0008")));
+      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
+      expect(banner()).toContain("CMD-0008");
+    });
   });
 
   it("a failed creation keeps the sheet; the retry sends the same key; ✕ and Escape wait for the answer", async () => {

@@ -2,7 +2,13 @@ import * as apisauce from "apisauce";
 import type { AxiosAdapter } from "axios";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClient, getApiErrorMessage, type HttpEngine, LARGE_ANSWER, unwrap } from "./api";
-import { type RecordedRequest, startTestServer, type TestServer, unusedBaseURL } from "./testing/httpServer";
+import {
+  type RecordedRequest,
+  type Reply,
+  startTestServer,
+  type TestServer,
+  unusedBaseURL,
+} from "./testing/httpServer";
 
 let server: TestServer;
 
@@ -140,6 +146,69 @@ describe("shared refresh", () => {
     await client.get("/x");
     expect(server.requests.map((r) => r.path)).toEqual(["/x"]);
     expect(onUnauthorized).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a refresh belongs to the session it began in", () => {
+  /** The back-end holds each refresh until the test answers it; every other path answers 401. */
+  function heldRefresh() {
+    let answer: (reply: Reply) => void = () => {};
+    let arrived: () => void = () => {};
+    const refreshArrived = new Promise<void>((resolve) => (arrived = resolve));
+    server.setHandler((request) => {
+      if (request.path !== "/auth/refresh") return { status: 401, json: { error: "expired" } };
+      arrived();
+      return new Promise<Reply>((resolve) => (answer = resolve));
+    });
+    return { refreshArrived, answer: (reply: Reply) => answer(reply) };
+  }
+
+  it.each([
+    ["new tokens", { json: { accessToken: "a-late", refreshToken: "r-late" } }],
+    ["a refusal", { status: 401, json: { error: "Session expirée" } }],
+  ])("drops a late refresh answering %s after a logout and another sign-in", async (_case, late) => {
+    const refresh = heldRefresh();
+    const { client, onTokensRefreshed, onUnauthorized } = clientWithTokens();
+    const waiting = client.get("/a");
+    await refresh.refreshArrived;
+
+    client.forgetSession();
+    const signedInB = { onTokensRefreshed: vi.fn(), onUnauthorized: vi.fn() };
+    client.setAuthHandlers({ accessToken: "a-B", refreshToken: "r-B", ...signedInB });
+    refresh.answer(late);
+
+    expect((await waiting).status).toBe(401);
+    for (const handler of [onTokensRefreshed, onUnauthorized, ...Object.values(signedInB)])
+      expect(handler).not.toHaveBeenCalled();
+    server.setHandler(() => ({ json: {} }));
+    await client.get("/b");
+    expect(bearer(server.requests.at(-1) as RecordedRequest)).toBe("Bearer a-B");
+  });
+
+  it("a 401 of a request sent before the logout renews nothing and ends nothing", async () => {
+    heldRefresh();
+    const { client, onUnauthorized } = clientWithTokens();
+    const inFlight = client.get("/a");
+    client.forgetSession();
+    expect((await inFlight).status).toBe(401);
+    expect(server.requests.map((r) => r.path)).toEqual(["/a"]);
+    expect(onUnauthorized).not.toHaveBeenCalled();
+  });
+
+  it("a 401 of the new session starts its own refresh while the ended session's one is still out", async () => {
+    const refresh = heldRefresh();
+    const { client } = clientWithTokens();
+    void client.get("/a");
+    await refresh.refreshArrived;
+    client.forgetSession();
+    client.setAuthHandlers({ accessToken: "a-B", refreshToken: "r-B" });
+    void client.get("/b");
+    await vi.waitFor(() =>
+      expect(server.requests.filter((r) => r.path === "/auth/refresh").map((r) => r.body)).toEqual([
+        { refreshToken: "old-refresh" },
+        { refreshToken: "r-B" },
+      ]),
+    );
   });
 });
 

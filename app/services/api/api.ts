@@ -92,7 +92,14 @@ export class ApiClient {
   private accessToken: string | null = null;
   private refreshToken: string | null = null;
   private handlers: AuthHandlers = {};
-  private refreshInFlight: Promise<boolean> | null = null;
+  /**
+   * The session the held pair belongs to: a new number when a session begins or ends (a pair held
+   * after none, none after a pair), never at a renewal. A request, and a refresh, belong to the
+   * session they were sent in: once it is over, their 401 renews nothing and their answer stores
+   * nothing.
+   */
+  private session = 0;
+  private refreshInFlight: { session: number; attempt: Promise<boolean> } | null = null;
 
   constructor(config: ApiClientConfig) {
     this.config = config;
@@ -138,8 +145,20 @@ export class ApiClient {
   /** Replaces the handlers and the token pair held in memory (an absent token becomes null). */
   setAuthHandlers(handlers: AuthHandlers): void {
     this.handlers = handlers;
-    this.accessToken = handlers.accessToken ?? null;
-    this.refreshToken = handlers.refreshToken ?? null;
+    this.holdPair(handlers.accessToken ?? null, handlers.refreshToken ?? null);
+  }
+
+  /** Ends the session held, at once: the pair is forgotten and nothing sent in it renews or stores. */
+  forgetSession(): void {
+    this.holdPair(null, null);
+  }
+
+  private holdPair(accessToken: string | null, refreshToken: string | null): void {
+    const held = this.accessToken !== null || this.refreshToken !== null;
+    const next = accessToken !== null || refreshToken !== null;
+    if (held !== next) this.session++;
+    this.accessToken = accessToken;
+    this.refreshToken = refreshToken;
   }
 
   get<T = unknown>(path: string, query?: object, options?: RequestOptions): Promise<ApiResponse<T>> {
@@ -172,9 +191,11 @@ export class ApiClient {
     const headers: Record<string, string> = { ...((rest.headers as Record<string, string>) ?? {}) };
     if (this.accessToken) headers.Authorization = `Bearer ${this.accessToken}`;
     const config: AxiosRequestConfig = { ...rest, headers };
+    const session = this.session;
 
     const response = await this.send<T>(method, path, arg, config);
-    if (response.status === 401 && !skipAuthRefresh && retryOnUnauthorized) {
+    // A 401 of a session that has ended since (a logout, another sign-in) is returned as is.
+    if (response.status === 401 && !skipAuthRefresh && retryOnUnauthorized && session === this.session) {
       const refreshed = await this.runTokenRefresh();
       if (refreshed) {
         return this.request<T>(method, path, arg, { ...options, retryOnUnauthorized: false });
@@ -202,21 +223,28 @@ export class ApiClient {
     return response;
   }
 
-  /** The shared refresh: at most one in flight; every 401 that arrives meanwhile waits on it. */
+  /**
+   * The shared refresh: at most one in flight for the session held; every 401 of that session that
+   * arrives meanwhile waits on it.
+   */
   runTokenRefresh(): Promise<boolean> {
-    if (this.refreshInFlight) return this.refreshInFlight;
-    const attempt = this.refreshOnce().finally(() => {
-      this.refreshInFlight = null;
+    if (this.refreshInFlight?.session === this.session) return this.refreshInFlight.attempt;
+    const entry = { session: this.session, attempt: Promise.resolve(false) };
+    entry.attempt = this.refreshOnce().finally(() => {
+      if (this.refreshInFlight === entry) this.refreshInFlight = null;
     });
-    this.refreshInFlight = attempt;
-    return attempt;
+    this.refreshInFlight = entry;
+    return entry.attempt;
   }
 
   private async refreshOnce(): Promise<boolean> {
     const held = this.refreshToken;
     if (!held) return this.endSession();
+    const session = this.session;
     // The plain instance: no bearer header and no refresh of its own on 401.
     const answer = await this.send<unknown>("post", "/auth/refresh", { refreshToken: held }, {});
+    // Its session ended while it ran: its outcome, new tokens or a refusal, belongs to nobody.
+    if (session !== this.session) return false;
     if (!answer.ok || !isRecord(answer.data)) return this.endSession();
     const body = answer.data;
     if (!nonEmptyString(body.accessToken) || !nonEmptyString(body.refreshToken)) return this.endSession();
@@ -233,8 +261,7 @@ export class ApiClient {
   }
 
   private endSession(): false {
-    this.accessToken = null;
-    this.refreshToken = null;
+    this.forgetSession();
     try {
       this.handlers.onUnauthorized?.();
     } catch (error) {
@@ -287,6 +314,11 @@ export function apiPath(parts: TemplateStringsArray, ...values: readonly (string
 
 export function setAuthHandlers(handlers: AuthHandlers): void {
   api.setAuthHandlers(handlers);
+}
+
+/** The page's client forgets its session at once (logout). */
+export function forgetSession(): void {
+  api.forgetSession();
 }
 
 export const UNKNOWN_ERROR_TEXT = "Unknown error";
