@@ -1,3 +1,4 @@
 export { type ActionState, useAction } from "./useAction";
 export { type LoadOptions, type LoadState, useLoad } from "./useLoad";
+export { useShiftLetGo } from "./useShiftLetGo";
 export { useStoreHasTables } from "./useStoreHasTables";

@@ -72,7 +72,13 @@ export function LoyaltyScreen() {
         <NewCardTab k={k} refresh={refresh} onCreated={showCreated} />
       </View>
       <View style={tab === "achat" ? null : styles.hidden}>
-        <PurchaseTab key={purchaseRound} k={k} selection={selection} onSelection={setSelection} refresh={refresh} />
+        <PurchaseTab
+          key={purchaseRound}
+          k={k}
+          selection={selection}
+          onSelection={setSelection}
+          refresh={refresh}
+        />
       </View>
       <View style={tab === "cartes" ? null : styles.hidden}>
         <CardsTab k={k} list={list} query={query} onQuery={applyQuery} refresh={refresh} />

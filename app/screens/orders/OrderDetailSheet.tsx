@@ -35,6 +35,7 @@ import {
 } from "@/models/orderDetail";
 import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
 import { type Order, type OrderItem, type OrderStatus, PAYMENT_METHODS } from "@/models/sale";
+import { collectingTill } from "@/models/shift";
 import type { Table } from "@/models/tables";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Sheet } from "@/screens/pos/Sheet";
@@ -64,7 +65,7 @@ export interface OrderDetailSheetProps {
 
 export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheetProps) {
   const { currentUser, hasFeature } = useAuth();
-  const { activeStore } = usePos();
+  const { activeStore, activeShift, device } = usePos();
   const { config } = usePym();
   const running = sessionRunning(order);
   const cancelled = order.status === "CANCELLED";
@@ -113,7 +114,12 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
         onPress: () => {
           void change
             .run(
-              () => updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }),
+              () =>
+                updateOrderPayment(
+                  order.id,
+                  { paymentStatus: "PAID", paymentMethod: method },
+                  collectingTill(activeShift, device),
+                ),
               "Impossible de modifier le paiement",
             )
             .then((answered) => {

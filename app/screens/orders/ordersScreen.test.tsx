@@ -27,8 +27,14 @@ const STORES = [
   { id: "s1", name: "Port" },
   { id: "s2", name: "Gare" },
 ];
+const till = vi.hoisted(() => ({
+  shift: null as { id: string; status: string } | null,
+  device: null as { id: string; name: string } | null,
+}));
 vi.mock("@/context/PosContext", () => ({
   usePos: () => ({
+    activeShift: till.shift,
+    device: till.device,
     activeStore: STORES[0],
     accessibleStores: STORES,
     loadAccessibleStores: () => Promise.resolve(STORES),
@@ -75,6 +81,8 @@ beforeEach(() => {
   who.role = "ADMIN";
   who.billiard = false;
   who.loyaltyAuto = false;
+  till.shift = null;
+  till.device = null;
   for (const method of ["get", "post", "patch", "put", "delete"] as const) {
     vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
       const immediate = answer?.(method, path, arg);
@@ -239,7 +247,30 @@ describe("the order detail", () => {
     );
   });
 
+  it("names this till's open shift and device with a payment it collects, never with an undo", async () => {
+    till.shift = { id: "shf_b", status: "OPEN" };
+    till.device = { id: "dev_b", name: "Caisse iOS" };
+    const { view } = renderSheet(order("a"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    expect(patches()[0].arg).toEqual({
+      paymentStatus: "PAID",
+      paymentMethod: "CASH",
+      shiftId: "shf_b",
+      deviceId: "dev_b",
+    });
+    await act(async () => patches()[0].resolve(order("a", { paymentStatus: "PAID", paymentMethod: "CASH" })));
+    view.unmount();
+    till.shift = { id: "shf_b", status: "CLOSED" };
+    renderSheet(order("b"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Carte");
+    expect(patches()[1].arg).toEqual({ paymentStatus: "PAID", paymentMethod: "CARD" });
+  });
+
   it("undoes a payment after confirming, with no method and no print", async () => {
+    till.shift = { id: "shf_b", status: "OPEN" };
+    till.device = { id: "dev_b", name: "Caisse iOS" };
     renderSheet(order("a", { paymentStatus: "PAID", paymentMethod: "CASH" }));
     expect(screen.getByText("✓ Payée — appuyer pour annuler")).toBeTruthy();
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
