@@ -14,6 +14,7 @@ import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
+import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import {
@@ -66,6 +67,7 @@ export interface OrderDetailSheetProps {
 export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheetProps) {
   const { currentUser, hasFeature } = useAuth();
   const { activeStore, activeShift, device } = usePos();
+  const letShiftGo = useShiftLetGo();
   const { config } = usePym();
   const running = sessionRunning(order);
   const cancelled = order.status === "CANCELLED";
@@ -76,8 +78,9 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       const answered = await request();
       onUpdated(answered);
       return answered;
-    } catch {
-      Alert.alert("Erreur", failure);
+    } catch (error) {
+      // A payment refused because this till's shift is closed or another's: the till lets it go.
+      if (!letShiftGo(errorText(error, ""))) Alert.alert("Erreur", failure);
       return undefined;
     }
   });

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
 import type { Order } from "@/models/sale";
+import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { api } from "@/services/api/api";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear } from "@/utils/storage";
@@ -30,11 +31,19 @@ const STORES = [
 const till = vi.hoisted(() => ({
   shift: null as { id: string; status: string } | null,
   device: null as { id: string; name: string } | null,
+  setActiveShift(next: { id: string; status: string } | null) {
+    till.shift = next;
+  },
+  setDevice(next: { id: string; name: string } | null) {
+    till.device = next;
+  },
 }));
 vi.mock("@/context/PosContext", () => ({
   usePos: () => ({
     activeShift: till.shift,
     device: till.device,
+    setActiveShift: till.setActiveShift,
+    setDevice: till.setDevice,
     activeStore: STORES[0],
     accessibleStores: STORES,
     loadAccessibleStores: () => Promise.resolve(STORES),
@@ -266,6 +275,20 @@ describe("the order detail", () => {
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
     await pressAlertButton("Carte");
     expect(patches()[1].arg).toEqual({ paymentStatus: "PAID", paymentMethod: "CARD" });
+  });
+
+  it("lets go of this till's shift when the payment is refused as closed elsewhere", async () => {
+    till.shift = { id: "shf_b", status: "OPEN" };
+    till.device = { id: "dev_b", name: "Caisse iOS" };
+    const { updates } = renderSheet(order("a"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    const refusal = "La période de travail de cette caisse est fermée — rouvrez la caisse";
+    await act(async () => patches()[0].fail(refusal));
+    expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
+    expect(till.shift).toBeNull();
+    expect(till.device).toEqual({ id: "dev_b", name: "Caisse iOS" });
+    expect(updates).toEqual([]);
   });
 
   it("undoes a payment after confirming, with no method and no print", async () => {
