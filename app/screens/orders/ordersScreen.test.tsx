@@ -256,12 +256,18 @@ describe("the order detail", () => {
     );
   });
 
-  it("names this till's open shift and device with a payment it collects, never with an undo", async () => {
+  /** This till holds an open shift; the order is collected in cash from its detail. */
+  async function collectInCash() {
     till.shift = { id: "shf_b", status: "OPEN" };
     till.device = { id: "dev_b", name: "Caisse iOS" };
-    const { view } = renderSheet(order("a"));
+    const rendered = renderSheet(order("a"));
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
     await pressAlertButton("Espèces");
+    return rendered;
+  }
+
+  it("names this till's open shift and device with a payment it collects, never with an undo", async () => {
+    const { view } = await collectInCash();
     expect(patches()[0].arg).toEqual({
       paymentStatus: "PAID",
       paymentMethod: "CASH",
@@ -278,11 +284,7 @@ describe("the order detail", () => {
   });
 
   it("lets go of this till's shift when the payment is refused as closed elsewhere", async () => {
-    till.shift = { id: "shf_b", status: "OPEN" };
-    till.device = { id: "dev_b", name: "Caisse iOS" };
-    const { updates } = renderSheet(order("a"));
-    fireEvent.click(screen.getByTestId("order-pay-toggle"));
-    await pressAlertButton("Espèces");
+    const { updates } = await collectInCash();
     const refusal = "La période de travail de cette caisse est fermée — rouvrez la caisse";
     await act(async () => patches()[0].fail(refusal));
     expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
