@@ -1,7 +1,8 @@
 import { createContext, type ReactNode, useCallback, useContext, useEffect, useRef, useState } from "react";
 import type { Device } from "@/models/device";
-import { isOpenShift, type Shift } from "@/models/shift";
+import { isOpenShift, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
 import type { Store } from "@/models/store";
+import { errorText } from "@/services/api/api";
 import { getActiveShift, registerDevice } from "@/services/api/shiftService";
 import { getMyStores } from "@/services/api/storeService";
 import { loadString, parseRecord, StorageKeys, saveString } from "@/utils/storage";
@@ -23,6 +24,8 @@ export interface PosContextValue {
   initDevice: (storeId: string) => Promise<Device>;
   refreshActiveShift: (deviceId: string) => Promise<void>;
   loadAccessibleStores: () => Promise<Store[]>;
+  /** As `loadAccessibleStores`, but a failure reaches the caller (the store gate shows it). */
+  reloadAccessibleStores: () => Promise<Store[]>;
 }
 
 const PosContext = createContext<PosContextValue | null>(null);
@@ -103,15 +106,16 @@ export function PosProvider({ children }: { children: ReactNode }) {
     [setActiveShift],
   );
 
-  const loadAccessibleStores = useCallback(async () => {
-    try {
-      const stores = await getMyStores();
-      setAccessibleStores(stores);
-      return stores;
-    } catch {
-      return [];
-    }
+  const reloadAccessibleStores = useCallback(async () => {
+    const stores = await getMyStores();
+    setAccessibleStores(stores);
+    return stores;
   }, []);
+
+  const loadAccessibleStores = useCallback(
+    () => reloadAccessibleStores().catch((): Store[] => []),
+    [reloadAccessibleStores],
+  );
 
   // Once, right after the first render (`device` is still the restored one): ask the back-end
   // whether the restored shift is still open.
@@ -123,10 +127,15 @@ export function PosProvider({ children }: { children: ReactNode }) {
       setActiveShift(null);
       return;
     }
-    refreshActiveShift(device.id).catch(() => {
-      // unreachable back-end: keep the restored shift
+    refreshActiveShift(device.id).catch((error: unknown) => {
+      // A device the back-end does not know (another organisation, or its data reset) is dropped
+      // with its shift, so the next opening registers this machine again. An unreachable
+      // back-end keeps the restored shift.
+      if (errorText(error, "") !== UNKNOWN_DEVICE_TEXT) return;
+      setDevice(null);
+      setActiveShift(null);
     });
-  }, [device, refreshActiveShift, setActiveShift]);
+  }, [device, refreshActiveShift, setActiveShift, setDevice]);
 
   const value = useStableRecord<PosContextValue>({
     device,
@@ -141,6 +150,7 @@ export function PosProvider({ children }: { children: ReactNode }) {
     initDevice,
     refreshActiveShift,
     loadAccessibleStores,
+    reloadAccessibleStores,
   });
 
   return <PosContext.Provider value={value}>{children}</PosContext.Provider>;

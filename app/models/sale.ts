@@ -141,8 +141,12 @@ function customerPhoneOf(input: SaleInput): string {
   return fromCard || typed || "-";
 }
 
-function notesOf(input: SaleInput): string | undefined {
-  const parts = [(input.comment ?? "").trim(), input.giftValidated ? GIFT_NOTE : ""].filter((p) => p !== "");
+/** A sale's note: the trimmed comment and, once the gift was validated, the gift mark, joined by " | ". */
+export function saleNotes(
+  comment: string | undefined,
+  giftValidated: boolean | undefined,
+): string | undefined {
+  const parts = [(comment ?? "").trim(), giftValidated ? GIFT_NOTE : ""].filter((p) => p !== "");
   return parts.length > 0 ? parts.join(" | ") : undefined;
 }
 
@@ -164,7 +168,7 @@ export function buildCreateOrderBody(input: SaleInput): CreateOrderBody {
   body.customerName = (input.customerName ?? "").trim() || "Client";
   body.customerPhone = customerPhoneOf(input);
   body.total = total;
-  const notes = notesOf(input);
+  const notes = saleNotes(input.comment, input.giftValidated);
   if (notes !== undefined) body.notes = notes;
   const storeId = input.activeStoreId || input.defaultStoreId;
   if (storeId) body.storeId = storeId;

@@ -17,6 +17,8 @@ export interface Shift {
   openedAt: string;
   closedAt?: string;
   openedBy?: { id: string; fullName: string };
+  storeId?: string;
+  deviceId?: string;
   store?: { name: string };
   [key: string]: unknown;
 }
@@ -40,6 +42,59 @@ export interface CashMovement {
 
 export function isOpenShift(shift: Shift | null | undefined): shift is Shift {
   return !!shift && shift.status === "OPEN";
+}
+
+/** What a payment collected at this till names: its open shift and its device, when it holds both. */
+export interface CollectingTill {
+  shiftId: string;
+  deviceId: string;
+}
+
+export function collectingTill(
+  shift: Shift | null | undefined,
+  device: { id: string } | null | undefined,
+): CollectingTill | undefined {
+  return isOpenShift(shift) && device ? { shiftId: shift.id, deviceId: device.id } : undefined;
+}
+
+/** The back-end's answer for a device it does not know (another organisation, or data reset). */
+export const UNKNOWN_DEVICE_TEXT = "Caisse introuvable";
+
+/**
+ * The back-end's refusals that say the shift this till holds is no longer its own: closed
+ * elsewhere, another till's or another store's, or unknown to it (as is a device it does not know).
+ */
+const LOST_SHIFT_TEXTS = [
+  "Cette période de travail est déjà fermée",
+  "Cette période de travail est fermée",
+  "La période de travail de cette caisse est fermée",
+  "La période de travail appartient à un autre magasin",
+  "La période de travail n'appartient pas à cette caisse",
+  "Période de travail introuvable",
+  UNKNOWN_DEVICE_TEXT,
+];
+
+export function losesShift(refusal: string | null | undefined): boolean {
+  const text = (refusal ?? "").trim();
+  return text !== "" && LOST_SHIFT_TEXTS.some((known) => text.startsWith(known));
+}
+
+export const SHIFT_LET_GO_TITLE = "Période de travail libérée";
+
+/** The one alert that tells the cashier why the till let its shift go. */
+export function shiftLetGoMessage(refusal: string): string {
+  return `${refusal.trim()}\n\nCette caisse n'a plus de période de travail ouverte : ouvrez la caisse pour continuer.`;
+}
+
+/** The active store cannot change while this till holds an open shift. */
+export const STORE_LOCKED_BY_SHIFT = {
+  title: "Shift en cours",
+  message: "Fermez votre période de travail avant de changer de magasin.",
+};
+
+/** Whether choosing `storeId` is refused because this till's open shift belongs to another store. */
+export function storeLockedByShift(shift: Shift | null | undefined, storeId: string): boolean {
+  return isOpenShift(shift) && typeof shift.storeId === "string" && shift.storeId !== storeId;
 }
 
 /** Cash that should be in the drawer: float + cash sales + cash put in − cash taken out. */

@@ -6,6 +6,7 @@ import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
+import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import {
   type CashMovement,
@@ -59,6 +60,7 @@ function Row({ label, value, muted }: { label: string; value: string; muted?: bo
 /** End of service: the drawer is counted and the shift closed; the back-end works out the difference. */
 export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenProps) {
   const { activeShift, setActiveShift } = usePos();
+  const letShiftGo = useShiftLetGo();
   const { currentUser } = useAuth();
   const isAdmin = currentUser?.role === "ADMIN";
   const [countedText, setCountedText] = useState("");
@@ -96,7 +98,9 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       );
       onShiftClosed();
     } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse"));
+      // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever.
+      if (letShiftGo(errorText(error, ""))) onShiftClosed();
+      else Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse"));
     }
   });
 

@@ -6,9 +6,9 @@ import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
 import type { Device } from "@/models/device";
-import { isOpenShift, readAmount, type Shift } from "@/models/shift";
+import { isOpenShift, readAmount, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
 import { errorText } from "@/services/api/api";
-import { getActiveShift, listShifts, openShift } from "@/services/api/shiftService";
+import { getActiveShift, openShift } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 
@@ -25,7 +25,7 @@ function namesOpenShift(message: string): boolean {
 
 /** Stands in for the till until this till holds an open shift: adopts one, or opens one with a float. */
 export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
-  const { device, activeShift, activeStore, initDevice, setActiveShift } = usePos();
+  const { device, activeShift, activeStore, initDevice, setActiveShift, setDevice } = usePos();
   const { config } = usePym();
   const [floatText, setFloatText] = useState("");
 
@@ -55,11 +55,10 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
 
   const checking = atShow.heldOpen || check.loading || isOpenShift(check.data);
 
-  const recoverOpenShift = async () => {
+  // "Already open": only this device's own open shift is adopted, never another till's.
+  const recoverOpenShift = async (tillId: string) => {
     try {
-      let found: Shift | null = null;
-      if (atShow.device) found = await getActiveShift(atShow.device.id);
-      if (!found) found = (await listShifts({ status: "OPEN" }))[0] ?? null;
+      const found = await getActiveShift(tillId);
       if (isOpenShift(found)) {
         setActiveShift(found);
         Alert.alert("Période retrouvée", "Une période déjà ouverte a été reprise.", [
@@ -77,14 +76,25 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   };
 
   const opening = useAction(async (storeId: string, openingCash: number) => {
+    let till = device;
     try {
-      const till = device ?? (await initDevice(storeId));
-      const shift = await openShift({ deviceId: till.id, storeId, openingCash });
+      till = till ?? (await initDevice(storeId));
+      let shift: Shift;
+      try {
+        shift = await openShift({ deviceId: till.id, storeId, openingCash });
+      } catch (error) {
+        // A stored device the back-end does not know is registered again, and its shift dropped.
+        if (errorText(error, "") !== UNKNOWN_DEVICE_TEXT) throw error;
+        setActiveShift(null);
+        setDevice(null);
+        till = await initDevice(storeId);
+        shift = await openShift({ deviceId: till.id, storeId, openingCash });
+      }
       setActiveShift(shift);
       onShiftOpened();
     } catch (error) {
       const message = errorText(error, "");
-      if (namesOpenShift(message)) await recoverOpenShift();
+      if (namesOpenShift(message) && till) await recoverOpenShift(till.id);
       else Alert.alert("Erreur", message || "Impossible d'ouvrir la caisse");
     }
   });

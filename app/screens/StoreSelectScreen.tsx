@@ -1,9 +1,11 @@
-import { type ReactNode, useEffect, useRef, useState } from "react";
+import { type ReactNode, useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
+import { STORE_LOCKED_BY_SHIFT, storeLockedByShift } from "@/models/shift";
 import type { Store } from "@/models/store";
 import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
 import { useFocusOnShow } from "@/utils/focus";
 
 const PALETTE = {
@@ -14,6 +16,8 @@ const PALETTE = {
   text: colors.heading,
   secondary: colors.muted,
 };
+
+export const STORES_LOAD_ERROR = "Impossible de charger les magasins";
 
 /** Push-token registration for the store of the session; the desktop till has no push service. */
 export async function registerFcmToken(_storeId?: string): Promise<void> {}
@@ -84,45 +88,86 @@ export function StoreSelectScreen({ stores, onSelect }: StoreSelectScreenProps) 
  * store the user has, else the picker.
  */
 export function StoreSelectGate({ children }: { children: ReactNode }) {
-  const { activeStore, accessibleStores, setActiveStore, loadAccessibleStores } = usePos();
-  const { currentUser } = useAuth();
+  const { activeStore, activeShift, accessibleStores, setActiveStore, reloadAccessibleStores } = usePos();
+  const { currentUser, logout } = useAuth();
   const [loading, setLoading] = useState(activeStore === null);
+  const [failed, setFailed] = useState(false);
   const isAdmin = currentUser?.role === "ADMIN";
 
+  // A till whose shift is open in one store never works for another: its every sale would be refused.
   const select = (store: Store) => {
+    if (storeLockedByShift(activeShift, store.id)) {
+      Alert.alert(STORE_LOCKED_BY_SHIFT.title, STORE_LOCKED_BY_SHIFT.message);
+      return;
+    }
     setActiveStore(store);
     void registerFcmToken(isAdmin ? undefined : store.id);
   };
 
-  const latest = useRef({ isAdmin, select, loadAccessibleStores });
-  latest.current = { isAdmin, select, loadAccessibleStores };
+  const latest = useRef({ isAdmin, activeShift, select, reloadAccessibleStores });
+  latest.current = { isAdmin, activeShift, select, reloadAccessibleStores };
+  const askList = useCallback(() => {
+    const { select: pick, reloadAccessibleStores: load } = latest.current;
+    setLoading(true);
+    setFailed(false);
+    load()
+      .then((stores) => {
+        const only = stores.length === 1 ? stores[0] : null;
+        if (only?.isActive === true && !storeLockedByShift(latest.current.activeShift, only.id)) pick(only);
+      })
+      .catch(() => setFailed(true))
+      .finally(() => setLoading(false));
+  }, []);
+  // After a failed load the next step is the retry: the focus goes there.
+  const retry = useRef<View>(null);
+  useEffect(() => {
+    if (failed) retry.current?.focus();
+  }, [failed]);
   const shown = useRef(false);
   const listAsked = useRef(false);
   useEffect(() => {
     const firstShow = !shown.current;
     shown.current = true;
-    const { isAdmin: admin, select: pick, loadAccessibleStores: load } = latest.current;
     if (activeStore) {
-      if (firstShow) void registerFcmToken(admin ? undefined : activeStore.id);
+      if (firstShow) void registerFcmToken(latest.current.isAdmin ? undefined : activeStore.id);
       return;
     }
     // The list is asked once. A store let go later, when the gate started with a restored store,
     // still needs it: otherwise the picker would claim the user has no store at all.
     if (listAsked.current) return;
     listAsked.current = true;
-    setLoading(true);
-    load()
-      .then((stores) => {
-        if (stores.length === 1 && stores[0].isActive === true) pick(stores[0]);
-      })
-      .finally(() => setLoading(false));
-  }, [activeStore]);
+    askList();
+  }, [activeStore, askList]);
 
   if (activeStore) return <>{children}</>;
   if (loading) {
     return (
       <View style={[styles.page, styles.centred]}>
         <ActivityIndicator size="large" color={PALETTE.spinner} />
+      </View>
+    );
+  }
+  if (failed) {
+    return (
+      <View style={styles.page}>
+        <View style={styles.empty}>
+          <Text style={styles.emptyIcon}>⚠️</Text>
+          <Text style={styles.emptyTitle}>{STORES_LOAD_ERROR}</Text>
+          <Text style={[styles.secondary, styles.centredText]}>
+            Vérifiez votre connexion, puis réessayez.
+          </Text>
+          <Pressable
+            ref={retry}
+            accessibilityRole="button"
+            onPress={askList}
+            style={[styles.action, styles.primary]}
+          >
+            <Text style={styles.primaryText}>Réessayer</Text>
+          </Pressable>
+          <Pressable accessibilityRole="button" onPress={() => void logout()} style={styles.action}>
+            <Text style={styles.actionText}>Se déconnecter</Text>
+          </Pressable>
+        </View>
       </View>
     );
   }
@@ -173,4 +218,18 @@ const styles = StyleSheet.create({
   arrow: { fontSize: 22, color: PALETTE.secondary },
   badge: { borderRadius: 8, paddingHorizontal: 8, paddingVertical: 3, backgroundColor: PALETTE.border },
   badgeText: { fontSize: 12, fontWeight: "600", color: PALETTE.secondary },
+  action: {
+    minWidth: 220,
+    minHeight: 44,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: PALETTE.border,
+    backgroundColor: PALETTE.card,
+    alignItems: "center",
+    justifyContent: "center",
+    paddingHorizontal: 16,
+  },
+  actionText: { fontSize: 15, fontWeight: "600", color: PALETTE.text },
+  primary: { backgroundColor: PALETTE.spinner, borderColor: PALETTE.spinner, marginTop: 8 },
+  primaryText: { fontSize: 15, fontWeight: "700", color: colors.onTint },
 });

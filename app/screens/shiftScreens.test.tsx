@@ -1,7 +1,12 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider, usePos } from "@/context/PosContext";
-import { AMOUNT_TOO_LARGE_MESSAGE, INVALID_AMOUNT_MESSAGE } from "@/models/shift";
+import {
+  AMOUNT_TOO_LARGE_MESSAGE,
+  INVALID_AMOUNT_MESSAGE,
+  SHIFT_LET_GO_TITLE,
+  shiftLetGoMessage,
+} from "@/models/shift";
 import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
@@ -135,7 +140,8 @@ describe("shift opening", () => {
       act(() => dismissAlert(getCurrent()?.buttons[0]));
       expect(opened).toHaveBeenCalledTimes(1);
     } else {
-      expect(paths()).toContain("get /shifts");
+      // Another till's open shift is never taken: only this device's is asked for.
+      expect(paths()).not.toContain("get /shifts");
     }
   });
 
@@ -193,7 +199,7 @@ describe("shift opening", () => {
     );
   });
 
-  it("recovers with the device known when the screen was shown, not one set afterwards", async () => {
+  it("recovers with the device the opening was sent for, the one known now", async () => {
     saveString(StorageKeys.posDevice, JSON.stringify(device));
     saveString(StorageKeys.posActiveStore, JSON.stringify(store));
     route = (method, path) => {
@@ -208,8 +214,56 @@ describe("shift opening", () => {
     await waitFor(() => expect(getCurrent()?.title).toBe("Erreur"));
     expect(requests.find((r) => r.method === "post")?.arg).toMatchObject({ deviceId: "d2" });
     const lookups = requests.filter((r) => r.path === "/shifts/active").map((r) => r.arg);
-    // the till context's and the screen's checks at mount, then the recovery: all for d1
-    expect(lookups).toEqual([{ deviceId: "d1" }, { deviceId: "d1" }, { deviceId: "d1" }]);
+    // the till context's and the screen's checks at mount for d1, then the recovery for d2
+    expect(lookups).toEqual([{ deviceId: "d1" }, { deviceId: "d1" }, { deviceId: "d2" }]);
+  });
+
+  it("registers a stored device the back-end does not know again, drops its shift and opens", async () => {
+    saveString(StorageKeys.posDevice, JSON.stringify({ id: "d0", name: "Caisse ancienne" }));
+    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+    route = (method, path, arg) => {
+      // the data is reset after the checks at start: the opening is the first to hear of it
+      if (path === "/devices/register") return ok(device);
+      if (method === "post" && path === "/shifts")
+        return (arg as { deviceId: string }).deviceId === "d0"
+          ? refused("Caisse introuvable", 404)
+          : ok(shift);
+      return ok(null);
+    };
+    const opened = renderOpening();
+    await typeAndOpen("100");
+    expect(paths().filter((p) => p !== "get /shifts/active")).toEqual([
+      "post /shifts",
+      "post /devices/register",
+      "post /shifts",
+    ]);
+    const sentFor = requests
+      .filter((r) => r.method === "post")
+      .map((r) => (r.arg as { deviceId?: string }).deviceId);
+    expect(sentFor).toEqual(["d0", undefined, "d1"]);
+    expect(opened).toHaveBeenCalledTimes(1);
+    expect(JSON.parse(loadString(StorageKeys.posDevice) ?? "null")).toEqual(device);
+    expect(screen.getByTestId("shift").textContent).toBe("sh1");
+    expect(getCurrent()).toBeNull();
+  });
+
+  it.each<[string, Reply, string, string]>([
+    ["unknown to the back-end: device and shift are dropped", refused("Caisse introuvable", 404), "", ""],
+    ["unreachable: both are kept", { ok: false, problem: "NETWORK_ERROR" }, "d0", "sh0"],
+  ])("a restored device %s", async (_name, reply, deviceKept, shiftKept) => {
+    saveString(StorageKeys.posDevice, JSON.stringify({ id: "d0", name: "Caisse ancienne" }));
+    saveString(StorageKeys.posActiveShift, JSON.stringify({ ...shift, id: "sh0" }));
+    route = () => reply;
+    render(
+      <PosProvider>
+        <ShiftProbe />
+      </PosProvider>,
+    );
+    await waitFor(() => expect(paths()).toContain("get /shifts/active"));
+    await act(async () => {});
+    expect(screen.getByTestId("shift").textContent).toBe(shiftKept || "none");
+    expect(loadString(StorageKeys.posDevice) ?? "").toContain(deviceKept);
+    if (!deviceKept) expect(loadString(StorageKeys.posDevice)).toBe("");
   });
 
   it("shows the back-end's refusal, or the fixed text when it has none", async () => {
@@ -362,6 +416,31 @@ describe("shift closing", () => {
     fireEvent.keyDown(field, { key: "Enter" });
     expect(getCurrent()).toMatchObject({ title: "Erreur", message: AMOUNT_TOO_LARGE_MESSAGE });
     expect(requests.some((r) => r.method === "patch")).toBe(false);
+  });
+
+  it.each<[string, Reply, boolean]>([
+    ["closed elsewhere: the till lets it go", refused("Cette période de travail est déjà fermée"), true],
+    ["refused otherwise: the till keeps it", refused("Montant invalide", 400), false],
+  ])("a close %s", async (_name, reply, letGo) => {
+    closingRoutes(0);
+    const shown = route;
+    route = (method, path, arg) => (method === "patch" ? reply : shown(method, path, arg));
+    const closed = renderClosing();
+    await screen.findByText("Résumé du service");
+    await countAndConfirm("430");
+    if (letGo) {
+      expect(getCurrent()).toMatchObject({
+        title: SHIFT_LET_GO_TITLE,
+        message: shiftLetGoMessage("Cette période de travail est déjà fermée"),
+      });
+      expect(closed).toHaveBeenCalledTimes(1);
+      expect(screen.getByTestId("shift").textContent).toBe("none");
+      expect(loadString(StorageKeys.posActiveShift)).toBe("");
+    } else {
+      expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Montant invalide" });
+      expect(closed).not.toHaveBeenCalled();
+      expect(screen.getByTestId("shift").textContent).toBe("sh1");
+    }
   });
 
   it("sends nothing when the confirmation is cancelled", async () => {

@@ -3,19 +3,37 @@ import { Text } from "react-native";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider, usePos } from "@/context/PosContext";
 import { offline, ok, type Reply, routeApi } from "@/test/apiRoutes";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { StoreSelectGate } from "./StoreSelectScreen";
 
-vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "STAFF" } }) }));
+const auth = vi.hoisted(() => ({ logout: vi.fn(async () => {}) }));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({ currentUser: { role: "STAFF" }, logout: auth.logout }),
+}));
 
 const active = { id: "s1", name: "Analakely", address: "Rue X", phone: "+261 34", isActive: true };
 const inactive = { id: "s2", name: "Ivandry", isActive: false };
 let storesReply: Reply;
 let requests: { path: string }[];
+let heldShift: object | null;
+
+/** This till holds a shift open in store s1, as the back-end confirms at start. */
+function holdShiftInFirstStore() {
+  heldShift = { id: "sh1", status: "OPEN", storeId: "s1" };
+  saveString(StorageKeys.posDevice, JSON.stringify({ id: "d1", name: "Caisse iOS" }));
+  saveString(StorageKeys.posActiveShift, JSON.stringify(heldShift));
+}
 
 beforeEach(() => {
   clear();
-  requests = routeApi((_m, path) => (path === "/stores/me" ? storesReply : ok(null))).requests;
+  auth.logout.mockClear();
+  if (getCurrent()) dismissAlert();
+  heldShift = null;
+  requests = routeApi((_m, path) => {
+    if (path === "/stores/me") return storesReply;
+    return ok(path === "/shifts/active" ? heldShift : null);
+  }).requests;
 });
 afterEach(() => vi.restoreAllMocks());
 
@@ -64,11 +82,49 @@ describe("store gate", () => {
     expect(JSON.parse(loadString(StorageKeys.posActiveStore) ?? "null")).toMatchObject({ id: "s1" });
   });
 
-  it("shows the empty state when the list fails", async () => {
-    storesReply = offline;
+  it("shows the empty state when the user has no store", async () => {
+    storesReply = ok([]);
     renderGate();
     await screen.findByText("Aucun magasin accessible");
     expect(screen.getByText(/Vous n'êtes assigné à aucun magasin\./)).toBeTruthy();
+  });
+
+  it("shows a failed list with a retry and a way out, never as no store at all", async () => {
+    storesReply = offline;
+    renderGate();
+    await screen.findByText("Impossible de charger les magasins");
+    expect(screen.queryByText("Aucun magasin accessible")).toBeNull();
+    expect(document.activeElement?.textContent).toBe("Réessayer");
+    fireEvent.click(screen.getByText("Se déconnecter"));
+    expect(auth.logout).toHaveBeenCalledTimes(1);
+    storesReply = ok([active]);
+    fireEvent.click(screen.getByText("Réessayer"));
+    await screen.findByText("tabs");
+    expect(requests.filter((r) => r.path === "/stores/me")).toHaveLength(2);
+  });
+
+  it("keeps a till whose shift is open in one store out of every other store", async () => {
+    const other = { id: "s3", name: "Tanjombato", isActive: true };
+    holdShiftInFirstStore();
+    storesReply = ok([other]);
+    renderGate();
+    // the only store is not picked by itself, and picking it is refused as the settings refuse it
+    fireEvent.click(await screen.findByText("Tanjombato"));
+    expect(getCurrent()).toMatchObject({
+      title: "Shift en cours",
+      message: "Fermez votre période de travail avant de changer de magasin.",
+    });
+    expect(screen.queryByText("tabs")).toBeNull();
+    expect(loadString(StorageKeys.posActiveStore)).toBeNull();
+  });
+
+  it("lets a till with an open shift go on in that shift's store", async () => {
+    holdShiftInFirstStore();
+    storesReply = ok([active, { id: "s3", name: "Tanjombato", isActive: true }]);
+    renderGate();
+    fireEvent.click(await screen.findByText("Analakely"));
+    await screen.findByText("tabs");
+    expect(getCurrent()).toBeNull();
   });
 
   it("uses the stored store at once without asking for the list", async () => {

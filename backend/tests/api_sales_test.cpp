@@ -191,6 +191,66 @@ TEST_F(SalesTest, ReceivingShiftOfALaterPayment) {
   (void)other;
 }
 
+// A payment collected at a till that names its open shift counts in that till's drawer.
+TEST_F(SalesTest, PaymentCountsInTheCollectingTill) {
+  std::string devA = device("till-a"), devB = device("till-b");
+  std::string shiftA = openShift(devA), shiftB = openShift(devB);
+  std::string devC = device("till-c"), closedC = openShift(devC);
+  ASSERT_EQ(api.patch("/api/shifts/" + closedC + "/close", {{"closingCash", 100}}, staff).status, 200);
+  auto revenue = [&](const std::string& shift) {
+    return api.get("/api/shifts/" + shift + "/stats", staff).json["data"]["revenue"].get<double>();
+  };
+  auto webOrder = [&](double total) {
+    Json body = sale("", "", {{"paymentStatus", "UNPAID"}}, total);
+    body.erase("shiftId");
+    body.erase("deviceId");
+    return api.post("/api/orders", body, staff).json["data"]["id"].get<std::string>();
+  };
+  auto deferredOfA = [&](double total) {
+    return api.post("/api/orders", sale(shiftA, devA, {{"paymentStatus", "UNPAID"}}, total), staff).json["data"]["id"].get<std::string>();
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(double)> order;
+    Json till;  // what the collecting till adds to {paymentStatus, paymentMethod}
+    int status;
+    std::string error;
+    double toA, toB;  // what each shift's revenue gains
+  };
+  std::vector<Case> cases = {
+      {"web order collected at B", webOrder, {{"shiftId", shiftB}, {"deviceId", devB}}, 200, "", 0, 1},
+      {"A's deferred sale collected at B", deferredOfA, {{"shiftId", shiftB}, {"deviceId", devB}}, 200, "", 0, 1},
+      {"no till named: the order's own shift", deferredOfA, Json::object(), 200, "", 1, 0},
+      {"no till named: a web order counts nowhere", webOrder, Json::object(), 200, "", 0, 0},
+      {"another device's shift", webOrder, {{"shiftId", shiftA}, {"deviceId", devB}}, 409,
+       "La période de travail n'appartient pas à cette caisse", 0, 0},
+      {"a closed shift", webOrder, {{"shiftId", closedC}, {"deviceId", devC}}, 409,
+       "La période de travail de cette caisse est fermée — rouvrez la caisse", 0, 0},
+      {"a shift without its device", webOrder, {{"shiftId", shiftB}}, 400, "Champ requis : deviceId", 0, 0},
+  };
+  double amount = 1000;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    amount += 100;
+    std::string id = k.order(amount);
+    double a = revenue(shiftA), bRev = revenue(shiftB);
+    Json body = {{"paymentStatus", "PAID"}, {"paymentMethod", "CASH"}};
+    for (auto& [key, v] : k.till.items()) body[key] = v;
+    auto r = api.patch("/api/orders/" + id + "/payment", body, staff);
+    EXPECT_EQ(r.status, k.status) << r.body;
+    if (!k.error.empty()) EXPECT_EQ(r.error(), k.error);
+    EXPECT_EQ(revenue(shiftA) - a, k.toA * amount);
+    EXPECT_EQ(revenue(shiftB) - bRev, k.toB * amount);
+    if (r.status != 200) EXPECT_EQ(api.get("/api/orders/" + id, staff).json["data"]["paymentStatus"], "UNPAID");
+    // Undone, the cash leaves the shift that received it.
+    if (r.status == 200 && (k.toA + k.toB) > 0) {
+      ASSERT_EQ(api.patch("/api/orders/" + id + "/payment", {{"paymentStatus", "UNPAID"}}, staff).status, 200);
+      EXPECT_EQ(revenue(shiftA), a);
+      EXPECT_EQ(revenue(shiftB), bRev);
+    }
+  }
+}
+
 TEST_F(SalesTest, SeededShiftFigures) {
   Json shifts = api.get("/api/shifts?status=CLOSED", admin).json["data"];
   ASSERT_EQ(shifts.size(), 1u);

@@ -198,6 +198,60 @@ describe("till: stores, shifts and tabs", () => {
     }
   });
 
+  it("two tills on one store: a web order paid in cash at till B counts in B's drawer", async (t) => {
+    if (missingRoutes) return t.skip(missingRoutes);
+    const tillB = await openInterface();
+    try {
+      const a = ui.page;
+      const b = tillB.page;
+      const pageErrors = [];
+      for (const page of [a, b]) page.on("pageerror", (error) => pageErrors.push(error));
+      await signIn(a, DEMO.staff);
+      await pickStore(a, "Analakely");
+      await openShift(a, "5000");
+      await submitSignIn(b, tillB.url, DEMO.admin);
+      await pickStore(b, "Analakely");
+      await openShift(b, "20000");
+
+      const token = await apiLogin(DEMO.admin);
+      const stores = await api(token, "GET", "/stores/me");
+      const store = stores.body.data.find((s) => s.name === "Analakely");
+      const { order } = await backend.control("POST", "/__test/orders", {
+        organization: DEMO.organization,
+        type: "DELIVERY",
+        paymentStatus: "UNPAID",
+        storeId: store.id,
+        customerName: "Noro Web",
+        items: [{ name: "Complète", price: 8000, quantity: 1 }],
+      });
+
+      await b.getByTestId("tab-OrdersTab").click();
+      const card = b.getByTestId(`order-card-${order.reference}`);
+      await card.waitFor({ timeout: TIMEOUT });
+      await card.click();
+      const sheet = b.getByTestId("order-detail");
+      await sheet.getByText("◯ Non payée — appuyer pour encaisser", { exact: true }).click();
+      await b.getByRole("button", { name: "Espèces", exact: true }).click();
+      await sheet.getByText("✓ Payée — appuyer pour annuler", { exact: true }).waitFor({ timeout: TIMEOUT });
+      await sheet.getByLabel("Fermer la fenêtre").click();
+      await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
+
+      // The drawer of B holds its float and the web order's cash: counted so, it closes exactly right.
+      await b.getByTestId("tab-POSTab").click();
+      await countAndClose(b, "28000");
+      await b.getByText(`Écart : +${amount(0)}`).waitFor({ timeout: TIMEOUT });
+      await confirmClose(b, 28000);
+      await alertPress(b, "Caisse fermée", `Écart de caisse : ${amount(0)} ✓`, "OK");
+
+      const shiftOfA = JSON.parse(await a.evaluate(() => localStorage.getItem("pos:activeShift")));
+      const statsOfA = await api(token, "GET", `/shifts/${encodeURIComponent(shiftOfA.id)}/stats`);
+      assert.equal(statsOfA.body.data.revenue, 0, "the cash taken at B is not A's");
+      assert.deepEqual(pageErrors, []);
+    } finally {
+      await tillB.close();
+    }
+  });
+
   it("a store without tables hides the Tables tab", async (t) => {
     if (missingRoutes) return t.skip(missingRoutes);
     const adminToken = await apiLogin(DEMO.admin);

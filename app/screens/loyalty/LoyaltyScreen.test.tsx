@@ -39,6 +39,8 @@ beforeEach(() => {
     if (method === "get" && path === "/loyalty/cards") return result({ cards: [card], total: 1 });
     if (method === "get" && path === "/loyalty/cards/crd_1")
       return result({ ...card, purchases: [], rewards: [] });
+    if (method === "get" && path === "/loyalty/cards/search")
+      return result({ ...card, id: "crd_0", cardCode: "KR-OLD0001", currentStampCount: 3 });
     if (method === "patch") return patchReply;
     return result(null);
   });
@@ -84,6 +86,34 @@ describe("the loyalty desk", () => {
     expect((screen.getByTestId("purchase-search") as HTMLInputElement).value).toBe("KR-NEW0001");
     expect(screen.getByTestId("card-summary")).toBeTruthy();
     expect((screen.getByTestId("new-card-name") as HTMLInputElement).value).toBe("");
+  });
+
+  it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {
+    render(<LoyaltyScreen />);
+    fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
+    fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "KR-OLD0001" } });
+    fireEvent.click(screen.getByTestId("purchase-search-button"));
+    await screen.findByTestId("card-summary");
+    fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: "quinze" } });
+    fireEvent.change(screen.getByTestId("purchase-note"), { target: { value: "Menu complet" } });
+    fireEvent.click(screen.getByLabelText("Plus de points"));
+    fireEvent.click(screen.getByLabelText("Plus de points"));
+    fireEvent.click(screen.getByTestId("purchase-add"));
+    await screen.findByText("Montant invalide (doit être supérieur à 0)");
+    expect(screen.getByTestId("points-value").textContent).toBe("3");
+
+    fireEvent.click(screen.getByTestId("loyalty-tab-nouvelle"));
+    fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
+    fireEvent.click(screen.getByTestId("new-card-create"));
+    await waitFor(() => expect(release).not.toBeNull());
+    await act(async () => release?.());
+    await waitFor(() => expect(getCurrent()?.message).toBe("Carte créée et envoyée par WhatsApp ✓"));
+    expect((screen.getByTestId("purchase-search") as HTMLInputElement).value).toBe("KR-NEW0001");
+    expect((screen.getByTestId("purchase-amount") as HTMLInputElement).value).toBe("");
+    expect((screen.getByTestId("purchase-note") as HTMLInputElement).value).toBe("");
+    expect(screen.getByTestId("points-value").textContent).toBe("1");
+    expect(screen.queryByText("Montant invalide (doit être supérieur à 0)")).toBeNull();
+    expect(requests.some((r) => r.path.endsWith("/purchases"))).toBe(false);
   });
 
   it("a phone of six digits is refused under the field and nothing is sent", async () => {

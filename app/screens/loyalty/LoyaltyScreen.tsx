@@ -44,8 +44,11 @@ export function LoyaltyScreen() {
   // The same search again loads the list again.
   const applyQuery = (next: string) => (next === query ? reload() : setQuery(next));
 
+  // A new card starts a clean purchase: the tab is drawn afresh, with nothing of the previous customer.
+  const [purchaseRound, setPurchaseRound] = useState(0);
   const showCreated = (card: LoyaltyCard) => {
     setSelection({ search: card.cardCode, card });
+    setPurchaseRound((n) => n + 1);
     setTab("achat");
   };
 
@@ -69,7 +72,13 @@ export function LoyaltyScreen() {
         <NewCardTab k={k} refresh={refresh} onCreated={showCreated} />
       </View>
       <View style={tab === "achat" ? null : styles.hidden}>
-        <PurchaseTab k={k} selection={selection} onSelection={setSelection} refresh={refresh} />
+        <PurchaseTab
+          key={purchaseRound}
+          k={k}
+          selection={selection}
+          onSelection={setSelection}
+          refresh={refresh}
+        />
       </View>
       <View style={tab === "cartes" ? null : styles.hidden}>
         <CardsTab k={k} list={list} query={query} onQuery={applyQuery} refresh={refresh} />

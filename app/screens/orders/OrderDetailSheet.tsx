@@ -7,6 +7,7 @@ import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
+import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import {
@@ -28,6 +29,7 @@ import {
 } from "@/models/orderDetail";
 import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
 import { type Order, type OrderItem, type OrderStatus, PAYMENT_METHODS } from "@/models/sale";
+import { collectingTill } from "@/models/shift";
 import type { Table } from "@/models/tables";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Sheet } from "@/screens/pos/Sheet";
@@ -63,7 +65,8 @@ function printPaid(answered: Order): Order {
 
 export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheetProps) {
   const { currentUser, hasFeature } = useAuth();
-  const { activeStore } = usePos();
+  const { activeStore, activeShift, device } = usePos();
+  const letShiftGo = useShiftLetGo();
   const { config } = usePym();
   const running = sessionRunning(order);
   const cancelled = order.status === "CANCELLED";
@@ -79,8 +82,9 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       const answered = await request();
       onUpdated(answered);
       return answered;
-    } catch {
-      if (live()) Alert.alert("Erreur", failure);
+    } catch (error) {
+      // A payment refused because this till's shift is closed or another's: the till lets it go.
+      if (!letShiftGo(errorText(error, "")) && live()) Alert.alert("Erreur", failure);
       return undefined;
     }
   }, sheet);
@@ -117,7 +121,11 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
         onPress: () => {
           void change.run(
             () =>
-              updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }).then(printPaid),
+              updateOrderPayment(
+                order.id,
+                { paymentStatus: "PAID", paymentMethod: method },
+                collectingTill(activeShift, device),
+              ).then(printPaid),
             "Impossible de modifier le paiement",
           );
         },

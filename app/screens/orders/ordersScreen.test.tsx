@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
 import type { Order } from "@/models/sale";
+import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { api } from "@/services/api/api";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear } from "@/utils/storage";
@@ -27,8 +28,22 @@ const STORES = [
   { id: "s1", name: "Port" },
   { id: "s2", name: "Gare" },
 ];
+const till = vi.hoisted(() => ({
+  shift: null as { id: string; status: string } | null,
+  device: null as { id: string; name: string } | null,
+  setActiveShift(next: { id: string; status: string } | null) {
+    till.shift = next;
+  },
+  setDevice(next: { id: string; name: string } | null) {
+    till.device = next;
+  },
+}));
 vi.mock("@/context/PosContext", () => ({
   usePos: () => ({
+    activeShift: till.shift,
+    device: till.device,
+    setActiveShift: till.setActiveShift,
+    setDevice: till.setDevice,
     activeStore: STORES[0],
     accessibleStores: STORES,
     loadAccessibleStores: () => Promise.resolve(STORES),
@@ -75,6 +90,8 @@ beforeEach(() => {
   who.role = "ADMIN";
   who.billiard = false;
   who.loyaltyAuto = false;
+  till.shift = null;
+  till.device = null;
   for (const method of ["get", "post", "patch", "put", "delete"] as const) {
     vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
       const immediate = answer?.(method, path, arg);
@@ -330,7 +347,46 @@ describe("the order detail", () => {
     );
   });
 
+  /** This till holds an open shift; the order is collected in cash from its detail. */
+  async function collectInCash() {
+    till.shift = { id: "shf_b", status: "OPEN" };
+    till.device = { id: "dev_b", name: "Caisse iOS" };
+    const rendered = renderSheet(order("a"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    return rendered;
+  }
+
+  it("names this till's open shift and device with a payment it collects, never with an undo", async () => {
+    const { view } = await collectInCash();
+    expect(patches()[0].arg).toEqual({
+      paymentStatus: "PAID",
+      paymentMethod: "CASH",
+      shiftId: "shf_b",
+      deviceId: "dev_b",
+    });
+    await act(async () => patches()[0].resolve(order("a", { paymentStatus: "PAID", paymentMethod: "CASH" })));
+    view.unmount();
+    till.shift = { id: "shf_b", status: "CLOSED" };
+    renderSheet(order("b"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Carte");
+    expect(patches()[1].arg).toEqual({ paymentStatus: "PAID", paymentMethod: "CARD" });
+  });
+
+  it("lets go of this till's shift when the payment is refused as closed elsewhere", async () => {
+    const { updates } = await collectInCash();
+    const refusal = "La période de travail de cette caisse est fermée — rouvrez la caisse";
+    await act(async () => patches()[0].fail(refusal));
+    expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
+    expect(till.shift).toBeNull();
+    expect(till.device).toEqual({ id: "dev_b", name: "Caisse iOS" });
+    expect(updates).toEqual([]);
+  });
+
   it("undoes a payment after confirming, with no method and no print", async () => {
+    till.shift = { id: "shf_b", status: "OPEN" };
+    till.device = { id: "dev_b", name: "Caisse iOS" };
     renderSheet(order("a", { paymentStatus: "PAID", paymentMethod: "CASH" }));
     expect(screen.getByText("✓ Payée — appuyer pour annuler")).toBeTruthy();
     fireEvent.click(screen.getByTestId("order-pay-toggle"));

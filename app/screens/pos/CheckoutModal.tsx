@@ -4,7 +4,7 @@ import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction } from "@/hooks";
+import { useAction, useShiftLetGo } from "@/hooks";
 import { type CartLine, formatMoney } from "@/models/cart";
 import {
   type CheckoutState,
@@ -23,10 +23,10 @@ import {
 } from "@/models/checkout";
 import { afterSale, counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { buildCreateOrderBody, type Order, type OrderType } from "@/models/sale";
+import { buildCreateOrderBody, GIFT_NOTE, type Order, type OrderType, saleNotes } from "@/models/sale";
 import { errorText } from "@/services/api/api";
 import { addPurchase, validateReward } from "@/services/api/loyaltyService";
-import { createOrder } from "@/services/api/orderService";
+import { createOrder, OrderCreationError, updateOrderNotes } from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { announce } from "@/utils/liveRegion";
@@ -52,6 +52,7 @@ export function CheckoutModal(props: {
 }) {
   const { cart } = props;
   const { activeStore, activeShift, device } = usePos();
+  const letShiftGo = useShiftLetGo();
   const { config } = usePym();
   const { hasFeature } = useAuth();
   const loyaltyMode = counterLoyaltyMode(hasFeature("loyalty"), config?.loyaltyAutoEnabled);
@@ -86,7 +87,6 @@ export function CheckoutModal(props: {
       saleInputOf(state, checked.payment, cart, {
         loyaltyAutoEnabled: loyaltyAuto,
         cardCustomerPhone: loyaltyMode === "manual" ? (card?.customer?.phoneNumber ?? null) : null,
-        giftValidated: loyaltyMode === "manual" && card !== null && giftCardId === card.id,
         activeStoreId: activeStore?.id,
         defaultStoreId: config?.defaultStoreId,
         shiftId: activeShift?.id,
@@ -101,6 +101,11 @@ export function CheckoutModal(props: {
     try {
       order = await createOrder(body, attempt.key);
     } catch (error) {
+      // A shift closed elsewhere, or another till's or store's, is let go: no sale can succeed on it.
+      if (error instanceof OrderCreationError && letShiftGo(error.reason)) {
+        props.onClose();
+        return;
+      }
       Alert.alert("Erreur", errorText(error, "Impossible de valider la commande"));
       return;
     }
@@ -115,8 +120,13 @@ export function CheckoutModal(props: {
       giftCardId,
     });
     if (next.validateGiftOf) {
+      // The gift is taken from the card only now that the order exists, and the order and its
+      // tickets carry the gift mark only once the card has given it.
       try {
         await validateReward(next.validateGiftOf);
+        const notes = saleNotes(state.comment, true) ?? GIFT_NOTE;
+        const marked = await updateOrderNotes(order.id, notes).catch(() => null);
+        order = marked ?? { ...order, notes };
       } catch (error) {
         Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
       }

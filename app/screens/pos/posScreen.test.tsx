@@ -5,6 +5,7 @@ import { AlertHost } from "@/components/AlertHost";
 import { PosProvider, usePos } from "@/context/PosContext";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem, ModifierGroup } from "@/models/catalogue";
+import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { api } from "@/services/api/api";
 import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -13,10 +14,15 @@ import { POSScreen } from "./POSScreen";
 
 const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
 const printedItems = vi.hoisted(() => [] as string[][]);
+const printedNotes = vi.hoisted(() => [] as (string | undefined)[]);
 vi.mock("@/services/printer/printService", () => ({
-  printOrder: (order: { reference: string; items?: { name: string }[] }, overrides: unknown) => {
+  printOrder: (
+    order: { reference: string; notes?: string; items?: { name: string }[] },
+    overrides: unknown,
+  ) => {
     printed.calls.push({ reference: order.reference, overrides });
     printedItems.push((order.items ?? []).map((item) => item.name));
+    printedNotes.push(order.notes);
     return Promise.resolve();
   },
 }));
@@ -108,6 +114,7 @@ beforeEach(() => {
   clear();
   printed.calls = [];
   printedItems.length = 0;
+  printedNotes.length = 0;
   session.loyaltyAutoEnabled = false;
   session.loyaltyOn = true;
   saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
@@ -467,51 +474,94 @@ describe("checkout", () => {
     expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
   });
 
-  it("manual card: the gift chosen before the sale is validated only once the order exists, then one purchase", async () => {
-    const card = {
-      id: "k2",
-      cardCode: "KR-GIFT",
-      status: "ASSIGNED",
-      currentStampCount: 10,
-      customer: { fullName: "Hery", phoneNumber: "+261340000002" },
-    };
-    let failCreation = true;
-    route = (method, path) => {
-      if (path === "/stores/s1/menu") return ok(MENU);
-      if (method === "post" && path === "/orders")
-        return failCreation ? refused("Stock épuisé", 400) : ok(ORDER);
-      if (path === "/loyalty/cards/code/KR%2FGIFT") return result(card);
-      return method === "post" && path.startsWith("/loyalty") ? result(card) : ok(null);
-    };
+  it.each<[string, Reply, string | undefined]>([
+    [
+      "given by the card, marks the order and its tickets",
+      result({ ok: true }),
+      "sans oignon | 🎁 Cadeau fidélité offert",
+    ],
+    ["refused by the card, marks nothing", refused("Aucune récompense disponible", 409), "sans oignon"],
+  ])(
+    "manual card: the gift, validated only once the order exists, when %s",
+    async (_name, validation, notes) => {
+      const card = {
+        id: "k2",
+        cardCode: "KR-GIFT",
+        status: "ASSIGNED",
+        currentStampCount: 10,
+        customer: { fullName: "Hery", phoneNumber: "+261340000002" },
+      };
+      let failCreation = true;
+      route = (method, path, arg) => {
+        if (path === "/stores/s1/menu") return ok(MENU);
+        if (method === "post" && path === "/orders")
+          return failCreation
+            ? refused("Stock épuisé", 400)
+            : ok({ ...ORDER, notes: (arg as { notes?: string }).notes });
+        if (method === "patch" && path === "/orders/ord1/notes") return ok({ ...ORDER, ...(arg as object) });
+        if (path === "/loyalty/cards/code/KR%2FGIFT") return result(card);
+        if (path === "/loyalty/cards/k2/rewards/validate") return validation;
+        return method === "post" && path.startsWith("/loyalty") ? result(card) : ok(null);
+      };
+      await renderTill();
+      await tap("Fromage");
+      await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+      const sheet = within(screen.getByTestId("checkout"));
+      expect(sheet.getByText("Téléphone client (optionnel)")).toBeTruthy();
+      fireEvent.change(sheet.getByLabelText("Commentaire (optionnel)"), {
+        target: { value: " sans oignon " },
+      });
+      fireEvent.change(sheet.getByLabelText("Carte fidélité"), { target: { value: " kr/gift " } });
+      await act(async () => fireEvent.click(sheet.getByText("Chercher")));
+      const found = within(await screen.findByTestId("loyalty-card-found"));
+      expect(found.getByText("🎁 Cadeau disponible")).toBeTruthy();
+      fireEvent.click(found.getByText("Valider le cadeau"));
+      expect(found.getByText("✓ Cadeau validé")).toBeTruthy();
+      const loyaltyPosts = () => requests.filter((r) => r.method === "post" && r.path.startsWith("/loyalty"));
+
+      // The creation fails: no gift is recorded for a sale that did not happen.
+      await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+      act(() => dismissAlert());
+      expect(loyaltyPosts()).toEqual([]);
+
+      failCreation = false;
+      await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+      // The order is created without the mark; it gets it only once the card has given the gift.
+      expect(orderPosts().at(-1)?.[1]).toMatchObject({
+        customerPhone: "+261340000002",
+        notes: "sans oignon",
+      });
+      expect(loyaltyPosts().map((r) => [r.path, r.arg])).toEqual([
+        ["/loyalty/cards/k2/rewards/validate", undefined],
+        ["/loyalty/cards/k2/purchases", { amount: 9000, note: "Vente caisse CMD-0042", skipWhatsapp: true }],
+      ]);
+      const marks = requests.filter((r) => r.method === "patch").map((r) => [r.path, r.arg]);
+      const given = notes?.includes("Cadeau") === true;
+      expect(marks).toEqual(given ? [["/orders/ord1/notes", { notes }]] : []);
+      if (!given)
+        expect(getCurrent()).toMatchObject({ title: "Fidélité", message: "Aucune récompense disponible" });
+      expect(printedNotes).toEqual([notes]);
+      expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+    },
+  );
+
+  it.each([
+    "La période de travail de cette caisse est fermée — rouvrez la caisse",
+    "La période de travail appartient à un autre magasin",
+    "La période de travail n'appartient pas à cette caisse",
+  ])('a sale refused with "%s" lets the shift go, with one alert', async (refusal) => {
     await renderTill();
-    await tap("Fromage");
+    await tap("Coca 33 cl");
     await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
-    const sheet = within(screen.getByTestId("checkout"));
-    expect(sheet.getByText("Téléphone client (optionnel)")).toBeTruthy();
-    fireEvent.change(sheet.getByLabelText("Carte fidélité"), { target: { value: " kr/gift " } });
-    await act(async () => fireEvent.click(sheet.getByText("Chercher")));
-    const found = within(await screen.findByTestId("loyalty-card-found"));
-    expect(found.getByText("🎁 Cadeau disponible")).toBeTruthy();
-    fireEvent.click(found.getByText("Valider le cadeau"));
-    expect(found.getByText("✓ Cadeau validé")).toBeTruthy();
-    const loyaltyPosts = () => requests.filter((r) => r.method === "post" && r.path.startsWith("/loyalty"));
-
-    // The creation fails: no gift is recorded for a sale that did not happen.
+    const menu = route;
+    route = (method, path, arg) =>
+      method === "post" && path === "/orders" ? refused(refusal) : menu(method, path, arg);
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
-    act(() => dismissAlert());
-    expect(loyaltyPosts()).toEqual([]);
-
-    failCreation = false;
-    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
-    expect(orderPosts().at(-1)?.[1]).toMatchObject({
-      customerPhone: "+261340000002",
-      notes: "🎁 Cadeau fidélité offert",
-    });
-    expect(loyaltyPosts().map((r) => [r.path, r.arg])).toEqual([
-      ["/loyalty/cards/k2/rewards/validate", undefined],
-      ["/loyalty/cards/k2/purchases", { amount: 9000, note: "Vente caisse CMD-0042", skipWhatsapp: true }],
-    ]);
-    expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+    expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
+    expect(screen.queryByTestId("checkout")).toBeNull();
+    expect(loadString(StorageKeys.posActiveShift)).toBe("");
+    expect(JSON.parse(loadString(StorageKeys.posDevice) ?? "null")).toMatchObject({ id: "d1" });
+    expect(printed.calls).toEqual([]);
   });
 
   it("loyalty off: neither the card field nor the step", async () => {
@@ -751,7 +801,7 @@ describe("checkout", () => {
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
     expect(getCurrent()).toMatchObject({
       title: "Erreur",
-      message: "Erreur lors de la création de la commande",
+      message: "Erreur lors de la création de la commande : Stock épuisé",
     });
     act(() => dismissAlert());
     expect((screen.getByLabelText("Nom client (optionnel)") as HTMLInputElement).value).toBe("Rivo");

@@ -12,6 +12,7 @@ import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
+import { STORE_LOCKED_BY_SHIFT } from "@/models/shift";
 import type { Store } from "@/models/store";
 import { errorText } from "@/services/api/api";
 import { patchConfig } from "@/services/api/pymService";
@@ -432,7 +433,7 @@ export function SettingsScreen() {
         style={styles.row}
         onPress={() => {
           if (activeShift) {
-            Alert.alert("Shift en cours", "Fermez votre période de travail avant de changer de magasin.");
+            Alert.alert(STORE_LOCKED_BY_SHIFT.title, STORE_LOCKED_BY_SHIFT.message);
             return;
           }
           void loadAccessibleStores().catch(() => undefined);

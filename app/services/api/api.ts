@@ -327,12 +327,19 @@ export const UNKNOWN_ERROR_TEXT = "Unknown error";
  * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
  * transport's problem code, else the fallback.
  */
+/** The back-end's own `error` text of an answer, when it sent one. */
+export function backendErrorOf(response: Pick<ApiResponse<unknown>, "data">): string | null {
+  const data = response.data;
+  return isRecord(data) && typeof data.error === "string" && data.error.trim() !== "" ? data.error : null;
+}
+
 export function getApiErrorMessage(
   response: Pick<ApiResponse<unknown>, "data" | "problem">,
   fallback = UNKNOWN_ERROR_TEXT,
 ): string {
   const data = response.data;
-  if (isRecord(data) && typeof data.error === "string" && data.error.trim() !== "") return data.error;
+  const refusal = backendErrorOf(response);
+  if (refusal !== null) return refusal;
   if (typeof data === "string" && data.trim() !== "") return data;
   if (response.problem) return response.problem;
   return fallback;

@@ -9,20 +9,33 @@ import {
   type PaymentStatus,
   type SaleLine,
 } from "@/models/sale";
-import { api, apiPath, endpoint, LARGE_ANSWER } from "@/services/api/api";
+import type { CollectingTill } from "@/models/shift";
+import { api, apiPath, backendErrorOf, endpoint, LARGE_ANSWER } from "@/services/api/api";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 
-/** POST /orders. Any failure, or an answer without an order, reports one fixed French text. */
+/** A refused creation: the fixed text, then " : " and the back-end's own reason when it gave one. */
+export class OrderCreationError extends Error {
+  readonly reason: string | null;
+  constructor(reason: string | null) {
+    super(reason ? `${CREATE_ORDER_ERROR} : ${reason}` : CREATE_ORDER_ERROR);
+    this.name = "OrderCreationError";
+    this.reason = reason;
+  }
+}
+
+/** POST /orders. Any failure, or an answer without an order, throws an `OrderCreationError`. */
 export async function createOrder(body: CreateOrderBody, idempotencyKey?: string): Promise<Order> {
+  const options = idempotencyKey ? { headers: { "Idempotency-Key": idempotencyKey } } : undefined;
   let order: Order | undefined;
   try {
-    const options = idempotencyKey ? { headers: { "Idempotency-Key": idempotencyKey } } : undefined;
-    order = await endpoint<Order>(api.post("/orders", body, options));
-  } catch {
-    throw new Error(CREATE_ORDER_ERROR);
+    const response = await api.post("/orders", body, options);
+    if (!response.ok) throw new OrderCreationError(backendErrorOf(response));
+    order = await endpoint<Order>(Promise.resolve(response));
+  } catch (error) {
+    throw error instanceof OrderCreationError ? error : new OrderCreationError(null);
   }
-  if (!order || typeof order !== "object") throw new Error(CREATE_ORDER_ERROR);
+  if (!order || typeof order !== "object") throw new OrderCreationError(null);
   return order;
 }
 
@@ -57,15 +70,23 @@ export function setOrderItemReady(orderId: string, itemId: string, isReady: bool
   );
 }
 
-/** PATCH /orders/{id}/payment: undoing a payment sends `paymentStatus` alone. */
+/**
+ * PATCH /orders/{id}/payment. A payment collected at a till holding an open shift names that shift
+ * and its device, so the cash counts in this drawer; undoing a payment sends `paymentStatus` alone.
+ */
 export function updateOrderPayment(
   orderId: string,
   payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
+  till?: CollectingTill,
 ): Promise<Order> {
-  const body: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod } = {
+  const body: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod } & Partial<CollectingTill> = {
     paymentStatus: payment.paymentStatus,
   };
   if (payment.paymentMethod) body.paymentMethod = payment.paymentMethod;
+  if (payment.paymentStatus === "PAID" && till) {
+    body.shiftId = till.shiftId;
+    body.deviceId = till.deviceId;
+  }
   return endpoint<Order>(api.patch(apiPath`/orders/${orderId}/payment`, body));
 }
 

@@ -228,9 +228,17 @@ describe("sale records", () => {
     expect(body.items[0]).toMatchObject({ price: 4500, subtotal: 9000, options });
   });
 
-  it("reports one fixed text when creation fails or answers no order", async () => {
+  it('reports the fixed text, with the back-end\'s reason after " : " when it gave one', async () => {
     answer({ error: "Sous-total incohérent pour X" }, 400);
-    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toThrow(CREATE_ORDER_ERROR);
+    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toMatchObject({
+      message: `${CREATE_ORDER_ERROR} : Sous-total incohérent pour X`,
+      reason: "Sous-total incohérent pour X",
+    });
+    answer("", 500);
+    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toMatchObject({
+      message: CREATE_ORDER_ERROR,
+      reason: null,
+    });
     answer("");
     await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toThrow(CREATE_ORDER_ERROR);
     answer({ data: { id: "o1", reference: "CMD-0006" } });

@@ -307,7 +307,19 @@ Json setPayment(Ctx& c) {
   if (!b.present("paymentMethod")) bad(msg::kPaymentMethodRequired);
   std::string method = b.raw("paymentMethod").is_string() ? b.raw("paymentMethod").get<std::string>() : "";
   if (!isPaymentMethod(method)) bad(msg::kPaymentMethodInvalid);
-  std::optional<std::string> receiving = receivingShift(c.db(), o);
+  // The collecting till names its open shift: the cash goes in the drawer that took it. Without one, the
+  // order's own shift (or its device's open one) receives it.
+  auto shiftId = b.optStr("shiftId", kNameMax), deviceId = b.optStr("deviceId", kNameMax);
+  if (shiftId && !deviceId) Body::required("deviceId");
+  if (deviceId && !shiftId) Body::required("shiftId");
+  std::optional<std::string> receiving;
+  if (shiftId) {
+    checkShiftAndDevice(c, o.null("store_id") ? std::nullopt : std::optional<std::string>(o.s("store_id")), shiftId,
+                        deviceId);
+    receiving = shiftId;
+  } else {
+    receiving = receivingShift(c.db(), o);
+  }
   c.db().exec(
       "UPDATE orders SET payment_status = 'PAID', payment_method = ?, payments = NULL, paid_at = ?, paid_shift_id = ? "
       "WHERE id = ?",
