@@ -118,7 +118,7 @@ describe("menu editor", () => {
     show();
     fireEvent.click(screen.getByTestId("new-item-fold"));
     type("new-item-name", "Miel");
-    const boissons = () => screen.getByRole("button", { name: "Boissons" });
+    const boissons = () => screen.getByRole("radio", { name: "Boissons" });
     fireEvent.click(boissons());
     expect(screen.queryByTestId("item-card-Sucre")).toBeNull();
     fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
@@ -127,7 +127,7 @@ describe("menu editor", () => {
     type("category-name", "Desserts");
     fireEvent.click(screen.getByTestId("menu-tab-articles"));
     expect((screen.getByTestId("new-item-name") as HTMLInputElement).value).toBe("Miel");
-    expect(boissons().getAttribute("aria-selected")).toBe("true");
+    expect(boissons().getAttribute("aria-checked")).toBe("true");
     expect(screen.queryByTestId("item-card-Sucre")).toBeNull();
     expect(screen.getByText("Aucun article pour le moment.")).toBeTruthy();
     fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
