@@ -357,14 +357,17 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// Reads the whole file through a connection that can write nothing and, closing, copies no log back: a damaged
-// file is refused as it was found, never written into first.
+// Reads the whole file through a connection that writes nothing (query_only) and, closing, copies no log back: a
+// damaged file is refused as it was found, never written into first. A sound one is closed as any last connection
+// is, its log copied back and removed, so the pool starts on the file as a clean stop left it.
 void checkFile(const std::string& path) {
+  configureSqlite();  // the first connection of the process fixes SQLite's configuration
   sqlite3* h = nullptr;
   std::string problem;
-  int code = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int code = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code == SQLITE_OK) {
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(h, "PRAGMA query_only=1;", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(h, 5000);
     sqlite3_stmt* st = nullptr;
     code = sqlite3_prepare_v2(h, "PRAGMA quick_check(1)", -1, &st, nullptr);
@@ -381,6 +384,7 @@ void checkFile(const std::string& path) {
   } else {
     problem = h ? sqlite3_errmsg(h) : "cannot be opened";
   }
+  if (problem.empty()) sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_close(h);
   if (problem.empty()) return;
   if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
