@@ -1,4 +1,4 @@
-import { type ComponentType, type Ref, useImperativeHandle, useRef } from "react";
+import { type ComponentType, type Ref, useId, useImperativeHandle, useRef } from "react";
 import {
   Pressable,
   type StyleProp,
@@ -73,8 +73,10 @@ export function TextField(props: TextFieldProps) {
   const disabled = TextInputProps.editable === false || status === "disabled";
   const multiline = !!TextInputProps.multiline;
   const placeholderContent = placeholderTx ? translate(placeholderTx, placeholderTxOptions) : placeholder;
-  // The input is named by its visible label, never by its placeholder.
-  const labelContent = labelTx ? translate(labelTx, labelTxOptions) : label;
+  // The input is named by its visible label, never by its placeholder: it points at the label's
+  // element, so the markup is the same in every language and only the texts differ.
+  const labelId = useId();
+  const hasLabel = !!(label || labelTx);
 
   const $inputWrapperStyles = [
     $inputWrapperStyle,
@@ -108,6 +110,7 @@ export function TextField(props: TextFieldProps) {
       {!!(label || labelTx) && (
         <Text
           preset="formLabel"
+          nativeID={labelId}
           text={label}
           tx={labelTx}
           txOptions={labelTxOptions}
@@ -132,7 +135,11 @@ export function TextField(props: TextFieldProps) {
           textAlignVertical="top"
           placeholder={placeholderContent}
           placeholderTextColor={colors.textDim}
-          accessibilityLabel={labelContent || undefined}
+          aria-labelledby={
+            hasLabel && !TextInputProps.accessibilityLabel && !TextInputProps["aria-label"]
+              ? labelId
+              : undefined
+          }
           {...TextInputProps}
           editable={!disabled}
           style={$inputStyles}
