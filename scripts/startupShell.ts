@@ -20,11 +20,12 @@ const TEXT_MARK = "\uE000";
 /**
  * The drawing made inert for the short time it is shown: a press or a key on it would be lost
  * when the live screen replaces it, so it takes none, and test ids, element ids and label links
- * stay the live screen's alone. A field that shows a stored text is marked with its storage key
+ * (`for`, and a field's `aria-labelledby`, which names it by its label's element) stay the live
+ * screen's alone. A field that shows a stored text is marked with its storage key
  * instead, for the chooser to fill in.
  */
 export function inertMarkup(markup: string, storedFields: Record<string, string> = {}): string {
-  return markup.replace(/ (data-testid|id|for|autofocus)="([^"]*)"/g, (_, name: string, value: string) =>
+  return markup.replace(/ (data-testid|id|for|aria-labelledby|autofocus)="([^"]*)"/g, (_, name: string, value: string) =>
     name === "data-testid" && storedFields[value] ? ` data-stored="${storedFields[value]}"` : "",
   );
 }

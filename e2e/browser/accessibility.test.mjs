@@ -48,7 +48,11 @@ const focused = (page) =>
     return {
       body: !node || node === document.body,
       role: node?.getAttribute("role") ?? node?.tagName.toLowerCase() ?? "",
-      name: node?.getAttribute("aria-label") || node?.textContent?.trim() || "",
+      name:
+        node?.getAttribute("aria-label") ||
+        document.getElementById(node?.getAttribute("aria-labelledby") ?? "")?.textContent?.trim() ||
+        node?.textContent?.trim() ||
+        "",
       testId: node?.getAttribute("data-testid") ?? "",
     };
   });

@@ -28,7 +28,7 @@ const FIRST_SCRIPT = /\/assets\/index-[^/]*\.js$/;
 /** The root's tree as text: tags, attributes and style declarations sorted, texts; ids left out. */
 function rootOutline(page) {
   return page.evaluate(() => {
-    const skipped = new Set(["style", "inert", "id", "for", "data-testid", "autofocus"]);
+    const skipped = new Set(["style", "inert", "id", "for", "aria-labelledby", "data-testid", "autofocus"]);
     const outline = (node) => {
       if (node.nodeType === Node.TEXT_NODE) return node.nodeValue;
       if (node.nodeType !== Node.ELEMENT_NODE) return "";
