@@ -7,6 +7,7 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileS
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
+import { By } from "selenium-webdriver";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import {
   byTestId,
@@ -54,7 +55,9 @@ async function pressSmsOnTheDemoCard(driver) {
   await (await shownElement(driver, byTestId("tab-MoreTab"), "the more tab")).click();
   await (await shownElement(driver, byTestId("more-tile-loyalty"), "the loyalty tile")).click();
   await (await shownElement(driver, byTestId("loyalty-tab-cartes"), "the card list tab")).click();
-  const row = await shownElement(driver, byTestId("card-row-KR-DEMO001"), "the demo card");
+  // The card's send buttons sit beside the part that opens it, in the same row.
+  const card = await shownElement(driver, byTestId("card-row-KR-DEMO001"), "the demo card");
+  const row = await card.findElement(By.xpath(".."));
   await (await shownElement(row, byText("SMS"), "the card's SMS button")).click();
 }
 
@@ -104,6 +107,9 @@ describe("outside addresses in the host window", {
   });
 
   test("with no application for sms:, the cashier is told", async () => {
+    // The window of the test before is closed even when that test failed half-way.
+    await host?.stop();
+    host = undefined;
     await backend.reset("demo");
     await removeFolder(home);
     home = mkdtempSync(path.join(tmpdir(), "brunora-outside-"));
