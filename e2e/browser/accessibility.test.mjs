@@ -210,7 +210,11 @@ describe("accessibility", () => {
         .waitFor({ timeout: TIMEOUT });
       await tabTo(page, search, { back: true });
     }
-    assert.match(await page.locator("[data-live-region]").textContent(), /Café ajouté au panier/);
+    // The region is filled a moment after the article is added: waited for, not read at once.
+    await page
+      .locator("[data-live-region]")
+      .getByText(/Café ajouté au panier/)
+      .waitFor({ timeout: TIMEOUT });
 
     await tabTo(page, (f) => f.testId === "cart-checkout");
     await page.keyboard.press("Enter");
