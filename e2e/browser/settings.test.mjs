@@ -71,8 +71,12 @@ describe("settings", () => {
     assert.deepEqual(patches, [{ rewardThreshold: 12 }]);
     const token = await apiLogin(DEMO.admin);
     assert.equal((await api(token, "GET", "/config")).body.result.rewardThreshold, 12);
-    // The form follows the reloaded record.
-    assert.equal(await page.getByTestId("settings-rewardThreshold").inputValue(), "12");
+    // The form follows the reloaded record, once its answer is in.
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="settings-rewardThreshold"]')?.value === "12",
+      null,
+      { timeout: TIMEOUT },
+    );
 
     // The WhatsApp link as the back-end gives it: a QR code while a telephone is awaited.
     await backend.control("POST", "/__test/whatsapp", {
