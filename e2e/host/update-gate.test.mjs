@@ -16,9 +16,13 @@ import { e2eHostBinary, launchHost, sleep, waitFor } from "./support.mjs";
 const TIMEOUT = 20_000;
 const byTestId = (id) => By.css(`[data-testid="${id}"]`);
 
-/** Whether an element the locator finds is on screen. */
+/**
+ * Whether an element the locator finds is on screen. A search that meets the page being loaded
+ * again (after a refresh) finds nothing yet, and is asked again.
+ */
 async function isShown(driver, locator) {
-  for (const element of await driver.findElements(locator)) {
+  const found = await driver.findElements(locator).catch(() => []);
+  for (const element of found) {
     if (await element.isDisplayed().catch(() => false)) return element;
   }
   return null;
