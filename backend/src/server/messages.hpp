@@ -100,6 +100,15 @@ inline constexpr const char* kShiftClosedForOrder =
 inline constexpr const char* kShiftOtherStore = "La période de travail appartient à un autre magasin";
 inline constexpr const char* kShiftOtherDevice = "La période de travail n'appartient pas à cette caisse";
 inline constexpr const char* kCustomerNameRequired = "Nom du client requis";
+inline constexpr const char* kOrderAlreadyPaid = "Commande déjà payée";
+inline constexpr const char* kUndoInClosedShift =
+    "Ce paiement a été encaissé dans une période de travail déjà fermée : une caisse fermée ne change plus, le "
+    "paiement ne peut pas être annulé";
+inline constexpr const char* kCancelInClosedShift =
+    "Cette commande a été encaissée dans une période de travail déjà fermée : une caisse fermée ne change plus, la "
+    "commande ne peut pas être annulée";
+inline constexpr const char* kNoOrderForKey = "Aucune commande enregistrée avec cette clé";
+inline constexpr const char* kDeliveryFeeInvalid = "Frais de livraison invalides";
 
 // Shifts
 inline constexpr const char* kOpeningCashInvalid = "Fond de caisse invalide";

@@ -189,6 +189,13 @@ CREATE INDEX orders_open
   WHERE payment_status = 'UNPAID' AND status <> 'CANCELLED';
 CREATE INDEX orders_store_created ON orders(org_id, store_id, created_at);
 )SQL",
+    // Version 5: every write with a money or stock effect takes a key, and a replay answers what the first use
+    // answered. `order_id` is empty for a key of a write on no order; a key kept before has no answer (its order
+    // answers for it) and no store (its order's is checked).
+    R"SQL(
+ALTER TABLE idempotency_keys ADD COLUMN store_id TEXT;
+ALTER TABLE idempotency_keys ADD COLUMN answer TEXT;
+)SQL",
 };
 
 }  // namespace
