@@ -109,11 +109,12 @@ class MoneyModel : public TillsTest {
     return r;
   }
 
-  // A keyed write: sent once, or twice with its key (the second answers the same and does nothing), or with its
-  // answer lost after the write and sent again with its key. Answers the reply the till ends up with.
+  // A keyed write: sent once with its key or without one, or twice with its key (the second answers the same and
+  // does nothing), or with its answer lost after the write and sent again with its key. Answers the reply the till
+  // ends up with.
   Reply keyedWrite(const std::string& path, const std::string& pattern, const Json& body) {
-    std::string key = newKey();
     int way = pick(6);
+    std::string key = way == 3 ? "" : newKey();
     if (way == 0) {
       EXPECT_EQ(api.post("/__test/faults", {{"method", "POST"}, {"pattern", pattern}, {"stage", "afterCommit"}, {"times", 1}}).status, 200);
       EXPECT_EQ(link.send("POST", path, body, admin, key).status, 500) << path;
@@ -272,8 +273,11 @@ class MoneyModel : public TillsTest {
       expect("POST", path, body, 409, "Cette période de travail est fermée", newKey());
       return;
     }
-    keyedWrite(path, "/shifts/{id}/movements", body);
-    s.drawer += in ? value : -value;
+    // Twice as two intents (the cashier made two movements): both count.
+    for (int n = chance(0.1) ? 2 : 1; n > 0; --n) {
+      keyedWrite(path, "/shifts/{id}/movements", body);
+      s.drawer += in ? value : -value;
+    }
   }
 
   void append(OrderModel& o) {
@@ -285,9 +289,12 @@ class MoneyModel : public TillsTest {
       expect("POST", path, body, 409, "Cette commande n'est plus ouverte (payée ou annulée)", newKey());
       return;
     }
-    Reply r = keyedWrite(path, "/orders/{id}/items", body);
-    EXPECT_EQ(r.json["data"]["appendedItemIds"].size(), 2u);
-    o.total += price + 1000;
+    for (int n = chance(0.1) ? 2 : 1; n > 0; --n) {
+      Reply r = keyedWrite(path, "/orders/{id}/items", body);
+      EXPECT_EQ(r.json["data"]["appendedItemIds"].size(), 2u);
+      EXPECT_EQ(r.json["data"]["total"], o.total + price + 1000);
+      o.total += price + 1000;
+    }
   }
 
   void closeTill(int t) {
