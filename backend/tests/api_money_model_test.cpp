@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -196,9 +197,8 @@ class MoneyModel : public TillsTest {
       body["deviceId"] = devices[*at];
     }
     note("collect " + std::to_string(o.total) + " in " + method + (at ? " at till " + std::to_string(*at) : " with no till"));
-    int times = chance(0.2) ? 2 : 1;  // a second till, or the same one again, on a stale sheet
-    for (int n = 0; n < times; ++n) {
-      std::string path = "/api/orders/" + o.id + "/payment";
+    std::string path = "/api/orders/" + o.id + "/payment";
+    onceOrTwice([&] {  // a second till, or the same one again, on a stale sheet
       if (o.cancelled) {
         expect("PATCH", path, body, 409, "Une commande annulée ne peut pas être encaissée");
       } else if (o.paid) {
@@ -220,47 +220,58 @@ class MoneyModel : public TillsTest {
         // The drawer of a till that collects takes the cash; with no till named only other methods are taken.
         if (ShiftModel* s = shiftById(to)) s->drawer += o.cash;
       }
-    }
+    });
+  }
+
+  // Paid into a shift that is closed since: that money stays where it is.
+  bool heldByAClose(const OrderModel& o) { return o.paid && o.credited && !isOpen(o.credited); }
+  // The payment handed back to the customer out of the drawer that took it.
+  void handBack(OrderModel& o) {
+    if (ShiftModel* s = o.paid ? shiftById(o.credited) : nullptr) s->drawer -= o.cash;
+  }
+  // Once, or twice as from a stale sheet.
+  void onceOrTwice(const std::function<void()>& send) {
+    for (int n = chance(0.2) ? 2 : 1; n > 0; --n) send();
   }
 
   void undo(OrderModel& o) {
     note("undo the payment of " + std::to_string(o.total));
-    int times = chance(0.2) ? 2 : 1;
-    for (int n = 0; n < times; ++n) {
-      std::string path = "/api/orders/" + o.id + "/payment";
+    std::string path = "/api/orders/" + o.id + "/payment";
+    Json body = {{"paymentStatus", "UNPAID"}};
+    onceOrTwice([&] {
       if (o.cancelled) {
-        expect("PATCH", path, {{"paymentStatus", "UNPAID"}}, 409, "Une commande annulée ne peut pas être encaissée");
-      } else if (o.paid && o.credited && !isOpen(o.credited)) {
-        expect("PATCH", path, {{"paymentStatus", "UNPAID"}}, 409,
+        expect("PATCH", path, body, 409, "Une commande annulée ne peut pas être encaissée");
+      } else if (heldByAClose(o)) {
+        expect("PATCH", path, body, 409,
                "Ce paiement a été encaissé dans une période de travail déjà fermée : une caisse fermée ne change plus, "
                "le paiement ne peut pas être annulé");
       } else {
-        expect("PATCH", path, {{"paymentStatus", "UNPAID"}}, 200);
-        if (ShiftModel* s = o.paid ? shiftById(o.credited) : nullptr) s->drawer -= o.cash;  // handed back
+        expect("PATCH", path, body, 200);
+        handBack(o);
         o.paid = false;
         o.credited.reset();
         o.cash = 0;
       }
-    }
+    });
   }
 
   void cancel(OrderModel& o) {
     note("cancel " + std::to_string(o.total) + (o.paid ? " (paid)" : ""));
-    int times = chance(0.2) ? 2 : 1;
-    for (int n = 0; n < times; ++n) {
-      std::string path = "/api/orders/" + o.id + "/status";
+    std::string path = "/api/orders/" + o.id + "/status";
+    Json body = {{"status", "CANCELLED"}};
+    onceOrTwice([&] {
       if (o.cancelled) {
-        expect("PATCH", path, {{"status", "CANCELLED"}}, 409, "Seule une commande en attente peut être annulée");
-      } else if (o.paid && o.credited && !isOpen(o.credited)) {
-        expect("PATCH", path, {{"status", "CANCELLED"}}, 409,
+        expect("PATCH", path, body, 409, "Seule une commande en attente peut être annulée");
+      } else if (heldByAClose(o)) {
+        expect("PATCH", path, body, 409,
                "Cette commande a été encaissée dans une période de travail déjà fermée : une caisse fermée ne change "
                "plus, la commande ne peut pas être annulée");
       } else {
-        expect("PATCH", path, {{"status", "CANCELLED"}}, 200);
-        if (ShiftModel* s = o.paid ? shiftById(o.credited) : nullptr) s->drawer -= o.cash;  // refunded
+        expect("PATCH", path, body, 200);
+        handBack(o);
         o.cancelled = true;
       }
-    }
+    });
   }
 
   void move(ShiftModel& s) {
