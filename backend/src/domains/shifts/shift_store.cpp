@@ -30,7 +30,6 @@ void checkShiftAndDevice(Ctx& c, const std::optional<std::string>& storeId, cons
   if (deviceId && s->s("device_id") != *deviceId) conflict(msg::kShiftOtherDevice);
 }
 
-
 std::optional<std::string> collectingShift(Ctx& c, const Body& b) {
   auto shiftId = b.optStr("shiftId", kNameMax), deviceId = b.optStr("deviceId", kNameMax);
   if (shiftId && !deviceId) Body::required("deviceId");
