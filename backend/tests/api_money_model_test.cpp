@@ -121,8 +121,10 @@ class MoneyModel : public TillsTest {
       EXPECT_EQ(link.send("POST", path, body, admin, key).status, 500) << path;
       note("  answer lost, sent again with its key");
     }
+    std::string written = way == 0 ? b.fingerprint() : "";
     Reply r = link.send("POST", path, body, admin, key);
     EXPECT_EQ(r.status, 200) << path << " " << body.dump() << " → " << r.body;
+    if (way == 0) EXPECT_EQ(b.fingerprint(), written) << "the retry of a lost " << path << " wrote again";
     if (way == 1 || way == 2) {
       std::string fp = b.fingerprint();
       Reply again = link.send("POST", path, body, admin, key);
