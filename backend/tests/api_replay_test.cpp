@@ -112,7 +112,7 @@ TEST(ReplayUpgrade, AKeyKeptBeforeTheUpgradeStillAnswersItsOrder) {
   ASSERT_EQ(sqlite3_open((dir + "/backend.sqlite3").c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db,
                          "ALTER TABLE idempotency_keys DROP COLUMN answer; ALTER TABLE idempotency_keys DROP COLUMN store_id; "
-                         "PRAGMA user_version = 4",
+                         "DROP TRIGGER shifts_closed_final; DROP TRIGGER orders_closed_shift_final; PRAGMA user_version = 4",
                          nullptr, nullptr, nullptr),
             SQLITE_OK)
       << sqlite3_errmsg(db);
