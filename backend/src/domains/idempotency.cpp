@@ -32,7 +32,7 @@ std::string requestRoute(const Ctx& c) {
 
 std::string readKey(const Ctx& c) {
   std::string key = trim(c.header("Idempotency-Key"));
-  if (key.size() > kKeyMax) bad("Valeur invalide pour Idempotency-Key");
+  if (key.size() > kKeyMax) bad(msg::kIdempotencyKeyInvalid);
   return key;
 }
 

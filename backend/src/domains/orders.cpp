@@ -10,7 +10,6 @@
 #include "domains/shifts/shift_store.hpp"
 #include "domains/stock/stock_hooks.hpp"
 #include "rules/shift_stats.hpp"
-#include "server/crypto.hpp"
 #include "server/messages.hpp"
 
 namespace {

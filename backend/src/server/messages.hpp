@@ -196,6 +196,7 @@ inline constexpr const char* kNoQr = "Aucun QR code à scanner";
 // Limits and replays
 inline constexpr const char* kOutOfLimits = "Valeur hors limites : ";
 inline constexpr const char* kOrderTotalTooLarge = "Le total de la commande dépasse le plafond autorisé";
+inline constexpr const char* kIdempotencyKeyInvalid = "Valeur invalide pour Idempotency-Key";
 inline constexpr const char* kIdempotencyKeyReused =
     "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé";
 inline constexpr const char* kMessageNotQueued = "Ce message n'est plus en file d'attente";
