@@ -6,6 +6,7 @@ import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
 import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
@@ -28,7 +29,13 @@ import {
   usableLoyaltyPhone,
 } from "@/models/orderDetail";
 import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
-import { type Order, type OrderItem, type OrderStatus, PAYMENT_METHODS } from "@/models/sale";
+import {
+  type Order,
+  type OrderItem,
+  type OrderStatus,
+  PAYMENT_METHODS,
+  type PaymentMethod,
+} from "@/models/sale";
 import { collectingTill } from "@/models/shift";
 import type { Table } from "@/models/tables";
 import { requestPrint } from "@/screens/pos/requestPrint";
@@ -43,6 +50,7 @@ import {
   updateOrderStatus,
 } from "@/services/api/orderService";
 import { listTables, startTableSession } from "@/services/api/poolTableService";
+import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { loadString, loyaltyDoneKey, saveString } from "@/utils/storage";
@@ -55,6 +63,24 @@ export interface OrderDetailSheetProps {
   order: Order;
   onClose: () => void;
   onUpdated: (order: Order) => void;
+}
+
+/** The back-end's refusal of a payment on an order paid already. */
+const ALREADY_PAID = "Commande déjà payée";
+export const CASH_NEEDS_SHIFT = "Ouvrez la caisse pour encaisser en espèces.";
+
+function isAlreadyPaid(refusal: string): boolean {
+  return refusal.trim().startsWith(ALREADY_PAID);
+}
+
+/** How the order was paid, as the sheet now shows it. */
+function alreadyPaidMessage(now: Order | null): string {
+  const rows = now?.paymentStatus === "PAID" ? paymentRows(now) : [];
+  if (rows.length === 0) return "Cette commande a été encaissée entre-temps.";
+  const how = rows
+    .map((row) => (row.amount !== undefined ? `${row.label} · ${formatMoney(row.amount)}` : row.label))
+    .join(", ");
+  return `Cette commande a été encaissée entre-temps : ${how}.`;
 }
 
 /** The receipt follows the payment's answer, even when its sheet was closed meanwhile. */
@@ -75,19 +101,44 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   // the order's row, but closes, alerts or opens nothing once the sheet is closed or shows another order.
   const sheet = useBinding(order.id);
 
-  // Payment and status share one busy flag.
-  const change = useAction(async (request: () => Promise<Order>, failure: string) => {
+  // Payment and status share one busy flag. `collectedOn` is the shift of this till a collection
+  // names: only its refusal may let that shift go; an undo or a cancellation names none.
+  const change = useAction(async (request: () => Promise<Order>, failure: string, collectedOn?: string) => {
     const live = sheet.bind();
+    const orderId = order.id;
     try {
       const answered = await request();
       onUpdated(answered);
       return answered;
     } catch (error) {
-      // A payment refused because this till's shift is closed or another's: the till lets it go.
-      if (!letShiftGo(errorText(error, "")) && live()) Alert.alert("Erreur", failure);
+      const refusal = errorText(error, "");
+      if (letShiftGo(refusal, collectedOn)) return undefined;
+      if (isAlreadyPaid(refusal)) {
+        // Paid meanwhile (at another till): the sheet shows the order as it now stands.
+        const now = await getOrder(orderId).catch(() => null);
+        if (now) onUpdated(now);
+        if (live()) Alert.alert(ALREADY_PAID, alreadyPaidMessage(now));
+        return undefined;
+      }
+      if (live()) Alert.alert("Erreur", refusalText(error, failure));
       return undefined;
     }
   }, sheet);
+
+  const collect = (method: PaymentMethod) => {
+    const till = collectingTill(activeShift, device);
+    // Cash goes into a drawer: only a till holding an open shift takes it.
+    if (method === "CASH" && !till) {
+      Alert.alert("Encaisser", CASH_NEEDS_SHIFT);
+      return;
+    }
+    void change.run(
+      () =>
+        updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }, till).then(printPaid),
+      "Impossible de modifier le paiement",
+      till?.shiftId,
+    );
+  };
 
   const pay = () => {
     if (change.busy) return;
@@ -118,17 +169,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     Alert.alert("Encaisser", "Mode de paiement reçu :", [
       ...PAYMENT_METHODS.map((method) => ({
         text: PAYMENT_METHOD_LABELS[method],
-        onPress: () => {
-          void change.run(
-            () =>
-              updateOrderPayment(
-                order.id,
-                { paymentStatus: "PAID", paymentMethod: method },
-                collectingTill(activeShift, device),
-              ).then(printPaid),
-            "Impossible de modifier le paiement",
-          );
-        },
+        onPress: () => collect(method),
       })),
       { text: "Annuler", style: "cancel" as const },
     ]);
@@ -192,17 +233,16 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     saveString(loyaltyDoneKey(orderId), "done");
     setMarks((m) => ({ ...m, [orderId]: "done" }));
   };
+  // The points and the gift of the order shown each keep their key across their retries.
+  const pointsIntent = useIntent("purchase", order.id);
+  const giftIntent = useIntent("gift", order.id);
   const confirmPoints = useAction(async () => {
     if (!card) return;
     const orderId = order.id;
     const live = sheet.bind();
+    const body = { amount: order.total, points: shownPoints, note: order.reference, skipWhatsapp: false };
     try {
-      await addPurchase(card.id, {
-        amount: order.total,
-        points: shownPoints,
-        note: order.reference,
-        skipWhatsapp: false,
-      });
+      await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
       markDone(orderId);
     } catch (error) {
       if (live()) Alert.alert("Erreur fidélité", errorText(error, "Impossible d'ajouter les points"));
@@ -213,7 +253,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     const orderId = order.id;
     const live = sheet.bind();
     try {
-      await validateReward(card.id);
+      await giftIntent.send(card.id, (key) => validateReward(card.id, key));
       markDone(orderId);
     } catch (error) {
       if (live()) Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));

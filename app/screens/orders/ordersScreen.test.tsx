@@ -285,12 +285,12 @@ describe("the order detail opened from the list", () => {
 
     // The next payment is B's.
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
-    await pressAlertButton("Espèces");
+    await pressAlertButton("Carte");
     expect(patches()[2].path).toBe("/orders/b/payment");
 
     // Closed while the payment runs: its answer refreshes the row and closes nothing it no longer owns.
     fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
-    await act(async () => patches()[2].resolve(order("b", { paymentStatus: "PAID", paymentMethod: "CASH" })));
+    await act(async () => patches()[2].resolve(order("b", { paymentStatus: "PAID", paymentMethod: "CARD" })));
     expect(screen.queryByTestId("order-detail")).toBeNull();
     expect(within(screen.getByTestId("order-card-CMD-b")).getByText("Payé")).toBeTruthy();
     answerDevices();

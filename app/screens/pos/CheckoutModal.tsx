@@ -4,35 +4,61 @@ import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useShiftLetGo } from "@/hooks";
+import { useAction, useBinding, useIntent, useShiftLetGo } from "@/hooks";
 import { type CartLine, formatMoney } from "@/models/cart";
 import {
   type CheckoutState,
   type CheckoutStep,
   changeOf,
-  idempotencyKeyFor,
+  GIFT_UNANSWERED,
   initialCheckoutState,
   PAYMENT_METHOD_OPTIONS,
   PRINT_REQUESTS,
   packagingOf,
+  SALE_UNANSWERED,
+  SALE_UNCHECKED,
   saleInputOf,
   splitBadge,
   totalToPay,
   typeSplitAmount,
   validateCheckout,
 } from "@/models/checkout";
-import { afterSale, counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
+import {
+  afterSale,
+  type CounterLoyaltyMode,
+  counterLoyaltyMode,
+  phoneFieldTitle,
+} from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { buildCreateOrderBody, GIFT_NOTE, type Order, type OrderType, saleNotes } from "@/models/sale";
-import { errorText } from "@/services/api/api";
+import { errorText, isTimeout, TIMEOUT_TEXT } from "@/services/api/api";
 import { addPurchase, validateReward } from "@/services/api/loyaltyService";
-import { createOrder, OrderCreationError, updateOrderNotes } from "@/services/api/orderService";
+import {
+  createOrder,
+  getOrderByKey,
+  OrderCreationError,
+  updateOrderNotes,
+} from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { announce } from "@/utils/liveRegion";
+import { askAgain } from "./askAgain";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
+
+/** What a sale sent holds, to finish it once its order is known (answered, or read back by key). */
+interface SentSale {
+  paid: boolean;
+  total: number;
+  comment: string;
+  loyalty: {
+    mode: CounterLoyaltyMode;
+    phone: string;
+    card: LoyaltyCard | null;
+    giftCardId: string | null;
+  };
+}
 
 const STEP_TITLES: Record<CheckoutStep, string> = { form: "Encaissement", loyalty: "Fidélité" };
 
@@ -66,7 +92,6 @@ export function CheckoutModal(props: {
   const [card, setCard] = useState<LoyaltyCard | null>(null);
   const [giftCardId, setGiftCardId] = useState<string | null>(null);
   const cardGeneration = useRef(0);
-  const lastAttempt = useRef<{ key: string; body: string } | null>(null);
 
   const packaging = packagingOf(cart, state.orderType);
   const total = totalToPay(cart, state.orderType);
@@ -77,7 +102,87 @@ export function CheckoutModal(props: {
   }, [change]);
   const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
 
+  // One cart to one order: the sale's key is kept across its retries. A sale whose answer was lost
+  // is read back by that key before anything else ("Valider" again, or closing the sheet).
+  const sale = useIntent("sale");
+  const giftIntent = useIntent("gift");
+  const purchaseIntent = useIntent("purchase");
+  const sheet = useBinding("checkout");
+  const sentSale = useRef<SentSale | null>(null);
+  const [unanswered, setUnanswered] = useState(false);
+  const [giftValidated, setGiftValidated] = useState(false);
+
+  /** The order recorded under the sale's key: the order, null when none is, "failed" when unknown. */
+  const readBack = async (): Promise<Order | null | "failed"> => {
+    const key = sale.key;
+    if (!key || !sale.unanswered) return null;
+    let order: Order | null;
+    try {
+      order = await getOrderByKey(key);
+    } catch {
+      return "failed";
+    }
+    if (order) {
+      sale.end();
+      setUnanswered(false);
+    }
+    return order;
+  };
+
+  /** The gift chosen on the card, taken now that the order exists; a lost answer may be sent again. */
+  const takeGift = async (order: Order, cardId: string, comment: string): Promise<Order> => {
+    for (;;) {
+      try {
+        await giftIntent.send(cardId, (key) => validateReward(cardId, key));
+      } catch (error) {
+        if (!isTimeout(error)) {
+          Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+          return order;
+        }
+        const g = GIFT_UNANSWERED;
+        if (await askAgain(g.title, g.message, g.again, g.without)) continue;
+        return order;
+      }
+      setGiftValidated(true);
+      // The order and its tickets carry the gift mark only once the card has given it.
+      const notes = saleNotes(comment, true) ?? GIFT_NOTE;
+      const marked = await updateOrderNotes(order.id, notes).catch(() => null);
+      return marked ?? { ...order, notes };
+    }
+  };
+
+  /** What follows a recorded sale: the card's gift and purchase, the loyalty step or the tickets. */
+  const finishWith = async (recorded: Order, sent: SentSale) => {
+    let order = recorded;
+    const paid = order.paymentStatus ? order.paymentStatus === "PAID" : sent.paid;
+    const next = afterSale({ ...sent.loyalty, paid, reference: order.reference, total: sent.total });
+    if (next.validateGiftOf) order = await takeGift(order, next.validateGiftOf, sent.comment);
+    if (next.purchase) {
+      // The sale is recorded whatever happens to its purchase.
+      const { cardId, body } = next.purchase;
+      await purchaseIntent
+        .send([cardId, body], (key) => addPurchase(cardId, body, key))
+        .catch(() => undefined);
+    }
+    if (next.automaticPhone) {
+      setAutoStep({ order: { ...order, total: sent.total }, phone: next.automaticPhone });
+      setStep("loyalty");
+      return;
+    }
+    requestPrint(order, paid ? PRINT_REQUESTS.paidSale : PRINT_REQUESTS.deferredSale);
+    props.onSaleFinished(order);
+  };
+
   const submit = useAction(async () => {
+    const recorded = await readBack();
+    if (recorded === "failed") {
+      Alert.alert(SALE_UNANSWERED.title, TIMEOUT_TEXT);
+      return;
+    }
+    if (recorded && sentSale.current) {
+      await finishWith(recorded, sentSale.current);
+      return;
+    }
     const checked = validateCheckout(state, total);
     if (!checked.ok) {
       Alert.alert(checked.title, checked.message);
@@ -93,56 +198,57 @@ export function CheckoutModal(props: {
         deviceId: device?.id,
       }),
     );
-    // A retry of the same sale (after a failure or a timeout) sends the same key, so an order the
-    // back-end already committed is answered again instead of being created twice.
-    const attempt = idempotencyKeyFor(lastAttempt.current, JSON.stringify(body));
-    lastAttempt.current = attempt;
+    const sent: SentSale = {
+      paid: checked.payment.mode !== "deferred",
+      total,
+      comment: state.comment,
+      loyalty: {
+        mode: loyaltyMode,
+        phone: state.customerPhone,
+        card: loyaltyMode === "manual" ? card : null,
+        giftCardId,
+      },
+    };
+    sentSale.current = sent;
     let order: Order;
     try {
-      order = await createOrder(body, attempt.key);
+      order = await sale.send(body, (key) => createOrder(body, key));
     } catch (error) {
-      // A shift closed elsewhere, or another till's or store's, is let go: no sale can succeed on it.
-      if (error instanceof OrderCreationError && letShiftGo(error.reason)) {
+      if (isTimeout(error)) {
+        setUnanswered(true);
+        Alert.alert(SALE_UNANSWERED.title, SALE_UNANSWERED.message);
+        return;
+      }
+      // A shift closed elsewhere, or another till's, is let go: no sale can succeed on it.
+      if (error instanceof OrderCreationError && letShiftGo(error.reason, body.shiftId)) {
         props.onClose();
         return;
       }
       Alert.alert("Erreur", errorText(error, "Impossible de valider la commande"));
       return;
     }
-    const paid = checked.payment.mode !== "deferred";
-    const next = afterSale({
-      mode: loyaltyMode,
-      paid,
-      reference: order.reference,
-      total,
-      phone: state.customerPhone,
-      card: loyaltyMode === "manual" ? card : null,
-      giftCardId,
-    });
-    if (next.validateGiftOf) {
-      // The gift is taken from the card only now that the order exists, and the order and its
-      // tickets carry the gift mark only once the card has given it.
-      try {
-        await validateReward(next.validateGiftOf);
-        const notes = saleNotes(state.comment, true) ?? GIFT_NOTE;
-        const marked = await updateOrderNotes(order.id, notes).catch(() => null);
-        order = marked ?? { ...order, notes };
-      } catch (error) {
-        Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
-      }
-    }
-    if (next.purchase) {
-      // The sale is recorded whatever happens to its purchase.
-      await addPurchase(next.purchase.cardId, next.purchase.body).catch(() => undefined);
-    }
-    if (next.automaticPhone) {
-      setAutoStep({ order: { ...order, total }, phone: next.automaticPhone });
-      setStep("loyalty");
+    setUnanswered(false);
+    await finishWith(order, sent);
+  }, sheet);
+
+  // Closing the sheet after a lost answer reads the sale back first: a recorded sale is finished
+  // (tickets, confirmation), never left without its receipt.
+  const closeAfterDoubt = useAction(async () => {
+    const recorded = await readBack();
+    if (recorded === "failed") {
+      const u = SALE_UNCHECKED;
+      Alert.alert(u.title, u.message, [
+        { text: u.stay, style: "cancel" },
+        { text: u.leave, style: "destructive", onPress: props.onClose },
+      ]);
       return;
     }
-    requestPrint(order, paid ? PRINT_REQUESTS.paidSale : PRINT_REQUESTS.deferredSale);
-    props.onSaleFinished(order);
-  });
+    if (recorded && sentSale.current) {
+      await finishWith(recorded, sentSale.current);
+      return;
+    }
+    props.onClose();
+  }, sheet);
 
   // The sale is finished once, whatever answer or key comes after.
   const finished = useRef(false);
@@ -156,10 +262,11 @@ export function CheckoutModal(props: {
 
   // While the order, the gift or the points are being sent, neither "✕" nor Escape closes the sheet.
   // At the loyalty step the sale exists: closing acts as "Ignorer".
-  const closeDisabled = submit.busy || stepBusy;
+  const closeDisabled = submit.busy || stepBusy || closeAfterDoubt.busy;
   const close = () => {
     if (closeDisabled) return;
     if (step === "loyalty") finishAutoStep();
+    else if (sale.unanswered) void closeAfterDoubt.run();
     else props.onClose();
   };
 
@@ -182,12 +289,21 @@ export function CheckoutModal(props: {
       testID="checkout"
       footer={
         step === "loyalty" ? undefined : (
-          <SheetButton
-            testID="checkout-submit"
-            disabled={submit.busy}
-            onPress={() => void submit.run()}
-            label={submit.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel}
-          />
+          <View style={styles.footer}>
+            {unanswered ? (
+              <Text style={styles.doubt} testID="checkout-unanswered">
+                {SALE_UNANSWERED.note}
+              </Text>
+            ) : null}
+            <SheetButton
+              testID="checkout-submit"
+              disabled={submit.busy || closeAfterDoubt.busy}
+              onPress={() => void submit.run()}
+              label={
+                submit.busy || closeAfterDoubt.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel
+              }
+            />
+          </View>
         )
       }
     >
@@ -378,6 +494,7 @@ export function CheckoutModal(props: {
               onCard={setCard}
               giftCardId={giftCardId}
               onGift={setGiftCardId}
+              giftValidated={giftValidated}
               organisationThreshold={config?.rewardThreshold}
               generation={cardGeneration}
             />
@@ -494,4 +611,13 @@ const styles = StyleSheet.create({
   badgeOk: { backgroundColor: colors.palette.leaf100, color: colors.palette.leaf800 },
   badgeRemaining: { backgroundColor: colors.palette.yellow100, color: colors.palette.yellow800 },
   badgeOver: { backgroundColor: colors.palette.red100, color: colors.palette.red800 },
+  footer: { gap: 8 },
+  doubt: {
+    fontSize: 13,
+    fontWeight: "600",
+    color: colors.palette.amber800,
+    backgroundColor: colors.palette.amber100,
+    borderRadius: 8,
+    padding: 8,
+  },
 });

@@ -7,6 +7,7 @@ import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem, ModifierGroup } from "@/models/catalogue";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { api } from "@/services/api/api";
+import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
 import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
@@ -516,7 +517,10 @@ describe("checkout", () => {
       const found = within(await screen.findByTestId("loyalty-card-found"));
       expect(found.getByText("🎁 Cadeau disponible")).toBeTruthy();
       fireEvent.click(found.getByText("Valider le cadeau"));
-      expect(found.getByText("✓ Cadeau validé")).toBeTruthy();
+      // Chosen is not validated: the block says when it will be, and never "validé" before.
+      expect(found.getByText("🎁 Cadeau choisi")).toBeTruthy();
+      expect(found.getByText("Il sera validé à l'encaissement.")).toBeTruthy();
+      expect(found.queryByText("✓ Cadeau validé")).toBeNull();
       const loyaltyPosts = () => requests.filter((r) => r.method === "post" && r.path.startsWith("/loyalty"));
 
       // The creation fails: no gift is recorded for a sale that did not happen.
@@ -538,18 +542,24 @@ describe("checkout", () => {
       const marks = requests.filter((r) => r.method === "patch").map((r) => [r.path, r.arg]);
       const given = notes?.includes("Cadeau") === true;
       expect(marks).toEqual(given ? [["/orders/ord1/notes", { notes }]] : []);
-      if (!given)
-        expect(getCurrent()).toMatchObject({ title: "Fidélité", message: "Aucune récompense disponible" });
       expect(printedNotes).toEqual([notes]);
+      if (!given) {
+        // The refusal is the top layer: the confirmation waits until it is answered.
+        expect(getCurrent()).toMatchObject({ title: "Fidélité", message: "Aucune récompense disponible" });
+        expect(screen.queryByTestId("sale-confirm")).toBeNull();
+        expect(screen.getByRole("alert").textContent).toContain("Aucune récompense disponible");
+        await act(async () => dismissAlert());
+      }
       expect(screen.getByTestId("sale-confirm")).toBeTruthy();
     },
   );
 
   it.each([
-    "La période de travail de cette caisse est fermée — rouvrez la caisse",
-    "La période de travail appartient à un autre magasin",
-    "La période de travail n'appartient pas à cette caisse",
-  ])('a sale refused with "%s" lets the shift go, with one alert', async (refusal) => {
+    ["lets the shift go", "La période de travail de cette caisse est fermée — rouvrez la caisse", true],
+    ["lets the shift go", "La période de travail n'appartient pas à cette caisse", true],
+    ["keeps the shift and the cart", "La période de travail appartient à un autre magasin", false],
+    ["keeps the shift and the cart", "Stock épuisé pour Coca 33 cl", false],
+  ])('a sale refused with "%2$s" %1$s', async (_name, refusal, letGo) => {
     await renderTill();
     await tap("Coca 33 cl");
     await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
@@ -557,11 +567,21 @@ describe("checkout", () => {
     route = (method, path, arg) =>
       method === "post" && path === "/orders" ? refused(refusal) : menu(method, path, arg);
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
-    expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
-    expect(screen.queryByTestId("checkout")).toBeNull();
-    expect(loadString(StorageKeys.posActiveShift)).toBe("");
-    expect(JSON.parse(loadString(StorageKeys.posDevice) ?? "null")).toMatchObject({ id: "d1" });
     expect(printed.calls).toEqual([]);
+    expect(JSON.parse(loadString(StorageKeys.posDevice) ?? "null")).toMatchObject({ id: "d1" });
+    if (letGo) {
+      expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
+      expect(screen.queryByTestId("checkout")).toBeNull();
+      expect(loadString(StorageKeys.posActiveShift)).toBe("");
+      return;
+    }
+    // Not about this till's shift: the back-end's reason is shown, the sheet, cart and shift stay.
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: `${CREATE_ORDER_ERROR} : ${refusal}` });
+    act(() => dismissAlert());
+    expect(screen.getByTestId("checkout")).toBeTruthy();
+    expect(JSON.parse(loadString(StorageKeys.posActiveShift) ?? "null")).toMatchObject({ id: "sh1" });
+    await act(async () => fireEvent.keyDown(document, { key: "Escape" }));
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
   });
 
   it("loyalty off: neither the card field nor the step", async () => {
@@ -579,7 +599,7 @@ describe("checkout", () => {
     expect(screen.getByTestId("sale-confirm")).toBeTruthy();
   });
 
-  it("adds to an open order and prints only the new lines, not those another till added meanwhile", async () => {
+  it("adds to an open order and prints exactly the lines the append created, not another till's", async () => {
     const line = (id: string, name: string, menuItemId?: string) => ({
       id,
       name,
@@ -590,27 +610,23 @@ describe("checkout", () => {
       ...(menuItemId ? { menuItemId } : {}),
     });
     const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 3000, status: "PENDING" };
-    const reads = [
-      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3")],
-      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3"), line("l4", "Autre caisse", "i4")],
-    ];
     route = (method, path) => {
       if (path === "/stores/s1/menu") return ok(MENU);
       if (path === "/tables/open-orders") return ok([open]);
-      if (method === "get" && path === "/orders/o7") return ok({ ...open, items: reads.shift() ?? [] });
+      if (method === "get" && path === "/orders/o7")
+        return ok({ ...open, items: [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3")] });
       if (method === "post" && path === "/orders/o7/items") {
-        return ok({
-          ...open,
-          items: [
-            line("l1", "A", "i1"),
-            line("l2", "B", "i2"),
-            line("l3", "C", "i3"),
-            line("l4", "Autre caisse", "i4"),
-            line("bt", "Billard 30 min"),
-            line("n1", "Fromage", "i-fro"),
-            line("n2", "Coca 33 cl", "i-coca"),
-          ],
-        });
+        // Another till added a line meanwhile, and billiard time was charged: neither is this append's.
+        const items = [
+          line("l1", "A", "i1"),
+          line("l2", "B", "i2"),
+          line("l3", "C", "i3"),
+          line("l4", "Autre caisse", "i4"),
+          line("bt", "Billard 30 min"),
+          line("n1", "Fromage", "i-fro"),
+          line("n2", "Coca 33 cl", "i-coca"),
+        ];
+        return { ...ok({ ...open, items }), data: { data: { ...open, items }, appendedItemIds: ["n1", "n2"] } };
       }
       return ok(null);
     };
@@ -728,11 +744,10 @@ describe("checkout", () => {
       return view;
     }
 
-    /** Sends a cart of one "Fromage" and holds its answer: the re-read, then the append itself. */
+    /** Sends a cart of one "Fromage" and holds the append's answer. */
     async function appendHeld() {
       await tap("Fromage");
       await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
-      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
       expect(held.has("/orders/o7/items")).toBe(true);
     }
 
@@ -747,7 +762,6 @@ describe("checkout", () => {
       expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
       expect(banner()).toContain("CMD-0007");
       await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
-      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
       const sent = requests.filter((r) => r.path === "/orders/o7/items");
       expect(
         sent.map((r) => (r.arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)),
