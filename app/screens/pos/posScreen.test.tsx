@@ -6,9 +6,9 @@ import { PosProvider, usePos } from "@/context/PosContext";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem, ModifierGroup } from "@/models/catalogue";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
-import { api } from "@/services/api/api";
+import { api, TIMEOUT_TEXT } from "@/services/api/api";
 import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
-import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import { ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
 import { POSScreen } from "./POSScreen";
@@ -626,7 +626,10 @@ describe("checkout", () => {
           line("n1", "Fromage", "i-fro"),
           line("n2", "Coca 33 cl", "i-coca"),
         ];
-        return { ...ok({ ...open, items }), data: { data: { ...open, items }, appendedItemIds: ["n1", "n2"] } };
+        return {
+          ...ok({ ...open, items }),
+          data: { data: { ...open, items }, appendedItemIds: ["n1", "n2"] },
+        };
       }
       return ok(null);
     };
@@ -886,5 +889,210 @@ describe("cash movements and closing", () => {
     await screen.findByText("Fermeture de caisse");
     await tap("← Retour");
     expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+  });
+});
+
+describe("answers lost to the time-out, then pressed again", () => {
+  const keyOf = (path: string) =>
+    vi
+      .mocked(api.post)
+      .mock.calls.filter(([p]) => p === path)
+      .map((call) => (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"]);
+  /** The first answer of `path` is lost; every later one is `reply`. */
+  const lostOnce = (path: string, reply: (arg: unknown) => Reply, base: Route): Route => {
+    let lost = false;
+    return (method, p, arg) => {
+      if (method === "post" && p === path) {
+        if (!lost) {
+          lost = true;
+          return timedOut;
+        }
+        return reply(arg);
+      }
+      return base(method, p, arg);
+    };
+  };
+  const expectTimeoutText = () => {
+    expect(getCurrent()?.message).toBe(TIMEOUT_TEXT);
+    expect(document.body.textContent).not.toContain("TIMEOUT_ERROR");
+  };
+
+  it("an append: its lines stay locked, the retry sends them alone with the same key, the kitchen gets them once", async () => {
+    const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 0, status: "PENDING" };
+    const created = { id: "n1", name: "Fromage", menuItemId: "i-fro", price: 9000, quantity: 1, options: [] };
+    const base = route;
+    route = lostOnce(
+      "/orders/o7/items",
+      () => ({ ...ok(null), data: { data: { ...open, items: [created] }, appendedItemIds: ["n1"] } }),
+      (method, path, arg) =>
+        method === "get" && path === "/orders/o7" ? ok({ ...open, items: [] }) : base(method, path, arg),
+    );
+    render(
+      <PosProvider>
+        <POSScreen targetOrderId="o7" />
+        <AlertHost />
+      </PosProvider>,
+    );
+    await screen.findByText("🧾 Ajout à la commande CMD-0007 · Table 3");
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+    expectTimeoutText();
+    act(() => dismissAlert());
+    // The lines sent may be on the order: they cannot change until the append is answered.
+    const minus = screen.getByLabelText("Retirer Fromage");
+    expect(minus.getAttribute("aria-disabled")).toBe("true");
+    await act(async () => fireEvent.click(minus));
+    expect(cartBar().getByText("1× Fromage")).toBeTruthy();
+    await tap("Coca 33 cl");
+
+    await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+    const posts = requests.filter((r) => r.path === "/orders/o7/items");
+    expect(
+      posts.map((r) => (r.arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)),
+    ).toEqual([["i-fro"], ["i-fro"]]);
+    const [first, second] = keyOf("/orders/o7/items");
+    expect(first).toMatch(/^append-/);
+    expect(second).toBe(first);
+    expect(getCurrent()?.title).toBe("Articles ajoutés");
+    act(() => dismissAlert());
+    await waitFor(() => expect(printedItems).toEqual([["Fromage"]]));
+    // What was tapped meanwhile stays for the next press, which is a new intent.
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+    expect(cartBar().queryByText("1× Fromage")).toBeNull();
+    await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+    expect(keyOf("/orders/o7/items")[2]).not.toBe(first);
+  });
+
+  it("a cash movement: the sheet stays, the retry sends the same key once, then closes", async () => {
+    route = lostOnce("/shifts/sh1/movements", () => ok({ id: "m1" }), route);
+    await renderTill();
+    await tap("↓ Entrée");
+    const sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "20 000" } });
+    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: "monnaie" } });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    expectTimeoutText();
+    act(() => dismissAlert());
+    expect(screen.getByTestId("cash-movement")).toBeTruthy();
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    const [first, second, ...more] = keyOf("/shifts/sh1/movements");
+    expect(more).toEqual([]);
+    expect(first).toMatch(/^cash-/);
+    expect(second).toBe(first);
+    await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
+  });
+
+  it("a cash movement refused as the shift closed elsewhere lets the shift go, as a sale does", async () => {
+    const refusal = "Cette période de travail est fermée";
+    const base = route;
+    route = (method, path, arg) =>
+      method === "post" && path === "/shifts/sh1/movements" ? refused(refusal) : base(method, path, arg);
+    await renderTill();
+    await tap("↑ Sortie");
+    const sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "500" } });
+    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: "fournisseur" } });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer la sortie")));
+    expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
+    expect(loadString(StorageKeys.posActiveShift)).toBe("");
+    expect(screen.queryByTestId("cash-movement")).toBeNull();
+  });
+
+  it("an automatic gift: the step stays, the retry validates with the same key and finishes the sale once", async () => {
+    session.loyaltyAutoEnabled = true;
+    const card = { id: "k1", cardCode: "KR-ABC", status: "ASSIGNED", currentStampCount: 10 };
+    const base = route;
+    route = lostOnce(
+      "/loyalty/cards/k1/rewards/validate",
+      () => result(card),
+      (method, path, arg) =>
+        path === "/loyalty/cards/find-or-create" ? result({ card, created: false }) : base(method, path, arg),
+    );
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    const step = within(await screen.findByTestId("loyalty-step"));
+    await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
+    expectTimeoutText();
+    act(() => dismissAlert());
+    expect(printed.calls).toEqual([]);
+    await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
+    const [first, second, ...more] = keyOf("/loyalty/cards/k1/rewards/validate");
+    expect(more).toEqual([]);
+    expect(first).toMatch(/^gift-/);
+    expect(second).toBe(first);
+    await waitFor(() => expect(screen.getAllByTestId("sale-confirm")).toHaveLength(1));
+    expect(printed.calls).toHaveLength(1);
+  });
+
+  it.each<[string, "Valider" | "✕", boolean, number, boolean]>([
+    ["Valider again finds the sale recorded: it is finished, never sent twice", "Valider", true, 1, true],
+    ["Valider again finds no sale: it is sent again with the same key", "Valider", false, 2, true],
+    ["closing the sheet finds the sale recorded: it is finished with its tickets", "✕", true, 1, true],
+    ["closing the sheet finds no sale: the sheet closes, the cart stays", "✕", false, 1, false],
+  ])("a sale whose answer was lost: %s", async (_name, press, recorded, posts, confirmed) => {
+    const base = route;
+    route = lostOnce(
+      "/orders",
+      () => ok(ORDER),
+      (method, path, arg) =>
+        method === "get" && path.startsWith("/orders/by-key/")
+          ? recorded
+            ? ok(ORDER)
+            : refused("Commande introuvable", 404)
+          : base(method, path, arg),
+    );
+    await renderTill();
+    await tap("Coca 33 cl");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()).toMatchObject({ title: "Vente peut-être enregistrée" });
+    expect(getCurrent()?.message).toContain("la vente a peut-être été enregistrée");
+    act(() => dismissAlert());
+    expect(screen.getByTestId("checkout-unanswered")).toBeTruthy();
+    expect(printed.calls).toEqual([]);
+
+    if (press === "Valider") await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    else await act(async () => fireEvent.click(screen.getByLabelText("Fermer la fenêtre")));
+    const [read] = requests.filter((r) => r.path.startsWith("/orders/by-key/"));
+    const [first, ...others] = keyOf("/orders");
+    expect(read.path).toBe(`/orders/by-key/${encodeURIComponent(first)}`);
+    // The read by key comes before anything else is sent; a sale sent again keeps its key.
+    const sale = requests.filter((r) => r.path === "/orders" || r === read).map((r) => r.method);
+    expect(sale).toEqual(posts === 2 ? ["post", "get", "post"] : ["post", "get"]);
+    expect(others).toEqual(posts === 2 ? [first] : []);
+    await waitFor(() => expect(screen.queryByTestId("checkout")).toBeNull());
+    if (confirmed) {
+      expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+      expect(printed.calls).toEqual([{ reference: "CMD-0042", overrides: { printKitchen: true } }]);
+      expect(screen.queryByTestId("cart-bar")).toBeNull();
+    } else {
+      expect(printed.calls).toEqual([]);
+      expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+    }
+  });
+
+  it("Enter in the card code field searches, as a scanner ends its code", async () => {
+    const card = {
+      id: "k3",
+      cardCode: "KR-SCAN",
+      status: "ASSIGNED",
+      currentStampCount: 2,
+      customer: { fullName: "Soa" },
+    };
+    const base = route;
+    route = (method, path, arg) =>
+      path === "/loyalty/cards/code/KR-SCAN" ? result(card) : base(method, path, arg);
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const field = screen.getByLabelText("Carte fidélité");
+    fireEvent.change(field, { target: { value: "kr-scan" } });
+    await act(async () => fireEvent.keyDown(field, { key: "Enter" }));
+    const found = within(await screen.findByTestId("loyalty-card-found"));
+    expect(found.getByText("Soa")).toBeTruthy();
+    expect(orderPosts()).toEqual([]);
   });
 });
