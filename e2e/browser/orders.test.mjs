@@ -120,7 +120,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     await found.getByText("🎁 Cadeau disponible", { exact: true }).waitFor({ timeout: TIMEOUT });
     await found.getByText("Rasoa Marie", { exact: true }).waitFor();
     await found.getByText("Valider le cadeau", { exact: true }).click();
-    await found.getByText("✓ Cadeau validé", { exact: true }).waitFor();
+    await found.getByText("🎁 Cadeau choisi", { exact: true }).waitFor();
     await sheet.getByTestId("checkout-submit").click();
     const reference = page.getByTestId("sale-reference");
     await reference.waitFor({ timeout: TIMEOUT });

@@ -1074,6 +1074,42 @@ describe("answers lost to the time-out, then pressed again", () => {
     }
   });
 
+  it("a manual gift whose answer was lost is asked again with the same key, then marks the order", async () => {
+    const card = {
+      id: "k2",
+      cardCode: "KR-GIFT",
+      status: "ASSIGNED",
+      currentStampCount: 10,
+      customer: { fullName: "Hery" },
+    };
+    const base = route;
+    route = lostOnce(
+      "/loyalty/cards/k2/rewards/validate",
+      () => result(card),
+      (method, path, arg) => {
+        if (path === "/loyalty/cards/code/KR-GIFT") return result(card);
+        if (method === "patch" && path === "/orders/ord1/notes") return ok({ ...ORDER, ...(arg as object) });
+        if (method === "post" && path === "/loyalty/cards/k2/purchases") return result(card);
+        return base(method, path, arg);
+      },
+    );
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    fireEvent.change(screen.getByLabelText("Carte fidélité"), { target: { value: "KR-GIFT" } });
+    await act(async () => fireEvent.click(screen.getByText("Chercher")));
+    fireEvent.click(within(await screen.findByTestId("loyalty-card-found")).getByText("Valider le cadeau"));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()?.message).toContain("le cadeau a peut-être été validé");
+    expect(screen.queryByTestId("sale-confirm")).toBeNull();
+    await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Réessayer")));
+    await waitFor(() => expect(screen.getByTestId("sale-confirm")).toBeTruthy());
+    const [first, second, ...more] = keyOf("/loyalty/cards/k2/rewards/validate");
+    expect(more).toEqual([]);
+    expect(second).toBe(first);
+    expect(printedNotes).toEqual(["🎁 Cadeau fidélité offert"]);
+  });
+
   it("Enter in the card code field searches, as a scanner ends its code", async () => {
     const card = {
       id: "k3",
