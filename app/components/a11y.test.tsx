@@ -109,6 +109,18 @@ function Page() {
   );
 }
 
+/** A sheet that opens after an alert was raised (the sale confirmation after a refused gift). */
+function Late(props: { open: boolean; onClose: () => void }) {
+  return props.open ? (
+    <Dialog transparent onRequestClose={props.onClose}>
+      <Text accessibilityRole="header">Vente enregistrée</Text>
+      <Pressable accessibilityRole="button">
+        <Text>Nouvelle vente</Text>
+      </Pressable>
+    </Dialog>
+  ) : null;
+}
+
 describe("dialogs", () => {
   const inert = () => Array.from(document.body.children).filter((child) => child.hasAttribute("inert"));
 
@@ -134,19 +146,9 @@ describe("dialogs", () => {
 
   it("keeps an alert the top layer when a sheet opens after it: drawn last, reachable, answering Escape", async () => {
     const closeSheet = vi.fn();
-    function Late(props: { open: boolean }) {
-      return props.open ? (
-        <Dialog transparent onRequestClose={closeSheet}>
-          <Text accessibilityRole="header">Vente enregistrée</Text>
-          <Pressable accessibilityRole="button">
-            <Text>Nouvelle vente</Text>
-          </Pressable>
-        </Dialog>
-      ) : null;
-    }
     const view = render(
       <>
-        <Late open={false} />
+        <Late open={false} onClose={closeSheet} />
         <AlertHost />
       </>,
     );
@@ -157,7 +159,7 @@ describe("dialogs", () => {
     await screen.findByText("Aucun cadeau disponible");
     view.rerender(
       <>
-        <Late open />
+        <Late open onClose={closeSheet} />
         <AlertHost />
       </>,
     );

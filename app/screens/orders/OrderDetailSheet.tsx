@@ -8,8 +8,7 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
-import { useShiftLetGo } from "@/hooks/useShiftLetGo";
-import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
+import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import {
   clampPoints,
@@ -29,31 +28,18 @@ import {
   usableLoyaltyPhone,
 } from "@/models/orderDetail";
 import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
-import {
-  type Order,
-  type OrderItem,
-  type OrderStatus,
-  PAYMENT_METHODS,
-  type PaymentMethod,
-} from "@/models/sale";
-import { collectingTill } from "@/models/shift";
+import type { Order, OrderItem } from "@/models/sale";
 import type { Table } from "@/models/tables";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Sheet } from "@/screens/pos/Sheet";
 import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, validateReward } from "@/services/api/loyaltyService";
-import {
-  getOrder,
-  setOrderItemReady,
-  updateOrderNotes,
-  updateOrderPayment,
-  updateOrderStatus,
-} from "@/services/api/orderService";
+import { getOrder, setOrderItemReady, updateOrderNotes } from "@/services/api/orderService";
 import { listTables, startTableSession } from "@/services/api/poolTableService";
-import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { loadString, loyaltyDoneKey, saveString } from "@/utils/storage";
+import { useOrderChange } from "./useOrderChange";
 
 const BRAND = colors.palette.primary500;
 
@@ -65,34 +51,9 @@ export interface OrderDetailSheetProps {
   onUpdated: (order: Order) => void;
 }
 
-/** The back-end's refusal of a payment on an order paid already. */
-const ALREADY_PAID = "Commande déjà payée";
-export const CASH_NEEDS_SHIFT = "Ouvrez la caisse pour encaisser en espèces.";
-
-function isAlreadyPaid(refusal: string): boolean {
-  return refusal.trim().startsWith(ALREADY_PAID);
-}
-
-/** How the order was paid, as the sheet now shows it. */
-function alreadyPaidMessage(now: Order | null): string {
-  const rows = now?.paymentStatus === "PAID" ? paymentRows(now) : [];
-  if (rows.length === 0) return "Cette commande a été encaissée entre-temps.";
-  const how = rows
-    .map((row) => (row.amount !== undefined ? `${row.label} · ${formatMoney(row.amount)}` : row.label))
-    .join(", ");
-  return `Cette commande a été encaissée entre-temps : ${how}.`;
-}
-
-/** The receipt follows the payment's answer, even when its sheet was closed meanwhile. */
-function printPaid(answered: Order): Order {
-  if (answered.paymentStatus === "PAID") requestPrint(answered, { printReceipt: true, printKitchen: false });
-  return answered;
-}
-
 export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheetProps) {
   const { currentUser, hasFeature } = useAuth();
-  const { activeStore, activeShift, device } = usePos();
-  const letShiftGo = useShiftLetGo();
+  const { activeStore } = usePos();
   const { config } = usePym();
   const running = sessionRunning(order);
   const cancelled = order.status === "CANCELLED";
@@ -101,94 +62,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   // the order's row, but closes, alerts or opens nothing once the sheet is closed or shows another order.
   const sheet = useBinding(order.id);
 
-  // Payment and status share one busy flag. `collectedOn` is the shift of this till a collection
-  // names: only its refusal may let that shift go; an undo or a cancellation names none.
-  const change = useAction(async (request: () => Promise<Order>, failure: string, collectedOn?: string) => {
-    const live = sheet.bind();
-    const orderId = order.id;
-    try {
-      const answered = await request();
-      onUpdated(answered);
-      return answered;
-    } catch (error) {
-      const refusal = errorText(error, "");
-      if (letShiftGo(refusal, collectedOn)) return undefined;
-      if (isAlreadyPaid(refusal)) {
-        // Paid meanwhile (at another till): the sheet shows the order as it now stands.
-        const now = await getOrder(orderId).catch(() => null);
-        if (now) onUpdated(now);
-        if (live()) Alert.alert(ALREADY_PAID, alreadyPaidMessage(now));
-        return undefined;
-      }
-      if (live()) Alert.alert("Erreur", refusalText(error, failure));
-      return undefined;
-    }
-  }, sheet);
-
-  const collect = (method: PaymentMethod) => {
-    const till = collectingTill(activeShift, device);
-    // Cash goes into a drawer: only a till holding an open shift takes it.
-    if (method === "CASH" && !till) {
-      Alert.alert("Encaisser", CASH_NEEDS_SHIFT);
-      return;
-    }
-    void change.run(
-      () =>
-        updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }, till).then(printPaid),
-      "Impossible de modifier le paiement",
-      till?.shiftId,
-    );
-  };
-
-  const pay = () => {
-    if (change.busy) return;
-    if (cancelled) {
-      Alert.alert("Commande annulée", "Une commande annulée ne peut pas être encaissée.", [{ text: "OK" }]);
-      return;
-    }
-    if (order.paymentStatus === "PAID") {
-      Alert.alert(
-        "Annuler le paiement ?",
-        "Cette commande est déjà marquée comme payée. Repasser son statut à non payée retirera l'encaissement enregistré.",
-        [
-          { text: "Non", style: "cancel" },
-          {
-            text: "Oui, annuler le paiement",
-            style: "destructive",
-            onPress: () => {
-              void change.run(
-                () => updateOrderPayment(order.id, { paymentStatus: "UNPAID" }),
-                "Impossible de modifier le paiement",
-              );
-            },
-          },
-        ],
-      );
-      return;
-    }
-    Alert.alert("Encaisser", "Mode de paiement reçu :", [
-      ...PAYMENT_METHODS.map((method) => ({
-        text: PAYMENT_METHOD_LABELS[method],
-        onPress: () => collect(method),
-      })),
-      { text: "Annuler", style: "cancel" as const },
-    ]);
-  };
-
-  const moveTo = (target: OrderStatus) => {
-    const send = () => {
-      void change
-        .run(() => updateOrderStatus(order.id, target), "Impossible de changer le statut")
-        .then((answered) => {
-          if (answered && (target === "DELIVERED" || target === "CANCELLED")) onClose();
-        });
-    };
-    if (target !== "CANCELLED") return send();
-    Alert.alert("Annuler la commande ?", "Une commande annulée ne peut plus être reprise.", [
-      { text: "Non", style: "cancel" },
-      { text: "Oui, annuler", style: "destructive", onPress: send },
-    ]);
-  };
+  const { change, pay, moveTo } = useOrderChange(order, sheet, onUpdated, onClose);
 
   // Note
   const [note, setNote] = useState(order.notes ?? "");

@@ -2,63 +2,30 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAuth } from "@/context/AuthContext";
-import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useBinding, useIntent, useShiftLetGo } from "@/hooks";
 import { type CartLine, formatMoney } from "@/models/cart";
 import {
   type CheckoutState,
   type CheckoutStep,
   changeOf,
-  GIFT_UNANSWERED,
   initialCheckoutState,
   PAYMENT_METHOD_OPTIONS,
   PRINT_REQUESTS,
   packagingOf,
   SALE_UNANSWERED,
-  SALE_UNCHECKED,
-  saleInputOf,
   splitBadge,
   totalToPay,
   typeSplitAmount,
-  validateCheckout,
 } from "@/models/checkout";
-import {
-  afterSale,
-  type CounterLoyaltyMode,
-  counterLoyaltyMode,
-  phoneFieldTitle,
-} from "@/models/checkoutLoyalty";
+import { counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { buildCreateOrderBody, GIFT_NOTE, type Order, type OrderType, saleNotes } from "@/models/sale";
-import { errorText, isTimeout, TIMEOUT_TEXT } from "@/services/api/api";
-import { addPurchase, validateReward } from "@/services/api/loyaltyService";
-import {
-  createOrder,
-  getOrderByKey,
-  OrderCreationError,
-  updateOrderNotes,
-} from "@/services/api/orderService";
+import type { Order, OrderType } from "@/models/sale";
 import { colors } from "@/theme/colors";
-import { Alert } from "@/utils/Alert";
 import { announce } from "@/utils/liveRegion";
-import { askAgain } from "./askAgain";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
-
-/** What a sale sent holds, to finish it once its order is known (answered, or read back by key). */
-interface SentSale {
-  paid: boolean;
-  total: number;
-  comment: string;
-  loyalty: {
-    mode: CounterLoyaltyMode;
-    phone: string;
-    card: LoyaltyCard | null;
-    giftCardId: string | null;
-  };
-}
+import { useCheckoutSale } from "./useCheckoutSale";
 
 const STEP_TITLES: Record<CheckoutStep, string> = { form: "Encaissement", loyalty: "Fidélité" };
 
@@ -77,12 +44,9 @@ export function CheckoutModal(props: {
   onSaleFinished: (order: Order) => void;
 }) {
   const { cart } = props;
-  const { activeStore, activeShift, device } = usePos();
-  const letShiftGo = useShiftLetGo();
   const { config } = usePym();
   const { hasFeature } = useAuth();
   const loyaltyMode = counterLoyaltyMode(hasFeature("loyalty"), config?.loyaltyAutoEnabled);
-  const loyaltyAuto = loyaltyMode === "automatic";
   const [state, setState] = useState<CheckoutState>(initialCheckoutState);
   const [step, setStep] = useState<CheckoutStep>("form");
   // The automatic step: the order answered (its total the total to pay) and the phone typed.
@@ -102,153 +66,20 @@ export function CheckoutModal(props: {
   }, [change]);
   const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
 
-  // One cart to one order: the sale's key is kept across its retries. A sale whose answer was lost
-  // is read back by that key before anything else ("Valider" again, or closing the sheet).
-  const sale = useIntent("sale");
-  const giftIntent = useIntent("gift");
-  const purchaseIntent = useIntent("purchase");
-  const sheet = useBinding("checkout");
-  const sentSale = useRef<SentSale | null>(null);
-  const [unanswered, setUnanswered] = useState(false);
-  const [giftValidated, setGiftValidated] = useState(false);
-
-  /** The order recorded under the sale's key: the order, null when none is, "failed" when unknown. */
-  const readBack = async (): Promise<Order | null | "failed"> => {
-    const key = sale.key;
-    if (!key || !sale.unanswered) return null;
-    let order: Order | null;
-    try {
-      order = await getOrderByKey(key);
-    } catch {
-      return "failed";
-    }
-    if (order) {
-      sale.end();
-      setUnanswered(false);
-    }
-    return order;
-  };
-
-  /** The gift chosen on the card, taken now that the order exists; a lost answer may be sent again. */
-  const takeGift = async (order: Order, cardId: string, comment: string): Promise<Order> => {
-    for (;;) {
-      try {
-        await giftIntent.send(cardId, (key) => validateReward(cardId, key));
-      } catch (error) {
-        if (!isTimeout(error)) {
-          Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
-          return order;
-        }
-        const g = GIFT_UNANSWERED;
-        if (await askAgain(g.title, g.message, g.again, g.without)) continue;
-        return order;
-      }
-      setGiftValidated(true);
-      // The order and its tickets carry the gift mark only once the card has given it.
-      const notes = saleNotes(comment, true) ?? GIFT_NOTE;
-      const marked = await updateOrderNotes(order.id, notes).catch(() => null);
-      return marked ?? { ...order, notes };
-    }
-  };
-
-  /** What follows a recorded sale: the card's gift and purchase, the loyalty step or the tickets. */
-  const finishWith = async (recorded: Order, sent: SentSale) => {
-    let order = recorded;
-    const paid = order.paymentStatus ? order.paymentStatus === "PAID" : sent.paid;
-    const next = afterSale({ ...sent.loyalty, paid, reference: order.reference, total: sent.total });
-    if (next.validateGiftOf) order = await takeGift(order, next.validateGiftOf, sent.comment);
-    if (next.purchase) {
-      // The sale is recorded whatever happens to its purchase.
-      const { cardId, body } = next.purchase;
-      await purchaseIntent
-        .send([cardId, body], (key) => addPurchase(cardId, body, key))
-        .catch(() => undefined);
-    }
-    if (next.automaticPhone) {
-      setAutoStep({ order: { ...order, total: sent.total }, phone: next.automaticPhone });
+  const { submit, closeAfterDoubt, unanswered, mayBeRecorded, giftValidated } = useCheckoutSale({
+    cart,
+    state,
+    total,
+    loyaltyMode,
+    card,
+    giftCardId,
+    onClose: props.onClose,
+    onSaleFinished: props.onSaleFinished,
+    onLoyaltyStep: (order, phone) => {
+      setAutoStep({ order, phone });
       setStep("loyalty");
-      return;
-    }
-    requestPrint(order, paid ? PRINT_REQUESTS.paidSale : PRINT_REQUESTS.deferredSale);
-    props.onSaleFinished(order);
-  };
-
-  const submit = useAction(async () => {
-    const recorded = await readBack();
-    if (recorded === "failed") {
-      Alert.alert(SALE_UNANSWERED.title, TIMEOUT_TEXT);
-      return;
-    }
-    if (recorded && sentSale.current) {
-      await finishWith(recorded, sentSale.current);
-      return;
-    }
-    const checked = validateCheckout(state, total);
-    if (!checked.ok) {
-      Alert.alert(checked.title, checked.message);
-      return;
-    }
-    const body = buildCreateOrderBody(
-      saleInputOf(state, checked.payment, cart, {
-        loyaltyAutoEnabled: loyaltyAuto,
-        cardCustomerPhone: loyaltyMode === "manual" ? (card?.customer?.phoneNumber ?? null) : null,
-        activeStoreId: activeStore?.id,
-        defaultStoreId: config?.defaultStoreId,
-        shiftId: activeShift?.id,
-        deviceId: device?.id,
-      }),
-    );
-    const sent: SentSale = {
-      paid: checked.payment.mode !== "deferred",
-      total,
-      comment: state.comment,
-      loyalty: {
-        mode: loyaltyMode,
-        phone: state.customerPhone,
-        card: loyaltyMode === "manual" ? card : null,
-        giftCardId,
-      },
-    };
-    sentSale.current = sent;
-    let order: Order;
-    try {
-      order = await sale.send(body, (key) => createOrder(body, key));
-    } catch (error) {
-      if (isTimeout(error)) {
-        setUnanswered(true);
-        Alert.alert(SALE_UNANSWERED.title, SALE_UNANSWERED.message);
-        return;
-      }
-      // A shift closed elsewhere, or another till's, is let go: no sale can succeed on it.
-      if (error instanceof OrderCreationError && letShiftGo(error.reason, body.shiftId)) {
-        props.onClose();
-        return;
-      }
-      Alert.alert("Erreur", errorText(error, "Impossible de valider la commande"));
-      return;
-    }
-    setUnanswered(false);
-    await finishWith(order, sent);
-  }, sheet);
-
-  // Closing the sheet after a lost answer reads the sale back first: a recorded sale is finished
-  // (tickets, confirmation), never left without its receipt.
-  const closeAfterDoubt = useAction(async () => {
-    const recorded = await readBack();
-    if (recorded === "failed") {
-      const u = SALE_UNCHECKED;
-      Alert.alert(u.title, u.message, [
-        { text: u.stay, style: "cancel" },
-        { text: u.leave, style: "destructive", onPress: props.onClose },
-      ]);
-      return;
-    }
-    if (recorded && sentSale.current) {
-      await finishWith(recorded, sentSale.current);
-      return;
-    }
-    props.onClose();
-  }, sheet);
+    },
+  });
 
   // The sale is finished once, whatever answer or key comes after.
   const finished = useRef(false);
@@ -266,7 +97,7 @@ export function CheckoutModal(props: {
   const close = () => {
     if (closeDisabled) return;
     if (step === "loyalty") finishAutoStep();
-    else if (sale.unanswered) void closeAfterDoubt.run();
+    else if (mayBeRecorded()) void closeAfterDoubt.run();
     else props.onClose();
   };
 

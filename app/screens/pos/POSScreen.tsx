@@ -34,8 +34,6 @@ import {
 import type { Category, MenuItem } from "@/models/catalogue";
 import type { Order } from "@/models/sale";
 import { type CashMovementType, isOpenShift } from "@/models/shift";
-import type { OpenOrderSummary } from "@/models/tables";
-import { listOpenOrders } from "@/services/api/poolTableService";
 import { getStoreMenu } from "@/services/api/storeService";
 import { colors } from "@/theme/colors";
 import { focusElement, focusFirstControl } from "@/utils/focus";
@@ -45,8 +43,9 @@ import { CashMovementModal } from "./CashMovementModal";
 import { CheckoutModal } from "./CheckoutModal";
 import { MenuItemTile } from "./MenuItemTile";
 import { ModifierPickerModal } from "./ModifierPickerModal";
+import { OpenOrderPicker } from "./OpenOrderPicker";
 import { SaleConfirmModal } from "./SaleConfirmModal";
-import { POS_COLORS, Sheet } from "./Sheet";
+import { POS_COLORS } from "./Sheet";
 import { useOrderTarget } from "./useOrderTarget";
 
 type OpenSheet =
@@ -99,14 +98,6 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
 
   // Adding to an open order: the order targeted, the picker of the store's open orders.
   const [pickerOpen, setPickerOpen] = useState(false);
-  const openOrders = useLoad<OpenOrderSummary[]>(
-    () => listOpenOrders(storeId as string),
-    [pickerOpen, storeId],
-    {
-      initial: [],
-      enabled: pickerOpen && !!storeId,
-    },
-  );
   // Each emptying of the cart takes a new number: an append sent before it leaves the cart alone.
   const cartEpoch = useRef(0);
   const { target, loadTarget, dropTarget, append, locked, forgetBatch } = useOrderTarget(
@@ -366,39 +357,15 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           }}
         />
       ) : null}
-      {pickerOpen ? (
-        <Sheet title="Choisir une commande ouverte" onClose={() => setPickerOpen(false)} testID="open-orders">
-          <ScrollView contentContainerStyle={styles.pickerBody}>
-            {openOrders.loading ? (
-              <ActivityIndicator color={POS_COLORS.brand} />
-            ) : openOrders.data.length === 0 ? (
-              <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
-            ) : (
-              openOrders.data.map((row) => (
-                <Pressable
-                  key={row.id}
-                  accessibilityRole="button"
-                  onPress={() => {
-                    setPickerOpen(false);
-                    void loadTarget(row.id, "Impossible de charger cette commande");
-                  }}
-                  style={styles.pickerRow}
-                >
-                  <Text style={styles.pickerRowText}>
-                    {`${row.reference} — ${row.customerName} — ${formatMoney(row.total)}`}
-                  </Text>
-                </Pressable>
-              ))
-            )}
-            <Pressable
-              accessibilityRole="button"
-              onPress={() => setPickerOpen(false)}
-              style={styles.pickerCancel}
-            >
-              <Text style={styles.pickerCancelText}>Annuler</Text>
-            </Pressable>
-          </ScrollView>
-        </Sheet>
+      {pickerOpen && storeId ? (
+        <OpenOrderPicker
+          storeId={storeId}
+          onClose={() => setPickerOpen(false)}
+          onPick={(orderId) => {
+            setPickerOpen(false);
+            void loadTarget(orderId, "Impossible de charger cette commande");
+          }}
+        />
       ) : null}
       {sheet?.kind === "checkout" && !target ? (
         <CheckoutModal
@@ -461,11 +428,6 @@ const styles = StyleSheet.create({
     backgroundColor: colors.palette.white,
   },
   targetLeaveText: { color: colors.palette.amber800, fontWeight: "700" },
-  pickerBody: { paddingHorizontal: 20, paddingBottom: 20, gap: 4 },
-  pickerRow: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: POS_COLORS.border },
-  pickerRowText: { fontSize: 15, color: POS_COLORS.text },
-  pickerCancel: { alignSelf: "flex-end", paddingVertical: 12 },
-  pickerCancelText: { color: POS_COLORS.muted, fontWeight: "600" },
   header: { ...$tillHeader, justifyContent: "space-between" },
   titleBlock: { flexShrink: 1 },
   title: { fontSize: 20, fontWeight: "700", color: POS_COLORS.text },
