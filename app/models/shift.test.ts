@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { type ShiftLetGo, shiftLetGoOf } from "./shift";
+import type { PaymentMethod } from "./sale";
+import { CASH_NEEDS_SHIFT, collectionRefusal, type ShiftLetGo, shiftLetGoOf } from "./shift";
 
 describe("what a refusal does to the shift this till holds (sh1)", () => {
   it.each<[string, string, string | undefined, ShiftLetGo]>([
@@ -30,5 +31,18 @@ describe("what a refusal does to the shift this till holds (sh1)", () => {
 
   it("lets nothing go when the till holds no shift", () => {
     expect(shiftLetGoOf("Cette période de travail est fermée", "sh1", null)).toBe("keep");
+  });
+});
+
+describe("what a till may collect", () => {
+  const drawer = { shiftId: "sh1", deviceId: "d1" };
+  it.each<[PaymentMethod, boolean, string | null]>([
+    ["CASH", true, null],
+    ["CASH", false, CASH_NEEDS_SHIFT],
+    ["MVOLA", false, null],
+    ["ORANGE_MONEY", false, null],
+    ["CARD", false, null],
+  ])("%s with a drawer: %s", (method, open, expected) => {
+    expect(collectionRefusal(method, open ? drawer : undefined)).toBe(expected);
   });
 });

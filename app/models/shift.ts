@@ -57,6 +57,14 @@ export function collectingTill(
   return isOpenShift(shift) && device ? { shiftId: shift.id, deviceId: device.id } : undefined;
 }
 
+/** Cash goes into a drawer: only a till holding an open shift takes it. */
+export const CASH_NEEDS_SHIFT = "Ouvrez la caisse pour encaisser en espèces.";
+
+/** Why a collection with this method cannot be made at this till, or null when it can. */
+export function collectionRefusal(method: PaymentMethod, till: CollectingTill | undefined): string | null {
+  return method === "CASH" && !till ? CASH_NEEDS_SHIFT : null;
+}
+
 /** The back-end's answer for a device it does not know (another organisation, or data reset). */
 export const UNKNOWN_DEVICE_TEXT = "Caisse introuvable";
 

@@ -32,10 +32,10 @@ import type { Order, OrderItem } from "@/models/sale";
 import type { Table } from "@/models/tables";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Sheet } from "@/screens/pos/Sheet";
-import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, validateReward } from "@/services/api/loyaltyService";
 import { getOrder, setOrderItemReady, updateOrderNotes } from "@/services/api/orderService";
 import { listTables, startTableSession } from "@/services/api/poolTableService";
+import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { loadString, loyaltyDoneKey, saveString } from "@/utils/storage";
@@ -119,7 +119,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
       markDone(orderId);
     } catch (error) {
-      if (live()) Alert.alert("Erreur fidélité", errorText(error, "Impossible d'ajouter les points"));
+      if (live()) Alert.alert("Erreur fidélité", refusalText(error, "Impossible d'ajouter les points"));
     }
   }, sheet);
   const validateGift = useAction(async () => {
@@ -130,7 +130,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
       await giftIntent.send(card.id, (key) => validateReward(card.id, key));
       markDone(orderId);
     } catch (error) {
-      if (live()) Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+      if (live()) Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
     }
   }, sheet);
   const skipLoyalty = () => setMarks((m) => ({ ...m, [order.id]: "skipped" }));
@@ -143,7 +143,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     const live = sheet.bind();
     const next = tickChain.current.then(() =>
       setOrderItemReady(orderId, itemId, ready).then(onUpdated, (error: unknown) => {
-        if (live()) Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour ce plat"));
+        if (live()) Alert.alert("Erreur", refusalText(error, "Impossible de mettre à jour ce plat"));
       }),
     );
     tickChain.current = next;
@@ -165,7 +165,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     try {
       await startTableSession(table.id, { orderId });
     } catch (error) {
-      if (live()) Alert.alert("Erreur", errorText(error, "Impossible de démarrer la session"));
+      if (live()) Alert.alert("Erreur", refusalText(error, "Impossible de démarrer la session"));
       return;
     }
     // Read the order again so the payment is blocked while the table runs.

@@ -7,7 +7,7 @@ import { PAYMENT_METHOD_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { paymentRows } from "@/models/orderDetail";
 import { type Order, type OrderStatus, PAYMENT_METHODS, type PaymentMethod } from "@/models/sale";
-import { collectingTill } from "@/models/shift";
+import { collectingTill, collectionRefusal } from "@/models/shift";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { errorText } from "@/services/api/api";
 import { getOrder, updateOrderPayment, updateOrderStatus } from "@/services/api/orderService";
@@ -16,7 +16,6 @@ import { Alert } from "@/utils/Alert";
 
 /** The back-end's refusal of a payment on an order paid already. */
 const ALREADY_PAID = "Commande déjà payée";
-export const CASH_NEEDS_SHIFT = "Ouvrez la caisse pour encaisser en espèces.";
 
 function isAlreadyPaid(refusal: string): boolean {
   return refusal.trim().startsWith(ALREADY_PAID);
@@ -78,9 +77,9 @@ export function useOrderChange(
 
   const collect = (method: PaymentMethod) => {
     const till = collectingTill(activeShift, device);
-    // Cash goes into a drawer: only a till holding an open shift takes it.
-    if (method === "CASH" && !till) {
-      Alert.alert("Encaisser", CASH_NEEDS_SHIFT);
+    const refusal = collectionRefusal(method, till);
+    if (refusal) {
+      Alert.alert("Encaisser", refusal);
       return;
     }
     void change.run(

@@ -6,6 +6,7 @@ import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
 import type { CashMovementType } from "@/models/shift";
 import { errorText } from "@/services/api/api";
+import { refusalText } from "@/services/api/refusal";
 import { createCashMovement } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -42,7 +43,7 @@ export function CashMovementModal(props: {
         props.onClose();
         return;
       }
-      Alert.alert("Erreur", errorText(error, "Impossible d'enregistrer le mouvement"));
+      Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer le mouvement"));
       return;
     }
     props.onClose();

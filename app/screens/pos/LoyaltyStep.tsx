@@ -15,8 +15,8 @@ import {
   stampLine,
 } from "@/models/loyalty";
 import type { Order } from "@/models/sale";
-import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
+import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { useKeptCaret } from "@/utils/keptCaret";
@@ -66,7 +66,7 @@ export function LoyaltyStep(props: {
     try {
       await giftIntent.send(card.id, (key) => validateReward(card.id, key));
     } catch (error) {
-      Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+      Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
       return;
     }
     markDone();
@@ -78,7 +78,7 @@ export function LoyaltyStep(props: {
     try {
       await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
     } catch (error) {
-      Alert.alert("Fidélité", errorText(error, "Impossible d'ajouter les points"));
+      Alert.alert("Fidélité", refusalText(error, "Impossible d'ajouter les points"));
       return;
     }
     markDone();

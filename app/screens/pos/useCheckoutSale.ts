@@ -15,7 +15,7 @@ import {
 import { afterSale, type CounterLoyaltyMode } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { buildCreateOrderBody, GIFT_NOTE, type Order, saleNotes } from "@/models/sale";
-import { errorText, isTimeout, TIMEOUT_TEXT } from "@/services/api/api";
+import { isTimeout, TIMEOUT_TEXT } from "@/services/api/api";
 import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import {
   createOrder,
@@ -23,6 +23,7 @@ import {
   OrderCreationError,
   updateOrderNotes,
 } from "@/services/api/orderService";
+import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";
 import { askAgain } from "./askAgain";
 import { requestPrint } from "./requestPrint";
@@ -97,7 +98,7 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
         await giftIntent.send(cardId, (key) => validateReward(cardId, key));
       } catch (error) {
         if (!isTimeout(error)) {
-          Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+          Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
           return order;
         }
         const g = GIFT_UNANSWERED;
@@ -184,7 +185,7 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
         onClose();
         return;
       }
-      Alert.alert("Erreur", errorText(error, "Impossible de valider la commande"));
+      Alert.alert("Erreur", refusalText(error, "Impossible de valider la commande"));
       return;
     }
     setUnanswered(false);

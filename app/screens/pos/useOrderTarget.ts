@@ -2,8 +2,9 @@ import { type RefObject, useRef, useState } from "react";
 import { useAction, useBinding, useIntent } from "@/hooks";
 import { type CartLine, cartAfterSending } from "@/models/cart";
 import { kitchenLinesOfAppend, type Order } from "@/models/sale";
-import { errorText, isTimeout } from "@/services/api/api";
+import { isTimeout } from "@/services/api/api";
 import { type AppendAnswer, addItemsToOrder, getOrder } from "@/services/api/orderService";
+import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";
 import { requestPrint } from "./requestPrint";
 
@@ -69,7 +70,7 @@ export function useOrderTarget(
     } catch (error) {
       // A lost answer keeps the lines locked for the retry; a refusal gives them back to the cart.
       if (!isTimeout(error) && sentTarget === targetEpoch.current) setBatch(null);
-      Alert.alert("Erreur", errorText(error, "Impossible d'ajouter les articles à la commande"));
+      Alert.alert("Erreur", refusalText(error, "Impossible d'ajouter les articles à la commande"));
       return;
     }
     const answered = answer.order;

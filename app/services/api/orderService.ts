@@ -11,7 +11,7 @@ import {
   type PaymentStatus,
   type SaleLine,
 } from "@/models/sale";
-import type { CollectingTill } from "@/models/shift";
+import { type CollectingTill, collectionRefusal } from "@/models/shift";
 import { api, apiPath, backendErrorOf, endpoint, isTimeout, LARGE_ANSWER, unwrap } from "@/services/api/api";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
@@ -109,13 +109,19 @@ export function setOrderItemReady(orderId: string, itemId: string, isReady: bool
 
 /**
  * PATCH /orders/{id}/payment. A payment collected at a till holding an open shift names that shift
- * and its device, so the cash counts in this drawer; undoing a payment sends `paymentStatus` alone.
+ * and its device, so the cash counts in this drawer; cash without one is refused before anything is
+ * sent. Undoing a payment sends `paymentStatus` alone.
  */
-export function updateOrderPayment(
+export async function updateOrderPayment(
   orderId: string,
   payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
   till?: CollectingTill,
 ): Promise<Order> {
+  const refusal =
+    payment.paymentStatus === "PAID" && payment.paymentMethod
+      ? collectionRefusal(payment.paymentMethod, till)
+      : null;
+  if (refusal) throw new Error(refusal);
   const body: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod } & Partial<CollectingTill> = {
     paymentStatus: payment.paymentStatus,
   };

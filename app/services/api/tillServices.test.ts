@@ -1,9 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { type IntentKey, newIntentKey } from "@/models/intentKey";
 import { buildCreateOrderBody, newLinesAfterAppend, type SaleInput } from "@/models/sale";
+import { CASH_NEEDS_SHIFT } from "@/models/shift";
 import { api, apiPath, isTimeout } from "@/services/api/api";
 import { addPurchase, validateReward } from "@/services/api/loyaltyService";
-import { addItemsToOrder, CREATE_ORDER_ERROR, createOrder, getOrderByKey } from "@/services/api/orderService";
+import {
+  addItemsToOrder,
+  CREATE_ORDER_ERROR,
+  createOrder,
+  getOrderByKey,
+  updateOrderPayment,
+} from "@/services/api/orderService";
 import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
 import { removeClosedDate } from "@/services/api/pymService";
 import {
@@ -260,6 +267,22 @@ describe("sale records", () => {
     const before = { items: [line("a"), line("b"), line("c")] };
     const after = { items: [line("a"), line("b"), line("c"), line("d"), line("e")] };
     expect(newLinesAfterAppend(before, after).map((l) => l.id)).toEqual(["d", "e"]);
+  });
+});
+
+describe("collecting an order", () => {
+  it("refuses cash without this till's open shift before sending; other methods go out without it", async () => {
+    await expect(updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CASH" })).rejects.toThrow(
+      CASH_NEEDS_SHIFT,
+    );
+    expect(calls).toEqual([]);
+    answer({ data: { id: "o1" } });
+    await updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CARD" });
+    await updateOrderPayment("o1", { paymentStatus: "UNPAID" });
+    expect(calls.map((c) => c.args[1])).toEqual([
+      { paymentStatus: "PAID", paymentMethod: "CARD" },
+      { paymentStatus: "UNPAID" },
+    ]);
   });
 });
 
