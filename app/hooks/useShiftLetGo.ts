@@ -1,4 +1,4 @@
-import { useCallback } from "react";
+import { useCallback, useRef } from "react";
 import { usePos } from "@/context/PosContext";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage, shiftLetGoOf } from "@/models/shift";
 import { Alert } from "@/utils/Alert";
@@ -14,16 +14,18 @@ export function useShiftLetGo(): (
   sentShiftId: string | null | undefined,
 ) => boolean {
   const { activeShift, setActiveShift, setDevice } = usePos();
-  const heldShiftId = activeShift?.id ?? null;
+  // The shift held when the refusal arrives, not when its request was sent.
+  const held = useRef<string | null>(null);
+  held.current = activeShift?.id ?? null;
   return useCallback(
     (refusal, sentShiftId) => {
-      const outcome = shiftLetGoOf(refusal, sentShiftId, heldShiftId);
+      const outcome = shiftLetGoOf(refusal, sentShiftId, held.current);
       if (outcome === "keep" || !refusal) return false;
       if (outcome === "shift-and-device") setDevice(null);
       setActiveShift(null);
       Alert.alert(SHIFT_LET_GO_TITLE, shiftLetGoMessage(refusal));
       return true;
     },
-    [heldShiftId, setActiveShift, setDevice],
+    [setActiveShift, setDevice],
   );
 }

@@ -308,6 +308,9 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
                       {line.options.map((option) => option.name).join(", ")}
                     </Text>
                   ) : null}
+                  {locked.has(line.lineKey) ? (
+                    <Text style={styles.cartLineOptions}>Envoi à la commande à confirmer</Text>
+                  ) : null}
                 </View>
                 <Text style={styles.cartLineAmount}>{formatMoney(line.price * line.quantity)}</Text>
               </View>

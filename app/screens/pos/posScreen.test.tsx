@@ -941,6 +941,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     // The lines sent may be on the order: they cannot change until the append is answered.
     const minus = screen.getByLabelText("Retirer Fromage");
     expect(minus.getAttribute("aria-disabled")).toBe("true");
+    expect(cartBar().getByText("Envoi à la commande à confirmer")).toBeTruthy();
     await act(async () => fireEvent.click(minus));
     expect(cartBar().getByText("1× Fromage")).toBeTruthy();
     await tap("Coca 33 cl");
