@@ -161,6 +161,16 @@ const tap = (text: string) => act(async () => fireEvent.click(screen.getByText(t
 const cartBar = () => within(screen.getByTestId("cart-bar"));
 const orderPosts = () => vi.mocked(api.post).mock.calls.filter(([path]) => path === "/orders");
 
+/** A paid sale of one "Fromage" with a phone, automatic loyalty on: the sheet's loyalty step. */
+async function sellToLoyaltyStep() {
+  await renderTill();
+  await tap("Fromage");
+  await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+  fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
+  await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+  return within(await screen.findByTestId("loyalty-step"));
+}
+
 async function pickComplete(option: string) {
   await tap("Complète");
   const picker = within(screen.getByTestId("modifier-picker"));
@@ -453,12 +463,7 @@ describe("checkout", () => {
       if (path === c.path) return new Promise((resolve) => (answer = resolve)) as unknown as Reply;
       return ok(null);
     };
-    await renderTill();
-    await tap("Fromage");
-    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
-    fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
-    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
-    const step = within(await screen.findByTestId("loyalty-step"));
+    const step = await sellToLoyaltyStep();
     await act(async () => fireEvent.click(step.getByText(c.button)));
     const close = screen.getByLabelText("Fermer la fenêtre");
     expect(close.getAttribute("aria-disabled")).toBe("true");
@@ -916,6 +921,31 @@ describe("answers lost to the time-out, then pressed again", () => {
     expect(getCurrent()?.message).toBe(TIMEOUT_TEXT);
     expect(document.body.textContent).not.toContain("TIMEOUT_ERROR");
   };
+  /** The write went out twice, both times with the one key of its intent. */
+  const expectSentTwiceWithOneKey = (path: string, kind: string) => {
+    const [first, second, ...more] = keyOf(path);
+    expect(more).toEqual([]);
+    expect(first).toMatch(new RegExp(`^${kind}-`));
+    expect(second).toBe(first);
+  };
+  /** Opens the till's movement sheet from `button`, fills it and saves. */
+  const sendMovement = async (button: "↓ Entrée" | "↑ Sortie", amount: string, reason: string) => {
+    await renderTill();
+    await tap(button);
+    const sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: amount } });
+    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: reason } });
+    const save = button === "↓ Entrée" ? "Enregistrer l'entrée" : "Enregistrer la sortie";
+    await act(async () => fireEvent.click(sheet.getByText(save)));
+    return sheet;
+  };
+  const customerCard = (id: string, cardCode: string, stamps: number, fullName: string) => ({
+    id,
+    cardCode,
+    status: "ASSIGNED",
+    currentStampCount: stamps,
+    customer: { fullName },
+  });
 
   it("an append: its lines stay locked, the retry sends them alone with the same key, the kitchen gets them once", async () => {
     const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 0, status: "PENDING" };
@@ -966,20 +996,12 @@ describe("answers lost to the time-out, then pressed again", () => {
 
   it("a cash movement: the sheet stays, the retry sends the same key once, then closes", async () => {
     route = lostOnce("/shifts/sh1/movements", () => ok({ id: "m1" }), route);
-    await renderTill();
-    await tap("↓ Entrée");
-    const sheet = within(screen.getByTestId("cash-movement"));
-    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "20 000" } });
-    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: "monnaie" } });
-    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    const sheet = await sendMovement("↓ Entrée", "20 000", "monnaie");
     expectTimeoutText();
     act(() => dismissAlert());
     expect(screen.getByTestId("cash-movement")).toBeTruthy();
     await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
-    const [first, second, ...more] = keyOf("/shifts/sh1/movements");
-    expect(more).toEqual([]);
-    expect(first).toMatch(/^cash-/);
-    expect(second).toBe(first);
+    expectSentTwiceWithOneKey("/shifts/sh1/movements", "cash");
     await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
   });
 
@@ -988,12 +1010,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     const base = route;
     route = (method, path, arg) =>
       method === "post" && path === "/shifts/sh1/movements" ? refused(refusal) : base(method, path, arg);
-    await renderTill();
-    await tap("↑ Sortie");
-    const sheet = within(screen.getByTestId("cash-movement"));
-    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "500" } });
-    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: "fournisseur" } });
-    await act(async () => fireEvent.click(sheet.getByText("Enregistrer la sortie")));
+    await sendMovement("↑ Sortie", "500", "fournisseur");
     expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
     expect(loadString(StorageKeys.posActiveShift)).toBe("");
     expect(screen.queryByTestId("cash-movement")).toBeNull();
@@ -1009,21 +1026,13 @@ describe("answers lost to the time-out, then pressed again", () => {
       (method, path, arg) =>
         path === "/loyalty/cards/find-or-create" ? result({ card, created: false }) : base(method, path, arg),
     );
-    await renderTill();
-    await tap("Fromage");
-    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
-    fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
-    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
-    const step = within(await screen.findByTestId("loyalty-step"));
+    const step = await sellToLoyaltyStep();
     await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
     expectTimeoutText();
     act(() => dismissAlert());
     expect(printed.calls).toEqual([]);
     await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
-    const [first, second, ...more] = keyOf("/loyalty/cards/k1/rewards/validate");
-    expect(more).toEqual([]);
-    expect(first).toMatch(/^gift-/);
-    expect(second).toBe(first);
+    expectSentTwiceWithOneKey("/loyalty/cards/k1/rewards/validate", "gift");
     await waitFor(() => expect(screen.getAllByTestId("sale-confirm")).toHaveLength(1));
     expect(printed.calls).toHaveLength(1);
   });
@@ -1076,13 +1085,7 @@ describe("answers lost to the time-out, then pressed again", () => {
   });
 
   it("a manual gift whose answer was lost is asked again with the same key, then marks the order", async () => {
-    const card = {
-      id: "k2",
-      cardCode: "KR-GIFT",
-      status: "ASSIGNED",
-      currentStampCount: 10,
-      customer: { fullName: "Hery" },
-    };
+    const card = customerCard("k2", "KR-GIFT", 10, "Hery");
     const base = route;
     route = lostOnce(
       "/loyalty/cards/k2/rewards/validate",
@@ -1105,20 +1108,12 @@ describe("answers lost to the time-out, then pressed again", () => {
     expect(screen.queryByTestId("sale-confirm")).toBeNull();
     await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Réessayer")));
     await waitFor(() => expect(screen.getByTestId("sale-confirm")).toBeTruthy());
-    const [first, second, ...more] = keyOf("/loyalty/cards/k2/rewards/validate");
-    expect(more).toEqual([]);
-    expect(second).toBe(first);
+    expectSentTwiceWithOneKey("/loyalty/cards/k2/rewards/validate", "gift");
     expect(printedNotes).toEqual(["🎁 Cadeau fidélité offert"]);
   });
 
   it("Enter in the card code field searches, as a scanner ends its code", async () => {
-    const card = {
-      id: "k3",
-      cardCode: "KR-SCAN",
-      status: "ASSIGNED",
-      currentStampCount: 2,
-      customer: { fullName: "Soa" },
-    };
+    const card = customerCard("k3", "KR-SCAN", 2, "Soa");
     const base = route;
     route = (method, path, arg) =>
       path === "/loyalty/cards/code/KR-SCAN" ? result(card) : base(method, path, arg);
