@@ -776,12 +776,23 @@ describe("checkout", () => {
       ).toEqual([["i-fro"], ["i-fro", "i-coca"]]);
     });
 
-    it("'Quitter' pressed while the append runs stays quit", async () => {
+    it.each<[string, Reply, { title: string; message: string }]>([
+      [
+        "answered",
+        ok(openOrder("o7", "CMD-0007")),
+        { title: "Articles ajoutés", message: "Ajoutés à la commande CMD-0007." },
+      ],
+      [
+        "refused, its failure naming the order left",
+        refused("Cette commande n'est plus ouverte (payée ou annulée)"),
+        { title: "Erreur", message: "CMD-0007 : Cette commande n'est plus ouverte (payée ou annulée)" },
+      ],
+    ])("'Quitter' pressed while the append runs stays quit, the append %s", async (_name, reply, alert) => {
       await targetO7();
       await appendHeld();
       await tap("Quitter");
-      await release("/orders/o7/items", ok(openOrder("o7", "CMD-0007")));
-      expect(getCurrent()?.title).toBe("Articles ajoutés");
+      await release("/orders/o7/items", reply);
+      expect(getCurrent()).toMatchObject(alert);
       act(() => dismissAlert());
       expect(banner()).toBeNull();
       expect(screen.queryByTestId("cart-bar")).toBeNull();

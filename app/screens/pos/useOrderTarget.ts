@@ -70,7 +70,9 @@ export function useOrderTarget(
     } catch (error) {
       // A lost answer keeps the lines locked for the retry; a refusal gives them back to the cart.
       if (!isTimeout(error) && sentTarget === targetEpoch.current) setBatch(null);
-      Alert.alert("Erreur", refusalText(error, "Impossible d'ajouter les articles à la commande"));
+      const text = refusalText(error, "Impossible d'ajouter les articles à la commande");
+      // The till has left that order meanwhile: the failure names it.
+      Alert.alert("Erreur", sentTarget === targetEpoch.current ? text : `${target.reference} : ${text}`);
       return;
     }
     const answered = answer.order;
