@@ -9,11 +9,15 @@ import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { api, TIMEOUT_TEXT } from "@/services/api/api";
 import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
 import { ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
-import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
 import { POSScreen } from "./POSScreen";
 
-const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
+const printed = vi.hoisted(() => ({
+  calls: [] as { reference: string; overrides: unknown }[],
+  /** What the printer does on a call (a failure it knows at once raises its alert). */
+  onPrint: null as (() => void) | null,
+}));
 const printedItems = vi.hoisted(() => [] as string[][]);
 const printedNotes = vi.hoisted(() => [] as (string | undefined)[]);
 vi.mock("@/services/printer/printService", () => ({
@@ -22,6 +26,7 @@ vi.mock("@/services/printer/printService", () => ({
     overrides: unknown,
   ) => {
     printed.calls.push({ reference: order.reference, overrides });
+    printed.onPrint?.();
     printedItems.push((order.items ?? []).map((item) => item.name));
     printedNotes.push(order.notes);
     return Promise.resolve();
@@ -114,6 +119,7 @@ let route: Route;
 beforeEach(() => {
   clear();
   printed.calls = [];
+  printed.onPrint = null;
   printedItems.length = 0;
   printedNotes.length = 0;
   session.loyaltyAutoEnabled = false;
@@ -302,6 +308,19 @@ describe("checkout", () => {
     ]);
     await tap("Nouvelle vente");
     expect(screen.queryByTestId("sale-confirm")).toBeNull();
+  });
+
+  it("a print failure known at once is read before the confirmation, which then takes the focus", async () => {
+    printed.onPrint = () => Alert.alert("Impression", "Commande enregistrée.\nReçu : imprimante introuvable");
+    await renderTill();
+    await tap("Coca 33 cl");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()?.title).toBe("Impression");
+    expect(screen.queryByTestId("sale-confirm")).toBeNull();
+    await act(async () => dismissAlert());
+    expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+    await waitFor(() => expect(document.activeElement?.textContent).toBe("Nouvelle vente"));
   });
 
   it("refuses short or unreadable cash before sending anything", async () => {
