@@ -51,8 +51,8 @@ export function useOrderChange(
   const letShiftGo = useShiftLetGo();
   const cancelled = order.status === "CANCELLED";
 
-  // `collectedOn` is the shift of this till a collection
-  // names: only its refusal may let that shift go; an undo or a cancellation names none.
+  // `collectedOn` is the shift of this till that a collection names: only its refusal may let that
+  // shift go; an undo or a cancellation names none.
   const change = useAction(async (request: () => Promise<Order>, failure: string, collectedOn?: string) => {
     const live = sheet.bind();
     const orderId = order.id;
