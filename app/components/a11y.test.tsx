@@ -3,7 +3,9 @@ import { useState } from "react";
 import { Pressable, Text, View } from "react-native";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { i18n, initI18n } from "@/i18n/i18n";
+import { Alert, getCurrent } from "@/utils/Alert";
 import { announce, announced } from "@/utils/liveRegion";
+import { AlertHost, loadAlertDrawing } from "./AlertHost";
 import { choiceGroupProps, choiceProps, meterProps } from "./a11y";
 import { Button } from "./Button";
 import { Dialog } from "./Dialog";
@@ -107,6 +109,18 @@ function Page() {
   );
 }
 
+/** A sheet that opens after an alert was raised (the sale confirmation after a refused gift). */
+function Late(props: { open: boolean; onClose: () => void }) {
+  return props.open ? (
+    <Dialog transparent onRequestClose={props.onClose}>
+      <Text accessibilityRole="header">Vente enregistrée</Text>
+      <Pressable accessibilityRole="button">
+        <Text>Nouvelle vente</Text>
+      </Pressable>
+    </Dialog>
+  ) : null;
+}
+
 describe("dialogs", () => {
   const inert = () => Array.from(document.body.children).filter((child) => child.hasAttribute("inert"));
 
@@ -128,6 +142,37 @@ describe("dialogs", () => {
     expect(inert()).toEqual([container]);
     fireEvent.click(screen.getByText("Fermer"));
     expect(inert()).toEqual([]);
+  });
+
+  it("keeps an alert the top layer when a sheet opens after it: drawn last, reachable, answering Escape", async () => {
+    const closeSheet = vi.fn();
+    const view = render(
+      <>
+        <Late open={false} onClose={closeSheet} />
+        <AlertHost />
+      </>,
+    );
+    await act(async () => {
+      await loadAlertDrawing();
+      Alert.alert("Fidélité", "Aucun cadeau disponible");
+    });
+    await screen.findByText("Aucun cadeau disponible");
+    view.rerender(
+      <>
+        <Late open onClose={closeSheet} />
+        <AlertHost />
+      </>,
+    );
+    const layers = Array.from(document.body.children);
+    const alertLayer = layers.find((child) => child.textContent?.includes("Aucun cadeau disponible"));
+    const sheetLayer = layers.find((child) => child.textContent?.includes("Nouvelle vente"));
+    expect(layers.indexOf(alertLayer as Element)).toBeGreaterThan(layers.indexOf(sheetLayer as Element));
+    expect(alertLayer?.hasAttribute("inert")).toBe(false);
+    expect(sheetLayer?.hasAttribute("inert")).toBe(true);
+    await act(async () => fireEvent.keyDown(document, { key: "Escape" }));
+    expect(getCurrent()).toBeNull();
+    expect(closeSheet).not.toHaveBeenCalled();
+    expect(sheetLayer?.hasAttribute("inert")).toBe(false);
   });
 
   it("keeps the live region reachable behind an open sheet", () => {

@@ -1,6 +1,8 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useAction, useBinding, useIntent, useLoad } from "@/hooks";
+import type { IntentKey } from "@/models/intentKey";
+import { TIMEOUT_TEXT } from "@/services/api/api";
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -287,5 +289,25 @@ describe("useAction", () => {
       gates[0].reject(new Error("Conflit"));
       await expect(run).resolves.toBeUndefined();
     });
+  });
+});
+
+describe("useIntent", () => {
+  it("keeps one key across renders and retries of its target, and starts afresh for another target", async () => {
+    const keys: IntentKey[] = [];
+    const lost = async (key: IntentKey) => {
+      keys.push(key);
+      throw new Error(TIMEOUT_TEXT);
+    };
+    const { result, rerender } = renderHook(({ target }) => useIntent("cash", target), {
+      initialProps: { target: "sh1" },
+    });
+    await result.current.send({ amount: 5 }, lost).catch(() => undefined);
+    rerender({ target: "sh1" });
+    await result.current.send({ amount: 5 }, lost).catch(() => undefined);
+    rerender({ target: "sh2" });
+    await result.current.send({ amount: 5 }, lost).catch(() => undefined);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[0]);
   });
 });

@@ -99,7 +99,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       onShiftClosed();
     } catch (error) {
       // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever.
-      if (letShiftGo(errorText(error, ""))) onShiftClosed();
+      if (letShiftGo(errorText(error, ""), shiftToClose)) onShiftClosed();
       else Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse"));
     }
   });

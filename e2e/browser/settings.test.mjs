@@ -228,7 +228,7 @@ describe("settings", () => {
     await found.getByText("4 tampon(s)", { exact: true }).waitFor();
     await shot(page, "settings-threshold-gift");
     await found.getByText("Valider le cadeau", { exact: true }).click();
-    await found.getByText("✓ Cadeau validé", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await found.getByText("🎁 Cadeau choisi", { exact: true }).waitFor({ timeout: TIMEOUT });
     await sheet.getByTestId("checkout-submit").click();
     await page.getByTestId("sale-reference").waitFor({ timeout: TIMEOUT });
     const token = await apiLogin(DEMO.admin);

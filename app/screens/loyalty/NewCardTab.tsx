@@ -3,6 +3,7 @@ import { Text, View } from "react-native";
 import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
+import { newIntentKey } from "@/models/intentKey";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { addPurchase, createAndSendCard } from "@/services/api/loyaltyService";
 import { Alert } from "@/utils/Alert";
@@ -29,7 +30,8 @@ export function NewCardTab(props: {
     setAmountError(null);
     const result = await runCreateFlow(form, channel, {
       createAndSendCard,
-      addPurchase,
+      // The first purchase of the card just made: one key, for that card's one purchase.
+      addPurchase: (id, body) => addPurchase(id, body, newIntentKey("purchase")),
       refresh: async () => {
         await props.refresh();
         setForm(EMPTY_FORM);

@@ -2,6 +2,7 @@ import { lazy, Suspense, useState } from "react";
 import { StyleSheet, Text, View } from "react-native";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
+import { useIntent } from "@/hooks/useIntent";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { errorText } from "@/services/api/api";
 import { addPurchase, searchCard, validateReward } from "@/services/api/loyaltyService";
@@ -73,6 +74,9 @@ export function PurchaseTab(props: {
     Alert.alert(brandName(), text);
   };
 
+  // Each purchase and each gift of the card shown keeps its key across its retries.
+  const purchaseIntent = useIntent("purchase", card?.id);
+  const giftIntent = useIntent("gift", card?.id);
   const purchase = useAction(async () => {
     if (!card) return;
     setPurchaseError(null);
@@ -87,11 +91,12 @@ export function PurchaseTab(props: {
     }
     try {
       const trimmedNote = note.trim();
-      const next = await addPurchase(card.id, {
+      const body = {
         amount: value,
         points: Math.min(points, maxPurchasePoints(card, k)),
         ...(trimmedNote ? { note: trimmedNote } : {}),
-      });
+      };
+      const next = await purchaseIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
       onSelection({ search: selection.search, card: next });
       setAmount("");
       setNote("");
@@ -105,7 +110,7 @@ export function PurchaseTab(props: {
   const gift = useAction(async () => {
     if (!card) return;
     try {
-      const next = await validateReward(card.id);
+      const next = await giftIntent.send(card.id, (key) => validateReward(card.id, key));
       onSelection({ search: selection.search, card: next });
       await ending(TEXTS.giftDone);
     } catch (error) {

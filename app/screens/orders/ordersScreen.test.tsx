@@ -285,12 +285,12 @@ describe("the order detail opened from the list", () => {
 
     // The next payment is B's.
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
-    await pressAlertButton("Espèces");
+    await pressAlertButton("Carte");
     expect(patches()[2].path).toBe("/orders/b/payment");
 
     // Closed while the payment runs: its answer refreshes the row and closes nothing it no longer owns.
     fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
-    await act(async () => patches()[2].resolve(order("b", { paymentStatus: "PAID", paymentMethod: "CASH" })));
+    await act(async () => patches()[2].resolve(order("b", { paymentStatus: "PAID", paymentMethod: "CARD" })));
     expect(screen.queryByTestId("order-detail")).toBeNull();
     expect(within(screen.getByTestId("order-card-CMD-b")).getByText("Payé")).toBeTruthy();
     answerDevices();
@@ -383,6 +383,72 @@ describe("the order detail", () => {
     expect(till.device).toEqual({ id: "dev_b", name: "Caisse iOS" });
     expect(updates).toEqual([]);
   });
+
+  it('a stale sheet\'s "Encaisser" of an order paid at another till shows it as it now stands', async () => {
+    // Till B collected the order in cash; till A's sheet, opened before, still shows it unpaid.
+    const paidAtB = order("a", { paymentStatus: "PAID", paymentMethod: "CASH" });
+    answer = (method, path) => (method === "get" && path === "/orders/a" ? paidAtB : undefined);
+    const { updates } = await collectInCash();
+    await act(async () => patches()[0].fail("Commande déjà payée"));
+    await waitFor(() => expect(updates).toEqual([paidAtB]));
+    expect(getCurrent()).toMatchObject({
+      title: "Commande déjà payée",
+      message: "Cette commande a été encaissée entre-temps : Espèces.",
+    });
+    expect(till.shift).toEqual({ id: "shf_b", status: "OPEN" });
+    expect(printed.calls).toEqual([]);
+  });
+
+  it("refuses cash on a till with no open shift; other methods keep their rule", async () => {
+    renderSheet(order("a"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    expect(getCurrent()).toMatchObject({ message: "Ouvrez la caisse pour encaisser en espèces." });
+    expect(patches()).toEqual([]);
+    await act(async () => dismissAlert());
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Orange Money");
+    expect(patches()[0].arg).toEqual({ paymentStatus: "PAID", paymentMethod: "ORANGE_MONEY" });
+  });
+
+  it.each<[string, Partial<Order>, string[], string]>([
+    [
+      "an undo of a payment credited to a closed shift",
+      { paymentStatus: "PAID", paymentMethod: "CASH" },
+      ["Oui, annuler le paiement"],
+      "Cette période de travail est fermée : le paiement ne peut plus être annulé",
+    ],
+    [
+      "a cancellation of an order paid in a closed shift",
+      { paymentStatus: "PAID", paymentMethod: "CASH" },
+      ["status", "Oui, annuler"],
+      "Cette période de travail est fermée : la commande ne peut plus être annulée",
+    ],
+    [
+      "a collection of another store's order",
+      {},
+      ["Carte"],
+      "La période de travail appartient à un autre magasin",
+    ],
+  ])(
+    "%s is refused: the shift stays and the back-end's reason is shown",
+    async (_name, more, presses, refusal) => {
+      till.shift = { id: "shf_b", status: "OPEN" };
+      till.device = { id: "dev_b", name: "Caisse iOS" };
+      renderSheet(order("a", more));
+      for (const press of presses) {
+        if (press === "status") fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+        else {
+          if (press !== "Oui, annuler") fireEvent.click(screen.getByTestId("order-pay-toggle"));
+          await pressAlertButton(press);
+        }
+      }
+      await act(async () => patches()[0].fail(refusal));
+      expect(getCurrent()).toMatchObject({ title: "Erreur", message: refusal });
+      expect(till.shift).toEqual({ id: "shf_b", status: "OPEN" });
+      expect(till.device).toEqual({ id: "dev_b", name: "Caisse iOS" });
+    },
+  );
 
   it("undoes a payment after confirming, with no method and no print", async () => {
     till.shift = { id: "shf_b", status: "OPEN" };

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { choiceProps } from "@/components/a11y";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useAction, useBinding, useIntent, useLoad } from "@/hooks";
 import {
   formatDelta,
   formatStockQuantity,
@@ -115,6 +115,7 @@ export function StockMovementSheet({
   // A save belongs to this sheet and its ingredient: once either is gone its answer refreshes the
   // lists but closes nothing and shows no alert.
   const sheet = useBinding(`${storeId}|${ingredient.id}`);
+  const movement = useIntent("stock", `${storeId}|${ingredient.id}`);
   const save = useAction(async () => {
     const live = sheet.bind();
     const plan = planMovement(mode, {
@@ -133,10 +134,13 @@ export function StockMovementSheet({
       return;
     }
     try {
-      if (plan.mode === "restock") await restockIngredient(plan.body);
-      else if (plan.mode === "loss") await declareLoss(plan.body);
-      else if (plan.mode === "adjust") await adjustStock(plan.body);
-      else await produceIngredient(plan.body);
+      // One key for the sheet's movement, kept across its retries.
+      await movement.send(plan, (key) => {
+        if (plan.mode === "restock") return restockIngredient(plan.body, key);
+        if (plan.mode === "loss") return declareLoss(plan.body, key);
+        if (plan.mode === "adjust") return adjustStock(plan.body, key);
+        return produceIngredient(plan.body, key);
+      });
     } catch (thrown) {
       if (live()) Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[plan.mode]));
       return;

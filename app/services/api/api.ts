@@ -324,6 +324,18 @@ export function forgetSession(): void {
 export const UNKNOWN_ERROR_TEXT = "Unknown error";
 
 /**
+ * What a request whose answer did not come in time says: the write may have been recorded, and
+ * pressing again is safe (every write with a money or stock effect is sent again with its key).
+ */
+export const TIMEOUT_TEXT =
+  "La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.";
+
+/** Whether a call failed because its answer did not come in time (it may have been recorded). */
+export function isTimeout(error: unknown): boolean {
+  return error instanceof Error && error.message === TIMEOUT_TEXT;
+}
+
+/**
  * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
  * transport's problem code, else the fallback.
  */
@@ -341,6 +353,7 @@ export function getApiErrorMessage(
   const refusal = backendErrorOf(response);
   if (refusal !== null) return refusal;
   if (typeof data === "string" && data.trim() !== "") return data;
+  if (response.problem === "TIMEOUT_ERROR") return TIMEOUT_TEXT;
   if (response.problem) return response.problem;
   return fallback;
 }
