@@ -133,38 +133,6 @@ TEST(Storage, ADamagedFileIsRefusedAtStartAndLeftAsItWas) {
   }
 }
 
-// A small file system of its own (tmpfs), or nothing when this machine does not let the tests mount one.
-class SmallDisk {
- public:
-  explicit SmallDisk(const char* size) : dir_(freshDir()) {
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, (std::string("size=") + size + ",mode=0700").c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-};
-
-// Fills the disk to its last byte; answers how much was written.
-size_t fill(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  std::string block(64 * 1024, 'f');
-  size_t total = 0;
-  for (size_t size : {block.size(), size_t{4096}, size_t{512}, size_t{1}})
-    while (std::fwrite(block.data(), 1, size, f) == size) total += size;
-  std::fclose(f);
-  return total;
-}
-
 TEST(Storage, AFullDiskAnswers507AndTheLogIsEmptiedOnceThereIsRoom) {
   SmallDisk disk("24m");
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
