@@ -175,8 +175,8 @@ TEST(Disk, AFolderThatCannotBeWrittenIsNamedAsSuchWithOrWithoutALeftoverLog) {
     EXPECT_EQ(run.first, 1);
     EXPECT_EQ(run.second, "till-backend: the data folder " + dir + " cannot be written (" + k.reason +
                               "); it was left as it was\n");
-    EXPECT_EQ(readFile(db), bytes);
-    EXPECT_EQ(readFile(db + "-wal"), log);
+    EXPECT_TRUE(readFile(db) == bytes) << "the database file was changed";
+    EXPECT_TRUE(readFile(db + "-wal") == log) << "the log was changed";
     // Writable again, it starts on what it had.
     Program again(dir);
     Api api(again.port());
