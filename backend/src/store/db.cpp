@@ -467,7 +467,7 @@ static constexpr auto kCheckpointQuiet = std::chrono::seconds(2);
 // older snapshot), so the log would only grow. Past this many frames the writers wait a moment at their mutex while
 // the checkpoint copies the rest and waits (50 ms at most) for the readers to leave the log: the next commit then
 // writes the log from its start again.
-static constexpr int64_t kRestartFrames = 16000;
+static constexpr int64_t kRestartFrames = 8000;
 
 // Past this many frames, the log's size is weighed against the room left on its file system after each commit: once it
 // holds a quarter of that room, the committing connection copies it back at once (the next commit then writes the log
