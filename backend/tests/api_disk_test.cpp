@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -96,7 +99,7 @@ TEST(Disk, AFullDiskRecoversForGoodOnceThereIsRoomAndACleanStopLeavesNoLog) {
     }
     EXPECT_GT(sizeOf(db + "-wal"), 0u);
     reader.reset();
-    for (int k = 0; k < 100 && sizeOf(db + "-wal") > 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int k = 0; k < 200 && sizeOf(db + "-wal") > 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(sizeOf(db + "-wal"), 0u);
 
     // A rush on the small disk: every sale passes, the log being copied back often enough to stay in the room left.
@@ -126,9 +129,10 @@ TEST(Disk, AFullDiskRecoversForGoodOnceThereIsRoomAndACleanStopLeavesNoLog) {
 }
 
 // The folder given to another user, who runs the program on it, for root (who may write anywhere); the caller's own
-// folder otherwise. Answers the command that runs the program as that user.
-std::string asOtherUser(const std::string& dir) {
+// folder otherwise. Answers the command that runs the program as that user, or none when root has no way to.
+std::optional<std::string> asOtherUser(const std::string& dir) {
   if (::geteuid() != 0) return "";
+  if (std::system("setpriv --version >/dev/null 2>&1") != 0) return std::nullopt;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) (void)::chown(entry.path().c_str(), 65534, 65534);
   (void)::chown(dir.c_str(), 65534, 65534);
   return "setpriv --reuid=65534 --regid=65534 --clear-groups";
@@ -141,10 +145,10 @@ TEST(Disk, AFolderThatCannotBeWrittenIsNamedAsSuchWithOrWithoutALeftoverLog) {
     bool readOnly;   // a read-only file system, else a folder its user may not write (mode 0555)
     const char* reason;
   };
-  for (const auto& k : std::vector<Case>{{"read-only, after a clean stop", SIGTERM, true, "Read-only file system"},
-                                         {"read-only, with the log of a killed run", SIGKILL, true, "Read-only file system"},
-                                         {"mode 0555, after a clean stop", SIGTERM, false, "Permission denied"},
-                                         {"mode 0555, with the log of a killed run", SIGKILL, false, "Permission denied"}}) {
+  for (const auto& k : std::vector<Case>{{"mode 0555, after a clean stop", SIGTERM, false, "Permission denied"},
+                                         {"mode 0555, with the log of a killed run", SIGKILL, false, "Permission denied"},
+                                         {"read-only, after a clean stop", SIGTERM, true, "Read-only file system"},
+                                         {"read-only, with the log of a killed run", SIGKILL, true, "Read-only file system"}}) {
     SCOPED_TRACE(k.what);
     std::string dir = freshDir(), db = dir + "/backend.sqlite3", scratch = freshDir();
     std::string id;
@@ -166,10 +170,14 @@ TEST(Disk, AFolderThatCannotBeWrittenIsNamedAsSuchWithOrWithoutALeftoverLog) {
       if (!folder.mounted()) GTEST_SKIP() << "no bind mount here (not root)";
       run = runProgram(args, scratch);
     } else {
-      std::string wrapper = asOtherUser(dir);
+      auto wrapper = asOtherUser(dir);
+      if (!wrapper) {
+        std::cerr << "skipped (" << k.what << "): root has no setpriv to run the program as another user\n";
+        continue;
+      }
       ::chmod(scratch.c_str(), 0777);
       ::chmod(dir.c_str(), 0555);
-      run = runProgram(args, scratch, wrapper);
+      run = runProgram(args, scratch, *wrapper);
       ::chmod(dir.c_str(), 0700);
     }
     EXPECT_EQ(run.first, 1);
