@@ -26,19 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 uintmax_t sizeOf(const std::string& path) {
   std::error_code ec;
   auto n = fs::file_size(path, ec);
   return ec ? 0 : n;
-}
-
-std::string storeOf(Api& api, const std::string& admin) {
-  return Api::idByName(api.get("/api/stores", admin).json["data"], "Analakely");
 }
 
 // Another program holding a read transaction open on the file: the log cannot be cut while it reads.
@@ -75,12 +66,7 @@ TEST(Disk, AFullDiskRecoversForGoodOnceThereIsRoomAndACleanStopLeavesNoLog) {
     before = allOrders(p.port(), store).size();
 
     ASSERT_GT(fill(disk.dir() + "/filler"), 0u);
-    Reply refused;
-    for (int n = 0; n < 2000 && refused.status == 0; ++n) {
-      auto r = api.post("/api/orders", cashSale(store), admin);
-      if (r.status == 200) answered.insert(r.json["data"]["id"].get<std::string>());
-      else refused = r;
-    }
+    Reply refused = sellUntilRefused(api, store, admin, answered);
     ASSERT_EQ(refused.status, 507) << refused.body;
     EXPECT_EQ(refused.error(), msg::kDiskFull);
     // A sign-in writes its session: it says the disk is full, not that a sale was lost.

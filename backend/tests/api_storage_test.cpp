@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string storeOf(Api& api, const std::string& admin) {
-  return Api::idByName(api.get("/api/stores", admin).json["data"], "Analakely");
-}
-
 // Another program (a report script, the sqlite3 shell, a backup) opens the file, reads and closes it.
 int readElsewhere(const std::string& db) {
   pid_t pid = ::fork();
@@ -151,12 +142,7 @@ TEST(Storage, AFullDiskAnswers507AndTheLogIsEmptiedOnceThereIsRoom) {
     answered.insert(first.json["data"]["id"].get<std::string>());
 
     ASSERT_GT(fill(disk.dir() + "/filler"), 0u);
-    Reply refused;
-    for (int n = 0; n < 2000 && refused.status == 0; ++n) {
-      auto r = api.post("/api/orders", cashSale(store), admin);
-      if (r.status == 200) answered.insert(r.json["data"]["id"].get<std::string>());
-      else refused = r;
-    }
+    Reply refused = sellUntilRefused(api, store, admin, answered);
     EXPECT_EQ(refused.status, 507);
     EXPECT_EQ(refused.error(), msg::kDiskFull);
     // Reading goes on, and what was answered is there.

@@ -128,6 +128,24 @@ ReadOnlyFolder::~ReadOnlyFolder() {
   if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
 }
 
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string storeOf(Api& api, const std::string& admin) {
+  return Api::idByName(api.get("/api/stores", admin).json["data"], "Analakely");
+}
+
+Reply sellUntilRefused(Api& api, const std::string& store, const std::string& admin, std::set<std::string>& answered) {
+  for (int n = 0; n < 2000; ++n) {
+    auto r = api.post("/api/orders", cashSale(store), admin);
+    if (r.status != 200) return r;
+    answered.insert(r.json["data"]["id"].get<std::string>());
+  }
+  return {};
+}
+
 Json cashSale(const std::string& storeId) {
   return {{"type", "ON_SITE"}, {"paymentStatus", "PAID"}, {"paymentMethod", "CASH"}, {"customerName", "Client"},
           {"total", 5000}, {"storeId", storeId},

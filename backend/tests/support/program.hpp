@@ -71,6 +71,15 @@ class ReadOnlyFolder {
   bool mounted_ = false;
 };
 
+// The file's bytes (empty when there is none).
+std::string readFile(const std::string& path);
+
+// The demo's Analakely store.
+std::string storeOf(Api& api, const std::string& admin);
+
+// Cash sales one after another until one is refused (2 000 at most); the answered ones go in `answered`.
+Reply sellUntilRefused(Api& api, const std::string& store, const std::string& admin, std::set<std::string>& answered);
+
 // A paid cash sale of one line in that store.
 Json cashSale(const std::string& storeId);
 
