@@ -119,9 +119,11 @@ size_t fill(const std::string& path) {
 
 ReadOnlyFolder::ReadOnlyFolder(const std::string& dir) : dir_(dir) {
   if (::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
-  mounted_ = true;
-  if (::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+  if (::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    ::umount2(dir_.c_str(), MNT_DETACH);
     throw std::runtime_error("cannot remount " + dir_ + " read-only");
+  }
+  mounted_ = true;
 }
 
 ReadOnlyFolder::~ReadOnlyFolder() {
