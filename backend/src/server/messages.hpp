@@ -200,4 +200,13 @@ inline constexpr const char* kIdempotencyKeyInvalid = "Valeur invalide pour Idem
 inline constexpr const char* kIdempotencyKeyReused =
     "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé";
 inline constexpr const char* kMessageNotQueued = "Ce message n'est plus en file d'attente";
+
+// Storage
+inline constexpr const char* kDiskFullSignIn =
+    "Disque du serveur plein : la connexion n'a pas pu être enregistrée. Libérez de l'espace disque puis réessayez";
+inline constexpr const char* kDiskFullUpload =
+    "Disque du serveur plein : le fichier n'est pas enregistré. Libérez de l'espace disque puis réessayez";
+inline constexpr const char* kMediaFolderNotWritable =
+    "Le dossier des médias du serveur n'accepte pas l'écriture : le fichier n'est pas enregistré. Donnez au serveur "
+    "le droit d'écrire dans ce dossier puis réessayez";
 }  // namespace msg
