@@ -68,11 +68,15 @@ TEST(Disk, AFullDiskRecoversForGoodOnceThereIsRoomAndACleanStopLeavesNoLog) {
     ASSERT_GT(fill(disk.dir() + "/filler"), 0u);
     Reply refused = sellUntilRefused(api, store, admin, answered);
     ASSERT_EQ(refused.status, 507) << refused.body;
-    EXPECT_EQ(refused.error(), msg::kDiskFull);
+    EXPECT_EQ(refused.error(), msg::kDiskFullSale);
     // A sign-in writes its session: it says the disk is full, not that a sale was lost.
     auto signIn = api.post("/api/auth/login", api.loginBody("admin@creperie-du-port.test", "Admin#2026"));
     EXPECT_EQ(signIn.status, 507);
     EXPECT_EQ(signIn.error(), msg::kDiskFullSignIn);
+    // Any other write says that nothing was recorded, naming no sale.
+    auto category = api.post("/api/menu/categories", {{"name", "Salades"}, {"sortOrder", 60}}, admin);
+    EXPECT_EQ(category.status, 507);
+    EXPECT_EQ(category.error(), msg::kDiskFull);
 
     // Room again, but the log cannot be cut while another program reads: writes stay refused meanwhile, so they
     // cannot take the freed room back before the log gives its own.

@@ -144,7 +144,7 @@ TEST(Storage, AFullDiskAnswers507AndTheLogIsEmptiedOnceThereIsRoom) {
     ASSERT_GT(fill(disk.dir() + "/filler"), 0u);
     Reply refused = sellUntilRefused(api, store, admin, answered);
     EXPECT_EQ(refused.status, 507);
-    EXPECT_EQ(refused.error(), msg::kDiskFull);
+    EXPECT_EQ(refused.error(), msg::kDiskFullSale);
     // Reading goes on, and what was answered is there.
     auto list = api.get("/api/orders?storeId=" + store, admin);
     ASSERT_EQ(list.status, 200);

@@ -300,14 +300,14 @@ Json setNotes(Ctx& c) {
 
 std::vector<RouteSpec> orderRoutes() {
   return {
-      {Method::Post, "/orders", Access::Member, Env::Data, keyed<createOrder>},
+      {Method::Post, "/orders", Access::Member, Env::Data, keyed<createOrder>, msg::kDiskFullSale},
       {Method::Get, "/orders", Access::Member, Env::Data, listOrders},
       {Method::Get, "/orders/{id}", Access::Member, Env::Data, getOrder},
       {Method::Get, "/orders/by-key/{key}", Access::Member, Env::Data, orderByKey},
-      {Method::Post, "/orders/{id}/items", Access::Member, Env::Data, keyed<appendItems>},
+      {Method::Post, "/orders/{id}/items", Access::Member, Env::Data, keyed<appendItems>, msg::kDiskFullSale},
       {Method::Patch, "/orders/{id}/status", Access::Admin, Env::Data, setStatus},
       {Method::Patch, "/orders/{id}/items/{itemId}/ready", Access::Member, Env::Data, setReady},
-      {Method::Patch, "/orders/{id}/payment", Access::Member, Env::Data, setPayment},
+      {Method::Patch, "/orders/{id}/payment", Access::Member, Env::Data, setPayment, msg::kDiskFullSale},
       {Method::Patch, "/orders/{id}/notes", Access::Member, Env::Data, setNotes},
   };
 }

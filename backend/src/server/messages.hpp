@@ -12,6 +12,8 @@ inline constexpr const char* kMethodNotAllowed = "Méthode non autorisée";
 inline constexpr const char* kCompressedBody =
     "Corps de requête compressé non pris en charge : envoyez-le sans Content-Encoding";
 inline constexpr const char* kDiskFull =
+    "Disque du serveur plein : rien n'a été enregistré. Libérez de l'espace disque puis réessayez";
+inline constexpr const char* kDiskFullSale =
     "Disque du serveur plein : la vente n'est pas enregistrée (rien n'a été enregistré). Libérez de l'espace disque "
     "puis réessayez";
 inline constexpr const char* kInvalidJson = "Corps de requête JSON invalide";

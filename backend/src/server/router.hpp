@@ -19,7 +19,7 @@ struct RouteSpec {
   Access access;
   Env env;
   Handler handler;
-  // What a write refused for a full disk answers on this route (msg::kDiskFull, about a sale, when none).
+  // What a write refused for a full disk answers on this route (msg::kDiskFull, that nothing was recorded, when none).
   const char* diskFull = nullptr;
 };
 
