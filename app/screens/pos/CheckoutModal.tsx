@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -203,7 +203,7 @@ export function CheckoutModal(props: {
       ) : (
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
           <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
-          <View style={styles.row} {...choiceGroupProps("radio", "Type de commande")}>
+          <RadioGroup style={styles.row} label={"Type de commande"}>
             {ORDER_TYPE_BUTTONS.map((button) => (
               <Choice
                 key={button.value}
@@ -212,7 +212,7 @@ export function CheckoutModal(props: {
                 onPress={() => update({ orderType: button.value })}
               />
             ))}
-          </View>
+          </RadioGroup>
 
           <Text style={sheetStyles.sectionTitle}>Articles</Text>
           <View style={styles.lines}>
@@ -270,17 +270,17 @@ export function CheckoutModal(props: {
           ) : state.split ? (
             <View style={styles.splitBlock}>
               {state.splitLines.map((line, index) => (
-                <View
+                <RadioGroup
                   // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
                   key={index}
                   style={styles.splitRow}
-                  {...choiceGroupProps("radio", `Paiement ${index + 1}`)}
+                  label={`Paiement ${index + 1}`}
                 >
                   {PAYMENT_METHOD_OPTIONS.map((method) => (
-                    <Pressable
+                    <Radio
                       key={method.value}
                       accessibilityLabel={`${method.label} ${index + 1}`}
-                      {...choiceProps("radio", line.method === method.value)}
+                      chosen={line.method === method.value}
                       onPress={() => {
                         const lines = [...state.splitLines] as CheckoutState["splitLines"];
                         lines[index] = { ...lines[index], method: method.value };
@@ -289,7 +289,7 @@ export function CheckoutModal(props: {
                       style={[styles.splitMethod, line.method === method.value && styles.selected]}
                     >
                       <Text style={styles.icon}>{method.icon}</Text>
-                    </Pressable>
+                    </Radio>
                   ))}
                   <TextInput
                     style={[sheetStyles.input, styles.flex]}
@@ -303,25 +303,25 @@ export function CheckoutModal(props: {
                     keyboardType="decimal-pad"
                     accessibilityLabel={`Montant ${index + 1}`}
                   />
-                </View>
+                </RadioGroup>
               ))}
               <Text style={[styles.badge, badgeStyle]}>{badge.text}</Text>
             </View>
           ) : (
             <View>
-              <View style={styles.methods} {...choiceGroupProps("radio", "Mode de paiement")}>
+              <RadioGroup style={styles.methods} label={"Mode de paiement"}>
                 {PAYMENT_METHOD_OPTIONS.map((method) => (
-                  <Pressable
+                  <Radio
                     key={method.value}
-                    {...choiceProps("radio", state.method === method.value)}
+                    chosen={state.method === method.value}
                     onPress={() => update({ method: method.value })}
                     style={[styles.method, state.method === method.value && styles.selected]}
                   >
                     <Text style={styles.icon}>{method.icon}</Text>
                     <Text style={styles.methodLabel}>{method.label}</Text>
-                  </Pressable>
+                  </Radio>
                 ))}
-              </View>
+              </RadioGroup>
               {state.method === "CASH" ? (
                 <View style={styles.receivedRow}>
                   <Text style={styles.receivedLabel}>Reçu</Text>
@@ -390,13 +390,13 @@ export function CheckoutModal(props: {
 
 function Choice(props: { label: string; selected: boolean; onPress: () => void }) {
   return (
-    <Pressable
-      {...choiceProps("radio", props.selected)}
+    <Radio
+      chosen={props.selected}
       onPress={props.onPress}
       style={[styles.choice, props.selected && styles.selected]}
     >
       <Text style={[styles.choiceText, props.selected && styles.choiceTextSelected]}>{props.label}</Text>
-    </Pressable>
+    </Radio>
   );
 }
 

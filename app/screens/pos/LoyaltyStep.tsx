@@ -17,7 +17,7 @@ import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useKeptCaret } from "@/utils/keptCaret";
+import { useFormattedInput } from "@/utils/keptCaret";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -135,6 +135,8 @@ export function LoyaltyStep(props: {
   );
 }
 
+const UPPER_CASE = { shown: (typed: string) => typed.toUpperCase() };
+
 /**
  * The manual card field of the checkout: a typed code looked up on "Chercher"; a due gift can be
  * chosen, and is validated once the order exists. A change of the code forgets the card, and an
@@ -151,7 +153,7 @@ export function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
-  const caret = useKeptCaret();
+  const codeInput = useFormattedInput(UPPER_CASE, props.code, props.onCode);
   const search = useAction(async () => {
     const code = lookupCode(props.code);
     if (!code) return;
@@ -181,12 +183,8 @@ export function LoyaltyCardField(props: {
       <View style={styles.codeRow}>
         <TextInput
           style={[sheetStyles.input, styles.flex]}
-          ref={caret.ref}
+          {...codeInput}
           value={props.code}
-          onChangeText={(text) => {
-            caret.typed(text, text.toUpperCase());
-            props.onCode(text.toUpperCase());
-          }}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"

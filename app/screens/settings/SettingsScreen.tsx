@@ -209,7 +209,7 @@ export function SettingsScreen() {
   const body: Record<SectionKey, () => ReactNode> = {
     lang: () => (
       <SettingsSection key="lang" icon="🌐" title="Langue" {...fold("lang")}>
-        <Choice options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
+        <Choice label="Langue" options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
       </SettingsSection>
     ),
     restaurant: () => (

@@ -1,7 +1,7 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceProps } from "@/components/a11y";
+import { useChoiceProps } from "@/components/RadioGroup";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   formatDelta,
@@ -275,12 +275,9 @@ export function StockMovementSheet({
 }
 
 function ModeButton({ label, chosen, onPress }: { label: string; chosen: boolean; onPress: () => void }) {
+  const option = useChoiceProps();
   return (
-    <Pressable
-      {...choiceProps("radio", chosen)}
-      onPress={onPress}
-      style={[styles.mode, chosen && styles.modeOn]}
-    >
+    <Pressable {...option(chosen)} onPress={onPress} style={[styles.mode, chosen && styles.modeOn]}>
       <Text style={[styles.modeText, chosen && styles.modeTextOn]}>{label}</Text>
     </Pressable>
   );
