@@ -158,6 +158,9 @@ export function TextField(props: TextFieldProps) {
           {...TextInputProps}
           {...(format ? { onChangeText: formatted.onChangeText, onKeyPress: formatted.onKeyPress } : {})}
           editable={!disabled}
+          // The web toolkit writes it as the input's data-text-field attribute, which the page's ring
+          // rule reads; React Native's types do not list it.
+          {...({ dataSet: { textField: "" } } as object)}
           style={$inputStyles}
         />
 
