@@ -108,16 +108,16 @@ describe("accessibility", () => {
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
     await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).waitFor({ timeout: TIMEOUT });
     await assertClean(page, "the till");
 
-    await page.getByRole("button", { name: "Complète", exact: true }).click();
+    await page.getByRole("button", { name: /^Complète \d/ }).click();
     await page.getByTestId("modifier-picker").waitFor({ timeout: TIMEOUT });
     await assertClean(page, "the option picker");
     await page.keyboard.press("Escape");
     await page.getByTestId("modifier-picker").waitFor({ state: "detached", timeout: TIMEOUT });
 
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     const checkout = page.getByTestId("checkout");
     await checkout.getByRole("radio", { name: /MVola/ }).click();
@@ -193,7 +193,7 @@ describe("accessibility", () => {
 
     const search = (f) => f.name === "Rechercher un article";
     await focusLandsOn(page, search, "the till's search field");
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).waitFor({ timeout: TIMEOUT });
     for (const article of ["Coca", "Café"]) {
       await page.keyboard.press("Control+A");
       await page.keyboard.type(article);

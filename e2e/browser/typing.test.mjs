@@ -101,7 +101,7 @@ describe("formatted fields keep every key on a busy page", () => {
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
     await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     const sheet = page.getByTestId("checkout");
     await sheet.waitFor({ timeout: TIMEOUT });

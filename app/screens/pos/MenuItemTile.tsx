@@ -17,7 +17,8 @@ export function MenuItemTile(props: {
   return (
     <Pressable
       accessibilityRole="button"
-      accessibilityLabel={item.name}
+      // Named by what it shows, its name then its price, so a spoken "Coca 33 cl" finds it.
+      accessibilityLabel={`${item.name} ${formatMoney(item.price)}`}
       testID={`tile-${item.id}`}
       onPress={props.onPress}
       style={({ pressed }) => [styles.tile, { width }, pressed && styles.pressed]}
