@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { type Ref, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
@@ -29,6 +29,7 @@ import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import { createOrder, OrderCreationError, updateOrderNotes } from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useFocusOnShow } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
@@ -174,6 +175,7 @@ export function CheckoutModal(props: {
     ? `Enregistrer (non payée) — ${formatMoney(total)}`
     : `Valider — ${formatMoney(total)}`;
 
+  const firstChoice = useFocusOnShow<View>(step);
   return (
     <Sheet
       title={STEP_TITLES[step]}
@@ -207,6 +209,8 @@ export function CheckoutModal(props: {
             {ORDER_TYPE_BUTTONS.map((button) => (
               <Choice
                 key={button.value}
+                // The sheet opens on its first choice, not on "✕".
+                ref={state.orderType === button.value ? firstChoice : undefined}
                 label={button.label}
                 selected={state.orderType === button.value}
                 onPress={() => update({ orderType: button.value })}
@@ -388,9 +392,10 @@ export function CheckoutModal(props: {
   );
 }
 
-function Choice(props: { label: string; selected: boolean; onPress: () => void }) {
+function Choice(props: { label: string; selected: boolean; onPress: () => void; ref?: Ref<View> }) {
   return (
     <Radio
+      ref={props.ref}
       chosen={props.selected}
       onPress={props.onPress}
       style={[styles.choice, props.selected && styles.selected]}
