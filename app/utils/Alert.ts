@@ -3,6 +3,8 @@
  * the alert shown, whose button actions then never run. `AlertHost` draws it.
  */
 
+import { focusElement } from "./focus";
+
 export type AlertButtonStyle = "default" | "cancel" | "destructive";
 
 export interface AlertButton {
@@ -52,7 +54,7 @@ function giveFocusBack(): void {
     const focused = focusedControl();
     if (current || (focused && !focused.closest('[role="alert"]'))) return;
     if (!control.isConnected || control.closest("[inert]")) return;
-    control.focus();
+    focusElement(control);
   }, 0);
 }
 
