@@ -271,7 +271,7 @@ export function ReservationFormSheet(props: {
         <Text style={uiStyles.label}>Heure</Text>
         <Pressable
           accessibilityRole="button"
-          accessibilityLabel="Heure"
+          accessibilityLabel={`Heure : ${form.time || "Choisir une heure"}`}
           testID="reservation-time"
           onPress={() => setTimePickerOpen(true)}
           style={[uiStyles.input, styles.timeField]}
