@@ -17,6 +17,23 @@ function buttonTexts(): string[] {
   return screen.queryAllByRole("button").map((b) => b.textContent ?? "");
 }
 
+/** A button that raises an alert whose button raises the next one. */
+function RaisingPage() {
+  return (
+    <>
+      <Pressable
+        accessibilityRole="button"
+        onPress={() =>
+          Alert.alert("Supprimer ?", undefined, [{ text: "Oui", onPress: () => Alert.alert("Supprimé") }])
+        }
+      >
+        <Text>Supprimer</Text>
+      </Pressable>
+      <AlertHost />
+    </>
+  );
+}
+
 describe("alerts", () => {
   it.each([
     { name: "title only", buttons: undefined, expected: ["OK"] },
@@ -70,22 +87,7 @@ describe("alerts", () => {
   });
 
   it("gives the focus back to the control that raised the alerts, once the last one is closed", async () => {
-    function Page() {
-      return (
-        <>
-          <Pressable
-            accessibilityRole="button"
-            onPress={() =>
-              Alert.alert("Supprimer ?", undefined, [{ text: "Oui", onPress: () => Alert.alert("Supprimé") }])
-            }
-          >
-            <Text>Supprimer</Text>
-          </Pressable>
-          <AlertHost />
-        </>
-      );
-    }
-    render(<Page />);
+    render(<RaisingPage />);
     const raiser = screen.getByRole("button", { name: "Supprimer" });
     raiser.focus();
     fireEvent.click(raiser);
