@@ -151,7 +151,7 @@ describe("till: a sale at the counter", () => {
       return route.continue();
     });
     try {
-      await page.getByRole("button", { name: "Fromage", exact: true }).click();
+      await page.getByRole("button", { name: /^Fromage \d/ }).click();
       await page.getByTestId("cart-checkout").click();
       const sheet = page.getByTestId("checkout");
       await sheet.getByLabel("Nom client (optionnel)").fill("Rivo");

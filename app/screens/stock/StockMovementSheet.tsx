@@ -1,7 +1,7 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { useChoiceProps } from "@/components/RadioGroup";
+import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   formatDelta,
@@ -151,7 +151,7 @@ export function StockMovementSheet({
   return (
     <Sheet title={ingredient.name} onClose={onClose} testID="stock-sheet">
       <ScrollView contentContainerStyle={styles.body} keyboardShouldPersistTaps="handled">
-        <View style={styles.modes}>
+        <RadioGroup label="Mouvement" style={styles.modes}>
           {modes.map((m) => (
             <ModeButton
               key={m}
@@ -160,7 +160,7 @@ export function StockMovementSheet({
               onPress={() => setMode(m)}
             />
           ))}
-        </View>
+        </RadioGroup>
         {showCurrent ? (
           <Text style={styles.current}>
             Stock actuel : {formatStockQuantity(ingredient.currentQuantity ?? 0, ingredient.currentUnit)}
@@ -183,7 +183,7 @@ export function StockMovementSheet({
         {mode === "restock" ? (
           <>
             <Text style={styles.title}>Coût (optionnel)</Text>
-            <View style={stockStyles.chips}>
+            <RadioGroup label="Coût (optionnel)" style={stockStyles.chips}>
               <ModeButton
                 label="Prix total"
                 chosen={costMode === "total"}
@@ -194,7 +194,7 @@ export function StockMovementSheet({
                 chosen={costMode === "unit"}
                 onPress={() => setCostMode("unit")}
               />
-            </View>
+            </RadioGroup>
             <View style={styles.gapTop}>
               <NumberInput
                 label="Coût"
@@ -208,7 +208,7 @@ export function StockMovementSheet({
             {suppliers.data.length === 0 ? (
               <Text style={stockStyles.muted}>Aucun fournisseur configuré.</Text>
             ) : (
-              <View style={stockStyles.chips}>
+              <RadioGroup label="Fournisseur (optionnel)" style={stockStyles.chips}>
                 <ChoiceChip label="Aucun" chosen={supplierId === null} onPress={() => setSupplierId(null)} />
                 {suppliers.data.map((s) => (
                   <ChoiceChip
@@ -218,7 +218,7 @@ export function StockMovementSheet({
                     onPress={() => setSupplierId(s.id)}
                   />
                 ))}
-              </View>
+              </RadioGroup>
             )}
           </>
         ) : null}

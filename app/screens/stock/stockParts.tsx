@@ -8,7 +8,7 @@ import {
   TextInput,
 } from "react-native";
 import { LabelledInput } from "@/components/LabelledInput";
-import { useChoiceProps } from "@/components/RadioGroup";
+import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
 import type { UnitDefinition } from "@/models/stock";
 import { colors } from "@/theme/colors";
 
@@ -66,11 +66,11 @@ export function UnitChips({
   onChange: (unit: string) => void;
 }) {
   return (
-    <>
+    <RadioGroup label="Unité" style={stockStyles.chips}>
       {units.map((u) => (
         <ChoiceChip key={u.unit} label={u.label} chosen={u.unit === value} onPress={() => onChange(u.unit)} />
       ))}
-    </>
+    </RadioGroup>
   );
 }
 
