@@ -236,6 +236,23 @@ describe("the table cards", () => {
     );
   });
 
+  it("↻ stays pressable while only the timer's reloads run, however long they take", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    tables = [{ id: "t1", name: "Port 1", tiers: [] }];
+    draw();
+    await screen.findByTestId("table-card-Port 1");
+    // every read from now on hangs: the timer's reloads pile up, 20 s apart
+    route = () => undefined;
+    act(() => vi.advanceTimersByTime(20_000));
+    act(() => vi.advanceTimersByTime(20_000));
+    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(3));
+    const reload = screen.getByTestId("tables-reload");
+    expect(reload.getAttribute("aria-disabled")).not.toBe("true");
+    fireEvent.click(reload);
+    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(4));
+    expect(screen.getByTestId("tables-reload").getAttribute("aria-disabled")).toBe("true");
+  });
+
   it("shows the tables of a reload still answering when the next 20 s reload starts", async () => {
     // Only the screen's timers are fake: the reload comes when the test moves them.
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
