@@ -1,7 +1,8 @@
-// Formatted fields under load in Chromium against the local back-end: the loyalty screen's phone
-// field and card code, and the checkout's card code, typed key by key while the page is kept busy
-// (a slowed processor and a script that holds the main thread), then the next field clicked. Every
-// key must end in the field it was typed in.
+// Formatted fields in Chromium against the local back-end: one caret table over every formatted
+// field (typed at the end, in the middle, Delete and Backspace at an added character, a paste);
+// and, under load, the loyalty screen's phone field and card code and the checkout's card code,
+// typed key by key while the page is kept busy (a slowed processor and a script that holds the
+// main thread), then the next field clicked. Every key must end in the field it was typed in.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
@@ -142,54 +143,7 @@ const CARD = [
   { name: "card code, pasted", start: "", pasted: "kr-abc", shown: "KR-ABC", caret: 6 },
 ];
 
-describe("every formatted field keeps the caret where the key went", () => {
-  before(async () => {
-    backend = await startBackend();
-    ui = await openInterface();
-  });
-
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
-  it("the loyalty card's phone and amount", async () => {
-    const { page } = ui;
-    await backend.reset("demo");
-    await signInToTab(page, ui.url, DEMO.staff);
-    await page.getByTestId("more-tile-loyalty").click();
-    await shown(page, "Créer une carte").waitFor({ timeout: TIMEOUT });
-    for (const row of PHONE) await edit(page.getByTestId("new-card-phone"), row);
-    await page.getByTestId("new-card-phone-country").filter({ hasText: "+33" }).waitFor();
-    for (const row of AMOUNT) await edit(page.getByTestId("new-card-amount"), row);
-  });
-
-  it("a table's tier hours and price", async () => {
-    const { page } = ui;
-    await backend.reset("demo");
-    await openMoreTile(page, ui.url, DEMO.admin, "settings", "settings-screen");
-    await page.getByText("Billard", { exact: true }).click();
-    await page.getByTestId("table-new").click();
-    for (const row of TIER_PRICE) await edit(page.getByTestId("tier-price-0"), row);
-    for (const row of TIER_HOURS) await edit(page.getByTestId("tier-hours-0"), row);
-  });
-
-  it("the checkout's card code", async () => {
-    const { page } = ui;
-    await backend.reset("demo");
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
-    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
-    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
-    await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
-    await page.getByTestId("cart-checkout").click();
-    const sheet = page.getByTestId("checkout");
-    await sheet.waitFor({ timeout: TIMEOUT });
-    for (const row of CARD) await edit(sheet.getByLabel("Carte fidélité"), row);
-  });
-});
-
-describe("formatted fields keep every key on a busy page", () => {
+describe("formatted fields keep the caret where the key went and every key on a busy page", () => {
   before(async () => {
     backend = await startBackend();
     ui = await openInterface();
@@ -256,5 +210,40 @@ describe("formatted fields keep every key on a busy page", () => {
       assert.equal(await card.inputValue(), "KR-DEXYMO");
       assert.equal(await name.inputValue(), "Rivo");
     });
+  });
+
+  it("the loyalty card's phone and amount", async () => {
+    const { page } = ui;
+    await backend.reset("demo");
+    await signInToTab(page, ui.url, DEMO.staff);
+    await page.getByTestId("more-tile-loyalty").click();
+    await shown(page, "Créer une carte").waitFor({ timeout: TIMEOUT });
+    for (const row of PHONE) await edit(page.getByTestId("new-card-phone"), row);
+    await page.getByTestId("new-card-phone-country").filter({ hasText: "+33" }).waitFor();
+    for (const row of AMOUNT) await edit(page.getByTestId("new-card-amount"), row);
+  });
+
+  it("a table's tier hours and price", async () => {
+    const { page } = ui;
+    await backend.reset("demo");
+    await openMoreTile(page, ui.url, DEMO.admin, "settings", "settings-screen");
+    await page.getByText("Billard", { exact: true }).click();
+    await page.getByTestId("table-new").click();
+    for (const row of TIER_PRICE) await edit(page.getByTestId("tier-price-0"), row);
+    for (const row of TIER_HOURS) await edit(page.getByTestId("tier-hours-0"), row);
+  });
+
+  it("the checkout's card code", async () => {
+    const { page } = ui;
+    await backend.reset("demo");
+    await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
+    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
+    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
+    await shown(page, "Ouvrir la caisse").click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
+    await page.getByTestId("cart-checkout").click();
+    const sheet = page.getByTestId("checkout");
+    await sheet.waitFor({ timeout: TIMEOUT });
+    for (const row of CARD) await edit(sheet.getByLabel("Carte fidélité"), row);
   });
 });
