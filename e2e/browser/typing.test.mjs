@@ -52,6 +52,20 @@ async function typeInside(field, back, text) {
   await field.pressSequentially(text, { delay: 30 });
 }
 
+/** The cashier opens a shift, puts a drink in the cart and opens the checkout. */
+async function openCheckout(page) {
+  await backend.reset("demo");
+  await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
+  await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
+  await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
+  await shown(page, "Ouvrir la caisse").click();
+  await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
+  await page.getByTestId("cart-checkout").click();
+  const sheet = page.getByTestId("checkout");
+  await sheet.waitFor({ timeout: TIMEOUT });
+  return sheet;
+}
+
 /** Puts the field's caret at `at` (its focus first). */
 async function caretAt(field, at) {
   await field.focus();
@@ -188,15 +202,7 @@ describe("formatted fields keep the caret where the key went and every key on a 
 
   it("the checkout's card code, upper-cased as it is typed", async () => {
     const { page } = ui;
-    await backend.reset("demo");
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
-    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
-    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
-    await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
-    await page.getByTestId("cart-checkout").click();
-    const sheet = page.getByTestId("checkout");
-    await sheet.waitFor({ timeout: TIMEOUT });
+    const sheet = await openCheckout(page);
     const phone = sheet.getByLabel("Téléphone client");
     const card = sheet.getByLabel("Carte fidélité");
     const name = sheet.getByLabel("Nom client (optionnel)");
@@ -235,15 +241,7 @@ describe("formatted fields keep the caret where the key went and every key on a 
 
   it("the checkout's card code", async () => {
     const { page } = ui;
-    await backend.reset("demo");
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
-    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
-    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
-    await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
-    await page.getByTestId("cart-checkout").click();
-    const sheet = page.getByTestId("checkout");
-    await sheet.waitFor({ timeout: TIMEOUT });
+    const sheet = await openCheckout(page);
     for (const row of CARD) await edit(sheet.getByLabel("Carte fidélité"), row);
   });
 });
