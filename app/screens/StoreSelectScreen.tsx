@@ -7,7 +7,7 @@ import type { Store } from "@/models/store";
 import { ShiftCloseScreen } from "@/screens/ShiftCloseScreen";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useFocusOnShow } from "@/utils/focus";
+import { focusElement, useFocusOnShow } from "@/utils/focus";
 
 const PALETTE = {
   background: colors.palette.gray100,
@@ -189,9 +189,10 @@ export function StoreSelectGate({ children }: { children: ReactNode }) {
   }, []);
   // After a failed load the next step is the retry: the focus goes there.
   const retry = useRef<View>(null);
+  // The failure and the end of the spinner may be drawn apart: the retry is there only after both.
   useEffect(() => {
-    if (failed) retry.current?.focus();
-  }, [failed]);
+    if (failed && !loading) focusElement(retry.current);
+  }, [failed, loading]);
   const shown = useRef(false);
   const listAsked = useRef(false);
   useEffect(() => {

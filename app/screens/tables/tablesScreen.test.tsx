@@ -416,6 +416,26 @@ describe("the queue and reservations column", () => {
     await waitFor(() => expect(spoken).toEqual(["start Table 1 Rivo"]));
   });
 
+  it("says a party size the back-end refuses in French, naming the field, and keeps the form", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    fireEvent.click(await screen.findByTestId("queue-add"));
+    await pressInAlert("Ajouter", "File d'attente");
+    const form = await screen.findByTestId("queue-form");
+    fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Rivo" } });
+    fireEvent.change(within(form).getByLabelText("Nombre de personnes (optionnel)"), {
+      target: { value: "60" },
+    });
+    fireEvent.click(within(form).getByText("Ajouter"));
+    await waitFor(() => expect(posts("/tables/queue")).toHaveLength(1));
+    expect(posts("/tables/queue")[0].arg).toMatchObject({ name: "Rivo", partySize: 60 });
+    await act(async () => posts("/tables/queue")[0].refuse("Valeur invalide pour partySize"));
+    const box = await screen.findByRole("alert");
+    expect(box.textContent).toContain("Valeur invalide pour « Nombre de personnes »");
+    expect(box.textContent).not.toContain("partySize");
+    expect(screen.getByTestId("queue-form")).toBeTruthy();
+  });
+
   it("checks a booking for today against today's bookings while another day is shown", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(new Date(2026, 2, 16, 10, 0));
