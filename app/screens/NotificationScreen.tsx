@@ -1,7 +1,7 @@
 import { Fragment, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceProps } from "@/components/a11y";
 import { ColumnPage } from "@/components/ColumnPage";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
 import { useLoad } from "@/hooks/useLoad";
@@ -139,11 +139,11 @@ export function NotificationScreen() {
         ) : types.length === 0 ? (
           <Text style={styles.hint}>Aucun type configuré.</Text>
         ) : (
-          <View style={styles.chips}>
+          <RadioGroup label="Type de message" style={styles.chips}>
             {types.map((t) => (
               <Fragment key={t.id}>
-                <Pressable
-                  {...choiceProps("radio", selectedId === t.id)}
+                <Radio
+                  chosen={selectedId === t.id}
                   onPress={() => {
                     setSelectedId(t.id);
                     setMessage(t.defaultText);
@@ -160,7 +160,7 @@ export function NotificationScreen() {
                   <Text style={[styles.chipText, selectedId === t.id && styles.chipTextOn]}>
                     {`${t.emoji} ${t.name}`}
                   </Text>
-                </Pressable>
+                </Radio>
                 {admin ? (
                   // The long press's way for the keyboard and for whoever does not know of it.
                   <Pressable
@@ -177,7 +177,7 @@ export function NotificationScreen() {
                 ) : null}
               </Fragment>
             ))}
-          </View>
+          </RadioGroup>
         )}
         {admin ? <Text style={styles.hint}>Appui long pour modifier un type.</Text> : null}
       </View>

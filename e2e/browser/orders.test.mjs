@@ -117,7 +117,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
     await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     const sheet = page.getByTestId("checkout");
     await sheet.waitFor({ timeout: TIMEOUT });
@@ -151,7 +151,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
     await shown(page, "Nouvelle vente").click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     const checkout = page.getByTestId("checkout");
     await checkout.waitFor({ timeout: TIMEOUT });

@@ -30,7 +30,7 @@ const shown = (page, text) => page.getByText(text, { exact: true }).filter({ vis
 
 /** Puts a drink in the cart, opens the checkout and looks the card up; answers the sheet. */
 async function checkoutWithCard(page, code) {
-  await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+  await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
   await page.getByTestId("cart-checkout").click();
   const sheet = page.getByTestId("checkout");
   await sheet.waitFor({ timeout: TIMEOUT });

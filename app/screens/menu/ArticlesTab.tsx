@@ -1,6 +1,7 @@
 /** Tab "Articles": the new-article form, the category chips and the article cards. */
 import { useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
+import { RadioGroup } from "@/components/RadioGroup";
 import { usePym } from "@/context/PymContext";
 import {
   type CategoryFilter,
@@ -53,11 +54,13 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
           </View>
         </Box>
       ) : null}
-      <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={menuStyles.row}>
-        <Chip label="Tout" on={filter === "all"} onPress={() => setFilter("all")} />
-        {menu.map((c) => (
-          <Chip key={c.id} label={c.name} on={filter === c.id} onPress={() => setFilter(c.id)} />
-        ))}
+      <ScrollView horizontal showsHorizontalScrollIndicator={false}>
+        <RadioGroup label="Catégories" style={menuStyles.row}>
+          <Chip label="Tout" on={filter === "all"} onPress={() => setFilter("all")} />
+          {menu.map((c) => (
+            <Chip key={c.id} label={c.name} on={filter === c.id} onPress={() => setFilter(c.id)} />
+          ))}
+        </RadioGroup>
       </ScrollView>
       {listed.length === 0 ? (
         <Text style={menuStyles.empty}>Aucun article pour le moment.</Text>

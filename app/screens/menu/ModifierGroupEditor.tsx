@@ -29,11 +29,20 @@ import { useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
 
-function GroupFields({ form, onChange }: { form: GroupForm; onChange: (f: GroupForm) => void }) {
+/** `editing`: the fields of a group being edited, whose name field reads "Nom du groupe". */
+function GroupFields({
+  form,
+  onChange,
+  editing = false,
+}: {
+  form: GroupForm;
+  onChange: (f: GroupForm) => void;
+  editing?: boolean;
+}) {
   return (
     <>
       <MenuField
-        label="Nom (ex: Suppléments, Format)"
+        label={editing ? "Nom du groupe" : "Nom (ex: Suppléments, Format)"}
         value={form.name}
         onChange={(name) => onChange({ ...form, name })}
         testID="group-name"
@@ -187,7 +196,7 @@ function GroupCard(props: {
       {props.editing ? (
         <>
           <Text style={[menuStyles.name, menuStyles.dimmed]}>{group.name}</Text>
-          <GroupFields form={form} onChange={setForm} />
+          <GroupFields form={form} onChange={setForm} editing />
           <View style={menuStyles.row}>
             <ActionButton label="Enregistrer" kind="filled" action={save} />
             <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />

@@ -13,8 +13,8 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { choiceProps } from "@/components/a11y";
 import { Dialog } from "@/components/Dialog";
+import { useChoiceProps } from "@/components/RadioGroup";
 import { useAction } from "@/hooks";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -169,9 +169,10 @@ export function MenuSwitch(props: {
 }
 
 export function Chip(props: { label: string; on: boolean; onPress: () => void; testID?: string }) {
+  const option = useChoiceProps();
   return (
     <Pressable
-      {...choiceProps("radio", props.on)}
+      {...option(props.on)}
       onPress={props.onPress}
       testID={props.testID}
       style={[styles.chip, props.on && styles.chipOn]}

@@ -1,6 +1,7 @@
 import { useNavigation } from "@react-navigation/native";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
@@ -246,50 +247,56 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
       </View>
 
       <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
-        {STATUS_FILTERS.map((s) => (
-          <Chip
-            key={s.value}
-            label={statusChipLabel(s.value, s.label, list)}
-            chosen={filters.status === s.value}
-            colour={s.value === "ALL" ? BRAND : STATUS_COLOURS[s.value]}
-            onPress={() => set({ status: s.value })}
-            testID={`orders-status-${s.value}`}
-          />
-        ))}
+        <RadioGroup label="Statut" style={styles.chips}>
+          {STATUS_FILTERS.map((s) => (
+            <Chip
+              key={s.value}
+              label={statusChipLabel(s.value, s.label, list)}
+              chosen={filters.status === s.value}
+              colour={s.value === "ALL" ? BRAND : STATUS_COLOURS[s.value]}
+              onPress={() => set({ status: s.value })}
+              testID={`orders-status-${s.value}`}
+            />
+          ))}
+        </RadioGroup>
       </ScrollView>
 
       {isAdmin && accessibleStores.length > 0 ? (
         <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
-          <Chip
-            label="Tous"
-            chosen={filters.storeId === null}
-            colour={colors.palette.gray500}
-            onPress={() => set({ storeId: null })}
-          />
-          {accessibleStores.map((store) => (
+          <RadioGroup label="Magasin" style={styles.chips}>
             <Chip
-              key={store.id}
-              label={store.name}
-              chosen={filters.storeId === store.id}
-              colour={BRAND}
-              onPress={() => set({ storeId: store.id })}
+              label="Tous"
+              chosen={filters.storeId === null}
+              colour={colors.palette.gray500}
+              onPress={() => set({ storeId: null })}
             />
-          ))}
+            {accessibleStores.map((store) => (
+              <Chip
+                key={store.id}
+                label={store.name}
+                chosen={filters.storeId === store.id}
+                colour={BRAND}
+                onPress={() => set({ storeId: store.id })}
+              />
+            ))}
+          </RadioGroup>
         </ScrollView>
       ) : null}
 
       <View style={[styles.row, styles.rowContent]}>
         <Text style={styles.rowLabel}>Paiement</Text>
-        {PAYMENT_FILTERS.map((p) => (
-          <Chip
-            key={p.value}
-            label={p.label}
-            chosen={filters.payment === p.value}
-            colour={p.colour}
-            onPress={() => set({ payment: p.value })}
-            testID={`orders-payment-${p.value}`}
-          />
-        ))}
+        <RadioGroup label="Paiement" style={styles.chips}>
+          {PAYMENT_FILTERS.map((p) => (
+            <Chip
+              key={p.value}
+              label={p.label}
+              chosen={filters.payment === p.value}
+              colour={p.colour}
+              onPress={() => set({ payment: p.value })}
+              testID={`orders-payment-${p.value}`}
+            />
+          ))}
+        </RadioGroup>
       </View>
 
       {panelOpen ? (
@@ -327,35 +334,39 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
           </View>
           <View style={[styles.rowContent, styles.panelRow]}>
             <Text style={styles.rowLabel}>Source</Text>
-            {SOURCE_FILTERS.map((s) => (
-              <Chip
-                key={s.value}
-                label={s.label}
-                chosen={filters.source === s.value}
-                colour={s.colour}
-                onPress={() => set({ source: s.value })}
-                testID={`orders-source-${s.value}`}
-              />
-            ))}
+            <RadioGroup label="Source" style={styles.chips}>
+              {SOURCE_FILTERS.map((s) => (
+                <Chip
+                  key={s.value}
+                  label={s.label}
+                  chosen={filters.source === s.value}
+                  colour={s.colour}
+                  onPress={() => set({ source: s.value })}
+                  testID={`orders-source-${s.value}`}
+                />
+              ))}
+            </RadioGroup>
           </View>
           {devices.data.length > 0 ? (
             <ScrollView horizontal contentContainerStyle={[styles.rowContent, styles.panelRow]}>
               <Text style={styles.rowLabel}>Caisse</Text>
-              <Chip
-                label="Toutes"
-                chosen={filters.deviceId === null}
-                colour={colors.palette.gray500}
-                onPress={() => set({ deviceId: null })}
-              />
-              {devices.data.map((device) => (
+              <RadioGroup label="Caisse" style={styles.chips}>
                 <Chip
-                  key={device.id}
-                  label={device.name}
-                  chosen={filters.deviceId === device.id}
-                  colour={colors.palette.violet500}
-                  onPress={() => set({ deviceId: device.id })}
+                  label="Toutes"
+                  chosen={filters.deviceId === null}
+                  colour={colors.palette.gray500}
+                  onPress={() => set({ deviceId: null })}
                 />
-              ))}
+                {devices.data.map((device) => (
+                  <Chip
+                    key={device.id}
+                    label={device.name}
+                    chosen={filters.deviceId === device.id}
+                    colour={colors.palette.violet500}
+                    onPress={() => set({ deviceId: device.id })}
+                  />
+                ))}
+              </RadioGroup>
             </ScrollView>
           ) : null}
         </View>
@@ -480,6 +491,7 @@ const styles = StyleSheet.create({
   toggleTextFilled: { color: colors.palette.white },
   row: { flexGrow: 0, marginBottom: 8 },
   rowContent: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16 },
+  chips: { flexDirection: "row", alignItems: "center" },
   rowLabel: { marginRight: 8, color: colors.palette.gray500, fontWeight: "600" },
   panel: {
     paddingVertical: 8,

@@ -1,6 +1,6 @@
 import { useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { ActivityIndicator, StyleSheet, Text, TextInput, View } from "react-native";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAction, useBinding, useIntent, useShiftLetGo } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
@@ -70,24 +70,24 @@ export function CashMovementModal(props: {
       }
     >
       <View style={styles.content}>
-        <View style={styles.types} {...choiceGroupProps("radio", "Type de mouvement")}>
+        <RadioGroup style={styles.types} label={"Type de mouvement"}>
           {TYPES.map((value) => {
             const selected = value === type;
             const color = CASH_MOVEMENT_TEXTS[value].color;
             return (
-              <Pressable
+              <Radio
                 key={value}
-                {...choiceProps("radio", selected)}
+                chosen={selected}
                 onPress={() => setType(value)}
                 style={[styles.type, { borderColor: color }, selected && { backgroundColor: color }]}
               >
                 <Text style={[styles.typeText, { color: selected ? colors.onTint : color }]}>
                   {CASH_MOVEMENT_LABELS[value]}
                 </Text>
-              </Pressable>
+              </Radio>
             );
           })}
-        </View>
+        </RadioGroup>
         <Text style={styles.label}>Montant (Ar)</Text>
         <TextInput
           style={[sheetStyles.input, styles.amount]}

@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState } from "react";
+import { type Ref, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
 import { type CartLine, formatMoney } from "@/models/cart";
@@ -21,6 +21,7 @@ import { counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
 import type { Order, OrderType } from "@/models/sale";
 import { colors } from "@/theme/colors";
+import { useFocusOnShow } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
@@ -112,6 +113,7 @@ export function CheckoutModal(props: {
     ? `Enregistrer (non payée) — ${formatMoney(total)}`
     : `Valider — ${formatMoney(total)}`;
 
+  const firstChoice = useFocusOnShow<View>(step);
   return (
     <Sheet
       title={STEP_TITLES[step]}
@@ -150,16 +152,18 @@ export function CheckoutModal(props: {
       ) : (
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
           <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
-          <View style={styles.row} {...choiceGroupProps("radio", "Type de commande")}>
+          <RadioGroup style={styles.row} label={"Type de commande"}>
             {ORDER_TYPE_BUTTONS.map((button) => (
               <Choice
                 key={button.value}
+                // The sheet opens on its first choice, not on "✕".
+                ref={state.orderType === button.value ? firstChoice : undefined}
                 label={button.label}
                 selected={state.orderType === button.value}
                 onPress={() => update({ orderType: button.value })}
               />
             ))}
-          </View>
+          </RadioGroup>
 
           <Text style={sheetStyles.sectionTitle}>Articles</Text>
           <View style={styles.lines}>
@@ -217,17 +221,17 @@ export function CheckoutModal(props: {
           ) : state.split ? (
             <View style={styles.splitBlock}>
               {state.splitLines.map((line, index) => (
-                <View
+                <RadioGroup
                   // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
                   key={index}
                   style={styles.splitRow}
-                  {...choiceGroupProps("radio", `Paiement ${index + 1}`)}
+                  label={`Paiement ${index + 1}`}
                 >
                   {PAYMENT_METHOD_OPTIONS.map((method) => (
-                    <Pressable
+                    <Radio
                       key={method.value}
                       accessibilityLabel={`${method.label} ${index + 1}`}
-                      {...choiceProps("radio", line.method === method.value)}
+                      chosen={line.method === method.value}
                       onPress={() => {
                         const lines = [...state.splitLines] as CheckoutState["splitLines"];
                         lines[index] = { ...lines[index], method: method.value };
@@ -236,7 +240,7 @@ export function CheckoutModal(props: {
                       style={[styles.splitMethod, line.method === method.value && styles.selected]}
                     >
                       <Text style={styles.icon}>{method.icon}</Text>
-                    </Pressable>
+                    </Radio>
                   ))}
                   <TextInput
                     style={[sheetStyles.input, styles.flex]}
@@ -250,25 +254,25 @@ export function CheckoutModal(props: {
                     keyboardType="decimal-pad"
                     accessibilityLabel={`Montant ${index + 1}`}
                   />
-                </View>
+                </RadioGroup>
               ))}
               <Text style={[styles.badge, badgeStyle]}>{badge.text}</Text>
             </View>
           ) : (
             <View>
-              <View style={styles.methods} {...choiceGroupProps("radio", "Mode de paiement")}>
+              <RadioGroup style={styles.methods} label={"Mode de paiement"}>
                 {PAYMENT_METHOD_OPTIONS.map((method) => (
-                  <Pressable
+                  <Radio
                     key={method.value}
-                    {...choiceProps("radio", state.method === method.value)}
+                    chosen={state.method === method.value}
                     onPress={() => update({ method: method.value })}
                     style={[styles.method, state.method === method.value && styles.selected]}
                   >
                     <Text style={styles.icon}>{method.icon}</Text>
                     <Text style={styles.methodLabel}>{method.label}</Text>
-                  </Pressable>
+                  </Radio>
                 ))}
-              </View>
+              </RadioGroup>
               {state.method === "CASH" ? (
                 <View style={styles.receivedRow}>
                   <Text style={styles.receivedLabel}>Reçu</Text>
@@ -336,15 +340,16 @@ export function CheckoutModal(props: {
   );
 }
 
-function Choice(props: { label: string; selected: boolean; onPress: () => void }) {
+function Choice(props: { label: string; selected: boolean; onPress: () => void; ref?: Ref<View> }) {
   return (
-    <Pressable
-      {...choiceProps("radio", props.selected)}
+    <Radio
+      ref={props.ref}
+      chosen={props.selected}
       onPress={props.onPress}
       style={[styles.choice, props.selected && styles.selected]}
     >
       <Text style={[styles.choiceText, props.selected && styles.choiceTextSelected]}>{props.label}</Text>
-    </Pressable>
+    </Radio>
   );
 }
 

@@ -19,7 +19,7 @@ import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/
 import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useKeptCaret } from "@/utils/keptCaret";
+import { useFormattedInput } from "@/utils/keptCaret";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -137,6 +137,8 @@ export function LoyaltyStep(props: {
   );
 }
 
+const UPPER_CASE = { shown: (typed: string) => typed.toUpperCase() };
+
 /**
  * The manual card field of the checkout: a typed code looked up on "Chercher" or Enter (as a
  * scanner ends its code); a due gift can be chosen, and is validated once the order exists. A change of the code forgets the card, and an
@@ -155,7 +157,7 @@ export function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
-  const caret = useKeptCaret();
+  const codeInput = useFormattedInput(UPPER_CASE, props.code, props.onCode);
   const field = useBinding(props.code);
   const search = useAction(async () => {
     const code = lookupCode(props.code);
@@ -186,12 +188,8 @@ export function LoyaltyCardField(props: {
       <View style={styles.codeRow}>
         <TextInput
           style={[sheetStyles.input, styles.flex]}
-          ref={caret.ref}
+          {...codeInput}
           value={props.code}
-          onChangeText={(text) => {
-            caret.typed(text, text.toUpperCase());
-            props.onCode(text.toUpperCase());
-          }}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"

@@ -9,7 +9,7 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -245,25 +245,22 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       </View>
 
       <View>
-        <ScrollView
-          horizontal
-          showsHorizontalScrollIndicator={false}
-          contentContainerStyle={styles.chips}
-          {...choiceGroupProps("radio", "Catégories")}
-        >
-          {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
-            const selected = category.id === chip;
-            return (
-              <Pressable
-                key={category.id ?? "all"}
-                {...choiceProps("radio", selected)}
-                onPress={() => setSelectedChip(category.id)}
-                style={[styles.chip, selected && styles.chipSelected]}
-              >
-                <Text style={[styles.chipText, selected && styles.chipTextSelected]}>{category.name}</Text>
-              </Pressable>
-            );
-          })}
+        <ScrollView horizontal showsHorizontalScrollIndicator={false}>
+          <RadioGroup label="Catégories" style={styles.chips}>
+            {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
+              const selected = category.id === chip;
+              return (
+                <Radio
+                  key={category.id ?? "all"}
+                  chosen={selected}
+                  onPress={() => setSelectedChip(category.id)}
+                  style={[styles.chip, selected && styles.chipSelected]}
+                >
+                  <Text style={[styles.chipText, selected && styles.chipTextSelected]}>{category.name}</Text>
+                </Radio>
+              );
+            })}
+          </RadioGroup>
         </ScrollView>
       </View>
 

@@ -65,6 +65,8 @@ export function AccountsSection({
         {...field("pinCode")}
       />
       <Choice
+        label="Rôle"
+        showLabel
         options={[
           { value: "STAFF", label: "Staff" },
           { value: "ADMIN", label: "Admin" },

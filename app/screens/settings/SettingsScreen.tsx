@@ -59,7 +59,7 @@ function readPrintingSwitches() {
 }
 
 export function SettingsScreen() {
-  const { currentUser, hasFeature } = useAuth();
+  const { currentUser, hasFeature, logout } = useAuth();
   const { config, users, customers, history, stats, refreshPrivateData } = usePym();
   const { activeStore, activeShift, accessibleStores, loadAccessibleStores, setActiveStore } = usePos();
   const { currentLanguage, setLanguage, supportedLanguages } = useAppLanguage();
@@ -181,6 +181,7 @@ export function SettingsScreen() {
             void registerFcmToken(isAdmin ? undefined : store.id).catch(() => undefined);
             setSubView(null);
           }}
+          onSignOut={() => void logout()}
         />
       );
     if (subView?.kind === "storeAccess")
@@ -208,7 +209,7 @@ export function SettingsScreen() {
   const body: Record<SectionKey, () => ReactNode> = {
     lang: () => (
       <SettingsSection key="lang" icon="🌐" title="Langue" {...fold("lang")}>
-        <Choice options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
+        <Choice label="Langue" options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
       </SettingsSection>
     ),
     restaurant: () => (

@@ -1,6 +1,7 @@
 import { useMemo, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { Dialog } from "@/components/Dialog";
+import { RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks/useLoad";
@@ -116,16 +117,18 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
 
       <View style={filterStyles.row}>
         <Text style={filterStyles.rowLabel}>Statut</Text>
-        {SHIFT_STATUS_FILTERS.map((s) => (
-          <Chip
-            key={s.value}
-            label={s.label}
-            chosen={status === s.value}
-            colour={s.colour}
-            onPress={() => setStatus(s.value)}
-            testID={`history-status-${s.value}`}
-          />
-        ))}
+        <RadioGroup label="Statut" style={filterStyles.chips}>
+          {SHIFT_STATUS_FILTERS.map((s) => (
+            <Chip
+              key={s.value}
+              label={s.label}
+              chosen={status === s.value}
+              colour={s.colour}
+              onPress={() => setStatus(s.value)}
+              testID={`history-status-${s.value}`}
+            />
+          ))}
+        </RadioGroup>
       </View>
 
       {cashiers.length > 0 ? (

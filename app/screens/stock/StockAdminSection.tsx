@@ -1,6 +1,7 @@
 /** The administration of the stock: ingredients (with the store's threshold and their composition) and suppliers. */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { RadioGroup } from "@/components/RadioGroup";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   draftFromIngredient,
@@ -251,7 +252,7 @@ function IngredientEditor({
         testID="ingredient-name"
       />
       <Text style={stockStyles.label}>Type d'unité</Text>
-      <View style={stockStyles.chips}>
+      <RadioGroup label="Type d'unité" style={stockStyles.chips}>
         {UNIT_FAMILIES.map((family) => (
           <ChoiceChip
             key={family}
@@ -260,9 +261,9 @@ function IngredientEditor({
             onPress={() => onChange(withFamily(draft, family, units))}
           />
         ))}
-      </View>
+      </RadioGroup>
       <Text style={stockStyles.label}>Fournisseur (optionnel)</Text>
-      <View style={stockStyles.chips}>
+      <RadioGroup label="Fournisseur (optionnel)" style={stockStyles.chips}>
         <ChoiceChip
           label="Aucun"
           chosen={draft.supplierId === null}
@@ -276,7 +277,7 @@ function IngredientEditor({
             onPress={() => onChange({ ...draft, supplierId: s.id })}
           />
         ))}
-      </View>
+      </RadioGroup>
       <Text style={stockStyles.label}>Seuil d'alerte stock faible (optionnel)</Text>
       <View style={stockStyles.chips}>
         <NumberInput

@@ -1,7 +1,7 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceProps } from "@/components/a11y";
+import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
 import { useAction, useBinding, useIntent, useLoad } from "@/hooks";
 import {
   formatDelta,
@@ -155,7 +155,7 @@ export function StockMovementSheet({
   return (
     <Sheet title={ingredient.name} onClose={onClose} testID="stock-sheet">
       <ScrollView contentContainerStyle={styles.body} keyboardShouldPersistTaps="handled">
-        <View style={styles.modes}>
+        <RadioGroup label="Mouvement" style={styles.modes}>
           {modes.map((m) => (
             <ModeButton
               key={m}
@@ -164,7 +164,7 @@ export function StockMovementSheet({
               onPress={() => setMode(m)}
             />
           ))}
-        </View>
+        </RadioGroup>
         {showCurrent ? (
           <Text style={styles.current}>
             Stock actuel : {formatStockQuantity(ingredient.currentQuantity ?? 0, ingredient.currentUnit)}
@@ -187,7 +187,7 @@ export function StockMovementSheet({
         {mode === "restock" ? (
           <>
             <Text style={styles.title}>Coût (optionnel)</Text>
-            <View style={stockStyles.chips}>
+            <RadioGroup label="Coût (optionnel)" style={stockStyles.chips}>
               <ModeButton
                 label="Prix total"
                 chosen={costMode === "total"}
@@ -198,7 +198,7 @@ export function StockMovementSheet({
                 chosen={costMode === "unit"}
                 onPress={() => setCostMode("unit")}
               />
-            </View>
+            </RadioGroup>
             <View style={styles.gapTop}>
               <NumberInput
                 label="Coût"
@@ -212,7 +212,7 @@ export function StockMovementSheet({
             {suppliers.data.length === 0 ? (
               <Text style={stockStyles.muted}>Aucun fournisseur configuré.</Text>
             ) : (
-              <View style={stockStyles.chips}>
+              <RadioGroup label="Fournisseur (optionnel)" style={stockStyles.chips}>
                 <ChoiceChip label="Aucun" chosen={supplierId === null} onPress={() => setSupplierId(null)} />
                 {suppliers.data.map((s) => (
                   <ChoiceChip
@@ -222,7 +222,7 @@ export function StockMovementSheet({
                     onPress={() => setSupplierId(s.id)}
                   />
                 ))}
-              </View>
+              </RadioGroup>
             )}
           </>
         ) : null}
@@ -279,12 +279,9 @@ export function StockMovementSheet({
 }
 
 function ModeButton({ label, chosen, onPress }: { label: string; chosen: boolean; onPress: () => void }) {
+  const option = useChoiceProps();
   return (
-    <Pressable
-      {...choiceProps("radio", chosen)}
-      onPress={onPress}
-      style={[styles.mode, chosen && styles.modeOn]}
-    >
+    <Pressable {...option(chosen)} onPress={onPress} style={[styles.mode, chosen && styles.modeOn]}>
       <Text style={[styles.modeText, chosen && styles.modeTextOn]}>{label}</Text>
     </Pressable>
   );

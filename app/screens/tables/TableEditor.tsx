@@ -10,12 +10,14 @@ import { errorText } from "@/services/api/api";
 import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useFormattedInput } from "@/utils/keptCaret";
 import {
   type EditCopy,
   editCopyOf,
   newEditCopy,
   planTableSave,
   tiersLine,
+  tierText,
   withAddedTier,
   withoutTier,
   withTier,
@@ -148,25 +150,19 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
             <View key={index} style={styles.tierRow} testID={`tier-${index}`}>
               <View style={[styles.unitField, styles.hoursField]}>
                 <Text style={styles.unit}>h</Text>
-                <TextInput
-                  accessibilityLabel={`Heures du palier ${index + 1}`}
+                <TierInput
+                  label={`Heures du palier ${index + 1}`}
                   testID={`tier-hours-${index}`}
                   value={tier.hours}
-                  keyboardType="number-pad"
-                  inputMode="numeric"
-                  onChangeText={(hours) => change((copy) => withTier(copy, index, "hours", hours))}
-                  style={styles.unitInput}
+                  onChange={(text) => change((copy) => withTier(copy, index, "hours", text))}
                 />
               </View>
               <View style={[styles.unitField, styles.priceField]}>
-                <TextInput
-                  accessibilityLabel={`Prix du palier ${index + 1}`}
+                <TierInput
+                  label={`Prix du palier ${index + 1}`}
                   testID={`tier-price-${index}`}
                   value={tier.price}
-                  keyboardType="number-pad"
-                  inputMode="numeric"
-                  onChangeText={(price) => change((copy) => withTier(copy, index, "price", price))}
-                  style={styles.unitInput}
+                  onChange={(text) => change((copy) => withTier(copy, index, "price", text))}
                 />
                 <Text style={styles.unit}>Ar</Text>
               </View>
@@ -220,6 +216,29 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
         </Pressable>
       )}
     </View>
+  );
+}
+
+const TIER_FORMAT = { shown: tierText, kept: (character: string) => character >= "0" && character <= "9" };
+
+/** A tier's hours or price: digits only, the caret kept where the key went. */
+function TierInput(props: {
+  label: string;
+  testID: string;
+  value: string;
+  onChange: (text: string) => void;
+}) {
+  const input = useFormattedInput(TIER_FORMAT, props.value, props.onChange);
+  return (
+    <TextInput
+      {...input}
+      accessibilityLabel={props.label}
+      testID={props.testID}
+      value={props.value}
+      keyboardType="number-pad"
+      inputMode="numeric"
+      style={styles.unitInput}
+    />
   );
 }
 

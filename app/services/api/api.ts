@@ -12,6 +12,7 @@
 import type { ApisauceInstance, PROBLEM_CODE, ApiResponse as SauceResponse } from "apisauce";
 import type { AxiosAdapter, AxiosError, AxiosRequestConfig } from "axios";
 import { API_URL } from "@/config";
+import { readableRefusal } from "@/i18n/fieldLabels";
 import type { OrganizationSummary } from "@/models/auth";
 
 export type ApiProblem = PROBLEM_CODE;
@@ -339,10 +340,15 @@ export function isTimeout(error: unknown): boolean {
  * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
  * transport's problem code, else the fallback.
  */
-/** The back-end's own `error` text of an answer, when it sent one. */
+/**
+ * The back-end's own `error` text of an answer, when it sent one, with any field it names by its
+ * JSON key named by its French label instead.
+ */
 export function backendErrorOf(response: Pick<ApiResponse<unknown>, "data">): string | null {
   const data = response.data;
-  return isRecord(data) && typeof data.error === "string" && data.error.trim() !== "" ? data.error : null;
+  return isRecord(data) && typeof data.error === "string" && data.error.trim() !== ""
+    ? readableRefusal(data.error)
+    : null;
 }
 
 export function getApiErrorMessage(
