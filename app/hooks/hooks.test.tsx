@@ -1,6 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useAction, useBinding, useLoad } from "@/hooks";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -199,7 +200,7 @@ describe("useAction", () => {
       useAction(() => {
         sent++;
         return gate.promise;
-      }),
+      }, useBinding("screen", null)),
     );
     let first!: Promise<string | undefined>;
     let second!: Promise<string | undefined>;
@@ -222,7 +223,7 @@ describe("useAction", () => {
         n++;
         if (n === 1) throw new Error("Conflit");
         return n;
-      }),
+      }, useBinding("screen", null)),
     );
     await act(async () => {
       await expect(result.current.run()).rejects.toThrow("Conflit");
@@ -233,16 +234,22 @@ describe("useAction", () => {
   });
 
   describe("bound to its target", () => {
-    function boundAction() {
+    afterEach(() => dismissAlert());
+
+    function boundAction(refusal: ((target: string) => string) | null = null, failed?: (e: unknown) => void) {
       const gates: ReturnType<typeof deferred<string>>[] = [];
       const hook = renderHook(
         ({ target }) => {
-          const binding = useBinding(target);
-          return useAction(() => {
-            const gate = deferred<string>();
-            gates.push(gate);
-            return gate.promise;
-          }, binding);
+          const binding = useBinding(target, refusal ? refusal(target) : null);
+          return useAction(
+            () => {
+              const gate = deferred<string>();
+              gates.push(gate);
+              return gate.promise;
+            },
+            binding,
+            { failed },
+          );
         },
         { initialProps: { target: "A" } },
       );
@@ -286,6 +293,53 @@ describe("useAction", () => {
       unmount();
       gates[0].reject(new Error("Conflit"));
       await expect(run).resolves.toBeUndefined();
+      expect(getCurrent()).toBeNull();
+    });
+
+    it.each([
+      ["its sheet closed", (hook: ReturnType<typeof boundAction>) => hook.unmount()],
+      ["its target changed", (hook: ReturnType<typeof boundAction>) => hook.rerender({ target: "B" })],
+    ])("a write refused after %s is told, naming the target it was sent for", async (_, leave) => {
+      const failed = vi.fn();
+      const hook = boundAction((target) => `Réassort de ${target} refusé`, failed);
+      let run!: Promise<string | undefined>;
+      act(() => {
+        run = hook.result.current.run();
+      });
+      leave(hook);
+      await act(async () => hook.gates[0].reject(new Error("Stock insuffisant")));
+      await expect(run).resolves.toBeUndefined();
+      expect(getCurrent()).toMatchObject({ message: "Réassort de A refusé : Stock insuffisant" });
+      expect(failed).not.toHaveBeenCalled();
+    });
+
+    it("a live failure goes to its own handler and a late success tells nobody", async () => {
+      const failed = vi.fn();
+      const hook = boundAction((target) => `Réassort de ${target} refusé`, failed);
+      let run!: Promise<string | undefined>;
+      act(() => {
+        run = hook.result.current.run();
+      });
+      await act(async () => hook.gates[0].reject(new Error("Stock insuffisant")));
+      await expect(run).resolves.toBeUndefined();
+      expect(failed).toHaveBeenCalledWith(new Error("Stock insuffisant"));
+      expect(getCurrent()).toBeNull();
+
+      act(() => {
+        run = hook.result.current.run();
+      });
+      hook.unmount();
+      await act(async () => hook.gates[1].resolve("A saved"));
+      await expect(run).resolves.toBeUndefined();
+      expect(getCurrent()).toBeNull();
+    });
+
+    it("every action states what it applies to", () => {
+      renderHook(() => {
+        // @ts-expect-error: an action without a binding does not compile
+        useAction(async () => 1);
+        useAction(async () => 1, useBinding("screen", null));
+      });
     });
   });
 });

@@ -1,4 +1,4 @@
-export { type ActionState, useAction } from "./useAction";
+export { type ActionOptions, type ActionState, lateRefusalText, useAction } from "./useAction";
 export { type Binding, type Live, useBinding } from "./useBinding";
 export { type LoadOptions, type LoadState, useLoad } from "./useLoad";
 export { useShiftLetGo } from "./useShiftLetGo";

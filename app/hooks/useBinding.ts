@@ -8,6 +8,37 @@ export interface Binding {
   bind: () => Live;
   /** Ends the current binding without a change of target (a list loaded afresh, a draft reopened). */
   renew: () => void;
+  /**
+   * The headline of a refusal that lands once the binding has ended, naming the write and its
+   * target ("Réassort de Lait refusé"), as it reads when the write starts; null for what needs no
+   * word once its sheet has gone (a read, a search).
+   */
+  readonly refusal: string | null;
+  /** The same binding (same target, same end) whose writes name another refusal. */
+  refusing: (refusal: string | null) => Binding;
+}
+
+interface BindingState {
+  target: unknown;
+  epoch: number;
+  mounted: boolean;
+  refusal: string | null;
+}
+
+function makeBinding(state: { current: BindingState }, refusal: () => string | null): Binding {
+  return {
+    bind: () => {
+      const epoch = state.current.epoch;
+      return () => state.current.mounted && state.current.epoch === epoch;
+    },
+    renew: () => {
+      state.current.epoch++;
+    },
+    get refusal() {
+      return refusal();
+    },
+    refusing: (other) => makeBinding(state, () => other),
+  };
 }
 
 /**
@@ -15,9 +46,13 @@ export interface Binding {
  * draft, a list's filters). A bound action's answer may refresh data, but it touches what is on
  * screen (closes, fills, opens, alerts) only while `live()` is true: the component is still shown,
  * its target is the same, and `renew` was not called since the action started.
+ *
+ * `refusal` names what a write does to the target ("Réassort de Lait refusé"): a write refused after
+ * its binding ended recorded nothing, and the user who left its sheet is still told so (`useAction`).
  */
-export function useBinding(target: unknown): Binding {
-  const state = useRef({ target, epoch: 0, mounted: true });
+export function useBinding(target: unknown, refusal: string | null): Binding {
+  const state = useRef<BindingState>({ target, epoch: 0, mounted: true, refusal });
+  state.current.refusal = refusal;
   // The target is compared while rendering, so an answer that lands right after the change already
   // sees it, before any effect has run.
   if (!Object.is(state.current.target, target)) {
@@ -33,16 +68,6 @@ export function useBinding(target: unknown): Binding {
     };
   }, []);
   const binding = useRef<Binding | null>(null);
-  if (!binding.current) {
-    binding.current = {
-      bind: () => {
-        const epoch = state.current.epoch;
-        return () => state.current.mounted && state.current.epoch === epoch;
-      },
-      renew: () => {
-        state.current.epoch++;
-      },
-    };
-  }
+  if (!binding.current) binding.current = makeBinding(state, () => state.current.refusal);
   return binding.current;
 }
