@@ -1,7 +1,7 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { choiceGroupProps, choiceProps } from "@/components/a11y";
-import { useAction } from "@/hooks";
+import { useAction, useBinding } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
 import type { CashMovementType } from "@/models/shift";
@@ -23,6 +23,7 @@ export function CashMovementModal(props: {
   const [amount, setAmount] = useState("");
   const [reason, setReason] = useState("");
 
+  const modal = useBinding(props.shiftId, null);
   const save = useAction(async () => {
     const checked = validateCashMovement(type, amount, reason);
     if (!checked.ok) {
@@ -36,7 +37,7 @@ export function CashMovementModal(props: {
       return;
     }
     props.onClose();
-  });
+  }, modal);
 
   const close = () => {
     if (!save.busy) props.onClose();

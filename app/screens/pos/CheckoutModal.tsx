@@ -4,7 +4,7 @@ import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useShiftLetGo } from "@/hooks";
+import { useAction, useBinding, useShiftLetGo } from "@/hooks";
 import { type CartLine, formatMoney } from "@/models/cart";
 import {
   type CheckoutState,
@@ -77,6 +77,7 @@ export function CheckoutModal(props: {
   }, [change]);
   const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
 
+  const checkout = useBinding("checkout", null);
   const submit = useAction(async () => {
     const checked = validateCheckout(state, total);
     if (!checked.ok) {
@@ -142,7 +143,7 @@ export function CheckoutModal(props: {
     }
     requestPrint(order, paid ? PRINT_REQUESTS.paidSale : PRINT_REQUESTS.deferredSale);
     props.onSaleFinished(order);
-  });
+  }, checkout);
 
   // The sale is finished once, whatever answer or key comes after.
   const finished = useRef(false);

@@ -2,6 +2,7 @@ import { useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { StepperKeys } from "@/components/StepperKeys";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { automaticOffer, CARD_NOT_FOUND, checkTypedCard, lookupCode } from "@/models/checkoutLoyalty";
 import {
@@ -55,6 +56,7 @@ export function LoyaltyStep(props: {
   const shown = clampPoints(points, threshold);
   const markDone = () => saveString(loyaltyDoneKey(order.id), "done");
 
+  const step = useBinding(order.id, null);
   const gift = useAction(async () => {
     if (!card) return;
     try {
@@ -65,7 +67,7 @@ export function LoyaltyStep(props: {
     }
     markDone();
     onFinish();
-  });
+  }, step);
   const confirm = useAction(async () => {
     if (!card) return;
     try {
@@ -81,7 +83,7 @@ export function LoyaltyStep(props: {
     }
     markDone();
     onFinish();
-  });
+  }, step);
 
   const sending = gift.busy || confirm.busy;
   useEffect(() => onBusy?.(sending), [onBusy, sending]);
@@ -152,6 +154,7 @@ export function LoyaltyCardField(props: {
 }) {
   const { card, generation } = props;
   const caret = useKeptCaret();
+  const field = useBinding("card-field", null);
   const search = useAction(async () => {
     const code = lookupCode(props.code);
     if (!code) return;
@@ -171,7 +174,7 @@ export function LoyaltyCardField(props: {
       return;
     }
     props.onCard(found);
-  });
+  }, field);
   const due = card ? automaticOffer(card, props.organisationThreshold).kind === "gift" : false;
   const name = card ? card.customer?.fullName || card.cardCode : "";
   const giftChosen = card !== null && props.giftCardId === card.id;

@@ -13,7 +13,7 @@ import { choiceGroupProps, choiceProps } from "@/components/a11y";
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   ALL_CHIP,
   addToCart,
@@ -138,6 +138,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     }
     if (mine === targetEpoch.current) setTarget(order);
   };
+  const appendTo = useBinding("append", null);
   const append = useAction(async () => {
     if (!target || cart.length === 0) return;
     const lines = cart;
@@ -161,7 +162,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       { printKitchen: true, printReceipt: false },
     );
     Alert.alert("Articles ajoutés", `Ajoutés à la commande ${answered.reference}.`);
-  });
+  }, appendTo);
 
   // An order named by another screen is loaded once; the parameter is then cleared.
   const routed = props.targetOrderId;
