@@ -2,6 +2,7 @@
 import { createElement, useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { RESERVATION_STATUS_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import {
@@ -120,6 +121,7 @@ export function QueueColumn(props: ColumnProps) {
   const shownIsToday = shownDate === today;
   const rows = columnRows(tab, shownIsToday, queue, reservations, plan);
 
+  const column = useBinding("queue", null);
   const addQueueEntry = useAction(async () => {
     const form = queueForm;
     if (form.name.trim() === "") {
@@ -147,7 +149,7 @@ export function QueueColumn(props: ColumnProps) {
     setQueueForm(EMPTY_QUEUE_FORM);
     setQueueFormOpen(false);
     ctx.reload();
-  });
+  }, column);
 
   const book = async (form: ReservationFormState, reservedFor: string, partySize: number | undefined) => {
     const done = await attempt(
@@ -220,7 +222,7 @@ export function QueueColumn(props: ColumnProps) {
       }
     }
     await book(form, checked.reservedFor, party.value);
-  });
+  }, column);
 
   const openAdd = () =>
     Alert.alert("Ajouter", "", [
@@ -554,6 +556,7 @@ function QueueRow(props: {
   const { ctx, entry, position, assignment, now, freeTables } = props;
   const createdMs = toMs(entry.createdAt);
 
+  const row = useBinding(entry.id, null);
   const remove = useAction(async () => {
     const done = await attempt(
       () => resolveQueueEntry(entry.id, "CANCELLED"),
@@ -561,7 +564,7 @@ function QueueRow(props: {
     );
     if (!done) return;
     ctx.reload();
-  });
+  }, row);
 
   const link = useAction(async (orderId?: string) => {
     try {
@@ -574,7 +577,7 @@ function QueueRow(props: {
       return;
     }
     ctx.reload();
-  });
+  }, row);
 
   const seatWith = (table: Table, orderId: string | undefined) =>
     seatAndStart(
@@ -589,7 +592,7 @@ function QueueRow(props: {
         orderReference: orderId ? entry.order?.reference : undefined,
       },
     );
-  const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined));
+  const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined), row);
 
   // The linked order may have been paid or cancelled while the customer waited: it is checked
   // before the entry leaves the queue, and then the table can start with a new order instead.
@@ -615,7 +618,7 @@ function QueueRow(props: {
       }
     }
     await seatWith(table, orderId);
-  });
+  }, row);
 
   const chooseTable = () =>
     ctx.openTableChooser({ name: entry.name, onPick: (table) => void seat.run(table) });
@@ -729,6 +732,7 @@ function ReservationRow(props: {
 }) {
   const { ctx, reservation: r, assignment, freeTables } = props;
 
+  const row = useBinding(r.id, null);
   const resolve = useAction(async (status: "NO_SHOW" | "CANCELLED") => {
     const done = await attempt(
       () => resolveReservation(r.id, status),
@@ -736,7 +740,7 @@ function ReservationRow(props: {
     );
     if (!done) return;
     ctx.reload();
-  });
+  }, row);
 
   const start = useAction((table: Table) =>
     seatAndStart(
@@ -745,7 +749,7 @@ function ReservationRow(props: {
       () => resolveReservation(r.id, "ARRIVED"),
       { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
       { kind: "reservation", name: r.name, minutes: r.expectedDurationMinutes },
-    ),
+    ), row,
   );
 
   const onStart = () => {

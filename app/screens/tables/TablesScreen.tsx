@@ -13,6 +13,7 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { formatMoney } from "@/models/cart";
 import { isOpenShift } from "@/models/shift";
@@ -363,6 +364,7 @@ function TableCard(props: {
   const { table, now, ctx, isAdmin, canCollect } = props;
   const session = table.sessions?.[0];
 
+  const card = useBinding(table.id, null);
   const start = useAction(async (minutes: number, orderId?: string) => {
     const done = await attempt(
       () =>
@@ -377,7 +379,7 @@ function TableCard(props: {
     if (!done) return;
     ctx.reload();
     void speak(startAnnouncementText(table.name));
-  });
+  }, card);
 
   const stop = useAction(async (sessionId: string, startedAt: string) => {
     let result: Awaited<ReturnType<typeof stopTableSession>>;
@@ -401,13 +403,13 @@ function TableCard(props: {
           : []),
       ],
     );
-  });
+  }, card);
 
   const cancel = useAction(async (sessionId: string) => {
     const done = await attempt(() => cancelTableSession(sessionId), "Impossible d'annuler la session");
     if (!done) return;
     ctx.reload();
-  });
+  }, card);
 
   if (!session) {
     return (
@@ -490,6 +492,7 @@ function OrderPicker(props: { storeId: string; state: OrderPickerState; onClose:
   const orders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(storeId), [storeId], {
     initial: [],
   });
+  const picker = useBinding(storeId, null);
   const pick = useAction(async (order: OpenOrderSummary) => {
     if (!state.waitForPick) {
       onClose();
@@ -498,7 +501,7 @@ function OrderPicker(props: { storeId: string; state: OrderPickerState; onClose:
     }
     await state.onPick(order);
     onClose();
-  });
+  }, picker);
   const list = orders.error ? [] : orders.data;
   return (
     <CenteredSheet title="Choisir une commande" onClose={onClose} testID="order-picker">
