@@ -197,10 +197,13 @@ describe("useAction", () => {
     const gate = deferred<string>();
     let sent = 0;
     const { result } = renderHook(() =>
-      useAction(() => {
-        sent++;
-        return gate.promise;
-      }, useBinding("screen", null)),
+      useAction(
+        () => {
+          sent++;
+          return gate.promise;
+        },
+        useBinding("screen", null),
+      ),
     );
     let first!: Promise<string | undefined>;
     let second!: Promise<string | undefined>;
@@ -219,11 +222,14 @@ describe("useAction", () => {
   it("passes a failure on and accepts the next press", async () => {
     let n = 0;
     const { result } = renderHook(() =>
-      useAction(async () => {
-        n++;
-        if (n === 1) throw new Error("Conflit");
-        return n;
-      }, useBinding("screen", null)),
+      useAction(
+        async () => {
+          n++;
+          if (n === 1) throw new Error("Conflit");
+          return n;
+        },
+        useBinding("screen", null),
+      ),
     );
     await act(async () => {
       await expect(result.current.run()).rejects.toThrow("Conflit");

@@ -742,14 +742,16 @@ function ReservationRow(props: {
     ctx.reload();
   }, row);
 
-  const start = useAction((table: Table) =>
-    seatAndStart(
-      ctx,
-      table,
-      () => resolveReservation(r.id, "ARRIVED"),
-      { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
-      { kind: "reservation", name: r.name, minutes: r.expectedDurationMinutes },
-    ), row,
+  const start = useAction(
+    (table: Table) =>
+      seatAndStart(
+        ctx,
+        table,
+        () => resolveReservation(r.id, "ARRIVED"),
+        { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
+        { kind: "reservation", name: r.name, minutes: r.expectedDurationMinutes },
+      ),
+    row,
   );
 
   const onStart = () => {
