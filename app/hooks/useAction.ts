@@ -18,6 +18,8 @@ export interface ActionState<A extends unknown[], R> {
 export interface ActionOptions<A extends unknown[]> {
   /** Shows the failure of a run whose binding is still live (its sheet is open, its target shown). */
   failed?: (thrown: unknown, ...args: A) => void;
+  /** Names the write from its arguments (a row's delete), in place of the binding's refusal. */
+  refusal?: (...args: A) => string;
 }
 
 /** The text of a refusal that landed after its sheet was left. */
@@ -48,6 +50,8 @@ export function useAction<A extends unknown[], R>(
   bindingRef.current = binding;
   const failedRef = useRef(options.failed);
   failedRef.current = options.failed;
+  const refusalRef = useRef(options.refusal);
+  refusalRef.current = options.refusal;
 
   useEffect(() => {
     mounted.current = true;
@@ -60,7 +64,7 @@ export function useAction<A extends unknown[], R>(
     if (runningRef.current?.()) return undefined;
     const bound = bindingRef.current;
     const live = bound.bind();
-    const refusal = bound.refusal;
+    const refusal = refusalRef.current?.(...args) ?? bound.refusal;
     runningRef.current = live;
     setRunning(() => live);
     let result: R;

@@ -5,7 +5,7 @@
  */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   componentCandidates,
   componentLineText,
@@ -97,6 +97,13 @@ function useLines<L>(
   return { lines, changed };
 }
 
+const FAILED_SAVE = {
+  failed: (thrown: unknown) => Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer")),
+};
+const FAILED_REMOVE = {
+  failed: (thrown: unknown) => Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne")),
+};
+
 /** The recipe of an article or an option: its lines, and the box to add one. */
 export function RecipeLines(props: RecipeLinesProps) {
   return <RecipeLinesOf key={`${props.target.kind}:${props.target.id}`} {...props} />;
@@ -115,41 +122,46 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
   const candidates = recipeCandidates(ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
 
-  const add = useAction(async () => {
-    if (!chosen) return;
-    const plan = planRecipeLine(quantityText, unit);
-    if ("refused" in plan) {
-      Alert.alert(plan.refused.title, plan.refused.message);
-      return;
-    }
-    try {
+  // The add box belongs to the ingredient chosen in it; the lines, to the recipe.
+  const addBox = useBinding(
+    chosen?.id ?? null,
+    chosen ? `Ajout de ${chosen.name} à ${target.name} refusé` : null,
+  );
+  const recipe = useBinding("recipe", `Lien de ${target.name} refusé`);
+  const add = useAction(
+    async () => {
+      const live = addBox.bind();
+      if (!chosen) return;
+      const plan = planRecipeLine(quantityText, unit);
+      if ("refused" in plan) {
+        Alert.alert(plan.refused.title, plan.refused.message);
+        return;
+      }
       await calls.set(target.id, chosen.id, plan.quantity, unit);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer"));
-      return;
-    }
-    setChosen(null);
-    search.setQuery("");
-    changed();
-  });
-  const remove = useAction(async (line: RecipeLine) => {
-    try {
+      changed();
+      if (!live()) return;
+      setChosen(null);
+      search.setQuery("");
+    },
+    addBox,
+    FAILED_SAVE,
+  );
+  const remove = useAction(
+    async (line: RecipeLine) => {
       await calls.remove(target.id, line.ingredientId);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne"));
-      return;
-    }
-    changed();
-  });
-  const selfStocked = useAction(async () => {
-    try {
+      changed();
+    },
+    recipe,
+    { ...FAILED_REMOVE, refusal: (line) => `Retrait de ${line.ingredient.name} de ${target.name} refusé` },
+  );
+  const selfStocked = useAction(
+    async () => {
       await linkMenuItemAsSelfStocked(target.id);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien"));
-      return;
-    }
-    changed();
-  });
+      changed();
+    },
+    recipe,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien")) },
+  );
   const choose = (ingredient: Ingredient) => {
     setChosen(ingredient);
     setQuantityText("");
@@ -240,31 +252,38 @@ function IngredientComponentsOf({
   const candidates = componentCandidates(parent.id, ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
 
-  const add = useAction(async () => {
-    if (!chosen) return;
-    const plan = planComponent(chosen.id, perText, perUnit, quantityText, unit);
-    if ("refused" in plan) {
-      Alert.alert(plan.refused.title, plan.refused.message);
-      return;
-    }
-    try {
+  const addBox = useBinding(
+    chosen?.id ?? null,
+    chosen ? `Ajout de ${chosen.name} à ${parent.name} refusé` : null,
+  );
+  const composition = useBinding("composition", null);
+  const add = useAction(
+    async () => {
+      const live = addBox.bind();
+      if (!chosen) return;
+      const plan = planComponent(chosen.id, perText, perUnit, quantityText, unit);
+      if ("refused" in plan) {
+        Alert.alert(plan.refused.title, plan.refused.message);
+        return;
+      }
       await setIngredientComponent(parent.id, plan.body);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer"));
-      return;
-    }
-    setChosen(null);
-    changed();
-  });
-  const remove = useAction(async (line: IngredientComponent) => {
-    try {
+      changed();
+      if (live()) setChosen(null);
+    },
+    addBox,
+    FAILED_SAVE,
+  );
+  const remove = useAction(
+    async (line: IngredientComponent) => {
       await removeIngredientComponent(parent.id, line.componentIngredientId);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne"));
-      return;
-    }
-    changed();
-  });
+      changed();
+    },
+    composition,
+    {
+      ...FAILED_REMOVE,
+      refusal: (line) => `Retrait de ${line.componentIngredient.name} de ${parent.name} refusé`,
+    },
+  );
   const choose = (ingredient: Ingredient) => {
     setChosen(ingredient);
     setPerText("1");

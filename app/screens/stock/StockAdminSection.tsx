@@ -79,7 +79,11 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
   const [draft, setDraft] = useState<IngredientDraft | null>(null);
   // Each draft opened or closed is a new one: a save of an earlier draft fills, closes or alerts nothing.
   const [draftSerial, setDraftSerial] = useState(0);
-  const draftBinding = useBinding(draftSerial);
+  const draftBinding = useBinding(
+    draftSerial,
+    draft ? `Enregistrement de ${draft.name.trim()} refusé` : null,
+  );
+  const section = useBinding("ingredients", null);
   const showDraft = (next: IngredientDraft | null) => {
     setDraft(next);
     setDraftSerial((n) => n + 1);
@@ -91,58 +95,64 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
     onChanged?.();
   };
 
-  const save = useAction(async (d: IngredientDraft) => {
-    const live = draftBinding.bind();
-    if (d.name.trim() === "") {
-      Alert.alert("Validation", "Le nom de l'ingrédient est requis");
-      return;
-    }
-    const threshold = thresholdPlan(d.threshold);
-    if (threshold && "refused" in threshold) {
-      Alert.alert(threshold.refused.title, threshold.refused.message);
-      return;
-    }
-    if (threshold && !d.thresholdUnit) {
-      Alert.alert(UNIT_REQUIRED.title, UNIT_REQUIRED.message);
-      return;
-    }
-    let id = d.id;
-    try {
-      if (id) {
-        await updateIngredient(id, ingredientUpdateBody(d));
-      } else {
-        const created = await createIngredient(ingredientCreateBody(d));
-        id = created.id;
-        // From here on the draft edits the ingredient just made: a retry updates it.
-        const madeId = id;
-        if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
+  const save = useAction(
+    async (d: IngredientDraft) => {
+      const live = draftBinding.bind();
+      if (d.name.trim() === "") {
+        Alert.alert("Validation", "Le nom de l'ingrédient est requis");
+        return;
       }
-      if (threshold)
-        await setLowStockThreshold({
-          storeId,
-          ingredientId: id,
-          threshold: threshold.set,
-          unit: d.thresholdUnit,
-        });
-    } catch (thrown) {
-      if (live()) Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
-      if (id && !d.id) changed();
-      return;
-    }
-    if (live()) setDraft(null);
-    changed();
-  }, draftBinding);
+      const threshold = thresholdPlan(d.threshold);
+      if (threshold && "refused" in threshold) {
+        Alert.alert(threshold.refused.title, threshold.refused.message);
+        return;
+      }
+      if (threshold && !d.thresholdUnit) {
+        Alert.alert(UNIT_REQUIRED.title, UNIT_REQUIRED.message);
+        return;
+      }
+      let id = d.id;
+      try {
+        if (id) {
+          await updateIngredient(id, ingredientUpdateBody(d));
+        } else {
+          const created = await createIngredient(ingredientCreateBody(d));
+          id = created.id;
+          // From here on the draft edits the ingredient just made: a retry updates it.
+          const madeId = id;
+          if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
+        }
+        if (threshold)
+          await setLowStockThreshold({
+            storeId,
+            ingredientId: id,
+            threshold: threshold.set,
+            unit: d.thresholdUnit,
+          });
+      } catch (thrown) {
+        // An ingredient made before its threshold was refused stays made: the list shows it.
+        if (id && !d.id) changed();
+        throw thrown;
+      }
+      if (live()) setDraft(null);
+      changed();
+    },
+    draftBinding,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")) },
+  );
 
-  const remove = useAction(async (ingredient: Ingredient) => {
-    try {
+  const remove = useAction(
+    async (ingredient: Ingredient) => {
       await deleteIngredient(ingredient.id);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Échec de la suppression"));
-      return;
-    }
-    if (composing === ingredient.id) setComposing(null);
-    changed();
-  });
+      setComposing((open) => (open === ingredient.id ? null : open));
+      changed();
+    },
+    section,
+    {
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de la suppression")),
+      refusal: (ingredient) => `Suppression de ${ingredient.name} refusée`,
+    },
+  );
   const askRemove = (ingredient: Ingredient) =>
     Alert.alert(
       "Supprimer cet ingrédient ?",
@@ -301,38 +311,51 @@ function IngredientEditor({
 }
 
 function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onChanged: () => void }) {
-  const [draft, setDraft] = useState<SupplierDraft | null>(null);
-  const save = useAction(async (d: SupplierDraft) => {
-    if (d.name.trim() === "") {
-      Alert.alert("Validation", "Le nom du fournisseur est requis");
-      return;
-    }
-    try {
+  const [draft, setDraftState] = useState<SupplierDraft | null>(null);
+  // Each draft opened or closed is a new one: the save of an earlier one closes nothing of it.
+  const [draftSerial, setDraftSerial] = useState(0);
+  const openDraft = (next: SupplierDraft | null) => {
+    setDraftState(next);
+    setDraftSerial((n) => n + 1);
+  };
+  const draftBinding = useBinding(
+    draftSerial,
+    draft ? `Enregistrement du fournisseur ${draft.name.trim()} refusé` : null,
+  );
+  const section = useBinding("suppliers", null);
+  const save = useAction(
+    async (d: SupplierDraft) => {
+      const live = draftBinding.bind();
+      if (d.name.trim() === "") {
+        Alert.alert("Validation", "Le nom du fournisseur est requis");
+        return;
+      }
       if (d.id) await updateSupplier(d.id, supplierBody(d));
       else await createSupplier(supplierBody(d));
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
-      return;
-    }
-    setDraft(null);
-    onChanged();
-  });
-  const remove = useAction(async (supplier: Supplier) => {
-    try {
+      if (live()) openDraft(null);
+      onChanged();
+    },
+    draftBinding,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")) },
+  );
+  const remove = useAction(
+    async (supplier: Supplier) => {
       await deleteSupplier(supplier.id);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Échec de la suppression"));
-      return;
-    }
-    onChanged();
-  });
+      onChanged();
+    },
+    section,
+    {
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de la suppression")),
+      refusal: (supplier) => `Suppression du fournisseur ${supplier.name} refusée`,
+    },
+  );
   const askRemove = (supplier: Supplier) =>
     Alert.alert("Supprimer ce fournisseur ?", supplier.name, [
       { text: "Annuler", style: "cancel" },
       { text: "Supprimer", style: "destructive", onPress: () => void remove.run(supplier) },
     ]);
   const set = (key: keyof Omit<SupplierDraft, "id">) => (text: string) =>
-    setDraft((d) => (d ? { ...d, [key]: text } : d));
+    setDraftState((d) => (d ? { ...d, [key]: text } : d));
 
   return (
     <View testID="supplier-section">
@@ -345,7 +368,7 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
               <Text style={stockStyles.muted}>{supplierContactLine(s)}</Text>
             </View>
             <View style={styles.links}>
-              <LinkButton label="Éditer" onPress={() => setDraft(supplierDraft(s))} />
+              <LinkButton label="Éditer" onPress={() => openDraft(supplierDraft(s))} />
               <LinkButton label="Suppr." danger disabled={remove.busy} onPress={() => askRemove(s)} />
             </View>
           </View>
@@ -377,7 +400,7 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
           />
           <Field label="Adresse" value={draft.address} onChange={set("address")} placeholder="Adresse" />
           <View style={styles.editorActions}>
-            <LinkButton label="Annuler" onPress={() => setDraft(null)} />
+            <LinkButton label="Annuler" onPress={() => openDraft(null)} />
             <BusyButton
               label="Enregistrer"
               onPress={() => void save.run(draft)}
@@ -391,7 +414,7 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
         <View style={styles.newButton}>
           <LinkButtonOutlined
             label="+ Nouveau fournisseur"
-            onPress={() => setDraft(supplierDraft())}
+            onPress={() => openDraft(supplierDraft())}
             testID="supplier-new"
           />
         </View>

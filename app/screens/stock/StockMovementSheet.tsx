@@ -14,6 +14,7 @@ import {
   type MovementMode,
   movementDetail,
   movementModes,
+  movementRefusal,
   planMovement,
   type RestockCostMode,
   type SheetIngredient,
@@ -66,6 +67,13 @@ const NOTE_PLACEHOLDERS: Record<MovementMode, string> = {
   produce: "Ex : lot du matin",
 };
 
+/** The movements on their way, by ingredient id; they outlive the sheet that sent them. */
+export interface MovementsInFlight {
+  has: (ingredientId: string) => boolean;
+  /** Runs a movement's request with its ingredient marked as on its way until it ends. */
+  track: <T>(ingredientId: string, request: () => Promise<T>) => Promise<T>;
+}
+
 /** The history and the two side lists load quietly: a failure shows an empty list. */
 const quiet =
   <T,>(request: () => Promise<T[]>) =>
@@ -79,6 +87,7 @@ export function StockMovementSheet({
   isAdmin,
   onClose,
   onSaved,
+  movements: inFlight,
 }: {
   storeId: string;
   ingredient: SheetIngredient;
@@ -87,6 +96,8 @@ export function StockMovementSheet({
   onClose: () => void;
   /** A movement was written (the lists are stale); the sheet closes itself when it is still open. */
   onSaved: () => void;
+  /** The movements on their way, kept by the screen: a sheet closed and opened again sends no second one. */
+  movements: MovementsInFlight;
 }) {
   const modes = movementModes(isAdmin, ingredient.hasRecipe);
   const familyUnits = unitsOf(units, ingredient.unitFamily);
@@ -113,37 +124,40 @@ export function StockMovementSheet({
   );
 
   // A save belongs to this sheet and its ingredient: once either is gone its answer refreshes the
-  // lists but closes nothing and shows no alert.
-  const sheet = useBinding(`${storeId}|${ingredient.id}`);
-  const save = useAction(async () => {
-    const live = sheet.bind();
-    const plan = planMovement(mode, {
-      storeId,
-      ingredientId: ingredient.id,
-      quantityText,
-      unit,
-      costMode,
-      costText,
-      supplierId,
-      noteText,
-      reasonText,
-    });
-    if ("refused" in plan) {
-      Alert.alert(plan.refused.title, plan.refused.message);
-      return;
-    }
-    try {
-      if (plan.mode === "restock") await restockIngredient(plan.body);
-      else if (plan.mode === "loss") await declareLoss(plan.body);
-      else if (plan.mode === "adjust") await adjustStock(plan.body);
-      else await produceIngredient(plan.body);
-    } catch (thrown) {
-      if (live()) Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[plan.mode]));
-      return;
-    }
-    onSaved();
-    if (live()) onClose();
-  }, sheet);
+  // lists but closes nothing; its refusal is still told, naming the ingredient.
+  const sheet = useBinding(`${storeId}|${ingredient.id}`, movementRefusal(mode, ingredient.name));
+  const pending = inFlight.has(ingredient.id);
+  const save = useAction(
+    async () => {
+      const live = sheet.bind();
+      if (inFlight.has(ingredient.id)) return;
+      const plan = planMovement(mode, {
+        storeId,
+        ingredientId: ingredient.id,
+        quantityText,
+        unit,
+        costMode,
+        costText,
+        supplierId,
+        noteText,
+        reasonText,
+      });
+      if ("refused" in plan) {
+        Alert.alert(plan.refused.title, plan.refused.message);
+        return;
+      }
+      await inFlight.track(ingredient.id, () => {
+        if (plan.mode === "restock") return restockIngredient(plan.body);
+        if (plan.mode === "loss") return declareLoss(plan.body);
+        if (plan.mode === "adjust") return adjustStock(plan.body);
+        return produceIngredient(plan.body);
+      });
+      onSaved();
+      if (live()) onClose();
+    },
+    sheet,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[mode])) },
+  );
 
   const estimate = yieldText(yields.data);
   const showCurrent = (mode === "adjust" || mode === "produce") && ingredient.currentQuantity !== undefined;
@@ -255,7 +269,7 @@ export function StockMovementSheet({
           <BusyButton
             label={SAVE_LABELS[mode]}
             onPress={() => void save.run()}
-            busy={save.busy}
+            busy={save.busy || pending}
             color={SAVE_COLOURS[mode]}
             testID="stock-save"
           />

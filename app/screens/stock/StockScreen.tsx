@@ -29,7 +29,7 @@ import {
 } from "@/models/stock";
 import { getShoppingList, getStockLevels, getUnitDefinitions } from "@/services/api/stockService";
 import { StockAdminSection } from "./StockAdminSection";
-import { StockMovementSheet } from "./StockMovementSheet";
+import { type MovementsInFlight, StockMovementSheet } from "./StockMovementSheet";
 import { LoadMore, SearchBox, STOCK_COLORS, stockStyles } from "./stockParts";
 import { type SearchPaginate, useSearchPaginate } from "./useSearchPaginate";
 
@@ -56,6 +56,7 @@ function StockOfStore({ storeId }: { storeId: string }) {
   const [load, setLoad] = useState<{ n: number; reason: LoadReason }>({ n: 1, reason: "focus" });
   const [sheet, setSheet] = useState<SheetIngredient | null>(null);
   const again = (reason: LoadReason) => setLoad((l) => ({ n: l.n + 1, reason }));
+  const movements = useMovementsInFlight();
 
   // Each time the tab comes back into view the lists are asked again.
   const wasFocused = useRef(focused);
@@ -157,10 +158,26 @@ function StockOfStore({ storeId }: { storeId: string }) {
           isAdmin={isAdmin}
           onClose={() => setSheet(null)}
           onSaved={() => again("save")}
+          movements={movements}
         />
       ) : null}
     </View>
   );
+}
+
+/** The ingredients whose movement is on its way: checked at once, and drawn when it changes. */
+function useMovementsInFlight(): MovementsInFlight {
+  const ids = useRef(new Set<string>());
+  const [, redraw] = useState(0);
+  const track = useRef(<T,>(ingredientId: string, request: () => Promise<T>): Promise<T> => {
+    ids.current.add(ingredientId);
+    redraw((n) => n + 1);
+    return request().finally(() => {
+      ids.current.delete(ingredientId);
+      redraw((n) => n + 1);
+    });
+  });
+  return { has: (id) => ids.current.has(id), track: track.current };
 }
 
 type Search<T> = SearchPaginate<T>;
