@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { Image, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import type { LoadState } from "@/hooks/useLoad";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
 import { errorText } from "@/services/api/api";
@@ -26,18 +27,25 @@ export function CardsTab(props: {
   const [sendingId, setSendingId] = useState<string | null>(null);
   const [opened, setOpened] = useState<LoyaltyCard | null>(null);
 
-  const send = useAction(async (card: LoyaltyCard) => {
-    setSendingId(card.id);
-    try {
-      await sendWhatsappToCard(card.id);
+  const desk = useBinding("cards", null);
+  const send = useAction(
+    async (card: LoyaltyCard) => {
+      const live = desk.bind();
+      setSendingId(card.id);
+      try {
+        await sendWhatsappToCard(card.id);
+      } finally {
+        if (live()) setSendingId(null);
+      }
       list.reload();
-      Alert.alert(brandName(), TEXTS.queued);
-    } catch (error) {
-      Alert.alert(brandName(), errorText(error, TEXTS.sendFailed));
-    } finally {
-      setSendingId(null);
-    }
-  });
+      if (live()) Alert.alert(brandName(), TEXTS.queued);
+    },
+    desk,
+    {
+      failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.sendFailed)),
+      refusal: (card) => `Envoi WhatsApp de la carte ${card.cardCode} refusé`,
+    },
+  );
 
   const sms = async (card: LoyaltyCard) => {
     const customer = card.customer;
