@@ -1,9 +1,10 @@
-import { Fragment, useState } from "react";
+import { Fragment, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { choiceProps } from "@/components/a11y";
 import { ColumnPage } from "@/components/ColumnPage";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { errorText } from "@/services/api/api";
 import {
@@ -44,38 +45,58 @@ export function NotificationScreen() {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [message, setMessage] = useState("");
   const [editor, setEditor] = useState<EditorState | null>(null);
+  // Each editor opened is its own: a save's answer closes the editor only while it is the one shown.
+  const [openings, setOpenings] = useState(0);
+  const openEditor = (state: EditorState | null) => {
+    setEditor(state);
+    setOpenings((n) => n + 1);
+  };
+  const editorBinding = useBinding(
+    editor ? openings : null,
+    editor ? `Enregistrement du type ${editor.name.trim()} refusé` : null,
+  );
+  const page = useBinding("notifications", "Envoi de la notification refusé");
+  const typedMessage = useRef(message);
+  typedMessage.current = message;
+  const selectedRef = useRef(selectedId);
+  selectedRef.current = selectedId;
 
-  const send = useAction(async (text: string) => {
-    try {
+  const send = useAction(
+    async (text: string) => {
+      const live = page.bind();
+      const sentMessage = message;
       const result = await sendNotification(text);
+      if (!live()) return;
       Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
+      if (typedMessage.current !== sentMessage) return;
       setMessage("");
       setSelectedId(null);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Envoi impossible"));
-    }
-  });
+    },
+    page,
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")) },
+  );
 
   // The number of customers is asked for first, so that the confirmation can show it.
-  const confirm = useAction(async () => {
-    const text = message.trim();
-    if (text === "") return;
-    let count: number;
-    try {
-      count = reachableCustomers(await listCustomers());
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Envoi impossible"));
-      return;
-    }
-    const ask = broadcastConfirmation(count);
-    Alert.alert(ask.title, ask.message, [
-      { text: "Annuler", style: "cancel" },
-      { text: "Envoyer", onPress: () => void send.run(text) },
-    ]);
-  });
+  const confirm = useAction(
+    async () => {
+      const live = page.bind();
+      const text = message.trim();
+      if (text === "") return;
+      const count = reachableCustomers(await listCustomers());
+      if (!live()) return;
+      const ask = broadcastConfirmation(count);
+      Alert.alert(ask.title, ask.message, [
+        { text: "Annuler", style: "cancel" },
+        { text: "Envoyer", onPress: () => void send.run(text) },
+      ]);
+    },
+    page.refusing(null),
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")) },
+  );
 
-  const save = useAction(async (state: EditorState) => {
-    try {
+  const save = useAction(
+    async (state: EditorState) => {
+      const live = editorBinding.bind();
       if (state.id) {
         const updated = await updateNotificationTemplate(state.id, {
           name: state.name,
@@ -92,25 +113,28 @@ export function NotificationScreen() {
         });
         templates.setData((list) => [...list, created]);
       }
-      setEditor(null);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Sauvegarde impossible"));
-    }
-  });
+      if (live()) setEditor(null);
+    },
+    editorBinding,
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "Sauvegarde impossible")) },
+  );
 
-  const remove = useAction(async (id: string) => {
-    try {
+  const remove = useAction(
+    async (id: string) => {
       await deleteNotificationTemplate(id);
       templates.setData((list) => list.filter((t) => t.id !== id));
-      if (selectedId === id) {
+      if (selectedRef.current === id) {
         setSelectedId(null);
         setMessage("");
       }
       setEditor((open) => (open?.id === id ? null : open));
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Suppression impossible"));
-    }
-  });
+    },
+    page,
+    {
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Suppression impossible")),
+      refusal: (id) => `Suppression du type ${types.find((t) => t.id === id)?.name ?? ""} refusée`,
+    },
+  );
 
   const askDelete = (id: string) =>
     Alert.alert("Supprimer ce type ?", "Cette action est irréversible.", [
@@ -127,7 +151,7 @@ export function NotificationScreen() {
           {admin ? (
             <Pressable
               accessibilityRole="button"
-              onPress={() => setEditor({ id: null, emoji: "📢", name: "", defaultText: "" })}
+              onPress={() => openEditor({ id: null, emoji: "📢", name: "", defaultText: "" })}
               testID="template-add"
             >
               <Text style={styles.add}>+ Ajouter</Text>
@@ -151,7 +175,7 @@ export function NotificationScreen() {
                   onLongPress={
                     admin
                       ? () =>
-                          setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                          openEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
                       : undefined
                   }
                   style={[styles.chip, selectedId === t.id && styles.chipOn]}
@@ -167,7 +191,7 @@ export function NotificationScreen() {
                     accessibilityRole="button"
                     accessibilityLabel={`Modifier le type ${t.name}`}
                     onPress={() =>
-                      setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                      openEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
                     }
                     style={styles.chipEdit}
                     testID={`template-edit-${t.id}`}
@@ -215,7 +239,7 @@ export function NotificationScreen() {
           state={editor}
           onChange={setEditor}
           saving={save.busy || remove.busy}
-          onCancel={() => setEditor(null)}
+          onCancel={() => openEditor(null)}
           onSave={() => {
             if (!isBlankText(editor.name) && !isBlankText(editor.defaultText)) void save.run(editor);
           }}
