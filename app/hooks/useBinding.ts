@@ -71,3 +71,14 @@ export function useBinding(target: unknown, refusal: string | null): Binding {
   if (!binding.current) binding.current = makeBinding(state, () => state.current.refusal);
   return binding.current;
 }
+
+/**
+ * A target for a box shown and hidden in place (a modal, an editing form): a new value each time it
+ * is shown, null while hidden. Bound to it, the answer of an earlier showing reaches nothing.
+ */
+export function useShowing(shown: boolean): number | null {
+  const state = useRef({ shown: false, count: 0 });
+  if (shown && !state.current.shown) state.current.count++;
+  state.current.shown = shown;
+  return shown ? state.current.count : null;
+}

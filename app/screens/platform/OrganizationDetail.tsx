@@ -1,7 +1,7 @@
 /** One organisation as the platform operator changes it: information, branding, features, admins, status. */
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
-import { useAction } from "@/hooks";
+import { useAction, useBinding, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/api";
 import {
   addOrganizationAdmin,
@@ -86,12 +86,15 @@ export function OrganizationDetail({
     };
   }, [id, apply]);
 
-  const save = useAction(async (body: OrganizationUpdateBody, success?: string) => {
-    // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
-    // and leaves every other draft, and anything typed during the request, as it stands.
-    const sent = { name, domain, branding };
-    try {
+  const detail = useBinding(id, `Modification de ${org?.name ?? "l'organisation"} refusée`);
+  const save = useAction(
+    async (body: OrganizationUpdateBody, success?: string) => {
+      const live = detail.bind();
+      // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
+      // and leaves every other draft, and anything typed during the request, as it stands.
+      const sent = { name, domain, branding };
       const next = await updateOrganization(id, body);
+      if (!live()) return;
       const owned = ownedDrafts(body);
       setOrg(next);
       if (owned.info) {
@@ -103,11 +106,11 @@ export function OrganizationDetail({
           current === sent.branding ? (next.branding ? { ...next.branding } : null) : current,
         );
       if (success) Alert.alert("Enregistré", success);
-    } catch (thrown) {
-      // The view goes back to the organisation last received; what the operator typed elsewhere stays.
-      Alert.alert("Modification impossible", errorText(thrown, "Erreur inconnue"));
-    }
-  });
+    },
+    detail,
+    // The view goes back to the organisation last received; what the operator typed elsewhere stays.
+    { failed: (thrown) => Alert.alert("Modification impossible", errorText(thrown, "Erreur inconnue")) },
+  );
 
   if (loading || !org)
     return (
@@ -283,24 +286,30 @@ function AddOrganizationAdminModal({
     setEmail("");
     setPassword("");
   }, [visible]);
-  const add = useAction(async () => {
-    if (!fullName.trim() || !email.trim() || !password) {
-      Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
-      return;
-    }
-    try {
+  const shown = useBinding(useShowing(visible), `Ajout de l'administrateur ${email.trim()} refusé`);
+  const add = useAction(
+    async () => {
+      const live = shown.bind();
+      if (!fullName.trim() || !email.trim() || !password) {
+        Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
+        return;
+      }
       await addOrganizationAdmin(orgId, { fullName: fullName.trim(), email: email.trim(), password });
-    } catch (thrown) {
-      Alert.alert("Ajout impossible", errorText(thrown, "Erreur inconnue"));
-      return;
-    }
-    try {
-      onAdded(await getOrganization(orgId));
-    } catch {
-      onAdded(null);
-      Alert.alert("Administrateur ajouté", "Administrateur ajouté, mais la fiche n'a pas pu être rechargée.");
-    }
-  });
+      let next: Organization | null = null;
+      try {
+        next = await getOrganization(orgId);
+      } catch {
+        if (live())
+          Alert.alert(
+            "Administrateur ajouté",
+            "Administrateur ajouté, mais la fiche n'a pas pu être rechargée.",
+          );
+      }
+      if (live()) onAdded(next);
+    },
+    shown,
+    { failed: (thrown) => Alert.alert("Ajout impossible", errorText(thrown, "Erreur inconnue")) },
+  );
   return (
     <FormModal
       visible={visible}
@@ -333,20 +342,26 @@ function ResetAdminPasswordModal({
     void adminId;
     setPassword("");
   }, [adminId]);
-  const reset = useAction(async () => {
-    if (!admin) return;
-    try {
+  const showing = useShowing(admin !== null);
+  const shown = useBinding(
+    admin ? `${admin.id}:${showing}` : null,
+    admin ? `Réinitialisation du mot de passe de ${admin.fullName} refusée` : null,
+  );
+  const reset = useAction(
+    async () => {
+      const live = shown.bind();
+      if (!admin) return;
       await resetOrganizationAdminPassword(orgId, admin.id, password);
-    } catch (thrown) {
-      Alert.alert("Réinitialisation impossible", errorText(thrown, "Erreur inconnue"));
-      return;
-    }
-    Alert.alert(
-      "Mot de passe réinitialisé",
-      `${admin.fullName} peut se connecter avec le nouveau mot de passe.`,
-    );
-    onClose();
-  });
+      if (!live()) return;
+      Alert.alert(
+        "Mot de passe réinitialisé",
+        `${admin.fullName} peut se connecter avec le nouveau mot de passe.`,
+      );
+      onClose();
+    },
+    shown,
+    { failed: (thrown) => Alert.alert("Réinitialisation impossible", errorText(thrown, "Erreur inconnue")) },
+  );
   return (
     <FormModal
       visible={admin !== null}
