@@ -89,7 +89,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   pendingRef.current = onPendingCountChange;
   const filterKey = `${storeId ?? ""}|${deviceId ?? ""}`;
   // The loaded list belongs to its filters and to its first load: "↻" starts a new list.
-  const listBinding = useBinding(filterKey);
+  const listBinding = useBinding(filterKey, null);
+  // An order asked for by id opens only while the sheet shows what it showed when it was asked.
+  const sheetBinding = useBinding(selected?.id ?? null, null);
 
   const first = useLoad<PageAnswer | null>(
     () =>
@@ -101,6 +103,16 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     [storeId, deviceId],
     { initial: null, fallbackError: "Erreur inconnue", reloadKey: refreshTick },
   );
+  // Another store or till: nothing of the list left behind is shown or counted, even when its first
+  // load fails.
+  const shownKey = useRef(filterKey);
+  useEffect(() => {
+    if (shownKey.current === filterKey) return;
+    shownKey.current = filterKey;
+    setList([]);
+    setLoadedCount(0);
+    setHasMore(false);
+  }, [filterKey]);
   useEffect(() => {
     if (!first.data) return;
     setList(first.data.page);
@@ -185,14 +197,17 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     }
     if (routedId === lastRouted.current) return;
     lastRouted.current = routedId;
+    // A newer request, or an order opened or closed meanwhile, takes the sheet from this one.
+    sheetBinding.renew();
+    const live = sheetBinding.bind();
     getOrder(routedId).then(
       (order) => {
-        setSelected(order);
         setList((loaded) => replaceOrder(loaded, order));
+        if (live()) setSelected(order);
       },
       () => {
         const held = listRef.current.find((o) => o.id === routedId);
-        if (held) setSelected(held);
+        if (held && live()) setSelected(held);
       },
     );
     const nav = navigation as unknown as {
@@ -201,7 +216,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     };
     nav.navigate?.("OrdersTab");
     nav.setParams?.({ orderId: undefined });
-  }, [routedId, navigation]);
+  }, [routedId, navigation, sheetBinding]);
 
   const now = new Date();
   const visible = useMemo(() => visibleOrders(list, filters, new Date()), [list, filters]);
