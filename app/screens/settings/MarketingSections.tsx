@@ -1,7 +1,7 @@
 /** The WhatsApp link state with its QR code, and the advertisement slides. */
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import type { AdSlide } from "@/models/config";
 import { api, endpoint, errorText } from "@/services/api/api";
 import { createAd, deleteAd, listAds } from "@/services/api/pymService";
@@ -141,21 +141,25 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
   const [deleting, setDeleting] = useState<string | null>(null);
   const [uploading, setUploading] = useState<MediaType | null>(null);
   // One upload at a time: both buttons wait for the one that runs.
-  const upload = useAction(async (type: MediaType) => {
-    if (ads.slides.length >= 3) return;
-    const sortOrder = ads.slides.length;
-    setUploading(type);
-    try {
-      const picked = type === "VIDEO" ? await pickAndUploadAdSlideVideo() : await pickAndUploadAdSlideImage();
-      if (!picked) return;
-      const slide = await createAd({ mediaUrl: picked.url, mediaType: picked.mediaType, sortOrder });
-      ads.setSlides((list) => [...list, slide]);
-    } catch (thrown) {
-      Alert.alert("Upload échoué", errorText(thrown, ""));
-    } finally {
-      setUploading(null);
-    }
-  });
+  const section = useBinding("ads", "Ajout de la publicité refusé");
+  const upload = useAction(
+    async (type: MediaType) => {
+      if (ads.slides.length >= 3) return;
+      const sortOrder = ads.slides.length;
+      setUploading(type);
+      try {
+        const picked =
+          type === "VIDEO" ? await pickAndUploadAdSlideVideo() : await pickAndUploadAdSlideImage();
+        if (!picked) return;
+        const slide = await createAd({ mediaUrl: picked.url, mediaType: picked.mediaType, sortOrder });
+        ads.setSlides((list) => [...list, slide]);
+      } finally {
+        setUploading(null);
+      }
+    },
+    section,
+    { failed: (thrown) => Alert.alert("Upload échoué", errorText(thrown, "")) },
+  );
   const remove = async (slide: AdSlide) => {
     if (deleting) return;
     setDeleting(slide.id);
