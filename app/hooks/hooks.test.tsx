@@ -26,6 +26,7 @@ interface Timeline {
   /** At a time: what the screen holds. */
   expect: [number, { data: string; loading?: boolean; error?: string | null; loaded?: boolean }][];
   keepData?: boolean;
+  keepOnFailure?: boolean;
 }
 
 const TIMELINES: Timeline[] = [
@@ -100,12 +101,20 @@ const TIMELINES: Timeline[] = [
       [3000, { data: "", error: "B2 refusée", loaded: false, loading: false }],
     ],
   },
+  {
+    name: "a failed load of a new selection keeps the previous one's data when asked to",
+    keepData: true,
+    keepOnFailure: true,
+    answers: [{ ms: 1000 }, { ms: 1000, fail: true }],
+    steps: [[2000, { store: "B" }]],
+    expect: [[3000, { data: "A1", error: "B2 refusée", loaded: false, loading: false }]],
+  },
 ];
 
 describe("useLoad", () => {
   afterEach(() => vi.useRealTimers());
 
-  it.each(TIMELINES)("$name", async ({ answers, steps, expect: checks, keepData }) => {
+  it.each(TIMELINES)("$name", async ({ answers, steps, expect: checks, keepData, keepOnFailure }) => {
     vi.useFakeTimers();
     let calls = 0;
     const { result, rerender } = renderHook(
@@ -122,7 +131,7 @@ describe("useLoad", () => {
             );
           },
           [store],
-          { initial: "", keepData },
+          { initial: "", keepData, keepOnFailure },
         ),
       { initialProps: { store: "A" } },
     );

@@ -179,6 +179,31 @@ describe("the loyalty desk", () => {
     expect(screen.getByTestId("card-history")).toBeTruthy();
   });
 
+  it("a failed search says so with \"Réessayer\" and keeps the list shown for what it is", async () => {
+    const routed = vi.mocked(client.get).getMockImplementation();
+    let fail = true;
+    vi.mocked(client.get).mockImplementation(((path: string, arg: { query?: string }) =>
+      path === "/loyalty/cards" && arg?.query === "Rakoto" && fail
+        ? Promise.resolve({ ok: false, problem: "NETWORK_ERROR" })
+        : routed?.(path, arg as object)) as never);
+    render(<LoyaltyScreen />);
+    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
+    await screen.findByTestId("card-row-KR-NEW0001");
+    fireEvent.change(screen.getByTestId("cards-search"), { target: { value: "Rakoto" } });
+    fireEvent.click(screen.getByTestId("cards-search-button"));
+
+    const failure = await screen.findByTestId("cards-list-failure");
+    expect(failure.textContent).toMatch(/^⚠️ Recherche de "Rakoto" impossible : /u);
+    expect(screen.queryByText(/0 résultat\(s\)/u)).toBeNull();
+    expect(screen.getByTestId("cards-caption").textContent).toBe("1 carte(s) au total");
+    expect(screen.getByTestId("card-row-KR-NEW0001")).toBeTruthy();
+
+    fail = false;
+    fireEvent.click(screen.getByTestId("cards-list-retry"));
+    await waitFor(() => expect(screen.getByTestId("cards-caption").textContent).toBe('1 résultat(s) pour "Rakoto"'));
+    expect(screen.queryByTestId("cards-list-failure")).toBeNull();
+  });
+
   describe("an answer held back", () => {
     const cardA: LoyaltyCard = { ...card, id: "crd_A", cardCode: "KR-AAAA", currentStampCount: 1 };
     const cardB: LoyaltyCard = { ...card, id: "crd_B", cardCode: "KR-BBBB", currentStampCount: 2 };
