@@ -58,11 +58,11 @@ export function ListState(props: ListStateProps) {
     return (
       <ActivityIndicator color={props.spinnerColor ?? colors.tint} style={styles.spinner} testID={testID} />
     );
-  if (empty) return props.emptyText ? <>{wrapText(props.emptyText)}</> : null;
+  if (empty) return props.emptyText ? wrapText(props.emptyText) : null;
   return <>{props.children}</>;
 }
 
-function wrapText(content: ReactNode) {
+function wrapText(content: ReactNode): ReactNode {
   return typeof content === "string" ? <Text style={styles.empty}>{content}</Text> : content;
 }
 

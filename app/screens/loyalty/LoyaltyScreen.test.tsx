@@ -179,7 +179,7 @@ describe("the loyalty desk", () => {
     expect(screen.getByTestId("card-history")).toBeTruthy();
   });
 
-  it("a failed search says so with \"Réessayer\" and keeps the list shown for what it is", async () => {
+  it('a failed search says so with "Réessayer" and keeps the list shown for what it is', async () => {
     const routed = vi.mocked(client.get).getMockImplementation();
     let fail = true;
     vi.mocked(client.get).mockImplementation(((path: string, arg: { query?: string }) =>
@@ -200,7 +200,9 @@ describe("the loyalty desk", () => {
 
     fail = false;
     fireEvent.click(screen.getByTestId("cards-list-retry"));
-    await waitFor(() => expect(screen.getByTestId("cards-caption").textContent).toBe('1 résultat(s) pour "Rakoto"'));
+    await waitFor(() =>
+      expect(screen.getByTestId("cards-caption").textContent).toBe('1 résultat(s) pour "Rakoto"'),
+    );
     expect(screen.queryByTestId("cards-list-failure")).toBeNull();
   });
 

@@ -1,6 +1,7 @@
 import { useNavigation } from "@react-navigation/native";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
@@ -379,32 +380,35 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
       <View style={styles.body}>
         {loading ? (
           <ActivityIndicator color={BRAND} style={styles.centre} testID="orders-spinner" />
-        ) : first.error ? (
-          <Text style={styles.error}>{`⚠️ ${first.error}`}</Text>
         ) : (
-          <FlatList
-            data={visible}
-            keyExtractor={(order) => order.id}
-            renderItem={({ item }) => <OrderCard order={item} now={now} onPress={() => setSelected(item)} />}
-            onEndReached={loadMore}
-            onEndReachedThreshold={0.3}
-            contentContainerStyle={styles.listContent}
-            ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
-            ListFooterComponent={
-              more.busy ? (
-                <ActivityIndicator color={BRAND} />
-              ) : hasMore ? (
-                <Pressable
-                  accessibilityRole="button"
-                  onPress={loadMore}
-                  style={styles.more}
-                  testID="orders-more"
-                >
-                  <Text style={styles.moreText}>Voir plus</Text>
-                </Pressable>
-              ) : null
-            }
-          />
+          // A failed first load shows in place of the list until the next one ("↻" or "Réessayer").
+          <ListState load={{ ...first, reload: refresh }} empty={false} testID="orders-list">
+            <FlatList
+              data={visible}
+              keyExtractor={(order) => order.id}
+              renderItem={({ item }) => (
+                <OrderCard order={item} now={now} onPress={() => setSelected(item)} />
+              )}
+              onEndReached={loadMore}
+              onEndReachedThreshold={0.3}
+              contentContainerStyle={styles.listContent}
+              ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
+              ListFooterComponent={
+                more.busy ? (
+                  <ActivityIndicator color={BRAND} />
+                ) : hasMore ? (
+                  <Pressable
+                    accessibilityRole="button"
+                    onPress={loadMore}
+                    style={styles.more}
+                    testID="orders-more"
+                  >
+                    <Text style={styles.moreText}>Voir plus</Text>
+                  </Pressable>
+                ) : null
+              }
+            />
+          </ListState>
         )}
       </View>
 
@@ -506,7 +510,6 @@ const styles = StyleSheet.create({
   panelRow: { marginTop: 8 },
   body: { flex: 1 },
   centre: { marginTop: 40 },
-  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40 },
   empty: { color: colors.palette.gray500, textAlign: "center", marginTop: 40 },
   listContent: { padding: 16, paddingBottom: 32 },
   card: {

@@ -1,6 +1,7 @@
 /** The administration of the stock: ingredients (with the store's threshold and their composition) and suppliers. */
 import { useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   draftFromIngredient,
@@ -165,71 +166,82 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
 
   return (
     <View testID="stock-admin">
-      {lists.loading && ingredients.length === 0 ? <ActivityIndicator color={STOCK_COLORS.brand} /> : null}
       <Text style={stockStyles.sectionTitle}>Ingrédients</Text>
-      {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
-      {ingredients.length > 0 && search.totalFiltered === 0 ? (
-        <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text>
-      ) : null}
-      {search.visibleItems.map((ingredient) => (
-        <View key={ingredient.id} style={styles.row} testID={`ingredient-row-${ingredient.name}`}>
-          <View style={styles.rowHead}>
-            <View style={styles.rowText}>
-              <Text style={styles.name}>{ingredient.name}</Text>
-              <Text style={stockStyles.muted}>
-                {UNIT_FAMILY_LABELS[ingredient.unitFamily] ?? ingredient.unitFamily}
-                {ingredient.supplier ? ` · 🚚 ${ingredient.supplier.name}` : ""}
-              </Text>
+      {/* A failed load says so; the lists of the last load that came stay under it. */}
+      <ListState
+        load={lists}
+        empty={!lists.data}
+        keepOnFailure
+        spinnerColor={STOCK_COLORS.brand}
+        testID="stock-admin-lists"
+      >
+        {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+        {ingredients.length > 0 && search.totalFiltered === 0 ? (
+          <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text>
+        ) : null}
+        {search.visibleItems.map((ingredient) => (
+          <View key={ingredient.id} style={styles.row} testID={`ingredient-row-${ingredient.name}`}>
+            <View style={styles.rowHead}>
+              <View style={styles.rowText}>
+                <Text style={styles.name}>{ingredient.name}</Text>
+                <Text style={stockStyles.muted}>
+                  {UNIT_FAMILY_LABELS[ingredient.unitFamily] ?? ingredient.unitFamily}
+                  {ingredient.supplier ? ` · 🚚 ${ingredient.supplier.name}` : ""}
+                </Text>
+              </View>
+              <View style={styles.links}>
+                <LinkButton
+                  label="Composition"
+                  onPress={() => setComposing((open) => (open === ingredient.id ? null : ingredient.id))}
+                />
+                <LinkButton
+                  label="Éditer"
+                  onPress={() => showDraft(draftFromIngredient(ingredient, units))}
+                />
+                <LinkButton
+                  label="Suppr."
+                  danger
+                  disabled={remove.busy}
+                  onPress={() => askRemove(ingredient)}
+                />
+              </View>
             </View>
-            <View style={styles.links}>
-              <LinkButton
-                label="Composition"
-                onPress={() => setComposing((open) => (open === ingredient.id ? null : ingredient.id))}
+            {composing === ingredient.id ? (
+              <IngredientComponents
+                key={ingredient.id}
+                parentIngredient={ingredient}
+                ingredients={ingredients}
+                units={units}
+                onChanged={reload}
               />
-              <LinkButton label="Éditer" onPress={() => showDraft(draftFromIngredient(ingredient, units))} />
-              <LinkButton
-                label="Suppr."
-                danger
-                disabled={remove.busy}
-                onPress={() => askRemove(ingredient)}
-              />
-            </View>
+            ) : null}
           </View>
-          {composing === ingredient.id ? (
-            <IngredientComponents
-              key={ingredient.id}
-              parentIngredient={ingredient}
-              ingredients={ingredients}
-              units={units}
-              onChanged={reload}
-            />
-          ) : null}
-        </View>
-      ))}
-      {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
+        ))}
+        {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
 
-      {draft ? (
-        <IngredientEditor
-          draft={draft}
-          suppliers={suppliers}
-          units={units}
-          busy={save.busy}
-          onChange={setDraft}
-          onCancel={() => showDraft(null)}
-          onSave={() => void save.run(draft)}
-        />
-      ) : (
-        <View style={styles.newButton}>
-          <LinkButtonOutlined
-            label="+ Nouvel ingrédient"
-            onPress={() => showDraft(newIngredientDraft(units))}
-            testID="ingredient-new"
+        {draft ? (
+          <IngredientEditor
+            draft={draft}
+            suppliers={suppliers}
+            units={units}
+            busy={save.busy}
+            onChange={setDraft}
+            onCancel={() => showDraft(null)}
+            onSave={() => void save.run(draft)}
           />
-        </View>
-      )}
+        ) : (
+          <View style={styles.newButton}>
+            <LinkButtonOutlined
+              label="+ Nouvel ingrédient"
+              onPress={() => showDraft(newIngredientDraft(units))}
+              testID="ingredient-new"
+            />
+          </View>
+        )}
 
-      <View style={styles.separator} />
-      <SupplierSection suppliers={suppliers} onChanged={changed} />
+        <View style={styles.separator} />
+        <SupplierSection suppliers={suppliers} onChanged={changed} />
+      </ListState>
     </View>
   );
 }

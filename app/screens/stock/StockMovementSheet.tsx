@@ -1,7 +1,8 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { choiceProps } from "@/components/a11y";
+import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   formatDelta,
@@ -74,7 +75,7 @@ export interface MovementsInFlight {
   track: <T>(ingredientId: string, request: () => Promise<T>) => Promise<T>;
 }
 
-/** The history and the two side lists load quietly: a failure shows an empty list. */
+/** The two side lists of the form load quietly: a failure offers no choice. */
 const quiet =
   <T,>(request: () => Promise<T[]>) =>
   () =>
@@ -111,11 +112,9 @@ export function StockMovementSheet({
   const [reasonText, setReasonText] = useState("");
 
   const deps = [storeId, ingredient.id];
-  const movements = useLoad<StockMovement[]>(
-    quiet(() => getIngredientMovements(storeId, ingredient.id)),
-    deps,
-    { initial: [] },
-  );
+  const movements = useLoad<StockMovement[]>(() => getIngredientMovements(storeId, ingredient.id), deps, {
+    initial: [],
+  });
   const suppliers = useLoad<Supplier[]>(quiet(listSuppliers), deps, { initial: [] });
   const yields = useLoad<YieldEstimate[]>(
     quiet(() => getIngredientYieldEstimates(storeId, ingredient.id)),
@@ -276,13 +275,18 @@ export function StockMovementSheet({
         </View>
 
         <Text style={[styles.title, styles.history]}>Historique</Text>
-        {movements.loading ? (
-          <ActivityIndicator color={STOCK_COLORS.brand} />
-        ) : movements.data.length === 0 ? (
-          <Text style={stockStyles.muted}>Aucun mouvement pour cet ingrédient.</Text>
-        ) : (
-          movements.data.map((m) => <MovementRow key={m.id} movement={m} />)
-        )}
+        <ListState
+          load={movements}
+          empty={movements.data.length === 0}
+          emptyText={<Text style={stockStyles.muted}>Aucun mouvement pour cet ingrédient.</Text>}
+          failure="Historique indisponible"
+          spinnerColor={STOCK_COLORS.brand}
+          testID="stock-history"
+        >
+          {movements.data.map((m) => (
+            <MovementRow key={m.id} movement={m} />
+          ))}
+        </ListState>
       </ScrollView>
     </Sheet>
   );

@@ -2,7 +2,6 @@
 import { useIsFocused } from "@react-navigation/native";
 import { useEffect, useRef, useState } from "react";
 import {
-  ActivityIndicator,
   type LayoutChangeEvent,
   Pressable,
   RefreshControl,
@@ -11,6 +10,7 @@ import {
   Text,
   View,
 } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks";
@@ -131,22 +131,29 @@ function StockOfStore({ storeId }: { storeId: string }) {
             />
           }
         >
-          {focusLoading && levels.length === 0 ? (
-            <ActivityIndicator color={STOCK_COLORS.brand} style={styles.spinner} />
-          ) : shownTab === "stock" ? (
-            <LevelList
-              search={levelSearch}
-              total={levels.length}
-              isAdmin={isAdmin}
-              onOpen={(l) => setSheet(sheetFromLevel(l))}
-            />
-          ) : (
-            <ShoppingList
-              search={shoppingSearch}
-              total={shopping.length}
-              onOpen={(line) => setSheet(sheetFromShopping(line, levels))}
-            />
-          )}
+          {/* A failed load says so; the lists of the last load that came stay under it. */}
+          <ListState
+            load={{ ...lists, loading: focusLoading, reload: () => again("focus") }}
+            empty={!lists.data || (focusLoading && levels.length === 0)}
+            keepOnFailure
+            spinnerColor={STOCK_COLORS.brand}
+            testID="stock-lists"
+          >
+            {shownTab === "stock" ? (
+              <LevelList
+                search={levelSearch}
+                total={levels.length}
+                isAdmin={isAdmin}
+                onOpen={(l) => setSheet(sheetFromLevel(l))}
+              />
+            ) : (
+              <ShoppingList
+                search={shoppingSearch}
+                total={shopping.length}
+                onOpen={(line) => setSheet(sheetFromShopping(line, levels))}
+              />
+            )}
+          </ListState>
         </ScrollView>
       )}
 
@@ -333,7 +340,6 @@ const styles = StyleSheet.create({
   tabTextOn: { color: STOCK_COLORS.white },
   content: { padding: 16, paddingBottom: 40 },
   narrow: { width: "100%", maxWidth: 960, alignSelf: "center" },
-  spinner: { marginTop: 40 },
   grid: { flexDirection: "row", flexWrap: "wrap", gap: CARD_GAP },
   card: {
     backgroundColor: STOCK_COLORS.card,

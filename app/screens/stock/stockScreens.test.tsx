@@ -234,6 +234,33 @@ describe("the stock screen", () => {
     expect(within(screen.getByTestId("stock-sheet")).getByText("Sucre")).toBeTruthy();
   });
 
+  it("a failed load says so with Réessayer, never as an empty stock nor an empty history", async () => {
+    const ok = stockAnswers([level("Farine")]);
+    let failing = true;
+    auto = (method, path) =>
+      (failing && path === "/stock/levels") || path.endsWith("/movements") ? undefined : ok(method, path);
+    render(<StockScreen />);
+    await act(async () => sent("get", "/stock/levels")[0]?.fail("Service indisponible", 503));
+    expect((await screen.findByTestId("stock-lists-failure")).textContent).toContain(
+      "⚠️ Service indisponible",
+    );
+    expect(screen.queryByText('Aucun ingrédient configuré. Ajoutez-en depuis l\'onglet "Gérer".')).toBeNull();
+
+    failing = false;
+    fireEvent.click(screen.getByTestId("stock-lists-retry"));
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    const sheet = await screen.findByTestId("stock-sheet");
+    await act(async () =>
+      sent("get")
+        .find((c) => c.path.endsWith("/movements"))
+        ?.fail("Service indisponible", 503),
+    );
+    expect(within(sheet).queryByText("Aucun mouvement pour cet ingrédient.")).toBeNull();
+    expect(within(sheet).getByTestId("stock-history-failure").textContent).toContain(
+      "⚠️ Historique indisponible : Service indisponible",
+    );
+  });
+
   it("keeps the sheet and what was typed when the back-end refuses", async () => {
     auto = stockAnswers([level("Farine")]);
     render(<StockScreen />);
