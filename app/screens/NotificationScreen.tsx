@@ -2,6 +2,7 @@ import { Fragment, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { choiceProps } from "@/components/a11y";
 import { ColumnPage } from "@/components/ColumnPage";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
@@ -34,7 +35,7 @@ export function NotificationScreen() {
   const admin = currentUser?.role === "ADMIN";
   const templates = useLoad<NotificationTemplate[]>(
     async () => {
-      const all = await listNotificationTemplates().catch(() => [] as NotificationTemplate[]);
+      const all = await listNotificationTemplates();
       const list = Array.isArray(all) ? all : [];
       return admin ? list : list.filter((t) => t.isActive);
     },
@@ -158,11 +159,13 @@ export function NotificationScreen() {
             </Pressable>
           ) : null}
         </View>
-        {templates.loading ? (
-          <ActivityIndicator color={colors.tint} />
-        ) : types.length === 0 ? (
-          <Text style={styles.hint}>Aucun type configuré.</Text>
-        ) : (
+        <ListState
+          load={templates}
+          empty={types.length === 0}
+          emptyText={<Text style={styles.hint}>Aucun type configuré.</Text>}
+          failure="Impossible de charger les types"
+          testID="templates"
+        >
           <View style={styles.chips}>
             {types.map((t) => (
               <Fragment key={t.id}>
@@ -202,7 +205,7 @@ export function NotificationScreen() {
               </Fragment>
             ))}
           </View>
-        )}
+        </ListState>
         {admin ? <Text style={styles.hint}>Appui long pour modifier un type.</Text> : null}
       </View>
 

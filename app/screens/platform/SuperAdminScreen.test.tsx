@@ -86,4 +86,25 @@ describe("the organisation console", () => {
     expect(getCurrent()?.message).toBe("Création de l'organisation Café Central refusée : Code déjà pris");
     expect(screen.getByTestId("super-admin")).toBeTruthy();
   });
+
+  it("a failed load reads as a failure with Réessayer, never as no organisation", async () => {
+    vi.mocked(api.get).mockImplementation((() =>
+      Promise.resolve(refused("Service indisponible", 503))) as never);
+    render(
+      <TestSafeArea>
+        <SuperAdminScreen />
+      </TestSafeArea>,
+    );
+    expect((await screen.findByTestId("orgs-failure")).textContent).toContain("⚠️ Service indisponible");
+    expect(screen.queryByText("Aucune organisation.")).toBeNull();
+    act(() => dismissAlert());
+    vi.mocked(api.get).mockImplementation(((path: string) =>
+      Promise.resolve(
+        path === "/super/features"
+          ? ok(CATALOG)
+          : ok([{ id: "o1", name: "Crêperie", slug: "creperie", isActive: true, features: {} }]),
+      )) as never);
+    fireEvent.click(screen.getByTestId("orgs-retry"));
+    expect(await screen.findByTestId("org-card-creperie")).toBeTruthy();
+  });
 });

@@ -1,6 +1,7 @@
 /** The platform operator's console: every organisation, the creation of a new one, and its detail. */
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/api";
@@ -103,26 +104,34 @@ export function SuperAdminScreen() {
           >
             <Text style={cs.primaryText}>+ Nouvelle organisation</Text>
           </Pressable>
-          {lists.data.orgs.length === 0 ? <Text style={cs.muted}>Aucune organisation.</Text> : null}
-          {lists.data.orgs.map((org) => {
-            const [code, figures] = organizationLines(org, catalog.length);
-            return (
-              <Pressable
-                key={org.id}
-                accessibilityRole="button"
-                testID={`org-card-${org.slug}`}
-                style={cs.card}
-                onPress={() => setDetailId(org.id)}
-              >
-                <View style={cs.row}>
-                  <Text style={cs.name}>{org.name}</Text>
-                  <StatusBadge active={org.isActive} />
-                </View>
-                <Text style={cs.muted}>{code}</Text>
-                <Text style={cs.muted}>{figures}</Text>
-              </Pressable>
-            );
-          })}
+          <ListState
+            load={lists}
+            empty={lists.data.orgs.length === 0}
+            emptyText={<Text style={cs.muted}>Aucune organisation.</Text>}
+            keepOnFailure
+            spinnerColor={palette.primary}
+            testID="orgs"
+          >
+            {lists.data.orgs.map((org) => {
+              const [code, figures] = organizationLines(org, catalog.length);
+              return (
+                <Pressable
+                  key={org.id}
+                  accessibilityRole="button"
+                  testID={`org-card-${org.slug}`}
+                  style={cs.card}
+                  onPress={() => setDetailId(org.id)}
+                >
+                  <View style={cs.row}>
+                    <Text style={cs.name}>{org.name}</Text>
+                    <StatusBadge active={org.isActive} />
+                  </View>
+                  <Text style={cs.muted}>{code}</Text>
+                  <Text style={cs.muted}>{figures}</Text>
+                </Pressable>
+              );
+            })}
+          </ListState>
         </ScrollView>
       )}
       <CreateOrganizationModal
