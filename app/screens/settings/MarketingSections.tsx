@@ -1,6 +1,7 @@
 /** The WhatsApp link state with its QR code, and the advertisement slides. */
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import type { AdSlide } from "@/models/config";
 import { api, endpoint, errorText } from "@/services/api/api";
@@ -115,6 +116,8 @@ export function WhatsAppStatusBlock({ link }: { link: WhatsappLink }) {
 export interface AdSlides {
   slides: AdSlide[];
   loading: boolean;
+  /** The failure of the last load, null when it answered. */
+  error: string | null;
   reload: () => void;
   setSlides: (next: AdSlide[] | ((previous: AdSlide[]) => AdSlide[])) => void;
 }
@@ -130,6 +133,7 @@ export function useAdSlides(enabled: boolean): AdSlides {
   return {
     slides: load.data,
     loading: load.loading,
+    error: load.error,
     reload: () => setTick((n) => n + 1),
     setSlides: load.setData,
   };
@@ -176,10 +180,14 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
   return (
     <View style={styles.gap}>
       <Text style={ss.grey}>Ces médias s'affichent en popup au lancement du site.</Text>
-      {ads.loading ? (
-        <ActivityIndicator color={RED} />
-      ) : (
-        ads.slides.map((slide) => (
+      <ListState
+        load={ads}
+        empty={ads.loading || ads.slides.length === 0}
+        keepOnFailure
+        spinnerColor={RED}
+        testID="ads"
+      >
+        {ads.slides.map((slide) => (
           <View key={slide.id} style={styles.slide}>
             <View style={styles.flex}>
               <Text style={styles.bold}>{slide.mediaType === "VIDEO" ? "Vidéo" : "Photo"}</Text>
@@ -199,9 +207,9 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
               </Pressable>
             )}
           </View>
-        ))
-      )}
-      {ads.slides.length < 3 ? (
+        ))}
+      </ListState>
+      {ads.slides.length < 3 && ads.error === null ? (
         <View style={ss.row}>
           {(["VIDEO", "IMAGE"] as const).map((type) => (
             <Pressable

@@ -399,7 +399,12 @@ export function SettingsScreen() {
       </SettingsSection>
     ),
     ads: () => (
-      <SettingsSection key="ads" icon="📢" title={`Publicités (${ads.slides.length}/3)`} {...fold("ads")}>
+      <SettingsSection
+        key="ads"
+        icon="📢"
+        title={ads.error === null ? `Publicités (${ads.slides.length}/3)` : "Publicités"}
+        {...fold("ads")}
+      >
         <AdsSection ads={ads} />
       </SettingsSection>
     ),

@@ -12,6 +12,7 @@ import {
 } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Dialog } from "@/components/Dialog";
+import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
 import type { User } from "@/models/auth";
 import type { BusinessHours, ClosedDate, Store, StoreUser } from "@/models/store";
@@ -90,12 +91,17 @@ export function StoresSection({
       >
         <Text style={ss.redButtonText}>+ Nouveau magasin</Text>
       </Pressable>
-      {stores.loading ? (
-        <ActivityIndicator color={RED} />
-      ) : stores.data.length === 0 ? (
-        <Text style={[ss.grey, styles.center]}>Aucun magasin. Appuyez sur "+ Nouveau magasin".</Text>
-      ) : (
-        stores.data.map((store) => (
+      <ListState
+        load={{ ...stores, loading: stores.loading }}
+        empty={stores.loading || stores.data.length === 0}
+        emptyText={
+          <Text style={[ss.grey, styles.center]}>Aucun magasin. Appuyez sur "+ Nouveau magasin".</Text>
+        }
+        keepOnFailure
+        spinnerColor={RED}
+        testID="stores"
+      >
+        {stores.data.map((store) => (
           <View key={store.id} style={styles.storeCard} testID={`store-card-${store.name}`}>
             <View style={ss.row}>
               <Text style={styles.storeName}>{store.name}</Text>
@@ -120,8 +126,8 @@ export function StoresSection({
               </Pressable>
             </View>
           </View>
-        ))
-      )}
+        ))}
+      </ListState>
     </View>
   );
 }
@@ -478,22 +484,32 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
             <Text style={ss.redButtonText}>+ Ajouter</Text>
           </Pressable>
         </View>
-        {lists.data.rows.length === 0 ? <Text style={styles.muted}>Aucun accès configuré.</Text> : null}
-        {lists.data.rows.map((row) => {
-          const role = row.user?.role ?? "STAFF";
-          return (
-            <View key={row.userId} style={styles.accessCard}>
-              <View style={styles.flex}>
-                <Text style={styles.bold}>{row.user?.fullName ?? row.userId}</Text>
-                <Text style={styles.muted}>{row.user?.email ?? ""}</Text>
+        <ListState
+          load={lists}
+          empty={lists.data.rows.length === 0}
+          emptyText={<Text style={styles.muted}>Aucun accès configuré.</Text>}
+          testID="store-users-list"
+        >
+          {lists.data.rows.map((row) => {
+            const role = row.user?.role ?? "STAFF";
+            return (
+              <View key={row.userId} style={styles.accessCard}>
+                <View style={styles.flex}>
+                  <Text style={styles.bold}>{row.user?.fullName ?? row.userId}</Text>
+                  <Text style={styles.muted}>{row.user?.email ?? ""}</Text>
+                </View>
+                <Text style={[styles.role, role === "ADMIN" && styles.roleAdmin]}>{role}</Text>
+                <Pressable
+                  accessibilityRole="button"
+                  style={styles.dangerOutline}
+                  onPress={() => revoke(row)}
+                >
+                  <Text style={styles.danger}>Retirer</Text>
+                </Pressable>
               </View>
-              <Text style={[styles.role, role === "ADMIN" && styles.roleAdmin]}>{role}</Text>
-              <Pressable accessibilityRole="button" style={styles.dangerOutline} onPress={() => revoke(row)}>
-                <Text style={styles.danger}>Retirer</Text>
-              </Pressable>
-            </View>
-          );
-        })}
+            );
+          })}
+        </ListState>
       </ScrollView>
       <Dialog visible={adding} animationType="slide" onRequestClose={() => setAdding(false)}>
         <View style={[styles.cream, { paddingTop: insets.top }]}>
