@@ -5,6 +5,7 @@
  */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   componentCandidates,
@@ -75,21 +76,13 @@ const RECIPE_CALLS = {
   },
 } as const;
 
-/** The lines of a recipe or a composition, asked again after each change; a failed load shows none. */
+/** The lines of a recipe or a composition, asked again after each change. */
 function useLines<L>(
   list: () => Promise<L[] | null | undefined>,
   keys: readonly unknown[],
   onChanged: (() => void) | undefined,
 ) {
-  const lines = useLoad<L[]>(
-    () =>
-      list().then(
-        (l) => l ?? [],
-        (): L[] => [],
-      ),
-    keys,
-    { initial: [], keepData: true },
-  );
+  const lines = useLoad<L[]>(() => list().then((l) => l ?? []), keys, { initial: [], keepData: true });
   const changed = () => {
     lines.reload();
     onChanged?.();
@@ -170,20 +163,23 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
 
   return (
     <View style={rl.box} testID={`recipe-${target.kind}-${target.id}`}>
-      {lines.loading && lines.data.length === 0 ? (
-        <ActivityIndicator color={STOCK_COLORS.brand} />
-      ) : lines.data.length === 0 ? (
-        <Text style={rl.empty}>Aucun ingrédient lié pour "{target.name}".</Text>
-      ) : (
-        lines.data.map((line) => (
+      <ListState
+        load={lines}
+        empty={lines.data.length === 0}
+        emptyText={<Text style={rl.empty}>Aucun ingrédient lié pour "{target.name}".</Text>}
+        keepOnFailure
+        spinnerColor={STOCK_COLORS.brand}
+        testID="recipe-lines"
+      >
+        {lines.data.map((line) => (
           <LineRow
             key={line.ingredientId}
             text={recipeLineText(line)}
             busy={remove.busy}
             onRemove={() => void remove.run(line)}
           />
-        ))
-      )}
+        ))}
+      </ListState>
       {target.kind === "item" ? (
         <Pressable
           accessibilityRole="button"
@@ -295,22 +291,27 @@ function IngredientComponentsOf({
   return (
     <View style={rl.box} testID={`composition-${parent.id}`}>
       <Text style={rl.title}>Composition de "{parent.name}"</Text>
-      {lines.loading && lines.data.length === 0 ? (
-        <ActivityIndicator color={STOCK_COLORS.brand} />
-      ) : lines.data.length === 0 ? (
-        <Text style={rl.empty}>
-          Aucune recette définie — "{parent.name}" est traité comme un ingrédient brut classique.
-        </Text>
-      ) : (
-        lines.data.map((line) => (
+      <ListState
+        load={lines}
+        empty={lines.data.length === 0}
+        emptyText={
+          <Text style={rl.empty}>
+            Aucune recette définie — "{parent.name}" est traité comme un ingrédient brut classique.
+          </Text>
+        }
+        keepOnFailure
+        spinnerColor={STOCK_COLORS.brand}
+        testID="composition-lines"
+      >
+        {lines.data.map((line) => (
           <LineRow
             key={line.componentIngredientId}
             text={componentLineText(line)}
             busy={remove.busy}
             onRemove={() => void remove.run(line)}
           />
-        ))
-      )}
+        ))}
+      </ListState>
       {chosen ? (
         <View style={rl.add}>
           <Text style={rl.bold}>+ {chosen.name}</Text>
