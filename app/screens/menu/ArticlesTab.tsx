@@ -30,18 +30,15 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(
-      live,
-      itemCreateBody(sent),
-      async (body) => {
-        await createItem(body);
-        // The form is emptied (its category kept) and folded only when nothing was typed since.
+    return actions.send(live, itemCreateBody(sent), createItem, {
+      success: "Article créé.",
+      // The form is emptied (its category kept) and folded only when nothing was typed since.
+      onShown: () => {
         if (typed.current !== sent) return;
         setForm(emptyItemForm(sent.categoryId));
         setOpen(false);
       },
-      "Article créé.",
-    );
+    });
   };
 
   return (

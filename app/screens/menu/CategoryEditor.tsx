@@ -61,24 +61,15 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   );
   const removal = box.refusing(`Suppression de la catégorie ${category.name} refusée`);
   const save = (live: Live) =>
-    actions.send(
-      live,
-      categoryUpdateBody(form),
-      async (body) => {
-        await updateCategory(category.id, body);
-        if (live()) props.onEdit(false);
-      },
-      "Catégorie mise à jour.",
-    );
+    actions.send(live, categoryUpdateBody(form), (body) => updateCategory(category.id, body), {
+      success: "Catégorie mise à jour.",
+      onShown: () => props.onEdit(false),
+    });
   const remove = (live: Live) =>
-    actions.run(
-      live,
-      async () => {
-        await deleteCategory(category.id);
-        if (live()) props.onEdit(false);
-      },
-      "Catégorie supprimée.",
-    );
+    actions.run(live, () => deleteCategory(category.id), {
+      success: "Catégorie supprimée.",
+      onShown: () => props.onEdit(false),
+    });
 
   if (!props.editing) {
     return (
@@ -146,16 +137,13 @@ export function CategoryEditor() {
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(
-      live,
-      categoryCreateBody(sent),
-      async (body) => {
-        await createCategory(body);
-        // What was typed since the press stays.
+    return actions.send(live, categoryCreateBody(sent), createCategory, {
+      success: "Catégorie créée.",
+      // What was typed since the press stays.
+      onShown: () => {
         if (typed.current === sent) setForm(emptyCategoryForm());
       },
-      "Catégorie créée.",
-    );
+    });
   };
 
   return (

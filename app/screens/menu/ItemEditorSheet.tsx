@@ -99,23 +99,17 @@ export function ItemEditorSheet(props: {
           upsert: (id, overrideBody) => upsertStoreMenuOverride(id, item.id, overrideBody),
           remove: (id) => deleteStoreMenuOverride(id, item.id),
         });
-        if (live()) onClose();
       },
-      "Article mis à jour.",
-      `Article « ${item.name} » mis à jour.`,
+      { success: "Article mis à jour.", late: `Article « ${item.name} » mis à jour.`, onShown: onClose },
     );
   };
 
   const remove = (live: Live) =>
-    actions.run(
-      live,
-      async () => {
-        await deleteItem(item.id);
-        if (live()) onClose();
-      },
-      "Article supprimé.",
-      `Article « ${item.name} » supprimé.`,
-    );
+    actions.run(live, () => deleteItem(item.id), {
+      success: "Article supprimé.",
+      late: `Article « ${item.name} » supprimé.`,
+      onShown: onClose,
+    });
 
   return (
     <MenuSheet title={form.name.trim() ? form.name : "Article"} onClose={onClose} testID="item-sheet">

@@ -76,7 +76,7 @@ function OptionRow(props: {
       actions.run(
         switched.bind(),
         () => updateModifierOption(group.id, option.id, { availableForDelivery: next }),
-        next ? "Marqué livrable." : "Marqué non livrable.",
+        { success: next ? "Marqué livrable." : "Marqué non livrable." },
       ),
     switched,
     { failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)) },
@@ -105,7 +105,9 @@ function OptionRow(props: {
           kind="danger"
           on={row}
           action={(live) =>
-            actions.run(live, () => deleteModifierOption(group.id, option.id), "Option supprimée.")
+            actions.run(live, () => deleteModifierOption(group.id, option.id), {
+              success: "Option supprimée.",
+            })
           }
         />
       </View>
@@ -126,17 +128,13 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
   // The adder is shown for one group at a time: closed, its answer closes nothing opened since.
   const adder = useBinding(group.id, `Ajout de l'option ${form.name.trim()} à ${group.name} refusé`);
   const add = (live: Live) =>
-    actions.send(
-      live,
-      optionBody(form),
-      async (body) => {
-        await addModifierOption(group.id, body);
-        if (!live()) return;
+    actions.send(live, optionBody(form), (body) => addModifierOption(group.id, body), {
+      success: "Option ajoutée.",
+      onShown: () => {
         setForm(emptyOptionForm());
         onClose();
       },
-      "Option ajoutée.",
-    );
+    });
   return (
     <View style={[menuStyles.card, { backgroundColor: colors.palette.gray50 }]}>
       <MenuField
@@ -188,24 +186,15 @@ function GroupCard(props: {
   const box = useBinding(props.editing ? openings : null, `Enregistrement du groupe ${group.name} refusé`);
   const removal = box.refusing(`Suppression du groupe ${group.name} refusée`);
   const save = (live: Live) =>
-    actions.send(
-      live,
-      groupBody(form),
-      async (body) => {
-        await updateModifierGroup(group.id, body);
-        if (live()) props.onEdit(false);
-      },
-      "Groupe mis à jour.",
-    );
+    actions.send(live, groupBody(form), (body) => updateModifierGroup(group.id, body), {
+      success: "Groupe mis à jour.",
+      onShown: () => props.onEdit(false),
+    });
   const remove = (live: Live) =>
-    actions.run(
-      live,
-      async () => {
-        await deleteModifierGroup(group.id);
-        if (live()) props.onEdit(false);
-      },
-      "Groupe supprimé.",
-    );
+    actions.run(live, () => deleteModifierGroup(group.id), {
+      success: "Groupe supprimé.",
+      onShown: () => props.onEdit(false),
+    });
 
   return (
     <View style={menuStyles.card} testID={`group-card-${group.name}`}>
@@ -286,16 +275,13 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const creation = useBinding("new-group", `Création du groupe ${form.name.trim()} refusée`);
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(
-      live,
-      groupBody(sent),
-      async (body) => {
-        await createModifierGroup(body);
-        // What was typed since the press stays.
+    return actions.send(live, groupBody(sent), createModifierGroup, {
+      success: "Groupe créé.",
+      // What was typed since the press stays.
+      onShown: () => {
         if (typed.current === sent) setForm(emptyGroupForm());
       },
-      "Groupe créé.",
-    );
+    });
   };
 
   return (

@@ -8,15 +8,24 @@ import { brandName } from "@/utils/brand";
 
 export const FAILED = "Opération échouée";
 
+/** What follows a write that succeeded. */
+export interface MenuOutcome {
+  /** The alert while the write's box or sheet is still the one on screen. */
+  success: string;
+  /** The alert once it has gone, naming what was written; none when absent. */
+  late?: string;
+  /** What the write does to its own box or sheet (close it, empty it), while it is still on screen. */
+  onShown?: () => void;
+}
+
 /**
  * The writes of the menu editor, run by an `ActionButton` bound to their box or sheet. A write that
- * fails throws, and its button tells it (naming the write once its box has gone). After a write the
- * shared data is reloaded; its success text shows while its box is still the one on screen, and the
- * `late` text (naming what was written) once it has gone.
+ * fails throws, and its button tells it (naming the write once its box has gone). After a write,
+ * `onShown` runs while its box is still shown, the shared data is reloaded and the outcome is told.
  */
 export interface MenuActions {
-  run: (live: Live, operation: () => Promise<unknown>, success: string, late?: string) => Promise<void>;
-  /** The same without an alert. */
+  run: (live: Live, operation: () => Promise<unknown>, outcome: MenuOutcome) => Promise<void>;
+  /** The write and the reload, without an alert. */
   quiet: (operation: () => Promise<unknown>) => Promise<void>;
   /** Shows a refusal of typed text (nothing was sent). */
   refuse: (message: string) => void;
@@ -25,7 +34,7 @@ export interface MenuActions {
     live: Live,
     built: Built<T>,
     write: (body: T) => Promise<unknown>,
-    success: string,
+    outcome: MenuOutcome,
   ) => Promise<void>;
 }
 
@@ -46,19 +55,23 @@ export function useMenuActions(): MenuActions {
     [refreshPrivateData],
   );
   const run = useCallback(
-    async (live: Live, operation: () => Promise<unknown>, success: string, late?: string) => {
-      await quiet(operation);
-      if (live()) Alert.alert(brandName(), success);
-      else if (late) Alert.alert(brandName(), late);
+    async (live: Live, operation: () => Promise<unknown>, outcome: MenuOutcome) => {
+      await operation();
+      // Whether the box is still shown is read once, before `onShown` closes it.
+      const shown = live();
+      if (shown) outcome.onShown?.();
+      await refreshPrivateData();
+      if (shown) Alert.alert(brandName(), outcome.success);
+      else if (outcome.late) Alert.alert(brandName(), outcome.late);
     },
-    [quiet],
+    [refreshPrivateData],
   );
   const refuse = useCallback((message: string) => Alert.alert(brandName(), message), []);
   const send = useCallback(
-    async <T>(live: Live, built: Built<T>, write: (body: T) => Promise<unknown>, success: string) => {
+    async <T>(live: Live, built: Built<T>, write: (body: T) => Promise<unknown>, outcome: MenuOutcome) => {
       const body = bodyOrRefuse(built, refuse);
       if (!body) return;
-      await run(live, () => write(body), success);
+      await run(live, () => write(body), outcome);
     },
     [refuse, run],
   );

@@ -285,6 +285,21 @@ describe("menu editor", () => {
     expect(getCurrent()).toBeNull();
   });
 
+  it.each(
+    BOXES.map((box, i) => ({
+      ...box,
+      success: ["Groupe mis à jour.", "Option ajoutée.", "Catégorie mise à jour."][i],
+    })),
+  )("an answer of $name while it is shown closes it and says so", async (box) => {
+    show();
+    const answer = holdNext(box.method);
+    const first = box.open(false);
+    fireEvent.click(within(first).getByTestId(box.save));
+    await answer(ok({}));
+    await waitFor(() => expect(getCurrent()?.message).toBe(box.success));
+    expect(within(first).queryByTestId(box.field)).toBeNull();
+  });
+
   it("a group save refused after its editing was closed is told, naming the group", async () => {
     show();
     const answer = holdNext("patch");
