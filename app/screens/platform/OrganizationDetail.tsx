@@ -1,6 +1,7 @@
 /** One organisation as the platform operator changes it: information, branding, features, admins, status. */
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
+import { Pressable, ScrollView, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/api";
 import {
@@ -50,6 +51,8 @@ export function OrganizationDetail({
   const [domain, setDomain] = useState("");
   const [branding, setBranding] = useState<Branding | null>(null);
   const [loading, setLoading] = useState(true);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [adding, setAdding] = useState(false);
   const [resetting, setResetting] = useState<OrganizationAdmin | null>(null);
   const mounted = useRef(true);
@@ -69,13 +72,19 @@ export function OrganizationDetail({
 
   useEffect(() => {
     let live = true;
+    void attempt;
+    setLoading(true);
+    setLoadError(null);
     getOrganization(id)
       .then(
         (o) => {
           if (live && mounted.current) apply(o);
         },
         (thrown) => {
-          if (live && mounted.current) Alert.alert("Erreur", errorText(thrown, "Organisation introuvable"));
+          if (!live || !mounted.current) return;
+          const text = errorText(thrown, "Organisation introuvable");
+          setLoadError(text);
+          Alert.alert("Erreur", text);
         },
       )
       .finally(() => {
@@ -84,7 +93,7 @@ export function OrganizationDetail({
     return () => {
       live = false;
     };
-  }, [id, apply]);
+  }, [id, apply, attempt]);
 
   const detail = useBinding(id, `Modification de ${org?.name ?? "l'organisation"} refusée`);
   const save = useAction(
@@ -118,8 +127,13 @@ export function OrganizationDetail({
         <TopBar>
           <BarLink label="‹ Retour" onPress={onBack} />
         </TopBar>
-        <View style={{ flex: 1, alignItems: "center", justifyContent: "center" }}>
-          {loading ? <ActivityIndicator color={palette.primary} size="large" /> : null}
+        <View style={{ flex: 1, alignItems: "center", justifyContent: "center", padding: 16 }}>
+          <ListState
+            load={{ error: loadError, loading, reload: () => setAttempt((n) => n + 1) }}
+            empty
+            spinnerColor={palette.primary}
+            testID="org-detail"
+          />
         </View>
       </View>
     );
