@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 
 function deferred<T>() {
@@ -356,5 +356,19 @@ describe("useAction", () => {
         useAction(async () => 1, useBinding("screen", null));
       });
     });
+  });
+});
+
+describe("useShowing", () => {
+  it("gives each showing of a box its own value, and none while it is hidden", () => {
+    const { result, rerender } = renderHook(({ shown }) => useShowing(shown), {
+      initialProps: { shown: true },
+    });
+    const seen = [result.current];
+    for (const shown of [true, false, true, true]) {
+      rerender({ shown });
+      seen.push(result.current);
+    }
+    expect(seen).toEqual([1, 1, null, 2, 2]);
   });
 });
