@@ -1,5 +1,5 @@
 export { type ActionOptions, type ActionState, lateRefusalText, useAction } from "./useAction";
-export { type Binding, type Live, useBinding, useShowing } from "./useBinding";
+export { type Binding, type Live, type Opened, useBinding, useOpened, useShowing } from "./useBinding";
 export { type LoadOptions, type LoadState, useLoad } from "./useLoad";
 export { useShiftLetGo } from "./useShiftLetGo";
 export { useStoreHasTables } from "./useStoreHasTables";

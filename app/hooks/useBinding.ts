@@ -1,4 +1,4 @@
-import { useEffect, useRef } from "react";
+import { useCallback, useLayoutEffect, useRef, useState } from "react";
 
 /** Tells whether what an action was started for is still on screen. */
 export type Live = () => boolean;
@@ -59,7 +59,9 @@ export function useBinding(target: unknown, refusal: string | null): Binding {
     state.current.target = target;
     state.current.epoch++;
   }
-  useEffect(() => {
+  // Gone as the screen drops it: a layout effect's cleanup runs in the same commit, where a passive
+  // one may wait, and an answer landing in between would still find its sheet "shown".
+  useLayoutEffect(() => {
     const current = state.current;
     current.mounted = true;
     return () => {
@@ -81,4 +83,26 @@ export function useShowing(shown: boolean): number | null {
   if (shown && !state.current.shown) state.current.count++;
   state.current.shown = shown;
   return shown ? state.current.count : null;
+}
+
+export interface Opened<T> {
+  /** What the box shows (a draft, an editor's fields), null while it is closed. */
+  value: T | null;
+  /** Changes what is shown (typing) within the same opening. */
+  setValue: (next: T | null | ((previous: T | null) => T | null)) => void;
+  /** Opens the box on `next` (or closes it with null): a new opening, even over an open one. */
+  open: (next: T | null) => void;
+  /** The target of the opening shown, for `useBinding`; null while closed. */
+  target: number | null;
+}
+
+/** A box opened in place on a value, where each opening is its own target. */
+export function useOpened<T>(initial: T | null = null): Opened<T> {
+  const [value, setValue] = useState<T | null>(initial);
+  const [openings, setOpenings] = useState(0);
+  const open = useCallback((next: T | null) => {
+    setValue(next);
+    setOpenings((n) => n + 1);
+  }, []);
+  return { value, setValue, open, target: value === null ? null : openings };
 }

@@ -5,7 +5,7 @@ import { ColumnPage } from "@/components/ColumnPage";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
-import { useBinding } from "@/hooks/useBinding";
+import { useBinding, useOpened } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { errorText } from "@/services/api/api";
 import {
@@ -45,15 +45,11 @@ export function NotificationScreen() {
   const types = templates.data;
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [message, setMessage] = useState("");
-  const [editor, setEditor] = useState<EditorState | null>(null);
   // Each editor opened is its own: a save's answer closes the editor only while it is the one shown.
-  const [openings, setOpenings] = useState(0);
-  const openEditor = (state: EditorState | null) => {
-    setEditor(state);
-    setOpenings((n) => n + 1);
-  };
+  const opened = useOpened<EditorState>();
+  const { value: editor, setValue: setEditor, open: openEditor } = opened;
   const editorBinding = useBinding(
-    editor ? openings : null,
+    opened.target,
     editor ? `Enregistrement du type ${editor.name.trim()} refusé` : null,
   );
   const page = useBinding("notifications", "Envoi de la notification refusé");

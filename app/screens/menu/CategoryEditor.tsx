@@ -2,7 +2,7 @@
 import { useRef, useState } from "react";
 import { Image, StyleSheet, Text, View } from "react-native";
 import { usePym } from "@/context/PymContext";
-import { type Live, useBinding } from "@/hooks";
+import { type Live, useBinding, useShowing } from "@/hooks";
 import type { Category } from "@/models/catalogue";
 import {
   type CategoryForm,
@@ -54,11 +54,8 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   const [form, setForm] = useState<CategoryForm>(() => categoryFormOf(category));
   const count = (category.items ?? []).length;
   // Each opening of the editing is its own: a late answer never closes the editing opened since.
-  const [openings, setOpenings] = useState(0);
-  const box = useBinding(
-    props.editing ? openings : null,
-    `Enregistrement de la catégorie ${category.name} refusé`,
-  );
+  const editingNow = useShowing(props.editing);
+  const box = useBinding(editingNow, `Enregistrement de la catégorie ${category.name} refusé`);
   const removal = box.refusing(`Suppression de la catégorie ${category.name} refusée`);
   const save = (live: Live) =>
     actions.send(live, categoryUpdateBody(form), (body) => updateCategory(category.id, body), {
@@ -86,7 +83,6 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
           small
           onPress={() => {
             setForm(categoryFormOf(category));
-            setOpenings((n) => n + 1);
             props.onEdit(true);
           }}
         />

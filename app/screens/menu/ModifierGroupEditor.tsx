@@ -3,7 +3,7 @@ import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
-import { type Live, useAction, useBinding } from "@/hooks";
+import { type Live, useAction, useBinding, useShowing } from "@/hooks";
 import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
 import {
   emptyGroupForm,
@@ -182,8 +182,8 @@ function GroupCard(props: {
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(() => groupFormOf(group));
   // Each opening of the editing is its own: a late answer never closes the editing opened since.
-  const [openings, setOpenings] = useState(0);
-  const box = useBinding(props.editing ? openings : null, `Enregistrement du groupe ${group.name} refusé`);
+  const editingNow = useShowing(props.editing);
+  const box = useBinding(editingNow, `Enregistrement du groupe ${group.name} refusé`);
   const removal = box.refusing(`Suppression du groupe ${group.name} refusée`);
   const save = (live: Live) =>
     actions.send(live, groupBody(form), (body) => updateModifierGroup(group.id, body), {
@@ -229,7 +229,6 @@ function GroupCard(props: {
               small
               onPress={() => {
                 setForm(groupFormOf(group));
-                setOpenings((n) => n + 1);
                 props.onEdit(true);
               }}
             />

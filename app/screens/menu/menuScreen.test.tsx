@@ -224,48 +224,45 @@ describe("menu editor", () => {
   });
 
   const card = (id: string) => screen.getByTestId(id);
-  const GROUP_CARDS = ["group-card-Suppléments", "group-card-Sauces"];
+  /** Opens, on its tab, the box of the first or the second card, and gives that card. */
+  const opener = (tab: string, cards: [string, string], button: string) => (second: boolean) => {
+    fireEvent.click(screen.getByTestId(tab));
+    const id = cards[Number(second)];
+    fireEvent.click(within(card(id)).getByText(button));
+    return card(id);
+  };
+  const GROUPS_SHOWN: [string, string] = ["group-card-Suppléments", "group-card-Sauces"];
   const BOXES: {
     name: string;
-    /** Opens the box of the first or the second target, and gives the card it is in. */
     open: (second: boolean) => HTMLElement;
     field: string;
     save: string;
     method: "post" | "patch";
+    success: string;
   }[] = [
     {
       name: "a group's editing",
-      open: (second) => {
-        fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
-        fireEvent.click(within(card(GROUP_CARDS[Number(second)])).getByText("Modifier"));
-        return card(GROUP_CARDS[Number(second)]);
-      },
+      open: opener("menu-tab-modifiers", GROUPS_SHOWN, "Modifier"),
       field: "group-name",
       save: "group-save",
       method: "patch",
+      success: "Groupe mis à jour.",
     },
     {
       name: "a group's option adder",
-      open: (second) => {
-        fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
-        fireEvent.click(within(card(GROUP_CARDS[Number(second)])).getByText("+ Ajouter une option"));
-        return card(GROUP_CARDS[Number(second)]);
-      },
+      open: opener("menu-tab-modifiers", GROUPS_SHOWN, "+ Ajouter une option"),
       field: "option-name",
       save: "option-add",
       method: "post",
+      success: "Option ajoutée.",
     },
     {
       name: "a category's editing",
-      open: (second) => {
-        fireEvent.click(screen.getByTestId("menu-tab-categories"));
-        const id = second ? "category-card-Boissons" : "category-card-Crêpes";
-        fireEvent.click(within(card(id)).getByText("Modifier"));
-        return card(id);
-      },
+      open: opener("menu-tab-categories", ["category-card-Crêpes", "category-card-Boissons"], "Modifier"),
       field: "category-name",
       save: "category-save",
       method: "patch",
+      success: "Catégorie mise à jour.",
     },
   ];
 

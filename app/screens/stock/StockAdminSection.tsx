@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad, useOpened } from "@/hooks";
 import {
   draftFromIngredient,
   type Ingredient,
@@ -77,18 +77,14 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
   const suppliers = lists.data?.suppliers ?? [];
   const units = lists.data?.units ?? null;
   const search = useSearchPaginate(ingredients, (i) => i.name);
-  const [draft, setDraft] = useState<IngredientDraft | null>(null);
-  // Each draft opened or closed is a new one: a save of an earlier draft fills, closes or alerts nothing.
-  const [draftSerial, setDraftSerial] = useState(0);
+  // Each draft opened is its own: a save of an earlier draft fills or closes nothing of it.
+  const drafted = useOpened<IngredientDraft>();
+  const { value: draft, setValue: setDraft, open: showDraft } = drafted;
   const draftBinding = useBinding(
-    draftSerial,
+    drafted.target,
     draft ? `Enregistrement de ${draft.name.trim()} refusé` : null,
   );
   const section = useBinding("ingredients", null);
-  const showDraft = (next: IngredientDraft | null) => {
-    setDraft(next);
-    setDraftSerial((n) => n + 1);
-  };
   const [composing, setComposing] = useState<string | null>(null);
   const reload = () => setTick((n) => n + 1);
   const changed = () => {
@@ -323,15 +319,11 @@ function IngredientEditor({
 }
 
 function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onChanged: () => void }) {
-  const [draft, setDraftState] = useState<SupplierDraft | null>(null);
-  // Each draft opened or closed is a new one: the save of an earlier one closes nothing of it.
-  const [draftSerial, setDraftSerial] = useState(0);
-  const openDraft = (next: SupplierDraft | null) => {
-    setDraftState(next);
-    setDraftSerial((n) => n + 1);
-  };
+  // Each draft opened is its own: the save of an earlier one closes nothing of it.
+  const drafted = useOpened<SupplierDraft>();
+  const { value: draft, setValue: setDraftState, open: openDraft } = drafted;
   const draftBinding = useBinding(
-    draftSerial,
+    drafted.target,
     draft ? `Enregistrement du fournisseur ${draft.name.trim()} refusé` : null,
   );
   const section = useBinding("suppliers", null);
