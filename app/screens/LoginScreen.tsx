@@ -10,6 +10,7 @@ import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
@@ -36,6 +37,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   );
 
   // The sign-in request; the checks below run first, so a refused press never shows busy.
+  const signInScreen = useBinding("sign-in", null);
   const signIn = useAction(async (code: string | undefined) => {
     try {
       const result =
@@ -48,7 +50,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
     } catch (error) {
       authAlert(authErrorMessage(error));
     }
-  });
+  }, signInScreen);
 
   function openSession() {
     if (mode === "email") {

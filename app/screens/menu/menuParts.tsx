@@ -15,9 +15,12 @@ import {
 } from "react-native";
 import { Dialog } from "@/components/Dialog";
 import { useChoiceProps } from "@/components/RadioGroup";
-import { useAction } from "@/hooks";
+import { type Binding, type Live, useAction } from "@/hooks";
+import { errorText } from "@/services/api/api";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import { FAILED } from "./menuActions";
 
 export const MENU_RED = colors.palette.primary500;
 
@@ -59,19 +62,24 @@ export interface Confirmation {
 }
 
 /**
- * A button that runs one request: presses while it runs are ignored and it shows a spinner. With a
- * confirmation, the press asks first and the request runs only on "Supprimer".
+ * A button that runs one request for what `on` binds it to (a box, a sheet, a row): presses while it
+ * runs are ignored and it shows a spinner. The action is given whether its box is still the one on
+ * screen; a failure while it is shows the brand's alert, and once it has gone the binding's refusal.
+ * With a confirmation, the press asks first and the request runs only on "Supprimer".
  */
 export function ActionButton(props: {
   label: string;
-  action: () => Promise<unknown>;
+  action: (live: Live) => Promise<unknown>;
+  on: Binding;
   kind?: ButtonKind;
   confirm?: Confirmation;
   disabled?: boolean;
   small?: boolean;
   testID?: string;
 }) {
-  const { run, busy } = useAction(props.action);
+  const { run, busy } = useAction(() => props.action(props.on.bind()), props.on, {
+    failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)),
+  });
   const off = busy || !!props.disabled;
   const onPress = () => {
     if (off) return;

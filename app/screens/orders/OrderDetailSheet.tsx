@@ -60,7 +60,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
 
   // Every action belongs to the order it was sent for and to this sheet: its answer still refreshes
   // the order's row, but closes, alerts or opens nothing once the sheet is closed or shows another order.
-  const sheet = useBinding(order.id);
+  const sheet = useBinding(order.id, null);
 
   const { change, pay, moveTo } = useOrderChange(order, sheet, onUpdated, onClose);
 
@@ -460,7 +460,8 @@ function TickRow({
   disabled: boolean;
   onTick: (ready: boolean) => Promise<void>;
 }) {
-  const tick = useAction((ready: boolean) => onTick(ready));
+  const row = useBinding(item.id, null);
+  const tick = useAction((ready: boolean) => onTick(ready), row);
   const ready = item.isReady === true;
   const off = disabled || tick.busy || !item.id;
   return (

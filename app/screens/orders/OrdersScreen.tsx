@@ -1,6 +1,7 @@
 import { useNavigation } from "@react-navigation/native";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
@@ -90,7 +91,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   pendingRef.current = onPendingCountChange;
   const filterKey = `${storeId ?? ""}|${deviceId ?? ""}`;
   // The loaded list belongs to its filters and to its first load: "↻" starts a new list.
-  const listBinding = useBinding(filterKey);
+  const listBinding = useBinding(filterKey, null);
+  // An order asked for by id opens only while the sheet shows what it showed when it was asked.
+  const sheetBinding = useBinding(selected?.id ?? null, null);
 
   const first = useLoad<PageAnswer | null>(
     () =>
@@ -102,6 +105,16 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     [storeId, deviceId],
     { initial: null, fallbackError: "Erreur inconnue", reloadKey: refreshTick },
   );
+  // Another store or till: nothing of the list left behind is shown or counted, even when its first
+  // load fails.
+  const shownKey = useRef(filterKey);
+  useEffect(() => {
+    if (shownKey.current === filterKey) return;
+    shownKey.current = filterKey;
+    setList([]);
+    setLoadedCount(0);
+    setHasMore(false);
+  }, [filterKey]);
   useEffect(() => {
     if (!first.data) return;
     setList(first.data.page);
@@ -186,14 +199,17 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     }
     if (routedId === lastRouted.current) return;
     lastRouted.current = routedId;
+    // A newer request, or an order opened or closed meanwhile, takes the sheet from this one.
+    sheetBinding.renew();
+    const live = sheetBinding.bind();
     getOrder(routedId).then(
       (order) => {
-        setSelected(order);
         setList((loaded) => replaceOrder(loaded, order));
+        if (live()) setSelected(order);
       },
       () => {
         const held = listRef.current.find((o) => o.id === routedId);
-        if (held) setSelected(held);
+        if (held && live()) setSelected(held);
       },
     );
     const nav = navigation as unknown as {
@@ -202,7 +218,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     };
     nav.navigate?.("OrdersTab");
     nav.setParams?.({ orderId: undefined });
-  }, [routedId, navigation]);
+  }, [routedId, navigation, sheetBinding]);
 
   const now = new Date();
   const visible = useMemo(() => visibleOrders(list, filters, new Date()), [list, filters]);
@@ -375,32 +391,35 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
       <View style={styles.body}>
         {loading ? (
           <ActivityIndicator color={BRAND} style={styles.centre} testID="orders-spinner" />
-        ) : first.error ? (
-          <Text style={styles.error}>{`⚠️ ${first.error}`}</Text>
         ) : (
-          <FlatList
-            data={visible}
-            keyExtractor={(order) => order.id}
-            renderItem={({ item }) => <OrderCard order={item} now={now} onPress={() => setSelected(item)} />}
-            onEndReached={loadMore}
-            onEndReachedThreshold={0.3}
-            contentContainerStyle={styles.listContent}
-            ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
-            ListFooterComponent={
-              more.busy ? (
-                <ActivityIndicator color={BRAND} />
-              ) : hasMore ? (
-                <Pressable
-                  accessibilityRole="button"
-                  onPress={loadMore}
-                  style={styles.more}
-                  testID="orders-more"
-                >
-                  <Text style={styles.moreText}>Voir plus</Text>
-                </Pressable>
-              ) : null
-            }
-          />
+          // A failed first load shows in place of the list until the next one ("↻" or "Réessayer").
+          <ListState load={{ ...first, reload: refresh }} empty={false} testID="orders-list">
+            <FlatList
+              data={visible}
+              keyExtractor={(order) => order.id}
+              renderItem={({ item }) => (
+                <OrderCard order={item} now={now} onPress={() => setSelected(item)} />
+              )}
+              onEndReached={loadMore}
+              onEndReachedThreshold={0.3}
+              contentContainerStyle={styles.listContent}
+              ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
+              ListFooterComponent={
+                more.busy ? (
+                  <ActivityIndicator color={BRAND} />
+                ) : hasMore ? (
+                  <Pressable
+                    accessibilityRole="button"
+                    onPress={loadMore}
+                    style={styles.more}
+                    testID="orders-more"
+                  >
+                    <Text style={styles.moreText}>Voir plus</Text>
+                  </Pressable>
+                ) : null
+              }
+            />
+          </ListState>
         )}
       </View>
 
@@ -503,7 +522,6 @@ const styles = StyleSheet.create({
   panelRow: { marginTop: 8 },
   body: { flex: 1 },
   centre: { marginTop: 40 },
-  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40 },
   empty: { color: colors.palette.gray500, textAlign: "center", marginTop: 40 },
   listContent: { padding: 16, paddingBottom: 32 },
   card: {

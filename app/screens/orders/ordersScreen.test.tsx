@@ -255,6 +255,38 @@ describe("the order list", () => {
   });
 });
 
+describe("an answer held back in the order list", () => {
+  it("under a new store whose first load fails, nothing of the store left behind is counted", async () => {
+    pollOnFakeTime();
+    render(<OrdersScreen onPendingCountChange={() => {}} />);
+    await act(async () => lastOrders().resolve([order("a"), order("b")]));
+    expect((await screen.findByTestId("orders-title-badge")).textContent).toBe("2");
+    expect(screen.getByText("Attente (2)")).toBeTruthy();
+
+    fireEvent.click(screen.getByText("Gare"));
+    await act(async () => lastOrders().fail("Magasin introuvable", 404));
+    expect(await screen.findByText("⚠️ Magasin introuvable")).toBeTruthy();
+    expect(screen.queryByTestId("orders-title-badge")).toBeNull();
+    expect(screen.getByText("Attente")).toBeTruthy();
+    expect(screen.queryByText("CMD-a")).toBeNull();
+    answerDevices();
+  });
+
+  it("an order asked for by id whose answer comes late never replaces the order opened since", async () => {
+    pollOnFakeTime();
+    render(<OrdersScreen onPendingCountChange={() => {}} route={{ params: { orderId: "x" } }} />);
+    const asked = requests.find((r) => r.path === "/orders/x");
+    await act(async () => lastOrders().resolve([order("a")]));
+    fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
+    await act(async () => asked?.resolve(order("x")));
+    expect(within(screen.getByTestId("order-detail")).getByText("CMD-a")).toBeTruthy();
+    // The order asked for still reaches the list.
+    fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
+    expect(screen.getByTestId("order-card-CMD-x")).toBeTruthy();
+    answerDevices();
+  });
+});
+
 describe("the order detail opened from the list", () => {
   it("lets a late answer of a closed sheet refresh its row, never reopen it nor replace the order opened since", async () => {
     pollOnFakeTime();

@@ -27,7 +27,7 @@ export function CashMovementModal(props: {
   // One movement sheet is one intent: its key is kept across the retries of its movement.
   const movement = useIntent("cash", props.shiftId);
   const letShiftGo = useShiftLetGo();
-  const sheet = useBinding(props.shiftId);
+  const sheet = useBinding(props.shiftId, "Mouvement de caisse refusé");
   const save = useAction(async () => {
     const checked = validateCashMovement(type, amount, reason);
     if (!checked.ok) {

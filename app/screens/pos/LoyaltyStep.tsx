@@ -58,7 +58,7 @@ export function LoyaltyStep(props: {
   const markDone = () => saveString(loyaltyDoneKey(order.id), "done");
 
   // The gift and the points of this sale each keep their key across their retries.
-  const step = useBinding(order.id);
+  const step = useBinding(order.id, null);
   const giftIntent = useIntent("gift", order.id);
   const pointsIntent = useIntent("purchase", order.id);
   const gift = useAction(async () => {
@@ -158,7 +158,7 @@ export function LoyaltyCardField(props: {
 }) {
   const { card, generation } = props;
   const codeInput = useFormattedInput(UPPER_CASE, props.code, props.onCode);
-  const field = useBinding(props.code);
+  const field = useBinding("card-field", null);
   const search = useAction(async () => {
     const code = lookupCode(props.code);
     if (!code) return;

@@ -69,7 +69,7 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
   const sale = useIntent("sale");
   const giftIntent = useIntent("gift");
   const purchaseIntent = useIntent("purchase");
-  const sheet = useBinding("checkout");
+  const sheet = useBinding("checkout", "Vente refusée");
   const sentSale = useRef<SentSale | null>(null);
   const [unanswered, setUnanswered] = useState(false);
   const [giftValidated, setGiftValidated] = useState(false);

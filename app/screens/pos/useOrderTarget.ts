@@ -31,7 +31,7 @@ export function useOrderTarget(
   // sent before it leaves the target alone.
   const targetEpoch = useRef(0);
   const intent = useIntent("append", target?.id ?? null);
-  const binding = useBinding(target?.id ?? null);
+  const binding = useBinding(target?.id ?? null, null);
 
   const dropTarget = () => {
     targetEpoch.current++;

@@ -107,33 +107,36 @@ export function QueueFormSheet(props: {
   onClose: () => void;
 }) {
   const { ctx, form, setForm, onClose } = props;
-  const add = useAction(async () => {
-    if (form.name.trim() === "") {
-      Alert.alert("Nom requis", "Indiquez au moins un nom.");
-      return;
-    }
-    const party = readPartySize(form.partySize);
-    if (!party.ok) {
-      Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
-      return;
-    }
-    const done = await attempt(
-      () =>
-        addToQueue({
-          storeId: ctx.storeId,
-          name: form.name.trim(),
-          phone: form.phone.trim(),
-          partySize: party.value,
-          note: form.note.trim(),
-          expectedDurationMinutes: form.minutes,
-        }),
-      "Impossible d'ajouter à la file d'attente",
-    );
-    if (!done) return;
-    setForm(() => EMPTY_QUEUE_FORM);
-    onClose();
-    ctx.reload();
-  }, useBinding(ctx.storeId));
+  const add = useAction(
+    async () => {
+      if (form.name.trim() === "") {
+        Alert.alert("Nom requis", "Indiquez au moins un nom.");
+        return;
+      }
+      const party = readPartySize(form.partySize);
+      if (!party.ok) {
+        Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
+        return;
+      }
+      const done = await attempt(
+        () =>
+          addToQueue({
+            storeId: ctx.storeId,
+            name: form.name.trim(),
+            phone: form.phone.trim(),
+            partySize: party.value,
+            note: form.note.trim(),
+            expectedDurationMinutes: form.minutes,
+          }),
+        "Impossible d'ajouter à la file d'attente",
+      );
+      if (!done) return;
+      setForm(() => EMPTY_QUEUE_FORM);
+      onClose();
+      ctx.reload();
+    },
+    useBinding(ctx.storeId, "Ajout à la file d'attente refusé"),
+  );
 
   return (
     <CenteredSheet
@@ -187,58 +190,61 @@ export function ReservationFormSheet(props: {
     ctx.reload();
   };
 
-  const submit = useAction(async (proposedIso?: string) => {
-    const party = readPartySize(form.partySize);
-    if (proposedIso) {
-      await book(proposedIso, party.ok ? party.value : undefined);
-      return;
-    }
-    const nowMs = getSyncedNow();
-    const date = typedDateToIso(form.date);
-    const checked = checkReservationForm({ ...form, date }, nowMs);
-    if (!checked.ok) {
-      Alert.alert(checked.title, checked.message);
-      return;
-    }
-    if (!party.ok) {
-      Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
-      return;
-    }
-    if (date === today) {
-      // Today's pending bookings, whatever day the column shows.
-      let pending: Reservation[];
-      try {
-        const todays = props.todaysReservations ?? (await listReservations(ctx.storeId, today));
-        pending = todays.filter((r) => r.status === "PENDING");
-      } catch (error) {
-        Alert.alert("Erreur", errorText(error, "Impossible de vérifier les réservations du jour"));
+  const submit = useAction(
+    async (proposedIso?: string) => {
+      const party = readPartySize(form.partySize);
+      if (proposedIso) {
+        await book(proposedIso, party.ok ? party.value : undefined);
         return;
       }
-      const trial = checkDraftReservation(
-        checked.reservedFor,
-        form.minutes,
-        props.tables,
-        props.queue,
-        pending,
-        nowMs,
-      );
-      if (trial && !trial.fits) {
-        const slot = formatTimeOfDay(trial.availableAtMs);
-        const proposed = new Date(trial.availableAtMs).toISOString();
-        Alert.alert(
-          "Créneau non disponible",
-          `Aucune table ne sera libre à ${form.time} vu la file d'attente / les réservations déjà prévues. ` +
-            `Prochain créneau réaliste : ~${slot} (${trial.tableName}).`,
-          [
-            { text: "Annuler", style: "cancel" },
-            { text: `Utiliser ${slot}`, onPress: () => void submit.run(proposed) },
-          ],
+      const nowMs = getSyncedNow();
+      const date = typedDateToIso(form.date);
+      const checked = checkReservationForm({ ...form, date }, nowMs);
+      if (!checked.ok) {
+        Alert.alert(checked.title, checked.message);
+        return;
+      }
+      if (!party.ok) {
+        Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
+        return;
+      }
+      if (date === today) {
+        // Today's pending bookings, whatever day the column shows.
+        let pending: Reservation[];
+        try {
+          const todays = props.todaysReservations ?? (await listReservations(ctx.storeId, today));
+          pending = todays.filter((r) => r.status === "PENDING");
+        } catch (error) {
+          Alert.alert("Erreur", errorText(error, "Impossible de vérifier les réservations du jour"));
+          return;
+        }
+        const trial = checkDraftReservation(
+          checked.reservedFor,
+          form.minutes,
+          props.tables,
+          props.queue,
+          pending,
+          nowMs,
         );
-        return;
+        if (trial && !trial.fits) {
+          const slot = formatTimeOfDay(trial.availableAtMs);
+          const proposed = new Date(trial.availableAtMs).toISOString();
+          Alert.alert(
+            "Créneau non disponible",
+            `Aucune table ne sera libre à ${form.time} vu la file d'attente / les réservations déjà prévues. ` +
+              `Prochain créneau réaliste : ~${slot} (${trial.tableName}).`,
+            [
+              { text: "Annuler", style: "cancel" },
+              { text: `Utiliser ${slot}`, onPress: () => void submit.run(proposed) },
+            ],
+          );
+          return;
+        }
       }
-    }
-    await book(checked.reservedFor, party.value);
-  }, useBinding(ctx.storeId));
+      await book(checked.reservedFor, party.value);
+    },
+    useBinding(ctx.storeId, "Réservation refusée"),
+  );
 
   return (
     <>

@@ -26,7 +26,7 @@ export function QueueRow(props: {
 }) {
   const { ctx, entry, position, assignment, now, freeTables } = props;
   const createdMs = toMs(entry.createdAt);
-  const row = useBinding(entry.id);
+  const row = useBinding(entry.id, `Action pour ${entry.name} refusée`);
 
   const remove = useAction(async () => {
     const done = await attempt(
@@ -194,7 +194,7 @@ export function ReservationRow(props: {
   freeTables: Table[];
 }) {
   const { ctx, reservation: r, assignment, freeTables } = props;
-  const row = useBinding(r.id);
+  const row = useBinding(r.id, `Action sur la réservation de ${r.name} refusée`);
 
   const resolve = useAction(async (status: "NO_SHOW" | "CANCELLED") => {
     const done = await attempt(

@@ -35,7 +35,7 @@ export function TableCard(props: {
   const { table, now, ctx, isAdmin, canCollect } = props;
   const session = table.sessions?.[0];
 
-  const card = useBinding(table.id);
+  const card = useBinding(table.id, `Action sur ${table.name} refusée`);
   const start = useAction(async (minutes: number, orderId?: string) => {
     const shiftId = ctx.shiftId;
     try {
@@ -164,15 +164,18 @@ export function OrderPicker(props: { storeId: string; state: OrderPickerState; o
   const orders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(storeId), [storeId], {
     initial: [],
   });
-  const pick = useAction(async (order: OpenOrderSummary) => {
-    if (!state.waitForPick) {
-      onClose();
+  const pick = useAction(
+    async (order: OpenOrderSummary) => {
+      if (!state.waitForPick) {
+        onClose();
+        await state.onPick(order);
+        return;
+      }
       await state.onPick(order);
-      return;
-    }
-    await state.onPick(order);
-    onClose();
-  }, useBinding(state));
+      onClose();
+    },
+    useBinding(state, null),
+  );
   const list = orders.error ? [] : orders.data;
   return (
     <CenteredSheet title="Choisir une commande" onClose={onClose} testID="order-picker">

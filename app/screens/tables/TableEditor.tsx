@@ -4,7 +4,7 @@
  */
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import { isTableOccupied, type Table } from "@/models/tables";
 import { errorText } from "@/services/api/api";
 import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
@@ -60,6 +60,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
   const change = (next: (copy: EditCopy) => EditCopy) =>
     setEditing((current) => (current ? { ...current, copy: next(current.copy) } : current));
 
+  const editor = useBinding("table-editor", null);
   const save = useAction(async () => {
     if (!editing) return;
     const plan = planTableSave(editing.copy, storeId);
@@ -77,7 +78,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
     }
     setEditing((current) => (current?.key === key ? null : current));
     tables.reload();
-  });
+  }, editor);
 
   const deactivate = useAction(async (table: Table) => {
     setRemoving(table.id);
@@ -90,7 +91,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
       setRemoving(null);
     }
     tables.reload();
-  });
+  }, editor);
   const askDeactivate = (table: Table) =>
     Alert.alert("Désactiver la table", `Confirmer la désactivation de "${table.name}" ?`, [
       { text: "Annuler", style: "cancel" },

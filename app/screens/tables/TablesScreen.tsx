@@ -145,7 +145,7 @@ export function TablesScreen() {
         reloadAsked.current = settled;
         reload();
       }),
-    useBinding(storeId),
+    useBinding(storeId, null),
   );
   const current = lists.data?.storeId === storeId ? lists.data : null;
   const tables = current?.tables ?? [];
