@@ -39,7 +39,8 @@ export function Dialog({
   }, [visible, raised]);
 
   // Named now, and again whenever its content changes: the title may be drawn later (a screen
-  // loaded on demand) or replaced (a sheet's next step).
+  // loaded on demand) or replaced (a sheet's next step). A raised layer is a new element, named again.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a raise draws the layer anew
   useLayoutEffect(() => {
     const node = anchorElement(anchor.current);
     if (!visible || !node) return;
@@ -48,7 +49,7 @@ export function Dialog({
     const observer = new MutationObserver(() => nameDialog(node, headingId, label));
     observer.observe(node, { childList: true, subtree: true });
     return () => observer.disconnect();
-  }, [visible, headingId, label]);
+  }, [visible, headingId, label, raised]);
 
   return (
     <Modal key={raised} {...modal} animationType={raised > 0 ? "none" : modal.animationType}>
