@@ -105,7 +105,7 @@ const RENEWED: Renewal = { outcome: "renewed" };
 const REFUSED: Renewal = { outcome: "refused" };
 
 /** A refusal of the renewal itself: the back-end says this session is over. */
-function refusesSession(status: number | undefined): boolean {
+export function refusesSession(status: number | undefined): boolean {
   return status === 401 || status === 403;
 }
 
