@@ -294,3 +294,44 @@ describe("menu editor", () => {
     expect(stockLoads()).toBe(2);
   });
 });
+
+describe("the editor's first requests", () => {
+  const option = (id: string, name: string) => ({
+    id,
+    name,
+    priceAdjustment: 0,
+    imageUrl: null,
+    availableForDelivery: true,
+    isAvailable: true,
+    sortOrder: 0,
+  });
+  afterEach(() => {
+    GROUPS[0].options = [];
+  });
+
+  it("asks for the options' recipes once their tab is opened, not while it is hidden", async () => {
+    state.stock = true;
+    GROUPS[0].options = [option("o1", "Chantilly"), option("o2", "Caramel")];
+    const optionRecipes = () =>
+      requests
+        .filter((r) => r.method === "get" && r.path.startsWith("/stock/modifier-options/"))
+        .map((r) => r.path);
+    show();
+    await waitFor(() => expect(requests.some((r) => r.path === "/stock/ingredients")).toBe(true));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(optionRecipes()).toEqual([]);
+
+    fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
+    await waitFor(() =>
+      expect(optionRecipes().sort()).toEqual([
+        "/stock/modifier-options/o1/ingredients",
+        "/stock/modifier-options/o2/ingredients",
+      ]),
+    );
+    // Opened once, the tab keeps its recipes: going back and forth asks nothing more.
+    fireEvent.click(screen.getByTestId("menu-tab-articles"));
+    fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(optionRecipes()).toHaveLength(2);
+  });
+});
