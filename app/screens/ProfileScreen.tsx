@@ -8,6 +8,7 @@ import { Text } from "@/components/Text";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { hasPin, type User, withoutPinDigits } from "@/models/auth";
 import { errorText } from "@/services/api/api";
@@ -34,6 +35,7 @@ export function ProfileScreen() {
     if (profile.data) setCurrentUser(profile.data);
   }, [profile.data, setCurrentUser]);
 
+  const account = useBinding(currentUser?.id);
   const saving = useAction(async (password: string, pinCode: string) => {
     try {
       await authService.updateCredentials({
@@ -49,7 +51,9 @@ export function ProfileScreen() {
     } catch (error) {
       Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants"));
     }
-  });
+  }, account);
+  // The shared private load; a second press while it runs is ignored.
+  const dashboard = useAction(() => refreshPrivateData(), account);
 
   function saveCredentials() {
     if (currentPassword.trim() === "") {
@@ -85,8 +89,18 @@ export function ProfileScreen() {
         <Text style={$dim} size="xs" text={`ID: ${user?.id || "-"}`} />
       </View>
 
-      <Button text={profile.loading ? "..." : "Refresh profile"} onPress={profile.reload} />
-      <Button text="Refresh private dashboard" onPress={() => void refreshPrivateData()} />
+      <Button
+        testID="profile-refresh"
+        text={profile.loading ? "..." : "Refresh profile"}
+        disabled={profile.loading}
+        onPress={profile.reload}
+      />
+      <Button
+        testID="profile-refresh-dashboard"
+        text={dashboard.busy ? "..." : "Refresh private dashboard"}
+        disabled={dashboard.busy}
+        onPress={() => void dashboard.run()}
+      />
 
       <View style={$card}>
         <Text preset="bold" text="Sécurité" />

@@ -8,6 +8,8 @@ import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
+import { useArrivalGuard } from "@/hooks/useArrivalGuard";
+import { useBinding } from "@/hooks/useBinding";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authService } from "@/services/api/authService";
@@ -24,6 +26,8 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [pin, setPin] = useState("");
+  // Its buttons take presses once the screen has been shown for a moment.
+  const armed = useArrivalGuard();
 
   const creation = useAction(async () => {
     try {
@@ -45,7 +49,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
         authAlert(text);
       }
     }
-  });
+  }, useBinding("registration"));
 
   function createAdmin() {
     if (!fullName.trim() || !authEmail || !password) return authAlert(translate("auth:genericError"));
@@ -89,9 +93,16 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
           testID="register-submit"
           text="Create admin"
           busy={creation.busy}
+          disabled={!armed}
           onPress={createAdmin}
         />
-        <Button preset="default" text="Back to login" onPress={() => navigation.popTo("Login")} />
+        <Button
+          testID="register-back"
+          preset="default"
+          text="Back to login"
+          disabled={!armed}
+          onPress={() => navigation.popTo("Login")}
+        />
       </View>
     </Screen>
   );
