@@ -340,6 +340,22 @@ describe("requests beyond the connections wait their turn unsent", () => {
     expect(next.ok).toBe(true);
   });
 
+  it("sends a request that waited past the end of its session with no token, not the next session's", async () => {
+    server.setHandler(() => ({ json: {}, delayMs: 50 }));
+    const client = new ApiClient({ baseURL: server.baseURL, maxInFlight: 1 });
+    client.setAuthHandlers({ accessToken: "a-A", refreshToken: "r-A" });
+    const busy = client.get("/busy");
+    const waiting = client.post("/orders", { n: 1 });
+    await vi.waitFor(() => expect(server.requests).toHaveLength(1));
+    client.forgetSession();
+    client.setAuthHandlers({ accessToken: "a-B", refreshToken: "r-B" });
+    await Promise.all([busy, waiting]);
+    expect(server.requests.map((r) => `${r.path} ${bearer(r) ?? "none"}`)).toEqual([
+      "/busy Bearer a-A",
+      "/orders none",
+    ]);
+  });
+
   it("sends the session's renewal before the requests still waiting", async () => {
     server.setHandler((request) => {
       if (request.path === "/auth/refresh")

@@ -257,7 +257,7 @@ export class ApiClient {
     const config: AxiosRequestConfig = { ...rest, headers };
     const session = this.session;
 
-    const response = await this.send<T>(method, path, arg, config, "bearer");
+    const response = await this.send<T>(method, path, arg, config, { bearerOf: session });
     // A 401 of a session that has ended since (a logout, another sign-in) is returned as is.
     if (response.status === 401 && !skipAuthRefresh && retryOnUnauthorized && session === this.session) {
       const renewal = await this.renewSession();
@@ -274,7 +274,7 @@ export class ApiClient {
     path: string,
     arg: unknown,
     config: AxiosRequestConfig,
-    as: "bearer" | "renewal",
+    as: { bearerOf: number } | "renewal",
   ): Promise<ApiResponse<T>> {
     // The back-end of the moment the request is made, even when it waits for the engine or its turn.
     const sent: AxiosRequestConfig = { baseURL: this.baseURL, ...config };
@@ -282,9 +282,10 @@ export class ApiClient {
     if ("failure" in engine) return engineUnreachable<T>(engine.failure);
     const { sauce } = engine;
     // The engine's time-out starts with the call below: once the request has its place. The bearer
-    // is the one held then, so a request that waited past a renewal goes with the new token.
+    // is the one held then, so a request that waited past a renewal goes with the new token; one
+    // whose session ended while it waited goes with none (another session's token is never its own).
     const leave = await this.gate.enter(as === "renewal");
-    if (as === "bearer" && this.accessToken)
+    if (as !== "renewal" && as.bearerOf === this.session && this.accessToken)
       sent.headers = { ...(sent.headers ?? {}), Authorization: `Bearer ${this.accessToken}` };
     try {
       const response =
