@@ -84,10 +84,12 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
     backend = await startBackend();
   });
   after(async () => {
+    watch?.stop();
     await ui?.close();
     await backend?.stop();
   });
   beforeEach(async () => {
+    watch?.stop();
     await ui?.close();
     await backend.reset("demo");
     ui = await openInterface();

@@ -82,6 +82,8 @@ export function watchPage(page) {
     for (const code of text.match(/\b[A-Z]+_ERROR\b/g) ?? []) codes.add(code);
   };
   const timer = setInterval(() => void look(), 250);
+  // The watch never keeps the test process alive.
+  timer.unref();
   return {
     look,
     errors,
