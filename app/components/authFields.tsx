@@ -59,13 +59,20 @@ export function PinField(props: FieldProps) {
 }
 
 /** The form's main button: "..." and disabled while its request runs. */
-export function SubmitButton(props: { testID: string; text: string; busy: boolean; onPress: () => void }) {
+export function SubmitButton(props: {
+  testID: string;
+  text: string;
+  busy: boolean;
+  /** Takes no press without being busy (a screen that has just appeared). */
+  disabled?: boolean;
+  onPress: () => void;
+}) {
   return (
     <Button
       testID={props.testID}
       preset="reversed"
       text={props.busy ? "..." : props.text}
-      disabled={props.busy}
+      disabled={props.busy || props.disabled}
       onPress={props.onPress}
     />
   );

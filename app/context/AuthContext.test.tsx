@@ -1,6 +1,6 @@
 import { act, render, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { api } from "@/services/api/api";
+import { api, getApiErrorMessage, SESSION_KEPT_TEXT } from "@/services/api/api";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { Handler, Reply } from "@/services/api/testing/httpServer";
 import { getCurrent } from "@/utils/Alert";
@@ -115,6 +115,23 @@ describe("restore at start", () => {
     expect(storage.loadString(StorageKeys.currentUser)).toBeNull();
     expect(storage.loadString(StorageKeys.organizationCode)).toBe("creperie-du-port");
     expect(storage.loadString(StorageKeys.posDevice)).toBe('{"id":"dev_1"}');
+    expect(getCurrent()).toBeNull();
+  });
+
+  it.each<[string, boolean, Reply]>([
+    ["no answer", true, { drop: true }],
+    ["a 503", true, { status: 503, json: { error: "Service indisponible" } }],
+    ["a full disk (507)", true, { status: 507, json: { error: "Disque plein" } }],
+    ["a refusal (401)", false, { status: 401, json: { error: "Session expirée" } }],
+    ["a refusal (403)", false, { status: 403, json: { error: "Compte désactivé" } }],
+  ])("at start, a refresh that meets %s: the stored session kept %s", async (_case, kept, reply) => {
+    signedInStorage();
+    testBackend.server.setHandler(routes({ "POST /auth/refresh": reply }));
+    renderSession();
+    await waitFor(() => expect(auth.isAuthResolved).toBe(true));
+    expect(auth.isAuthenticated).toBe(kept);
+    expect(storage.loadString(StorageKeys.refreshToken)).toBe(kept ? "r0" : null);
+    expect(auth.currentUser?.id).toBe(kept ? admin.id : undefined);
     expect(getCurrent()).toBeNull();
   });
 
@@ -281,7 +298,9 @@ describe("token refresh by the client", () => {
           refreshes += 1;
           if (refreshes === 1)
             return { json: { accessToken: "a1", refreshToken: "r1", user: admin, organization } };
-          return "status" in refreshAnswer ? (refreshAnswer as Reply) : { json: refreshAnswer };
+          return "status" in refreshAnswer || "drop" in refreshAnswer
+            ? (refreshAnswer as Reply)
+            : { json: refreshAnswer };
         },
         "GET /x": (r) =>
           r.headers.authorization === "Bearer a2" ? { json: { result: "ok" } } : { status: 401, json: {} },
@@ -311,6 +330,35 @@ describe("token refresh by the client", () => {
     );
     expect(auth.organization?.name).toBe(expectedName);
     expect(auth.currentUser?.id).toBe(admin.id);
+  });
+
+  it.each<[string, boolean, Reply]>([
+    ["no answer", true, { drop: true }],
+    ["a 503", true, { status: 503, json: { error: "Service indisponible" } }],
+    ["a full disk (507)", true, { status: 507, json: { error: "Disque plein" } }],
+    ["a refusal (401)", false, { status: 401, json: { error: "Session expirée" } }],
+  ])("a renewal that meets %s: the session kept, nothing revoked %s", async (_case, kept, reply) => {
+    await signedIn(reply);
+
+    const answer = await act(() => api.get("/x"));
+
+    expect(answer.ok).toBe(false);
+    await waitFor(() => expect(auth.isAuthenticated).toBe(kept));
+    const logouts = () => testBackend.server.requests.filter((r) => r.path === "/auth/logout");
+    if (kept) {
+      expect(getApiErrorMessage(answer)).toBe(SESSION_KEPT_TEXT);
+      expect([
+        storage.loadString(StorageKeys.authToken),
+        storage.loadString(StorageKeys.refreshToken),
+      ]).toEqual(["a1", "r1"]);
+      expect(auth.currentUser?.id).toBe(admin.id);
+      expect(getCurrent()).toBeNull();
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      expect(logouts()).toHaveLength(0);
+    } else {
+      expect(getCurrent()?.title).toBe("Session expired");
+      await waitFor(() => expect(logouts()).toHaveLength(1));
+    }
   });
 
   it("ends an expired session with the alert when the refresh is refused", async () => {

@@ -18,11 +18,12 @@ import { translate } from "@/i18n";
 import {
   type FeatureKey,
   hasFeature as featureOn,
+  type LoginResult,
   type OrganizationSummary,
   type TokenPair,
   type User,
 } from "@/models/auth";
-import { forgetSession, setAuthHandlers } from "@/services/api/api";
+import { forgetSession, refusesSession, setAuthHandlers } from "@/services/api/api";
 import { authService } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
@@ -86,15 +87,23 @@ export async function logout(options: LogoutOptions = {}): Promise<void> {
   }
 }
 
-/** Restores a stored session once per page: the stored refresh token is exchanged for a new pair. */
+/**
+ * Restores a stored session once per page: the stored refresh token is exchanged for a new pair.
+ * Only the back-end's refusal of it (or an answer that is not a session) ends the stored session;
+ * when the back-end cannot be reached, times out or fails, the stored session is kept as it is,
+ * and the first request that meets a 401 renews it then.
+ */
 async function restoreSession(): Promise<void> {
   const refreshToken = storedRefreshToken();
   if (!refreshToken) return;
-  try {
-    storeRestoredSession(await authService.refreshSession(refreshToken));
-  } catch {
-    clearSession();
-  }
+  const answer = await authService.restoreSession(refreshToken);
+  if (answer.ok && isSession(answer.data)) storeRestoredSession(answer.data);
+  else if (answer.ok || refusesSession(answer.status)) clearSession();
+}
+
+function isSession(body: unknown): body is LoginResult {
+  const value = body as Partial<LoginResult> | null;
+  return !!value && typeof value.accessToken === "string" && typeof value.refreshToken === "string";
 }
 
 export function AuthProvider({ children }: PropsWithChildren) {

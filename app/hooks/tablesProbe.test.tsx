@@ -1,4 +1,4 @@
-import { renderHook, waitFor } from "@testing-library/react";
+import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/services/api/api";
 import { useStoreHasTables } from "./useStoreHasTables";
@@ -59,5 +59,53 @@ describe("tables probe", () => {
     pending[1].resolve({ ok: false, problem: "NETWORK_ERROR" });
     await new Promise((r) => setTimeout(r, 20));
     expect(result.current).toBe(false);
+  });
+
+  describe("after a failure", () => {
+    beforeEach(() => vi.useFakeTimers());
+    afterEach(() => vi.useRealTimers());
+    const failure = { ok: false, problem: "TIMEOUT_ERROR" };
+    const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
+
+    it("asks again, later at each failure in a row, and shows the tab once a probe answers", async () => {
+      const { result } = renderHook(() => useStoreHasTables("s1", true));
+      pending[0].resolve(failure);
+      await settle();
+      expect(result.current).toBe(false);
+      await act(() => vi.advanceTimersByTimeAsync(4_900));
+      expect(pending).toHaveLength(1);
+      await act(() => vi.advanceTimersByTimeAsync(100));
+      expect(pending.map((p) => p.storeId)).toEqual(["s1", "s1"]);
+      pending[1].resolve(failure);
+      await settle();
+      await act(() => vi.advanceTimersByTimeAsync(9_900));
+      expect(pending).toHaveLength(2);
+      await act(() => vi.advanceTimersByTimeAsync(100));
+      pending[2].resolve(tables(2));
+      await settle();
+      expect(result.current).toBe(true);
+      // Answered: nothing more is asked.
+      await act(() => vi.advanceTimersByTimeAsync(120_000));
+      expect(pending).toHaveLength(3);
+    });
+
+    it("keeps a store's known answer while its probe fails, and asks nothing more for a store left", async () => {
+      const { result, rerender } = renderHook(({ store }) => useStoreHasTables(store, true), {
+        initialProps: { store: "s1" },
+      });
+      pending[0].resolve(tables(1));
+      await settle();
+      rerender({ store: "s2" });
+      pending[1].resolve(failure);
+      await settle();
+      expect(result.current).toBe(false);
+      rerender({ store: "s1" });
+      expect(result.current).toBe(true);
+      pending[2].resolve(failure);
+      await settle();
+      expect(result.current).toBe(true);
+      await act(() => vi.advanceTimersByTimeAsync(5_000));
+      expect(pending.map((p) => p.storeId)).toEqual(["s1", "s2", "s1", "s1"]);
+    });
   });
 });

@@ -10,6 +10,7 @@ import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
+import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n/translate";
@@ -30,11 +31,15 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   const [password, setPassword] = useState("");
   const [pin, setPin] = useState("");
   // Asked once when the screen opens; a failed check leaves registration open.
-  const { data: bootstrapOpen } = useLoad(
+  const bootstrap = useLoad(
     () => getBootstrapStatus().then((status) => status?.bootstrapEnabled === true),
     [],
     { initial: true },
   );
+  const bootstrapOpen = bootstrap.data;
+  // The buttons take presses once the bootstrap status is known (the box may change) and the screen
+  // has been shown for a moment (the second click of a double click on the screen before).
+  const armed = useArrivalGuard(!bootstrap.loading);
 
   // The sign-in request; the checks below run first, so a refused press never shows busy.
   const signInScreen = useBinding("sign-in", null);
@@ -70,8 +75,18 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
       />
 
       <RadioGroup style={$modeRow} label="Mode de connexion">
-        <ModeToggle label="Email login" selected={mode === "email"} onPress={() => setMode("email")} />
-        <ModeToggle label="PIN login" selected={mode === "pin"} onPress={() => setMode("pin")} />
+        <ModeToggle
+          label="Email login"
+          selected={mode === "email"}
+          disabled={!armed}
+          onPress={() => setMode("email")}
+        />
+        <ModeToggle
+          label="PIN login"
+          selected={mode === "pin"}
+          disabled={!armed}
+          onPress={() => setMode("pin")}
+        />
       </RadioGroup>
 
       <View style={$form}>
@@ -100,7 +115,13 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
         ) : (
           <PinField testID="login-pin" value={pin} onChangeText={setPin} onSubmitEditing={openSession} />
         )}
-        <SubmitButton testID="login-submit" text="Open session" busy={signIn.busy} onPress={openSession} />
+        <SubmitButton
+          testID="login-submit"
+          text="Open session"
+          busy={signIn.busy}
+          disabled={!armed}
+          onPress={openSession}
+        />
         <View style={$card}>
           {bootstrapOpen ? (
             <>
@@ -113,6 +134,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
                 testID="bootstrap-admin"
                 preset="default"
                 text="Bootstrap admin"
+                disabled={!armed}
                 onPress={() => navigation.navigate("Register")}
               />
             </>
@@ -131,10 +153,12 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   );
 }
 
-function ModeToggle(props: { label: string; selected: boolean; onPress: () => void }) {
+function ModeToggle(props: { label: string; selected: boolean; disabled: boolean; onPress: () => void }) {
   return (
     <Radio
       chosen={props.selected}
+      aria-disabled={props.disabled}
+      disabled={props.disabled}
       onPress={props.onPress}
       style={[$toggle, props.selected && $toggleSelected]}
     >

@@ -35,7 +35,7 @@ export function ProfileScreen() {
     if (profile.data) setCurrentUser(profile.data);
   }, [profile.data, setCurrentUser]);
 
-  const profileScreen = useBinding("profile", null);
+  const profileScreen = useBinding(currentUser?.id, null);
   const saving = useAction(async (password: string, pinCode: string) => {
     try {
       await authService.updateCredentials({
@@ -52,6 +52,8 @@ export function ProfileScreen() {
       Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants"));
     }
   }, profileScreen);
+  // The shared private load; a second press while it runs is ignored.
+  const dashboard = useAction(() => refreshPrivateData(), profileScreen);
 
   function saveCredentials() {
     if (currentPassword.trim() === "") {
@@ -87,8 +89,18 @@ export function ProfileScreen() {
         <Text style={$dim} size="xs" text={`ID: ${user?.id || "-"}`} />
       </View>
 
-      <Button text={profile.loading ? "..." : "Refresh profile"} onPress={profile.reload} />
-      <Button text="Refresh private dashboard" onPress={() => void refreshPrivateData()} />
+      <Button
+        testID="profile-refresh"
+        text={profile.loading ? "..." : "Refresh profile"}
+        disabled={profile.loading}
+        onPress={profile.reload}
+      />
+      <Button
+        testID="profile-refresh-dashboard"
+        text={dashboard.busy ? "..." : "Refresh private dashboard"}
+        disabled={dashboard.busy}
+        onPress={() => void dashboard.run()}
+      />
 
       <View style={$card}>
         <Text preset="bold" text="Sécurité" />

@@ -8,6 +8,7 @@ import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
+import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
@@ -25,6 +26,8 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
   const [pin, setPin] = useState("");
+  // Its buttons take presses once the screen has been shown for a moment.
+  const armed = useArrivalGuard();
 
   const registerScreen = useBinding("register", null);
   const creation = useAction(async () => {
@@ -91,9 +94,16 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
           testID="register-submit"
           text="Create admin"
           busy={creation.busy}
+          disabled={!armed}
           onPress={createAdmin}
         />
-        <Button preset="default" text="Back to login" onPress={() => navigation.popTo("Login")} />
+        <Button
+          testID="register-back"
+          preset="default"
+          text="Back to login"
+          disabled={!armed}
+          onPress={() => navigation.popTo("Login")}
+        />
       </View>
     </Screen>
   );

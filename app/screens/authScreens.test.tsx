@@ -74,6 +74,15 @@ async function showProfile() {
   fireEvent.click(await screen.findByTestId("more-tile-profile"));
   await screen.findByText("Profile and session");
 }
+/** Waits until the button takes presses (a guest screen's buttons wait a moment after it appears). */
+async function armed(testId: string) {
+  await waitFor(() => expect(screen.getByTestId(testId).getAttribute("aria-disabled")).not.toBe("true"));
+}
+/** The sign-in screen, shown and ready for presses. */
+async function signInReady() {
+  await screen.findByText(/— connexion$/);
+  await armed("login-submit");
+}
 function sent(path: string): RecordedRequest[] {
   return testBackend.server.requests.filter((r) => r.path === path);
 }
@@ -86,7 +95,7 @@ describe("sign-in screen", () => {
   it("sends the organisation code trimmed and lower-cased while the field keeps it as typed", async () => {
     overrides["POST /auth/login"] = { json: signedIn };
     renderApp();
-    await screen.findByText(/— connexion$/);
+    await signInReady();
     expect(screen.getByText("Email is required")).toBeTruthy();
 
     type("login-organization", "  Creperie-DU-Port ");
@@ -107,7 +116,7 @@ describe("sign-in screen", () => {
   it("signs in by PIN, leaving an empty code out, and refuses a blank PIN before any request", async () => {
     overrides["POST /auth/pin-login"] = { json: signedIn };
     renderApp();
-    await screen.findByText(/— connexion$/);
+    await signInReady();
     fireEvent.click(screen.getByText("PIN login"));
     type("login-pin", "   ");
     press("login-submit");
@@ -124,7 +133,7 @@ describe("sign-in screen", () => {
   it("shows a refused sign-in and keeps the typed e-mail", async () => {
     overrides["POST /auth/login"] = { status: 401, json: { error: "E-mail ou mot de passe incorrect" } };
     renderApp();
-    await screen.findByText(/— connexion$/);
+    await signInReady();
     type("login-email", "caisse@creperie-du-port.test");
     type("login-password", "faux");
     press("login-submit");
@@ -138,7 +147,7 @@ describe("sign-in screen", () => {
     overrides["POST /auth/pin-login"] = { status: 401, json: { error: "PIN incorrect" } };
     overrides["POST /auth/login"] = { json: signedIn };
     renderApp();
-    await screen.findByText(/— connexion$/);
+    await signInReady();
     fireEvent.click(screen.getByText("PIN login"));
     type("login-pin", "4321");
     fireEvent.keyDown(field("login-pin"), { key: "Enter" });
@@ -158,8 +167,41 @@ describe("sign-in screen", () => {
     overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
     renderApp();
     await screen.findByText("Bootstrap admin");
+    await armed("bootstrap-admin");
     fireEvent.click(screen.getByText("Bootstrap admin"));
     await screen.findByText("Bootstrap the first admin");
+  });
+
+  it("takes no press before the bootstrap status is known, nor just after the screen appears", async () => {
+    overrides["GET /public/bootstrap-status"] = {
+      json: { result: { bootstrapEnabled: true } },
+      delayMs: 900,
+    };
+    overrides["POST /auth/login"] = { json: signedIn };
+    renderApp();
+    await screen.findByText(/— connexion$/);
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    await new Promise((resolve) => setTimeout(resolve, 700));
+    // The screen has been shown for a while, but the status is not known yet.
+    for (const id of ["login-submit", "bootstrap-admin"]) {
+      expect(screen.getByTestId(id).getAttribute("aria-disabled")).toBe("true");
+      press(id);
+    }
+    fireEvent.click(screen.getByText("PIN login"));
+    expect(screen.queryByTestId("login-pin")).toBeNull();
+    expect(screen.queryByText("Bootstrap the first admin")).toBeNull();
+    expect(sent("/auth/login")).toHaveLength(0);
+
+    await armed("bootstrap-admin");
+    press("bootstrap-admin");
+    await screen.findByText("Bootstrap the first admin");
+    // The registration screen, just shown, takes no press either: "Back to login" waits a moment.
+    press("register-back");
+    expect(screen.getByText("Bootstrap the first admin")).toBeTruthy();
+    await armed("register-back");
+    press("register-back");
+    await screen.findByText(/— connexion$/);
   });
 });
 
@@ -173,8 +215,11 @@ describe("registration screen", () => {
       },
     };
     renderApp();
-    fireEvent.click(await screen.findByText("Bootstrap admin"));
+    await screen.findByText("Bootstrap admin");
+    await armed("bootstrap-admin");
+    press("bootstrap-admin");
     await screen.findByText("Bootstrap the first admin");
+    await armed("register-submit");
     for (const id of ["register-password", "register-confirm-password"]) {
       const example = field(id).placeholder;
       expect(example).toHaveLength(12);
@@ -208,12 +253,49 @@ describe("profile screen", () => {
   async function openProfile() {
     overrides["POST /auth/login"] = { json: signedIn };
     renderApp();
-    await screen.findByText(/— connexion$/);
+    await signInReady();
     type("login-email", "caisse@creperie-du-port.test");
     type("login-password", "Caisse#2026");
     press("login-submit");
     await showProfile();
   }
+
+  it("a double click on Logout lands nowhere on the sign-in screen", async () => {
+    overrides["GET /public/bootstrap-status"] = {
+      json: { result: { bootstrapEnabled: false } },
+      delayMs: 100,
+    };
+    overrides["POST /auth/logout"] = { json: {} };
+    await openProfile();
+    press("profile-logout");
+    // The second click lands where "Bootstrap admin" is drawn while the status is asked.
+    await screen.findByTestId("bootstrap-admin");
+    press("bootstrap-admin");
+    await screen.findByText("Bootstrap admin unavailable");
+    expect(screen.queryByText("Bootstrap the first admin")).toBeNull();
+  });
+
+  it("Refresh profile and Refresh private dashboard show busy and send once while they run", async () => {
+    await openProfile();
+    await armed("profile-refresh");
+    overrides["GET /auth/profile"] = { json: { result: { user: staff } }, delayMs: 300 };
+    overrides["GET /menu"] = { json: { result: [] }, delayMs: 300 };
+    const profiles = sent("/auth/profile").length;
+    const menus = sent("/menu").length;
+    press("profile-refresh");
+    press("profile-refresh");
+    press("profile-refresh-dashboard");
+    press("profile-refresh-dashboard");
+    for (const id of ["profile-refresh", "profile-refresh-dashboard"]) {
+      expect(screen.getByTestId(id).textContent).toBe("...");
+      expect(screen.getByTestId(id).getAttribute("aria-disabled")).toBe("true");
+    }
+    await armed("profile-refresh");
+    await armed("profile-refresh-dashboard");
+    expect(screen.getByTestId("profile-refresh-dashboard").textContent).toBe("Refresh private dashboard");
+    expect(sent("/auth/profile").length - profiles).toBe(1);
+    expect(sent("/menu").length - menus).toBe(1);
+  });
 
   it("shows that a PIN is set without its digits and sends only what changes", async () => {
     overrides["PATCH /auth/credentials"] = { json: { user: staff } };

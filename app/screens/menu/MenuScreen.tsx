@@ -14,7 +14,7 @@ import { CategoryEditor } from "./CategoryEditor";
 import { ItemEditorSheet } from "./ItemEditorSheet";
 import { ModifierGroupEditor } from "./ModifierGroupEditor";
 import { MENU_RED } from "./menuParts";
-import { RecipeSources } from "./RecipeSlot";
+import { RecipeSources, RecipesShown } from "./RecipeSlot";
 
 export type MenuEditorTab = "articles" | "modifiers" | "categories";
 
@@ -27,6 +27,9 @@ const TABS: { key: MenuEditorTab; label: string }[] = [
 export function MenuScreen() {
   const menu = usePym().menu ?? [];
   const [tab, setTab] = useState<MenuEditorTab>("articles");
+  // The options' recipes are loaded once their tab has been opened, and kept from then on.
+  const [modifiersOpened, setModifiersOpened] = useState(false);
+  if (tab === "modifiers" && !modifiersOpened) setModifiersOpened(true);
   const [editing, setEditing] = useState<ListedItem | null>(null);
   const [recipeChanges, setRecipeChanges] = useState(0);
   const onRecipeChanged = () => setRecipeChanges((n) => n + 1);
@@ -56,7 +59,9 @@ export function MenuScreen() {
             <ArticlesTab onEdit={setEditing} />
           </View>
           <View style={tab !== "modifiers" && styles.hidden}>
-            <ModifierGroupEditor onRecipeChanged={onRecipeChanged} />
+            <RecipesShown.Provider value={modifiersOpened}>
+              <ModifierGroupEditor onRecipeChanged={onRecipeChanged} />
+            </RecipesShown.Provider>
           </View>
           <View style={tab !== "categories" && styles.hidden}>
             <CategoryEditor />

@@ -25,6 +25,12 @@ interface RecipeSourcesValue {
 const RecipeSourcesContext = createContext<RecipeSourcesValue | null>(null);
 
 /**
+ * False around a part of the editor that is not shown yet (a tab not opened so far): its recipes are
+ * neither drawn nor loaded, so the editor asks for what it shows, not one recipe per option at once.
+ */
+export const RecipesShown = createContext(true);
+
+/**
  * Loads the ingredients and the unit definitions once, as two independent requests, only when the
  * organisation has the stock feature. A failure gives no ingredient, or no units, without a message.
  */
@@ -65,8 +71,9 @@ export function RecipeSlot({
   onChanged: () => void;
 }) {
   const sources = useContext(RecipeSourcesContext);
+  const shown = useContext(RecipesShown);
   const stock = useAuth().hasFeature("stock");
-  if (!stock || !sources) return null;
+  if (!stock || !sources || !shown) return null;
   return (
     <View style={{ gap: 6 }} testID={`recipe-slot-${target.kind}`}>
       <Text style={target.kind === "item" ? menuStyles.sectionTitle : styles.optionTitle}>{title}</Text>

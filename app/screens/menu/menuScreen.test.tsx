@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
-import { api } from "@/services/api/api";
+import { api, NETWORK_TEXT } from "@/services/api/api";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -186,7 +186,7 @@ describe("menu editor", () => {
     fireEvent.change(screen.getByLabelText("Prix Analakely"), { target: { value: "5500" } });
     fireEvent.change(screen.getByLabelText("Prix Ivandry"), { target: { value: "4 500" } });
     fireEvent.click(screen.getByTestId("sheet-save"));
-    await waitFor(() => expect(getCurrent()?.message).toBe("NETWORK_ERROR"));
+    await waitFor(() => expect(getCurrent()?.message).toBe(NETWORK_TEXT));
     act(() => dismissAlert());
     fireEvent.change(screen.getByLabelText("Prix Analakely"), { target: { value: "" } });
     fireEvent.click(screen.getByTestId("sheet-save"));
@@ -411,5 +411,46 @@ describe("menu editor", () => {
     });
     // Loaded once for the screen, not once per recipe editor.
     expect(stockLoads()).toBe(2);
+  });
+});
+
+describe("the editor's first requests", () => {
+  const option = (id: string, name: string) => ({
+    id,
+    name,
+    priceAdjustment: 0,
+    imageUrl: null,
+    availableForDelivery: true,
+    isAvailable: true,
+    sortOrder: 0,
+  });
+  afterEach(() => {
+    GROUPS[0].options = [];
+  });
+
+  it("asks for the options' recipes once their tab is opened, not while it is hidden", async () => {
+    state.stock = true;
+    GROUPS[0].options = [option("o1", "Chantilly"), option("o2", "Caramel")];
+    const optionRecipes = () =>
+      requests
+        .filter((r) => r.method === "get" && r.path.startsWith("/stock/modifier-options/"))
+        .map((r) => r.path);
+    show();
+    await waitFor(() => expect(requests.some((r) => r.path === "/stock/ingredients")).toBe(true));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(optionRecipes()).toEqual([]);
+
+    fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
+    await waitFor(() =>
+      expect(optionRecipes().sort()).toEqual([
+        "/stock/modifier-options/o1/ingredients",
+        "/stock/modifier-options/o2/ingredients",
+      ]),
+    );
+    // Opened once, the tab keeps its recipes: going back and forth asks nothing more.
+    fireEvent.click(screen.getByTestId("menu-tab-articles"));
+    fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(optionRecipes()).toHaveLength(2);
   });
 });

@@ -72,6 +72,8 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     { initial: NO_MENU, enabled: !!storeId, keepData: true },
   );
   const menu = !menuLoad.error && menuLoad.data.storeId === storeId ? menuLoad.data.menu : NO_MENU.menu;
+  // The grid shows that the menu is on its way until the store's first answer (or an empty one reloaded).
+  const menuPending = menuLoad.loading && (menuLoad.data.storeId !== storeId || menu.length === 0);
 
   const [selectedChip, setSelectedChip] = useState<string | null>(ALL_CHIP);
   const [search, setSearch] = useState("");
@@ -265,7 +267,12 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       </View>
 
       <ScrollView ref={grid} style={styles.gridScroll} contentContainerStyle={styles.grid} key={columns}>
-        {items.length === 0 ? (
+        {menuPending ? (
+          <View style={styles.gridLoading} accessibilityRole="progressbar" aria-label="Chargement du menu">
+            <ActivityIndicator color={POS_COLORS.brand} />
+            <Text style={styles.empty}>Chargement du menu…</Text>
+          </View>
+        ) : items.length === 0 ? (
           <Text style={styles.empty}>Aucun article disponible</Text>
         ) : (
           items.map((item) => (
@@ -486,6 +493,7 @@ const styles = StyleSheet.create({
     rowGap: GRID.gap,
   },
   empty: { flex: 1, textAlign: "center", color: POS_COLORS.muted, fontSize: 15, marginTop: 40 },
+  gridLoading: { flex: 1, alignItems: "center", marginTop: 40, gap: 8 },
   cartBar: {
     maxHeight: 240,
     backgroundColor: POS_COLORS.card,

@@ -235,6 +235,26 @@ describe("till screen", () => {
     expect(screen.getByTestId("cart-checkout").textContent).toBe(`1 articleEncaisser${formatMoney(12500)}`);
   });
 
+  it("shows the grid loading, not an empty menu, until the store's menu arrives", async () => {
+    let answer: (reply: Reply) => void = () => {};
+    const fallback = route;
+    route = (method, path, arg) =>
+      path === "/stores/s1/menu"
+        ? (new Promise((resolve) => (answer = resolve)) as unknown as Reply)
+        : fallback(method, path, arg);
+    render(
+      <PosProvider>
+        <POSScreen />
+      </PosProvider>,
+    );
+    expect(await screen.findByText("Chargement du menu…")).toBeTruthy();
+    expect(screen.getByRole("progressbar", { name: "Chargement du menu" })).toBeTruthy();
+    expect(screen.queryByText("Aucun article disponible")).toBeNull();
+    await act(async () => answer(ok(MENU)));
+    expect(screen.getByText("Complète")).toBeTruthy();
+    expect(screen.queryByText("Chargement du menu…")).toBeNull();
+  });
+
   it("drops the answer of a superseded menu load and keeps the cart when a load fails", async () => {
     await renderTill();
     await tap("Coca 33 cl");

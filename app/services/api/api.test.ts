@@ -7,6 +7,9 @@ import {
   type HttpEngine,
   isTimeout,
   LARGE_ANSWER,
+  NETWORK_TEXT,
+  SERVER_ERROR_TEXT,
+  SESSION_KEPT_TEXT,
   TIMEOUT_TEXT,
   unwrap,
 } from "./api";
@@ -157,6 +160,70 @@ describe("shared refresh", () => {
   });
 });
 
+describe("a renewal that meets no answer keeps the session", () => {
+  // The refresh's answer, by case; every other path accepts only "new-access".
+  it.each([
+    ["no answer", { drop: true }, "NETWORK_ERROR", true],
+    [
+      "a time-out",
+      { json: { accessToken: "late", refreshToken: "late" }, delayMs: 400 },
+      "TIMEOUT_ERROR",
+      true,
+    ],
+    ["a 503", { status: 503, json: { error: "Service indisponible" } }, "SERVER_ERROR", true],
+    ["a full disk (507)", { status: 507, json: { error: "Disque plein" } }, "SERVER_ERROR", true],
+    ["a refusal (401)", { status: 401, json: { error: "Session expirée" } }, "CLIENT_ERROR", false],
+    ["a refusal (403)", { status: 403, json: { error: "Compte désactivé" } }, "CLIENT_ERROR", false],
+  ] as const)("when the refresh meets %s", async (_case, refreshReply, problem, kept) => {
+    let refreshes = 0;
+    server.setHandler((request) => {
+      if (request.path === "/auth/refresh") {
+        refreshes += 1;
+        // The second renewal, once the back-end is back, succeeds.
+        return refreshes === 1
+          ? refreshReply
+          : { json: { accessToken: "new-access", refreshToken: "new-refresh" } };
+      }
+      if (bearer(request) !== "Bearer new-access") return { status: 401, json: { error: "Session expirée" } };
+      return { json: { result: "fresh" } };
+    });
+    const client = new ApiClient({ baseURL: server.baseURL, timeout: 200 });
+    const onTokensRefreshed = vi.fn();
+    const onUnauthorized = vi.fn();
+    client.setAuthHandlers({
+      accessToken: "old-access",
+      refreshToken: "old-refresh",
+      onTokensRefreshed,
+      onUnauthorized,
+    });
+
+    const answers = await Promise.all([client.post("/orders", { n: 1 }), client.get("/menu")]);
+
+    expect(server.requests.filter((r) => r.path === "/auth/refresh")).toHaveLength(1);
+    if (!kept) {
+      expect(answers.map((a) => [a.status, getApiErrorMessage(a)])).toEqual([
+        [401, "Session expirée"],
+        [401, "Session expirée"],
+      ]);
+      expect(onUnauthorized).toHaveBeenCalledTimes(1);
+      return;
+    }
+    for (const answer of answers) {
+      expect(answer.ok).toBe(false);
+      expect(getApiErrorMessage(answer)).toBe(SESSION_KEPT_TEXT);
+      expect(answer.problem).toBe(problem);
+    }
+    expect(onUnauthorized).not.toHaveBeenCalled();
+    // The next request tries the renewal again with the refresh token still held.
+    const next = await client.get<{ result: string }>("/menu");
+    expect([next.ok, next.data?.result]).toEqual([true, "fresh"]);
+    const bodies = server.requests.filter((r) => r.path === "/auth/refresh").map((r) => r.body);
+    expect(bodies).toEqual([{ refreshToken: "old-refresh" }, { refreshToken: "old-refresh" }]);
+    expect(onTokensRefreshed).toHaveBeenCalledTimes(1);
+    expect(onUnauthorized).not.toHaveBeenCalled();
+  });
+});
+
 describe("a refresh belongs to the session it began in", () => {
   /** The back-end holds each refresh until the test answers it; every other path answers 401. */
   function heldRefresh() {
@@ -247,6 +314,76 @@ describe("requests", () => {
   });
 });
 
+describe("requests beyond the connections wait their turn unsent", () => {
+  it("keeps a few out at once, and counts each time-out from when its request is sent", async () => {
+    let out = 0;
+    let most = 0;
+    server.setHandler(async (request) => {
+      out += 1;
+      most = Math.max(most, out);
+      await new Promise((resolve) => setTimeout(resolve, 150));
+      out -= 1;
+      return { json: { result: request.path } };
+    });
+    const client = new ApiClient({ baseURL: server.baseURL, timeout: 400, maxInFlight: 2 });
+
+    // Six requests of 150 ms through two places: the last ones wait ~450 ms, longer than the time-out.
+    const paths = ["/a", "/b", "/c", "/d", "/e", "/f"];
+    const answers = await Promise.all(paths.map((path) => client.get<{ result: string }>(path)));
+
+    expect(answers.map((a) => [a.ok, a.data?.result])).toEqual(paths.map((path) => [true, path]));
+    expect(most).toBe(2);
+    expect(server.requests.map((r) => r.path)).toEqual(paths);
+  });
+
+  it("still times out a request whose own answer is late, and frees its place", async () => {
+    server.setHandler((request) => ({ json: {}, delayMs: request.path === "/slow" ? 500 : 0 }));
+    const client = new ApiClient({ baseURL: server.baseURL, timeout: 150, maxInFlight: 1 });
+    const [slow, next] = await Promise.all([client.get("/slow"), client.get("/next")]);
+    expect(getApiErrorMessage(slow)).toBe(TIMEOUT_TEXT);
+    expect(next.ok).toBe(true);
+  });
+
+  it("sends a request that waited past the end of its session with no token, not the next session's", async () => {
+    server.setHandler(() => ({ json: {}, delayMs: 50 }));
+    const client = new ApiClient({ baseURL: server.baseURL, maxInFlight: 1 });
+    client.setAuthHandlers({ accessToken: "a-A", refreshToken: "r-A" });
+    const busy = client.get("/busy");
+    const waiting = client.post("/orders", { n: 1 });
+    await vi.waitFor(() => expect(server.requests).toHaveLength(1));
+    client.forgetSession();
+    client.setAuthHandlers({ accessToken: "a-B", refreshToken: "r-B" });
+    await Promise.all([busy, waiting]);
+    expect(server.requests.map((r) => `${r.path} ${bearer(r) ?? "none"}`)).toEqual([
+      "/busy Bearer a-A",
+      "/orders none",
+    ]);
+  });
+
+  it("sends the session's renewal before the requests still waiting", async () => {
+    server.setHandler((request) => {
+      if (request.path === "/auth/refresh")
+        return { json: { accessToken: "new-access", refreshToken: "new-refresh" } };
+      if (bearer(request) !== "Bearer new-access") return { status: 401, json: {}, delayMs: 30 };
+      return { json: {} };
+    });
+    const client = new ApiClient({ baseURL: server.baseURL, maxInFlight: 1 });
+    client.setAuthHandlers({ accessToken: "old-access", refreshToken: "old-refresh" });
+    const answers = await Promise.all([client.get("/a"), client.get("/b"), client.get("/c")]);
+    expect(answers.every((a) => a.ok)).toBe(true);
+    // "/a" and "/b" met the 401 while "/c" waited: the renewal went before "/c", which then went out
+    // once, with the new token.
+    expect(server.requests.map((r) => `${r.path} ${bearer(r) ?? "none"}`)).toEqual([
+      "/a Bearer old-access",
+      "/b Bearer old-access",
+      "/auth/refresh none",
+      "/c Bearer new-access",
+      "/a Bearer new-access",
+      "/b Bearer new-access",
+    ]);
+  });
+});
+
 describe("large answers", () => {
   it.each([
     ["a JSON body", { json: { data: [{ name: "Complète 🎱" }] } }, true, { data: [{ name: "Complète 🎱" }] }],
@@ -266,10 +403,10 @@ describe("error text", () => {
   it.each([
     ["the error field", { status: 400, json: { error: "Nom requis" } }, "Nom requis"],
     ["a plain-text body", { status: 500, text: "Passerelle en panne" }, "Passerelle en panne"],
-    ["a blank text body with 502", { status: 502, text: "   " }, "SERVER_ERROR"],
-    ["an empty JSON object with 404", { status: 404, json: {} }, "CLIENT_ERROR"],
-    ["a blank error field", { status: 409, json: { error: "  " } }, "CLIENT_ERROR"],
-    ["an error field that is not a text", { status: 400, json: { error: { code: 3 } } }, "CLIENT_ERROR"],
+    ["a blank text body with 502", { status: 502, text: "   " }, SERVER_ERROR_TEXT],
+    ["an empty JSON object with 404", { status: 404, json: {} }, "Unknown error"],
+    ["a blank error field", { status: 409, json: { error: "  " } }, "Unknown error"],
+    ["an error field that is not a text", { status: 400, json: { error: { code: 3 } } }, "Unknown error"],
   ])("uses %s", async (_case, reply, expected) => {
     server.setHandler(() => reply);
     const client = new ApiClient({ baseURL: server.baseURL });
@@ -279,12 +416,13 @@ describe("error text", () => {
     expect(() => unwrap(answer)).toThrow(expected);
   });
 
-  it("gives NETWORK_ERROR and no status when the back-end cannot be reached", async () => {
+  it("says in French, with no status, that the back-end cannot be reached", async () => {
     const client = new ApiClient({ baseURL: await unusedBaseURL() });
     const answer = await client.get("/health");
     expect(answer.ok).toBe(false);
     expect(answer.status).toBeUndefined();
-    expect(getApiErrorMessage(answer)).toBe("NETWORK_ERROR");
+    expect(answer.problem).toBe("NETWORK_ERROR");
+    expect(getApiErrorMessage(answer)).toBe(NETWORK_TEXT);
   });
 
   it("says in French, never as a code, that an answer which did not come in time may be recorded", async () => {
@@ -348,7 +486,7 @@ describe("HTTP engine fetched on its own", () => {
     expect(loadEngine).toHaveBeenCalledTimes(1);
   });
 
-  it("answers NETWORK_ERROR while the engine cannot be fetched, and asks for it again on the next request", async () => {
+  it("answers as unreachable while the engine cannot be fetched, and asks for it again on the next request", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     const loadEngine = vi
       .fn<() => Promise<HttpEngine>>()
@@ -363,7 +501,7 @@ describe("HTTP engine fetched on its own", () => {
       expect(answer).toMatchObject({ ok: false, problem: "NETWORK_ERROR" });
       expect(answer.status).toBeUndefined();
       expect(answer.data).toBeUndefined();
-      expect(getApiErrorMessage(answer)).toBe("NETWORK_ERROR");
+      expect(getApiErrorMessage(answer)).toBe(NETWORK_TEXT);
     }
     expect(loadEngine).toHaveBeenCalledTimes(1);
     expect(warn).toHaveBeenCalledTimes(1);

@@ -7,6 +7,12 @@
  * Its HTTP engine (apisauce, with axios under it) is a chunk of its own, kept out of the first
  * script: a client starts fetching it as soon as it is made (the page's client while the first
  * screen draws), and a request made before it has arrived waits for it.
+ *
+ * At most `maxInFlight` requests are out at once; the others wait in the client's own queue, in the
+ * order they were made. A page holds only a few connections per host, and a request handed to it
+ * beyond them would wait in the page's queue with its time-out already counting: here the time-out
+ * starts when the request leaves the queue, so a slow link makes requests late, never timed out
+ * while they have not even been sent.
  */
 
 import type { ApisauceInstance, PROBLEM_CODE, ApiResponse as SauceResponse } from "apisauce";
@@ -49,12 +55,24 @@ type Method = "get" | "delete" | "post" | "put" | "patch";
 
 export const REQUEST_TIMEOUT_MS = 10000;
 
+/** Requests out at once: the connections a page keeps to one host. */
+export const MAX_IN_FLIGHT = 6;
+
+/**
+ * The text of a request whose session could not be renewed for want of an answer (no answer, a
+ * time-out, a server failure): the session is kept, and the next request tries the renewal again.
+ */
+export const SESSION_KEPT_TEXT =
+  "Connexion au serveur interrompue : votre session est conservée. Réessayez dans un instant.";
+
 /** What the client takes from its HTTP engine's module. */
 export type HttpEngine = Pick<typeof import("apisauce"), "create">;
 
 export interface ApiClientConfig {
   baseURL: string;
   timeout?: number;
+  /** Requests out at once (`MAX_IN_FLIGHT` unless given); the others wait their turn, unsent. */
+  maxInFlight?: number;
   /** Replaces the HTTP layer (tests). */
   adapter?: AxiosAdapter;
   /** Replaces the fetching of the HTTP engine's chunk (tests). */
@@ -76,6 +94,51 @@ function engineUnreachable<T>(cause: unknown): ApiResponse<T> {
 }
 
 type Engine = { sauce: ApisauceInstance } | { failure: unknown };
+
+/**
+ * How a renewal ended: new tokens held; refused by the back-end (the session is over); or not
+ * answered (no answer, a time-out, a server failure), the session kept as it was.
+ */
+type Renewal =
+  { outcome: "renewed" } | { outcome: "refused" } | { outcome: "unanswered"; answer: ApiResponse<unknown> };
+
+const RENEWED: Renewal = { outcome: "renewed" };
+const REFUSED: Renewal = { outcome: "refused" };
+
+/** A refusal of the renewal itself: the back-end says this session is over. */
+export function refusesSession(status: number | undefined): boolean {
+  return status === 401 || status === 403;
+}
+
+/**
+ * A queue of requests in front of the page's connections: `enter` resolves once one of `limit`
+ * places is free, with the function that frees it. A request marked `first` (the session's renewal,
+ * which every waiting 401 needs) goes before the ones still waiting.
+ */
+class RequestGate {
+  private free: number;
+  private readonly waiting: (() => void)[] = [];
+
+  constructor(limit: number) {
+    this.free = Math.max(1, limit);
+  }
+
+  async enter(first = false): Promise<() => void> {
+    if (this.free > 0) this.free--;
+    else
+      await new Promise<void>((resolve) =>
+        first ? this.waiting.unshift(resolve) : this.waiting.push(resolve),
+      );
+    let left = false;
+    return () => {
+      if (left) return;
+      left = true;
+      const next = this.waiting.shift();
+      if (next) next();
+      else this.free++;
+    };
+  }
+}
 
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -100,11 +163,13 @@ export class ApiClient {
    * nothing.
    */
   private session = 0;
-  private refreshInFlight: { session: number; attempt: Promise<boolean> } | null = null;
+  private refreshInFlight: { session: number; attempt: Promise<Renewal> } | null = null;
+  private readonly gate: RequestGate;
 
   constructor(config: ApiClientConfig) {
     this.config = config;
     this.baseURL = config.baseURL;
+    this.gate = new RequestGate(config.maxInFlight ?? MAX_IN_FLIGHT);
     void this.sauce();
   }
 
@@ -190,17 +255,17 @@ export class ApiClient {
   ): Promise<ApiResponse<T>> {
     const { skipAuthRefresh = false, retryOnUnauthorized = true, ...rest } = options;
     const headers: Record<string, string> = { ...((rest.headers as Record<string, string>) ?? {}) };
-    if (this.accessToken) headers.Authorization = `Bearer ${this.accessToken}`;
     const config: AxiosRequestConfig = { ...rest, headers };
     const session = this.session;
 
-    const response = await this.send<T>(method, path, arg, config);
+    const response = await this.send<T>(method, path, arg, config, { bearerOf: session });
     // A 401 of a session that has ended since (a logout, another sign-in) is returned as is.
     if (response.status === 401 && !skipAuthRefresh && retryOnUnauthorized && session === this.session) {
-      const refreshed = await this.runTokenRefresh();
-      if (refreshed) {
+      const renewal = await this.renewSession();
+      if (renewal.outcome === "renewed") {
         return this.request<T>(method, path, arg, { ...options, retryOnUnauthorized: false });
       }
+      if (renewal.outcome === "unanswered") return sessionKept<T>(response, renewal.answer);
     }
     return response;
   }
@@ -210,27 +275,42 @@ export class ApiClient {
     path: string,
     arg: unknown,
     config: AxiosRequestConfig,
+    as: { bearerOf: number } | "renewal",
   ): Promise<ApiResponse<T>> {
-    // The back-end of the moment the request is made, even when it waits for the engine.
+    // The back-end of the moment the request is made, even when it waits for the engine or its turn.
     const sent: AxiosRequestConfig = { baseURL: this.baseURL, ...config };
     const engine = await this.sauce();
     if ("failure" in engine) return engineUnreachable<T>(engine.failure);
     const { sauce } = engine;
-    const response =
-      method === "get" || method === "delete"
-        ? await sauce[method]<T>(path, (arg ?? {}) as object, sent)
-        : await sauce[method]<T>(path, arg, sent);
-    if (response.status === null || response.status === undefined) delete response.status;
-    return response;
+    // The engine's time-out starts with the call below: once the request has its place. The bearer
+    // is the one held then, so a request that waited past a renewal goes with the new token; one
+    // whose session ended while it waited goes with none (another session's token is never its own).
+    const leave = await this.gate.enter(as === "renewal");
+    if (as !== "renewal" && as.bearerOf === this.session && this.accessToken)
+      sent.headers = { ...(sent.headers ?? {}), Authorization: `Bearer ${this.accessToken}` };
+    try {
+      const response =
+        method === "get" || method === "delete"
+          ? await sauce[method]<T>(path, (arg ?? {}) as object, sent)
+          : await sauce[method]<T>(path, arg, sent);
+      if (response.status === null || response.status === undefined) delete response.status;
+      return response;
+    } finally {
+      leave();
+    }
   }
 
   /**
    * The shared refresh: at most one in flight for the session held; every 401 of that session that
-   * arrives meanwhile waits on it.
+   * arrives meanwhile waits on it. True when new tokens are held.
    */
-  runTokenRefresh(): Promise<boolean> {
+  async runTokenRefresh(): Promise<boolean> {
+    return (await this.renewSession()).outcome === "renewed";
+  }
+
+  private renewSession(): Promise<Renewal> {
     if (this.refreshInFlight?.session === this.session) return this.refreshInFlight.attempt;
-    const entry = { session: this.session, attempt: Promise.resolve(false) };
+    const entry = { session: this.session, attempt: Promise.resolve(REFUSED) };
     entry.attempt = this.refreshOnce().finally(() => {
       if (this.refreshInFlight === entry) this.refreshInFlight = null;
     });
@@ -238,14 +318,20 @@ export class ApiClient {
     return entry.attempt;
   }
 
-  private async refreshOnce(): Promise<boolean> {
+  /**
+   * One renewal. Only the back-end's refusal of it (401, 403), or an answer that is not a pair of
+   * tokens, ends the session; a renewal that met no answer, a time-out or a server failure keeps
+   * the tokens held, so that the next 401 tries again.
+   */
+  private async refreshOnce(): Promise<Renewal> {
     const held = this.refreshToken;
     if (!held) return this.endSession();
     const session = this.session;
-    // The plain instance: no bearer header and no refresh of its own on 401.
-    const answer = await this.send<unknown>("post", "/auth/refresh", { refreshToken: held }, {});
+    // The plain instance: no bearer header and no refresh of its own on 401; ahead of the queue.
+    const answer = await this.send<unknown>("post", "/auth/refresh", { refreshToken: held }, {}, "renewal");
     // Its session ended while it ran: its outcome, new tokens or a refusal, belongs to nobody.
-    if (session !== this.session) return false;
+    if (session !== this.session) return REFUSED;
+    if (!answer.ok && !refusesSession(answer.status)) return { outcome: "unanswered", answer };
     if (!answer.ok || !isRecord(answer.data)) return this.endSession();
     const body = answer.data;
     if (!nonEmptyString(body.accessToken) || !nonEmptyString(body.refreshToken)) return this.endSession();
@@ -258,18 +344,36 @@ export class ApiClient {
     } catch (error) {
       console.warn("[api] storing the refreshed session failed", error);
     }
-    return true;
+    return RENEWED;
   }
 
-  private endSession(): false {
+  private endSession(): Renewal {
     this.forgetSession();
     try {
       this.handlers.onUnauthorized?.();
     } catch (error) {
       console.warn("[api] ending the session failed", error);
     }
-    return false;
+    return REFUSED;
   }
+}
+
+/**
+ * What a request that met a 401 answers when its session could not be renewed for want of an
+ * answer: the renewal's failure (its problem and status), with `SESSION_KEPT_TEXT` as its error.
+ * Nothing of the request was done (its 401 said so), so sending it again is safe.
+ */
+function sessionKept<T>(first: ApiResponse<T>, renewal: ApiResponse<unknown>): ApiResponse<T> {
+  const kept = {
+    ...first,
+    ok: false,
+    problem: renewal.problem ?? "NETWORK_ERROR",
+    data: { error: SESSION_KEPT_TEXT },
+    originalError: renewal.originalError,
+  } as ApiResponse<T>;
+  if (renewal.status === undefined) delete kept.status;
+  else kept.status = renewal.status;
+  return kept;
 }
 
 /**
@@ -331,15 +435,35 @@ export const UNKNOWN_ERROR_TEXT = "Unknown error";
 export const TIMEOUT_TEXT =
   "La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.";
 
+/** What a request that got no answer at all says: nothing reached the till, trying again is the way. */
+export const NETWORK_TEXT = "Le serveur ne répond pas : vérifiez la connexion, puis réessayez.";
+
+/** What a server failure without a text of its own says. */
+export const SERVER_ERROR_TEXT = "Le serveur a rencontré une erreur : réessayez dans un instant.";
+
+/**
+ * The French text of a transport problem, never its code: a person reads what happened and what to
+ * do. A problem with nothing to tell beyond the fallback (a refusal without a text) gives null.
+ */
+function problemText(problem: string | null | undefined): string | null {
+  switch (problem) {
+    case "TIMEOUT_ERROR":
+      return TIMEOUT_TEXT;
+    case "NETWORK_ERROR":
+    case "CONNECTION_ERROR":
+      return NETWORK_TEXT;
+    case "SERVER_ERROR":
+      return SERVER_ERROR_TEXT;
+    default:
+      return null;
+  }
+}
+
 /** Whether a call failed because its answer did not come in time (it may have been recorded). */
 export function isTimeout(error: unknown): boolean {
   return error instanceof Error && error.message === TIMEOUT_TEXT;
 }
 
-/**
- * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
- * transport's problem code, else the fallback.
- */
 /**
  * The back-end's own `error` text of an answer, when it sent one, with any field it names by its
  * JSON key named by its French label instead.
@@ -351,6 +475,10 @@ export function backendErrorOf(response: Pick<ApiResponse<unknown>, "data">): st
     : null;
 }
 
+/**
+ * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
+ * French text of the transport's problem (never its code), else the fallback.
+ */
 export function getApiErrorMessage(
   response: Pick<ApiResponse<unknown>, "data" | "problem">,
   fallback = UNKNOWN_ERROR_TEXT,
@@ -359,9 +487,7 @@ export function getApiErrorMessage(
   const refusal = backendErrorOf(response);
   if (refusal !== null) return refusal;
   if (typeof data === "string" && data.trim() !== "") return data;
-  if (response.problem === "TIMEOUT_ERROR") return TIMEOUT_TEXT;
-  if (response.problem) return response.problem;
-  return fallback;
+  return problemText(response.problem) ?? fallback;
 }
 
 /** The text of an error a call threw (`unwrap` puts the back-end's text there), else the fallback. */

@@ -4,7 +4,7 @@
  */
 import type { LoginResult, User } from "@/models/auth";
 import type { BootstrapStatus } from "@/models/health";
-import { api, endpoint, type RequestOptions } from "./api";
+import { type ApiResponse, api, endpoint, type RequestOptions } from "./api";
 
 const NO_REFRESH: RequestOptions = { skipAuthRefresh: true };
 
@@ -56,8 +56,12 @@ export const authService = {
     return endpoint(api.post("/auth/register", sent, NO_REFRESH), "body");
   },
 
-  refreshSession(refreshToken: string): Promise<LoginResult> {
-    return endpoint(api.post("/auth/refresh", { refreshToken }, NO_REFRESH), "body");
+  /**
+   * The start-up restore: the answer itself, so that the caller tells a refusal of the session from
+   * a back-end that could not be reached.
+   */
+  restoreSession(refreshToken: string): Promise<ApiResponse<LoginResult>> {
+    return api.post<LoginResult>("/auth/refresh", { refreshToken }, NO_REFRESH);
   },
 
   logoutSession(refreshToken: string): Promise<void> {

@@ -19,6 +19,8 @@ export interface Reply {
   json?: unknown;
   text?: string;
   delayMs?: number;
+  /** The connection is cut without an answer. */
+  drop?: boolean;
 }
 
 export type Handler = (request: RecordedRequest) => Reply | Promise<Reply>;
@@ -66,6 +68,10 @@ export async function startTestServer(initial: Handler = () => ({ json: {} })): 
       requests.push(recorded);
       const reply = await handler(recorded);
       if (reply.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
+      if (reply.drop) {
+        req.socket.destroy();
+        return;
+      }
       if (reply.text !== undefined) {
         res.writeHead(reply.status ?? 200, { ...CORS, "Content-Type": "text/plain" });
         res.end(reply.text);
