@@ -18,6 +18,15 @@ TEST(Framing, HeadEndsAtTheFirstBlankLine) {
   EXPECT_EQ(headLength("GET / HTTP/1.1\r\nHost: a\r\n"), std::nullopt);
   EXPECT_EQ(headLength("GET / HTTP/1.1\r\nHost: a\r\n\r\n{\"a\":1}"), 27u);
   EXPECT_EQ(headLength("GET / HTTP/1.1\nHost: a\n\nGET / HTTP/1.1\r\n\r\n"), 24u);
+  // Bytes coming one at a time, each search starting just before the new byte: the end is found with the last one.
+  for (const std::string whole : {"GET / HTTP/1.1\r\nHost: a\r\n\r\n", "GET / HTTP/1.1\nHost: a\n\n"}) {
+    std::string in;
+    for (size_t k = 0; k < whole.size(); ++k) {
+      size_t from = in.size() > 3 ? in.size() - 3 : 0;
+      in += whole[k];
+      EXPECT_EQ(headLength(in, from).has_value(), k + 1 == whole.size()) << k;
+    }
+  }
 }
 
 TEST(Framing, EachFramingReadFromTheHead) {

@@ -44,7 +44,7 @@ void BoundedServer::serveRequests(Connection& c, std::shared_ptr<Connection>& ow
   auto refuse = [&](int status, const char* text) {
     if (strm.writeAll(refusalAnswer(status, text))) connections_.linger(std::move(own));
   };
-  for (size_t left = std::max<size_t>(keep_alive_max_count_, 1);; --left) {
+  for (;;) {
     if (connections_.stopping()) return;
     size_t headLen = headLength(c.pending).value_or(0);
     if (headLen == 0) return;
@@ -72,7 +72,7 @@ void BoundedServer::serveRequests(Connection& c, std::shared_ptr<Connection>& ow
       head = withLength(head, body.size());
     }
     strm.request(std::move(head), std::move(body), fromSocket, deadline);
-    bool closeAfter = left <= 1, closed = false;
+    bool closeAfter = ++c.served >= keep_alive_max_count_, closed = false;
     bool ok = process_request(strm, closeAfter, closed, nullptr);
     // A body the route did not read (or read in part) is still in the socket, where the next head would be looked for.
     if (!ok || closed || closeAfter || strm.broken() || !strm.wholeRequestRead()) return;

@@ -264,8 +264,10 @@ void Connections::onReadable(int fd, SteadyTime now) {
       c->phase = Connection::Phase::Head;
       c->deadline = now + bounds_.head;
     }
+    // A head sent a byte at a time is searched once, not once per byte from its start.
+    size_t from = c->pending.size() > 3 ? c->pending.size() - 3 : 0;
     c->pending.append(buf, static_cast<size_t>(n));
-    if (headLength(c->pending)) {
+    if (headLength(c->pending, from)) {
       drop(fd);
       pool_.enqueue([this, c] { serve_(c); });
       return;

@@ -36,6 +36,7 @@ struct Connection {
   Connection& operator=(const Connection&) = delete;
   int fd;
   std::string pending;
+  size_t served = 0;  // requests answered on it
   // While it waits in the reader.
   enum class Phase { Idle, Head, Linger } phase = Phase::Idle;
   SteadyTime deadline{};

@@ -50,8 +50,8 @@ Framing refuse(Framing f, int status, const char* text) {
 
 }  // namespace
 
-std::optional<size_t> headLength(std::string_view bytes) {
-  size_t crlf = bytes.find("\r\n\r\n"), lf = bytes.find("\n\n");
+std::optional<size_t> headLength(std::string_view bytes, size_t from) {
+  size_t crlf = bytes.find("\r\n\r\n", from), lf = bytes.find("\n\n", from);
   if (crlf == std::string_view::npos && lf == std::string_view::npos) return std::nullopt;
   if (lf == std::string_view::npos || (crlf != std::string_view::npos && crlf < lf)) return crlf + 4;
   return lf + 2;

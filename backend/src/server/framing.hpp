@@ -8,8 +8,8 @@
 #include <string_view>
 
 // The length of the head at the start of `bytes` (request line, header lines and the blank line after them), or
-// none while it is incomplete.
-std::optional<size_t> headLength(std::string_view bytes);
+// none while it is incomplete. `from`: where its end may be, at the earliest (the bytes before were looked at already).
+std::optional<size_t> headLength(std::string_view bytes, size_t from = 0);
 
 struct Framing {
   enum class Kind { None, Length, Chunked };
