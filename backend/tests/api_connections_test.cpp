@@ -184,6 +184,9 @@ TEST_F(Connections, EachFramingIsReadOrRefusedFromItsHead) {
             post("/api/auth/login", "Transfer-Encoding: chunked\r\n") + chunk(kLogin.substr(0, 9)) + "5;x=y\r\n" +
                 kLogin.substr(9, 5) + "\r\n" + chunk(kLogin.substr(14)) + "0\r\nX-After: 1\r\n\r\n",
             200, ""},
+           {"chunks after an interim answer",
+            post("/api/auth/login", "Transfer-Encoding: chunked\r\nExpect: 100-continue\r\n") + chunk(kLogin) + "0\r\n\r\n",
+            200, ""},
            // The head alone: refused without waiting for the body.
            {"a length past the limit", post("/api/loyalty/cards", "Content-Length: 2097152\r\n"), 413, msg::kTooLarge},
            {"chunks and a length", post("/api/auth/login", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n"), 400,
