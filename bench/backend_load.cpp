@@ -86,6 +86,14 @@ void doOrder(httplib::Client& c, const Fixture& f, const Till& t, Mix& m, int n)
   m.order.add(r.ms, r.status == 200);
 }
 
+void report(Mix& m, Samples& all) {
+  all.merge(m.list);
+  all.merge(m.open);
+  all.merge(m.order);
+  std::cout << "   " << m.list.line("order list") << "\n   " << m.open.line("open orders") << "\n   "
+            << m.order.line("order creation") << "\n   " << all.line("all") << "\n";
+}
+
 }  // namespace loadbench
 
 namespace {
@@ -261,11 +269,7 @@ void limit(const Fixture& f, int seconds) {
   for (auto& t : ts) t.join();
   double secs = msSince(start) / 1000;
   Samples all;
-  all.merge(m.list);
-  all.merge(m.open);
-  all.merge(m.order);
-  std::cout << "   " << m.list.line("order list") << "\n   " << m.open.line("open orders") << "\n   "
-            << m.order.line("order creation") << "\n   " << all.line("all") << "\n";
+  report(m, all);
   std::printf("   => %.0f requests/s with %zu clients, p99 %.1f ms (target: at least 1000 req/s, p99 under 50 ms)\n",
               static_cast<double>(all.count()) / secs, f.tills.size(), all.p99());
 }

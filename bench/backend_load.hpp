@@ -144,6 +144,9 @@ struct Mix {
   Samples list, open, order;
 };
 
+// Prints the mix's figures, kind by kind and all together (gathered in `all`).
+void report(Mix& m, Samples& all);
+
 void doList(httplib::Client& c, const Fixture& f, const Till& t, Mix& m);
 void doOpen(httplib::Client& c, const Fixture& f, const Till& t, Mix& m);
 void doOrder(httplib::Client& c, const Fixture& f, const Till& t, Mix& m, int n);

@@ -158,11 +158,7 @@ void held(const Fixture& f, const Options& o) {
     });
   for (auto& t : ts) t.join();
   Samples all;
-  all.merge(m.list);
-  all.merge(m.open);
-  all.merge(m.order);
-  std::cout << "   " << m.list.line("order list") << "\n   " << m.open.line("open orders") << "\n   "
-            << m.order.line("order creation") << "\n   " << all.line("all") << "\n";
+  report(m, all);
   std::printf("   => %zu tills' p99 %.1f ms beside %d connections sending a head a byte every 3 s (%d closed by the "
               "server and opened again, %d answered; the server has 1024 workers)\n",
               f.tills.size(), all.p99(), o.heldConnections, trickles.reopened(), trickles.answered());
