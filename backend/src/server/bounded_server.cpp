@@ -76,6 +76,10 @@ void BoundedServer::serveRequests(Connection& c, std::shared_ptr<Connection>& ow
     bool ok = process_request(strm, closeAfter, closed, nullptr);
     // A body the route did not read (or read in part) is still in the socket, where the next head would be looked for.
     if (!ok || closed || closeAfter || strm.broken() || !strm.wholeRequestRead()) return;
-    if (!headLength(c.pending)) return connections_.wait(std::move(own));
+    if (!headLength(c.pending)) {
+      auto next = strm.awaitHead();
+      if (next == ConnectionStream::Next::Gone) return;
+      if (next == ConnectionStream::Next::Wait) return connections_.wait(std::move(own));
+    }
   }
 }

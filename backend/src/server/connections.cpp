@@ -96,6 +96,17 @@ void ConnectionStream::skipReadParts() {
   }
 }
 
+ConnectionStream::Next ConnectionStream::awaitHead() {
+  if (!waitFor(POLLIN, steady_clock::now() + bounds_.stay)) return Next::Wait;
+  char buf[kReadPiece];
+  ssize_t n = ::recv(c_.fd, buf, sizeof buf, 0);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Next::Wait;
+  if (n <= 0) return Next::Gone;
+  size_t from = c_.pending.size() > 3 ? c_.pending.size() - 3 : 0;
+  c_.pending.append(buf, static_cast<size_t>(n));
+  return headLength(c_.pending, from) ? Next::Head : Next::Wait;
+}
+
 bool ConnectionStream::is_readable() const {
   if (part_ < 2) return true;
   if (socketLeft_ == 0) return false;

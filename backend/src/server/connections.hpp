@@ -25,6 +25,9 @@ struct ConnectionBounds {
   std::chrono::milliseconds body{10000};    // from the head's end to the body's end
   std::chrono::milliseconds silence{5000};  // any silence while a body is read or an answer written
   std::chrono::milliseconds linger{2000};   // reading what a refused client still sends, before closing
+  // After an answer, the worker waits this long for the same client's next head before it hands the connection back:
+  // a busy connection's next request then wakes one thread, as it comes, not the reader and then a worker.
+  std::chrono::milliseconds stay{50};
   size_t headMax = 64 * 1024;               // a head's bytes
 };
 
@@ -54,6 +57,10 @@ class ConnectionStream : public httplib::Stream {
   void request(std::string head, std::string body, uint64_t fromSocket, SteadyTime deadline);
   // Appends what the socket has to `c.pending` (waiting within the bounds); false on the end, an error or a time-out.
   bool fill();
+  // After an answer: the next head came whole within the stay bound (Head), the connection is to wait in the reader
+  // (Wait, with what came of the head kept), or the client is gone (Gone).
+  enum class Next { Head, Wait, Gone };
+  Next awaitHead();
   // Writes all of `bytes`, waiting at most the silence bound for room each time.
   bool writeAll(std::string_view bytes);
   // The request was read to its end: nothing of it is left in the socket.
