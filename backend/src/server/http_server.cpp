@@ -295,7 +295,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
 
 void HttpServer::start() {
   if (server_) return;
-  // Each connection's thread allocates and frees a request's rows and answer from its own malloc arena. With the
+  // Each worker thread allocates and frees a request's rows and answer from its own malloc arena. With the
   // defaults, every request end hands the top of the arena back to the system (madvise, then page faults and
   // TLB flushes on every core for the next one): a few MiB stay with each arena instead. A large block (a big
   // order list) still comes from mmap and goes back as soon as it is freed.
