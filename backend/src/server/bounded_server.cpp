@@ -5,6 +5,9 @@
 
 namespace {
 
+// The size of the pieces a chunked body is kept in until it is handed on.
+constexpr size_t kBodyPiece = 256 * 1024, kPieceSlack = 4096;
+
 // Accepted sockets go straight to the connections' reader, on the listening thread: it only registers them.
 struct Handover : httplib::TaskQueue {
   void enqueue(std::function<void()> fn) override { fn(); }
@@ -54,24 +57,36 @@ void BoundedServer::serveRequests(Connection& c, std::shared_ptr<Connection>& ow
     auto deadline = steady_clock::now() + bounds.body;
     strm.setDeadline(deadline);
     if (f.refusal) return refuse(f.refusal, f.text);
-    std::string body;
+    std::vector<std::string> front(1);  // the head, then the pieces of a chunked body
     uint64_t fromSocket = f.kind == Framing::Kind::Length ? f.length : 0;
     if (f.kind == Framing::Kind::Chunked) {
       // Decoded here, within the route's limit, and handed on with its length.
       if (f.expectContinue && !strm.writeAll("HTTP/1.1 100 Continue\r\n\r\n")) return;
+      // In pieces, never one string that grows by copies of itself.
       ChunkedBody decoder(f.limit);
       auto state = ChunkedBody::State::More;
+      uint64_t length = 0;
+      std::string piece;
+      piece.reserve(kBodyPiece);
       while (state == ChunkedBody::State::More) {
         if (c.pending.empty() && !strm.fill()) return;
+        // No more bytes in than there is room for out: the piece never grows past what it holds.
         size_t used = 0;
-        state = decoder.feed(c.pending, used, body);
+        state = decoder.feed(std::string_view(c.pending).substr(0, kBodyPiece - piece.size()), used, piece);
         c.pending.erase(0, used);
+        if (piece.size() + kPieceSlack > kBodyPiece || state == ChunkedBody::State::Done) {
+          length += piece.size();
+          front.push_back(std::move(piece));
+          piece = std::string();
+          piece.reserve(kBodyPiece);
+        }
       }
       if (state == ChunkedBody::State::TooLarge) return refuse(413, msg::kTooLarge);
       if (state == ChunkedBody::State::Malformed) return refuse(400, msg::kBadFraming);
-      head = withLength(head, body.size());
+      head = withLength(head, length);
     }
-    strm.request(std::move(head), std::move(body), fromSocket, deadline);
+    front[0] = std::move(head);
+    strm.request(std::move(front), fromSocket, deadline);
     bool closeAfter = ++c.served >= keep_alive_max_count_, closed = false;
     bool ok = process_request(strm, closeAfter, closed, nullptr);
     // A body the route did not read (or read in part) is still in the socket, where the next head would be looked for.

@@ -51,9 +51,8 @@ Connection::~Connection() {
 
 // ---- ConnectionStream
 
-void ConnectionStream::request(std::string head, std::string body, uint64_t fromSocket, SteadyTime deadline) {
-  front_[0] = std::move(head);
-  front_[1] = std::move(body);
+void ConnectionStream::request(std::vector<std::string> front, uint64_t fromSocket, SteadyTime deadline) {
+  front_ = std::move(front);
   part_ = 0;
   frontAt_ = 0;
   socketLeft_ = fromSocket;
@@ -88,7 +87,7 @@ bool ConnectionStream::fill() {
 }
 
 void ConnectionStream::skipReadParts() {
-  while (part_ < 2 && frontAt_ == front_[part_].size()) {
+  while (part_ < front_.size() && frontAt_ == front_[part_].size()) {
     front_[part_].clear();
     front_[part_].shrink_to_fit();
     ++part_;
@@ -108,7 +107,7 @@ ConnectionStream::Next ConnectionStream::awaitHead() {
 }
 
 bool ConnectionStream::is_readable() const {
-  if (part_ < 2) return true;
+  if (part_ < front_.size()) return true;
   if (socketLeft_ == 0) return false;
   return !c_.pending.empty() || waitFor(POLLIN, std::min(steady_clock::now() + bounds_.silence, deadline_));
 }
@@ -117,7 +116,7 @@ bool ConnectionStream::is_writable() const { return waitFor(POLLOUT, steady_cloc
 
 ssize_t ConnectionStream::read(char* ptr, size_t size) {
   skipReadParts();
-  if (part_ < 2) {
+  if (part_ < front_.size()) {
     const std::string& from = front_[part_];
     size_t n = std::min(size, from.size() - frontAt_);
     std::memcpy(ptr, from.data() + frontAt_, n);

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "server/worker_pool.hpp"
 
@@ -52,9 +53,9 @@ class ConnectionStream : public httplib::Stream {
  public:
   ConnectionStream(Connection& c, const ConnectionBounds& bounds, const std::atomic<bool>& stopping)
       : c_(c), bounds_(bounds), stopping_(stopping) {}
-  // A new request: `head` and `body` are read first, then `fromSocket` bytes; the body must have arrived by
-  // `deadline`.
-  void request(std::string head, std::string body, uint64_t fromSocket, SteadyTime deadline);
+  // A new request: the pieces of `front` (its head, then any body read already) are read first, then `fromSocket`
+  // bytes; the body must have arrived by `deadline`.
+  void request(std::vector<std::string> front, uint64_t fromSocket, SteadyTime deadline);
   // Appends what the socket has to `c.pending` (waiting within the bounds); false on the end, an error or a time-out.
   bool fill();
   // After an answer: the next head came whole within the stay bound (Head), the connection is to wait in the reader
@@ -64,7 +65,7 @@ class ConnectionStream : public httplib::Stream {
   // Writes all of `bytes`, waiting at most the silence bound for room each time.
   bool writeAll(std::string_view bytes);
   // The request was read to its end: nothing of it is left in the socket.
-  bool wholeRequestRead() const { return part_ == 2 && socketLeft_ == 0; }
+  bool wholeRequestRead() const { return part_ == front_.size() && socketLeft_ == 0; }
   bool broken() const { return broken_; }
   void setDeadline(SteadyTime deadline) { deadline_ = deadline; }
 
@@ -82,8 +83,8 @@ class ConnectionStream : public httplib::Stream {
   Connection& c_;
   const ConnectionBounds& bounds_;
   const std::atomic<bool>& stopping_;
-  std::string front_[2];  // the head, the body read already
-  int part_ = 2;          // the one being read (2: both read)
+  std::vector<std::string> front_;
+  size_t part_ = 0;  // the piece being read
   size_t frontAt_ = 0;
   uint64_t socketLeft_ = 0;
   SteadyTime deadline_{};
