@@ -134,12 +134,13 @@ const rootStyles = StyleSheet.create({ root: { flex: 1, pointerEvents: "box-none
 
 /**
  * What the entry mounts: the root in two filling views that let presses through, the way the
- * toolkit's application registry mounts one, without the registry itself.
+ * toolkit's application registry mounts one, without the registry itself. The inner one is the
+ * page's main landmark, the same for every screen; sheets and alerts are drawn beside it as dialogs.
  */
 export function AppRoot() {
   return (
     <View style={rootStyles.root}>
-      <View style={rootStyles.root}>
+      <View style={rootStyles.root} role="main">
         <App />
       </View>
     </View>

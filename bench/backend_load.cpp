@@ -101,6 +101,35 @@ namespace {
 using namespace loadbench;
 namespace fs = std::filesystem;
 
+// The largest size the database's write-ahead log reaches while this lives, sampled every 5 ms.
+class LogPeak {
+ public:
+  explicit LogPeak(const std::string& db) : wal_(db + "-wal"), thread_([this] { sample(); }) {}
+  ~LogPeak() { stop(); }
+  double stopMiB() {
+    stop();
+    return static_cast<double>(peak_) / (1 << 20);
+  }
+
+ private:
+  void stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  void sample() {
+    while (!done_) {
+      std::error_code ec;
+      auto size = fs::file_size(wal_, ec);
+      if (!ec) peak_ = std::max<uintmax_t>(peak_, size);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  std::string wal_;
+  std::atomic<bool> done_{false};
+  uintmax_t peak_ = 0;
+  std::thread thread_;
+};
+
 void exec(sqlite3* db, const std::string& sql) {
   char* err = nullptr;
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -253,6 +282,7 @@ void limit(const Fixture& f, int seconds) {
   Mix m;
   // Per till and 15 s: five polls of two requests and three orders.
   const char* pattern = "LOLOCLOLOCLOC";
+  LogPeak log(f.db);
   auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
   std::vector<std::thread> ts;
   for (size_t i = 0; i < f.tills.size(); ++i)
@@ -272,6 +302,7 @@ void limit(const Fixture& f, int seconds) {
   report(m, all);
   std::printf("   => %.0f requests/s with %zu clients, p99 %.1f ms (target: at least 1000 req/s, p99 under 50 ms)\n",
               static_cast<double>(all.count()) / secs, f.tills.size(), all.p99());
+  std::printf("   => write-ahead log at most %.1f MiB (bound in the back-end's README: 80 MiB)\n", log.stopMiB());
 }
 
 int intArg(const std::string& v) { return std::max(1, std::stoi(v)); }
@@ -327,6 +358,7 @@ int main(int argc, char** argv) {
     std::printf("== back-end under load: %d tills over %d orders (till-backend on port %d, %u cores)\n", o.tills,
                 o.orders, backend.port(), std::thread::hardware_concurrency());
     Fixture f = prepare(backend.port(), store, o);
+    f.db = dbPath;
     std::printf("== %d tills polling every 3 s and selling every 5 s, for %d s\n", o.tills, o.pacedSeconds);
     paced(f, o.pacedSeconds);
     std::printf("== the same mix with no pause, for %d s\n", o.limitSeconds);

@@ -138,6 +138,7 @@ struct Fixture {
   int port;
   std::string store;
   std::vector<Till> tills;
+  std::string db = {};  // the back-end's database file
 };
 
 struct Mix {

@@ -5,13 +5,13 @@ import { type AlertButton, type AlertRecord, dismissAlert } from "@/utils/Alert"
 import { Dialog } from "./Dialog";
 import { ScrollArea } from "./ScrollArea";
 
-/** Draws an alert as a modal box above everything. */
+/** Draws an alert as a modal box above everything, sheets opened after it included. */
 export function AlertModal({ alert }: { alert: AlertRecord }) {
   const { height } = useWindowDimensions();
 
   const stacked = alert.buttons.length >= 3;
   return (
-    <Dialog visible transparent animationType="fade" onRequestClose={() => dismissAlert()}>
+    <Dialog visible transparent topmost animationType="fade" onRequestClose={() => dismissAlert()}>
       <View style={$backdrop}>
         <View style={[$box, height > 0 && { maxHeight: height * 0.85 }]} accessibilityRole="alert">
           <ScrollArea style={$body} contentContainerStyle={$bodyContent}>

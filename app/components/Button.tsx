@@ -11,6 +11,7 @@ import { colors } from "@/theme/colors";
 import { spacing } from "@/theme/spacing";
 import { typography } from "@/theme/typography";
 import { type ChoiceKind, choiceProps } from "./a11y";
+import { useChoiceProps } from "./RadioGroup";
 import { Text, type TextProps } from "./Text";
 
 type Presets = "default" | "reversed";
@@ -78,12 +79,17 @@ export function Button(props: ButtonProps) {
     disabled && $disabledTextStyleOverride,
   ];
 
+  const optionProps = useChoiceProps();
   return (
     <Pressable
       style={$viewStyle}
       accessibilityRole="button"
       accessibilityState={{ disabled: !!disabled }}
-      {...(selected === undefined ? {} : choiceProps(choice, selected))}
+      {...(selected === undefined
+        ? {}
+        : choice === "radio"
+          ? optionProps(selected)
+          : choiceProps(choice, selected))}
       {...rest}
       disabled={disabled}
     >

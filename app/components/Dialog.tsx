@@ -1,25 +1,46 @@
-import { type ReactNode, useId, useLayoutEffect, useRef } from "react";
+import { type ReactNode, useId, useLayoutEffect, useRef, useState } from "react";
 import { Modal, type ModalProps, View, type ViewStyle } from "react-native";
 import { isLiveRegion } from "@/utils/liveRegion";
 
 /**
  * A modal layer of the interface: the toolkit's modal, exposed as a dialog named by its first
  * heading (or by `label`), and, while it is the top layer, with everything else on the page made
- * inert, so that assistive technology and the keyboard only reach the dialog.
+ * inert, so that assistive technology and the keyboard only reach the dialog. A `topmost` layer
+ * (an alert) stays the top layer: a layer that opens after it sends it back on top.
  */
-export function Dialog({ children, label, ...modal }: ModalProps & { label?: string; children?: ReactNode }) {
+export function Dialog({
+  children,
+  label,
+  topmost = false,
+  ...modal
+}: ModalProps & { label?: string; children?: ReactNode; topmost?: boolean }) {
   const anchor = useRef<View>(null);
   const headingId = useId();
   const visible = modal.visible !== false;
+  // A topmost layer (an alert) opened again above a layer that opened after it: drawn last, focused
+  // and answering Escape, whatever mounts after it.
+  const [raised, setRaised] = useState(0);
 
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a raise opens the layer again
   useLayoutEffect(() => {
     const layer = anchorElement(anchor.current);
     if (!visible || !layer) return;
-    return openLayer(portalOf(layer));
-  }, [visible]);
+    const close = openLayer(portalOf(layer));
+    if (topmost) {
+      const raise = () => setRaised((n) => n + 1);
+      topmostLayers.add(raise);
+      return () => {
+        topmostLayers.delete(raise);
+        close();
+      };
+    }
+    for (const raise of [...topmostLayers]) raise();
+    return close;
+  }, [visible, raised]);
 
   // Named now, and again whenever its content changes: the title may be drawn later (a screen
-  // loaded on demand) or replaced (a sheet's next step).
+  // loaded on demand) or replaced (a sheet's next step). A raised layer is a new element, named again.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: a raise draws the layer anew
   useLayoutEffect(() => {
     const node = anchorElement(anchor.current);
     if (!visible || !node) return;
@@ -28,10 +49,10 @@ export function Dialog({ children, label, ...modal }: ModalProps & { label?: str
     const observer = new MutationObserver(() => nameDialog(node, headingId, label));
     observer.observe(node, { childList: true, subtree: true });
     return () => observer.disconnect();
-  }, [visible, headingId, label]);
+  }, [visible, headingId, label, raised]);
 
   return (
-    <Modal {...modal}>
+    <Modal key={raised} {...modal} animationType={raised > 0 ? "none" : modal.animationType}>
       <View ref={anchor} style={$fill}>
         {children}
       </View>
@@ -67,6 +88,9 @@ function portalOf(node: HTMLElement): HTMLElement {
   while (element.parentElement && element.parentElement !== document.body) element = element.parentElement;
   return element;
 }
+
+/** The topmost layers open (alerts), each raised again when another layer opens. */
+const topmostLayers = new Set<() => void>();
 
 const INERT_MARK = "data-inert-behind-dialog";
 const layers: HTMLElement[] = [];

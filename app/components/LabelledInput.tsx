@@ -8,6 +8,9 @@ import {
   View,
   type ViewStyle,
 } from "react-native";
+import { type FieldFormat, useFormattedInput } from "@/utils/keptCaret";
+
+const AS_TYPED: FieldFormat = { shown: (typed) => typed };
 
 export interface LabelledInputStyles {
   field: StyleProp<ViewStyle>;
@@ -21,6 +24,7 @@ export function LabelledInput({
   hint,
   styles,
   inputStyle,
+  format,
   ...input
 }: Omit<TextInputProps, "style" | "accessibilityLabel"> & {
   label: string;
@@ -29,11 +33,19 @@ export function LabelledInput({
   hint?: string;
   styles: LabelledInputStyles;
   inputStyle: StyleProp<TextStyle>;
+  /** A formatted field: the shared format mechanism, with the caret kept where the key went. */
+  format?: FieldFormat;
 }) {
+  const formatted = useFormattedInput(
+    format ?? AS_TYPED,
+    input.value ?? "",
+    input.onChangeText,
+    input.onKeyPress,
+  );
   return (
     <View style={styles.field}>
       <Text style={styles.label}>{shownLabel}</Text>
-      <TextInput accessibilityLabel={label} {...input} style={inputStyle} />
+      <TextInput accessibilityLabel={label} {...input} {...(format ? formatted : {})} style={inputStyle} />
       {hint ? <Text style={styles.hint}>{hint}</Text> : null}
     </View>
   );

@@ -1,17 +1,17 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { FlatList, Pressable, StyleSheet, Text, TextInput, useWindowDimensions, View } from "react-native";
 import {
   type CountryCode,
   chooseCountry,
   countryOf,
-  editLocalDigits,
+  editPhone,
   groupPairs,
   localDigits,
   searchCountries,
 } from "@/models/phone";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
-import { useKeptCaret } from "@/utils/keptCaret";
+import type { FieldFormat } from "@/utils/keptCaret";
 import { Dialog } from "./Dialog";
 import { TextField } from "./TextField";
 
@@ -31,7 +31,15 @@ export function PhoneField(props: PhoneFieldProps) {
   const [picking, setPicking] = useState(false);
   const country = countryOf(value);
   const digits = localDigits(value);
-  const caret = useKeptCaret(isDigit);
+  // The value the last edit gave, as its format worked it out (a pasted number changes the country).
+  const edited = useRef(value);
+  const format: FieldFormat = {
+    kept: isDigit,
+    shown: (typed, before) => {
+      edited.current = editPhone(value, before, typed);
+      return groupPairs(localDigits(edited.current));
+    },
+  };
 
   return (
     <View>
@@ -50,13 +58,9 @@ export function PhoneField(props: PhoneFieldProps) {
           containerStyle={styles.digits}
           status={props.status}
           helper={props.helper}
-          ref={caret.ref}
+          format={format}
           value={groupPairs(digits)}
-          onChangeText={(text) => {
-            const next = editLocalDigits(value, text);
-            caret.typed(text, groupPairs(localDigits(next)));
-            onChangePhone(next);
-          }}
+          onChangeText={() => onChangePhone(edited.current)}
           placeholder="34 123 45 67"
           keyboardType="phone-pad"
           inputMode="tel"

@@ -14,8 +14,8 @@ import {
 import type { AppLanguage } from "@/i18n/i18n";
 import { type TxKeyPath, translate, useTranslationLanguage } from "@/i18n/translate";
 import { colors } from "@/theme/colors";
-import { choiceProps } from "./a11y";
 import { Dialog } from "./Dialog";
+import { Radio, RadioGroup } from "./RadioGroup";
 
 export interface SelectOption {
   value: string;
@@ -131,23 +131,25 @@ export function SelectField(props: SelectFieldProps) {
               <ActivityIndicator color={colors.tint} style={styles.spinner} />
             ) : (
               <ScrollView style={styles.list} contentContainerStyle={styles.listContent}>
-                {kept.length === 0 ? (
-                  <Text style={styles.empty}>{props.emptyMessage ?? say("selectField:noOptions")}</Text>
-                ) : (
-                  kept.map((o) => {
-                    const on = o.value === value;
-                    return (
-                      <Pressable
-                        key={o.value}
-                        {...choiceProps("radio", on)}
-                        onPress={() => choose(o.value)}
-                        style={[styles.row, on && styles.rowOn]}
-                      >
-                        <Text style={[styles.rowText, on && styles.rowTextOn]}>{o.label}</Text>
-                      </Pressable>
-                    );
-                  })
-                )}
+                <RadioGroup label={label} style={styles.listContent}>
+                  {kept.length === 0 ? (
+                    <Text style={styles.empty}>{props.emptyMessage ?? say("selectField:noOptions")}</Text>
+                  ) : (
+                    kept.map((o) => {
+                      const on = o.value === value;
+                      return (
+                        <Radio
+                          key={o.value}
+                          chosen={on}
+                          onPress={() => choose(o.value)}
+                          style={[styles.row, on && styles.rowOn]}
+                        >
+                          <Text style={[styles.rowText, on && styles.rowTextOn]}>{o.label}</Text>
+                        </Radio>
+                      );
+                    })
+                  )}
+                </RadioGroup>
               </ScrollView>
             )}
           </View>

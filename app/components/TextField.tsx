@@ -1,4 +1,4 @@
-import { type ComponentType, type Ref, useId, useImperativeHandle, useRef } from "react";
+import { type ComponentType, type Ref, useId, useImperativeHandle } from "react";
 import {
   Pressable,
   type StyleProp,
@@ -12,6 +12,7 @@ import { type TxKeyPath, type TxOptions, translate, useTranslationLanguage } fro
 import { colors } from "@/theme/colors";
 import { spacing } from "@/theme/spacing";
 import { typography } from "@/theme/typography";
+import { type FieldFormat, useFormattedInput } from "@/utils/keptCaret";
 import { Text, type TextProps } from "./Text";
 
 export interface TextFieldAccessoryProps {
@@ -41,7 +42,14 @@ export interface TextFieldProps extends Omit<TextInputProps, "ref"> {
   RightAccessory?: ComponentType<TextFieldAccessoryProps>;
   LeftAccessory?: ComponentType<TextFieldAccessoryProps>;
   ref?: Ref<TextInput | null>;
+  /**
+   * A formatted field: `onChangeText` gets the text as the format shows it, and the caret stays
+   * where the key went. The only way a field reformats what is typed.
+   */
+  format?: FieldFormat;
 }
+
+const AS_TYPED: FieldFormat = { shown: (typed) => typed };
 
 /** A labelled input in a bordered frame, with an optional helper text below it. */
 export function TextField(props: TextFieldProps) {
@@ -64,9 +72,16 @@ export function TextField(props: TextFieldProps) {
     containerStyle: $containerStyleOverride,
     inputWrapperStyle: $inputWrapperStyleOverride,
     ref,
+    format,
     ...TextInputProps
   } = props;
-  const input = useRef<TextInput>(null);
+  const formatted = useFormattedInput(
+    format ?? AS_TYPED,
+    TextInputProps.value ?? "",
+    TextInputProps.onChangeText,
+    TextInputProps.onKeyPress,
+  );
+  const input = formatted.ref;
   useImperativeHandle(ref, () => input.current as TextInput);
   useTranslationLanguage();
 
@@ -141,7 +156,11 @@ export function TextField(props: TextFieldProps) {
               : undefined
           }
           {...TextInputProps}
+          {...(format ? { onChangeText: formatted.onChangeText, onKeyPress: formatted.onKeyPress } : {})}
           editable={!disabled}
+          // The web toolkit writes it as the input's data-text-field attribute, which the page's ring
+          // rule reads; React Native's types do not list it.
+          {...({ dataSet: { textField: "" } } as object)}
           style={$inputStyles}
         />
 

@@ -3,16 +3,43 @@ import { useState } from "react";
 import { Pressable, Text, View } from "react-native";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { i18n, initI18n } from "@/i18n/i18n";
+import { Alert, getCurrent } from "@/utils/Alert";
 import { announce, announced } from "@/utils/liveRegion";
-import { choiceGroupProps, choiceProps, meterProps } from "./a11y";
+import { AlertHost, loadAlertDrawing } from "./AlertHost";
+import { meterProps, tabListProps } from "./a11y";
 import { Button } from "./Button";
 import { Dialog } from "./Dialog";
+import { Radio, RadioGroup } from "./RadioGroup";
 import { SelectField } from "./SelectField";
 import { TextField } from "./TextField";
 
 beforeAll(async () => {
   await initI18n();
 });
+
+/** Two groups of radios side by side. */
+function Two() {
+  const [size, setSize] = useState("S");
+  const [side, setSide] = useState("Sur place");
+  return (
+    <>
+      <RadioGroup label="Taille">
+        {["S", "M", "L"].map((v) => (
+          <Radio key={v} chosen={v === size} onPress={() => setSize(v)}>
+            <Text>{v}</Text>
+          </Radio>
+        ))}
+      </RadioGroup>
+      <RadioGroup label="Service">
+        {["Sur place", "À emporter"].map((v) => (
+          <Radio key={v} chosen={v === side} onPress={() => setSide(v)}>
+            <Text>{v}</Text>
+          </Radio>
+        ))}
+      </RadioGroup>
+    </>
+  );
+}
 
 describe("choices among buttons", () => {
   it.each([
@@ -22,19 +49,30 @@ describe("choices among buttons", () => {
   ])(
     "a $kind exposes its state as $attribute, never aria-selected on a button",
     ({ kind, role, attribute }) => {
-      render(
-        <View {...(kind === "tab" ? choiceGroupProps("tab", "Vues") : choiceGroupProps("radio", "Modes"))}>
+      const buttons = (
+        <>
           <Button text="Espèces" selected choice={kind} />
           <Button text="MVola" selected={false} choice={kind} />
-        </View>,
+        </>
+      );
+      render(
+        kind === "tab" ? (
+          <View {...tabListProps("Vues")}>{buttons}</View>
+        ) : kind === "radio" ? (
+          <RadioGroup label="Modes">{buttons}</RadioGroup>
+        ) : (
+          <RadioGroup label="Modes">
+            <View>{buttons}</View>
+          </RadioGroup>
+        ),
       );
       const [on, off] = screen.getAllByRole(role);
       expect(on.getAttribute(attribute)).toBe("true");
       expect(off.getAttribute(attribute)).toBe("false");
       if (kind !== "tab") expect(on.hasAttribute("aria-selected")).toBe(false);
-      expect(
-        screen.getByRole(kind === "tab" ? "tablist" : "radiogroup").getAttribute("aria-label"),
-      ).toBeTruthy();
+      expect(screen.getByRole(kind === "tab" ? "tablist" : "radiogroup").getAttribute("aria-label")).toBe(
+        kind === "tab" ? "Vues" : "Modes",
+      );
     },
   );
 
@@ -45,12 +83,14 @@ describe("choices among buttons", () => {
       expect(button.hasAttribute(name)).toBe(false);
   });
 
-  it("a radio on a plain pressable is pressed by Enter and by Space", () => {
+  it("a radio is pressed by Enter and by Space", () => {
     const onPress = vi.fn();
     render(
-      <Pressable {...choiceProps("radio", false)} onPress={onPress}>
-        <Text>Espèces</Text>
-      </Pressable>,
+      <RadioGroup label="Mode">
+        <Radio chosen={false} onPress={onPress}>
+          <Text>Espèces</Text>
+        </Radio>
+      </RadioGroup>,
     );
     const radio = screen.getByRole("radio");
     for (const key of ["Enter", " "]) {
@@ -58,6 +98,26 @@ describe("choices among buttons", () => {
       fireEvent.keyUp(radio, { key });
     }
     expect(onPress).toHaveBeenCalledTimes(2);
+  });
+
+  it("the arrow keys move the choice within its group, wrapping round, and never into another group", () => {
+    render(<Two />);
+    const radio = (name: string) => screen.getByRole("radio", { name });
+    const checked = () =>
+      screen.getAllByRole("radio").filter((r) => r.getAttribute("aria-checked") === "true");
+    radio("S").focus();
+    fireEvent.keyDown(radio("S"), { key: "ArrowRight" });
+    expect(document.activeElement).toBe(radio("M"));
+    fireEvent.keyDown(radio("M"), { key: "ArrowDown" });
+    fireEvent.keyDown(radio("L"), { key: "ArrowRight" });
+    expect(checked().map((r) => r.textContent)).toEqual(["S", "Sur place"]);
+    fireEvent.keyDown(radio("S"), { key: "ArrowLeft" });
+    expect(checked().map((r) => r.textContent)).toEqual(["L", "Sur place"]);
+  });
+
+  it("a radio drawn outside a group is a fault that shows at once", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => render(<Radio chosen onPress={() => {}} />)).toThrow(/hors d'un groupe/);
   });
 
   it.each([
@@ -107,6 +167,18 @@ function Page() {
   );
 }
 
+/** A sheet that opens after an alert was raised (the sale confirmation after a refused gift). */
+function Late(props: { open: boolean; onClose: () => void }) {
+  return props.open ? (
+    <Dialog transparent onRequestClose={props.onClose}>
+      <Text accessibilityRole="header">Vente enregistrée</Text>
+      <Pressable accessibilityRole="button">
+        <Text>Nouvelle vente</Text>
+      </Pressable>
+    </Dialog>
+  ) : null;
+}
+
 describe("dialogs", () => {
   const inert = () => Array.from(document.body.children).filter((child) => child.hasAttribute("inert"));
 
@@ -128,6 +200,37 @@ describe("dialogs", () => {
     expect(inert()).toEqual([container]);
     fireEvent.click(screen.getByText("Fermer"));
     expect(inert()).toEqual([]);
+  });
+
+  it("keeps an alert the top layer when a sheet opens after it: drawn last, reachable, answering Escape", async () => {
+    const closeSheet = vi.fn();
+    const view = render(
+      <>
+        <Late open={false} onClose={closeSheet} />
+        <AlertHost />
+      </>,
+    );
+    await act(async () => {
+      await loadAlertDrawing();
+      Alert.alert("Fidélité", "Aucun cadeau disponible");
+    });
+    await screen.findByText("Aucun cadeau disponible");
+    view.rerender(
+      <>
+        <Late open onClose={closeSheet} />
+        <AlertHost />
+      </>,
+    );
+    const layers = Array.from(document.body.children);
+    const alertLayer = layers.find((child) => child.textContent?.includes("Aucun cadeau disponible"));
+    const sheetLayer = layers.find((child) => child.textContent?.includes("Nouvelle vente"));
+    expect(layers.indexOf(alertLayer as Element)).toBeGreaterThan(layers.indexOf(sheetLayer as Element));
+    expect(alertLayer?.hasAttribute("inert")).toBe(false);
+    expect(sheetLayer?.hasAttribute("inert")).toBe(true);
+    await act(async () => fireEvent.keyDown(document, { key: "Escape" }));
+    expect(getCurrent()).toBeNull();
+    expect(closeSheet).not.toHaveBeenCalled();
+    expect(sheetLayer?.hasAttribute("inert")).toBe(false);
   });
 
   it("keeps the live region reachable behind an open sheet", () => {

@@ -1,30 +1,26 @@
 /**
  * How a pressable exposes its part in a choice. The web view drops React Native's
  * `accessibilityState.selected` on a button, so a chosen option is given the web's own roles:
- * one of several is a radio (`aria-checked`), an on/off button is pressed or not (`aria-pressed`),
- * and a tab of a tab list is selected (`aria-selected`).
+ * one of several is a radio (`aria-checked`, drawn by `RadioGroup`), an on/off button is pressed or
+ * not (`aria-pressed`), and a tab of a tab list is selected (`aria-selected`).
  */
 export type ChoiceKind = "radio" | "toggle" | "tab";
 
 export interface ChoiceProps {
-  role: "radio" | "button" | "tab";
-  "aria-checked"?: boolean;
+  role: "button" | "tab";
   "aria-pressed"?: boolean;
   "aria-selected"?: boolean;
 }
 
-export function choiceProps(kind: ChoiceKind, chosen: boolean): ChoiceProps {
-  if (kind === "radio") return { role: "radio", "aria-checked": chosen };
+/** An on/off button or a tab. A one-of choice is a radio of a `RadioGroup` (`useRadio`), never this. */
+export function choiceProps(kind: "toggle" | "tab", chosen: boolean): ChoiceProps {
   if (kind === "tab") return { role: "tab", "aria-selected": chosen };
   return { role: "button", "aria-pressed": chosen };
 }
 
-/** The container of a one-of choice (a radio group) or of tabs (a tab list), named by `label`. */
-export function choiceGroupProps(
-  kind: "radio" | "tab",
-  label: string,
-): { role: "radiogroup" | "tablist"; "aria-label": string } {
-  return { role: kind === "radio" ? "radiogroup" : "tablist", "aria-label": label };
+/** The container of tabs (a tab list), named by `label`. */
+export function tabListProps(label: string): { role: "tablist"; "aria-label": string } {
+  return { role: "tablist", "aria-label": label };
 }
 
 /**

@@ -1,6 +1,9 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useAction, useBinding, useIntent, useLoad, useShowing } from "@/hooks";
+import type { IntentKey } from "@/models/intentKey";
+import { TIMEOUT_TEXT } from "@/services/api/api";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
 
 function deferred<T>() {
   let resolve!: (v: T) => void;
@@ -25,6 +28,7 @@ interface Timeline {
   /** At a time: what the screen holds. */
   expect: [number, { data: string; loading?: boolean; error?: string | null; loaded?: boolean }][];
   keepData?: boolean;
+  keepOnFailure?: boolean;
 }
 
 const TIMELINES: Timeline[] = [
@@ -99,12 +103,20 @@ const TIMELINES: Timeline[] = [
       [3000, { data: "", error: "B2 refusée", loaded: false, loading: false }],
     ],
   },
+  {
+    name: "a failed load of a new selection keeps the previous one's data when asked to",
+    keepData: true,
+    keepOnFailure: true,
+    answers: [{ ms: 1000 }, { ms: 1000, fail: true }],
+    steps: [[2000, { store: "B" }]],
+    expect: [[3000, { data: "A1", error: "B2 refusée", loaded: false, loading: false }]],
+  },
 ];
 
 describe("useLoad", () => {
   afterEach(() => vi.useRealTimers());
 
-  it.each(TIMELINES)("$name", async ({ answers, steps, expect: checks, keepData }) => {
+  it.each(TIMELINES)("$name", async ({ answers, steps, expect: checks, keepData, keepOnFailure }) => {
     vi.useFakeTimers();
     let calls = 0;
     const { result, rerender } = renderHook(
@@ -121,7 +133,7 @@ describe("useLoad", () => {
             );
           },
           [store],
-          { initial: "", keepData },
+          { initial: "", keepData, keepOnFailure },
         ),
       { initialProps: { store: "A" } },
     );
@@ -196,10 +208,13 @@ describe("useAction", () => {
     const gate = deferred<string>();
     let sent = 0;
     const { result } = renderHook(() =>
-      useAction(() => {
-        sent++;
-        return gate.promise;
-      }),
+      useAction(
+        () => {
+          sent++;
+          return gate.promise;
+        },
+        useBinding("screen", null),
+      ),
     );
     let first!: Promise<string | undefined>;
     let second!: Promise<string | undefined>;
@@ -218,11 +233,14 @@ describe("useAction", () => {
   it("passes a failure on and accepts the next press", async () => {
     let n = 0;
     const { result } = renderHook(() =>
-      useAction(async () => {
-        n++;
-        if (n === 1) throw new Error("Conflit");
-        return n;
-      }),
+      useAction(
+        async () => {
+          n++;
+          if (n === 1) throw new Error("Conflit");
+          return n;
+        },
+        useBinding("screen", null),
+      ),
     );
     await act(async () => {
       await expect(result.current.run()).rejects.toThrow("Conflit");
@@ -233,16 +251,22 @@ describe("useAction", () => {
   });
 
   describe("bound to its target", () => {
-    function boundAction() {
+    afterEach(() => dismissAlert());
+
+    function boundAction(refusal: ((target: string) => string) | null = null, failed?: (e: unknown) => void) {
       const gates: ReturnType<typeof deferred<string>>[] = [];
       const hook = renderHook(
         ({ target }) => {
-          const binding = useBinding(target);
-          return useAction(() => {
-            const gate = deferred<string>();
-            gates.push(gate);
-            return gate.promise;
-          }, binding);
+          const binding = useBinding(target, refusal ? refusal(target) : null);
+          return useAction(
+            () => {
+              const gate = deferred<string>();
+              gates.push(gate);
+              return gate.promise;
+            },
+            binding,
+            { failed },
+          );
         },
         { initialProps: { target: "A" } },
       );
@@ -286,6 +310,87 @@ describe("useAction", () => {
       unmount();
       gates[0].reject(new Error("Conflit"));
       await expect(run).resolves.toBeUndefined();
+      expect(getCurrent()).toBeNull();
     });
+
+    it.each([
+      ["its sheet closed", (hook: ReturnType<typeof boundAction>) => hook.unmount()],
+      ["its target changed", (hook: ReturnType<typeof boundAction>) => hook.rerender({ target: "B" })],
+    ])("a write refused after %s is told, naming the target it was sent for", async (_, leave) => {
+      const failed = vi.fn();
+      const hook = boundAction((target) => `Réassort de ${target} refusé`, failed);
+      let run!: Promise<string | undefined>;
+      act(() => {
+        run = hook.result.current.run();
+      });
+      leave(hook);
+      await act(async () => hook.gates[0].reject(new Error("Stock insuffisant")));
+      await expect(run).resolves.toBeUndefined();
+      expect(getCurrent()).toMatchObject({ message: "Réassort de A refusé : Stock insuffisant" });
+      expect(failed).not.toHaveBeenCalled();
+    });
+
+    it("a live failure goes to its own handler and a late success tells nobody", async () => {
+      const failed = vi.fn();
+      const hook = boundAction((target) => `Réassort de ${target} refusé`, failed);
+      let run!: Promise<string | undefined>;
+      act(() => {
+        run = hook.result.current.run();
+      });
+      await act(async () => hook.gates[0].reject(new Error("Stock insuffisant")));
+      await expect(run).resolves.toBeUndefined();
+      expect(failed).toHaveBeenCalledWith(new Error("Stock insuffisant"));
+      expect(getCurrent()).toBeNull();
+
+      act(() => {
+        run = hook.result.current.run();
+      });
+      hook.unmount();
+      await act(async () => hook.gates[1].resolve("A saved"));
+      await expect(run).resolves.toBeUndefined();
+      expect(getCurrent()).toBeNull();
+    });
+
+    it("every action states what it applies to", () => {
+      renderHook(() => {
+        // @ts-expect-error: an action without a binding does not compile
+        useAction(async () => 1);
+        useAction(async () => 1, useBinding("screen", null));
+      });
+    });
+  });
+});
+
+describe("useShowing", () => {
+  it("gives each showing of a box its own value, and none while it is hidden", () => {
+    const { result, rerender } = renderHook(({ shown }) => useShowing(shown), {
+      initialProps: { shown: true },
+    });
+    const seen = [result.current];
+    for (const shown of [true, false, true, true]) {
+      rerender({ shown });
+      seen.push(result.current);
+    }
+    expect(seen).toEqual([1, 1, null, 2, 2]);
+  });
+});
+
+describe("useIntent", () => {
+  it("keeps one key across renders and retries of its target, and starts afresh for another target", async () => {
+    const keys: IntentKey[] = [];
+    const lost = async (key: IntentKey) => {
+      keys.push(key);
+      throw new Error(TIMEOUT_TEXT);
+    };
+    const { result, rerender } = renderHook(({ target }) => useIntent("cash", target), {
+      initialProps: { target: "sh1" },
+    });
+    await result.current.send({ amount: 5 }, lost).catch(() => undefined);
+    rerender({ target: "sh1" });
+    await result.current.send({ amount: 5 }, lost).catch(() => undefined);
+    rerender({ target: "sh2" });
+    await result.current.send({ amount: 5 }, lost).catch(() => undefined);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys[2]).not.toBe(keys[0]);
   });
 });

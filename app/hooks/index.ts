@@ -1,5 +1,6 @@
-export { type ActionState, useAction } from "./useAction";
-export { type Binding, type Live, useBinding } from "./useBinding";
+export { type ActionOptions, type ActionState, lateRefusalText, useAction } from "./useAction";
+export { type Binding, type Live, type Opened, useBinding, useOpened, useShowing } from "./useBinding";
+export { useIntent } from "./useIntent";
 export { type LoadOptions, type LoadState, useLoad } from "./useLoad";
 export { useShiftLetGo } from "./useShiftLetGo";
 export { useStoreHasTables } from "./useStoreHasTables";

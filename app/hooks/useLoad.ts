@@ -30,6 +30,12 @@ export interface LoadOptions<T> {
    */
   keepData?: boolean;
   /**
+   * With `keepData`: a failed first load of a new selection keeps the previous selection's data too,
+   * for data that names the selection it belongs to (a search's answer carries its query), so that
+   * the screen can show it for what it is beside the failure.
+   */
+  keepOnFailure?: boolean;
+  /**
    * A value whose change loads the same selection again (a poll tick, a counter of saves), as
    * `reload` does: unlike a change of the dependencies, it drops no answer still on its way.
    */
@@ -61,6 +67,7 @@ export function useLoad<T>(
     initial,
     enabled = true,
     keepData = false,
+    keepOnFailure = false,
     reloadKey,
     fallbackError = "Impossible de charger les données",
   } = options;
@@ -75,6 +82,8 @@ export function useLoad<T>(
   initialRef.current = initial;
   const keepRef = useRef(keepData);
   keepRef.current = keepData;
+  const keepOnFailureRef = useRef(keepData && keepOnFailure);
+  keepOnFailureRef.current = keepData && keepOnFailure;
   const fallbackRef = useRef(fallbackError);
   fallbackRef.current = fallbackError;
 
@@ -142,7 +151,7 @@ export function useLoad<T>(
       (thrown: unknown) =>
         settle(() => {
           // Data shown for another selection goes; this selection's own stays (a failed reload).
-          if (!holds.current) setDataState(initialRef.current);
+          if (!holds.current && !keepOnFailureRef.current) setDataState(initialRef.current);
           setError(errorText(thrown, fallbackRef.current));
         }),
     );

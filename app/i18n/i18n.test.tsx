@@ -1,5 +1,7 @@
 import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { getApiErrorMessage } from "@/services/api/api";
+import { readableRefusal } from "./fieldLabels";
 
 beforeEach(() => {
   localStorage.clear();
@@ -82,5 +84,25 @@ describe("language choice", { timeout: 30_000 }, () => {
       "useAppLanguage must be used within a LanguageProvider",
     );
     error.mockRestore();
+  });
+});
+
+describe("refusals that name a field", () => {
+  it.each([
+    ["Valeur invalide pour partySize", "Valeur invalide pour « Nombre de personnes »"],
+    ["Champ requis : name", "Champ requis : « Nom »"],
+    ["Type invalide pour price : nombre attendu", "Type invalide pour « Prix » : nombre attendu"],
+    ["Texte trop long : note", "Texte trop long : « Note »"],
+    ["Valeur invalide pour Idempotency-Key", "Valeur invalide"],
+    ["Paramètre invalide : frobnicate", "Paramètre invalide"],
+    ["Cette table est déjà occupée", "Cette table est déjà occupée"],
+  ])("%s reads %s", (refusal, shown) => {
+    expect(readableRefusal(refusal)).toBe(shown);
+  });
+
+  it("reaches the person through the one client, for every call", () => {
+    expect(
+      getApiErrorMessage({ data: { error: "Valeur invalide pour partySize" }, problem: "CLIENT_ERROR" }),
+    ).toBe("Valeur invalide pour « Nombre de personnes »");
   });
 });

@@ -4,7 +4,6 @@ import { type CartLine, formatMoney } from "./cart";
 import {
   type CheckoutState,
   changeOf,
-  idempotencyKeyFor,
   initialCheckoutState,
   packagingOf,
   readTypedAmount,
@@ -237,17 +236,6 @@ describe("the order body from the sheet", () => {
       },
     ]);
     expect(JSON.stringify(body)).not.toContain("20000");
-  });
-});
-
-describe("idempotency key", () => {
-  it("is kept while the same body is sent again and renewed when the sale changed", () => {
-    let n = 0;
-    const make = () => `k${++n}`;
-    const first = idempotencyKeyFor(null, "A", make);
-    const retry = idempotencyKeyFor(first, "A", make);
-    const changed = idempotencyKeyFor(retry, "B", make);
-    expect([first.key, retry.key, changed.key]).toEqual(["k1", "k1", "k2"]);
   });
 });
 

@@ -211,26 +211,31 @@ export const PRINT_REQUESTS = {
   kitchenButton: { printKitchen: true, printReceipt: false, enabled: true },
 } as const;
 
-/** A fresh key for one sale, kept while the same sale is sent again. */
-export function newIdempotencyKey(): string {
-  const cryptoApi = (globalThis as { crypto?: Crypto }).crypto;
-  if (cryptoApi && typeof cryptoApi.randomUUID === "function") return `sale-${cryptoApi.randomUUID()}`;
-  const random = () => Math.random().toString(36).slice(2, 10);
-  return `sale-${Date.now().toString(36)}-${random()}${random()}`;
-}
+/** A sale whose answer was lost: it may be recorded, and "Valider" reads it back before anything. */
+export const SALE_UNANSWERED = {
+  title: "Vente peut-être enregistrée",
+  message:
+    "La connexion a été perdue : la vente a peut-être été enregistrée. Appuyez de nouveau sur « Valider » : la caisse vérifie d'abord si elle l'a été, et ne l'enregistre jamais deux fois.",
+  note: "Vente peut-être enregistrée : « Valider » vérifie d'abord si elle l'a été.",
+};
 
-/**
- * The key to send with a creation: the one of the previous attempt while the body is the same (a
- * retry after a failure or a timeout), a new one as soon as anything in the sale changed.
- */
-export function idempotencyKeyFor(
-  previous: { key: string; body: string } | null,
-  body: string,
-  makeKey: () => string = newIdempotencyKey,
-): { key: string; body: string } {
-  if (previous && previous.body === body) return previous;
-  return { key: makeKey(), body };
-}
+/** Closing the sheet while a lost sale cannot be read back. */
+export const SALE_UNCHECKED = {
+  title: "Vente non vérifiée",
+  message:
+    "La connexion est toujours perdue : la caisse ne peut pas vérifier si la vente a été enregistrée. Si vous fermez, vérifiez-la dans l'onglet Commandes.",
+  stay: "Rester",
+  leave: "Fermer quand même",
+};
+
+/** A gift whose validation's answer was lost, after the order exists. */
+export const GIFT_UNANSWERED = {
+  title: "Fidélité",
+  message:
+    "La connexion a été perdue : le cadeau a peut-être été validé. « Réessayer » le valide sans risque de le compter deux fois.",
+  again: "Réessayer",
+  without: "Continuer sans le cadeau",
+};
 
 // --- Cash movements ------------------------------------------------------------------------------
 

@@ -77,6 +77,21 @@ export function editLocalDigits(value: string, typed: string): string {
   return countryOf(value).code + digitsOf(typed).slice(0, MAX_LOCAL_DIGITS);
 }
 
+/**
+ * The value after an edit of the digits field that was showing `before`. A whole number pasted
+ * with its leading "+" ("+33 6 12 34 56 78") chooses the country of its dial code when the table
+ * has it; a "+" typed among the digits is only dropped.
+ */
+export function editPhone(value: string, before: string, typed: string): string {
+  const pasted = typed.length > before.length + 1 && typed.trimStart().startsWith("+");
+  if (pasted) {
+    const international = `+${digitsOf(typed)}`;
+    const row = COUNTRY_CODES.find((r) => international.startsWith(r.code));
+    if (row) return row.code + international.slice(row.code.length, row.code.length + MAX_LOCAL_DIGITS);
+  }
+  return editLocalDigits(value, typed);
+}
+
 /** The value after choosing a row of the picker: its code, then the digits already typed. */
 export function chooseCountry(value: string, row: CountryCode): string {
   return row.code + localDigits(value);

@@ -185,10 +185,18 @@ export function newLinesAfterAppend(before: Pick<Order, "items">, after: Pick<Or
 }
 
 /**
- * The lines an append sends to the kitchen: those of the answer that were not on the order as read
- * right before the append (so lines added meanwhile by another till are not printed again here),
- * leaving out billiard time charges, which have no menu item.
+ * The lines an append sends to the kitchen: exactly those this append created (the ids its answer
+ * names; from a back-end that names none, the lines not on the order as loaded before), leaving out
+ * billiard time charges, which have no menu item.
  */
-export function kitchenLinesOfAppend(before: Pick<Order, "items">, after: Pick<Order, "items">): OrderItem[] {
-  return newLinesAfterAppend(before, after).filter((item) => !!item.menuItemId);
+export function kitchenLinesOfAppend(
+  before: Pick<Order, "items">,
+  after: Pick<Order, "items">,
+  appendedItemIds: readonly string[] | null,
+): OrderItem[] {
+  const ids = appendedItemIds ? new Set(appendedItemIds) : null;
+  const created = ids
+    ? after.items.filter((item) => item.id !== undefined && ids.has(item.id))
+    : newLinesAfterAppend(before, after);
+  return created.filter((item) => !!item.menuItemId);
 }

@@ -57,18 +57,26 @@ export function collectingTill(
   return isOpenShift(shift) && device ? { shiftId: shift.id, deviceId: device.id } : undefined;
 }
 
+/** Cash goes into a drawer: only a till holding an open shift takes it. */
+export const CASH_NEEDS_SHIFT = "Ouvrez la caisse pour encaisser en espèces.";
+
+/** Why a collection with this method cannot be made at this till, or null when it can. */
+export function collectionRefusal(method: PaymentMethod, till: CollectingTill | undefined): string | null {
+  return method === "CASH" && !till ? CASH_NEEDS_SHIFT : null;
+}
+
 /** The back-end's answer for a device it does not know (another organisation, or data reset). */
 export const UNKNOWN_DEVICE_TEXT = "Caisse introuvable";
 
 /**
- * The back-end's refusals that say the shift this till holds is no longer its own: closed
- * elsewhere, another till's or another store's, or unknown to it (as is a device it does not know).
+ * The back-end's refusals that say the shift this till holds is no longer usable by it: closed
+ * elsewhere, another till's, or unknown to it (as is a device it does not know). A refusal about
+ * the pairing of an order and a shift (another store's order) says nothing of the shift itself.
  */
 const LOST_SHIFT_TEXTS = [
   "Cette période de travail est déjà fermée",
   "Cette période de travail est fermée",
   "La période de travail de cette caisse est fermée",
-  "La période de travail appartient à un autre magasin",
   "La période de travail n'appartient pas à cette caisse",
   "Période de travail introuvable",
   UNKNOWN_DEVICE_TEXT,
@@ -77,6 +85,24 @@ const LOST_SHIFT_TEXTS = [
 export function losesShift(refusal: string | null | undefined): boolean {
   const text = (refusal ?? "").trim();
   return text !== "" && LOST_SHIFT_TEXTS.some((known) => text.startsWith(known));
+}
+
+/** What a refusal does to the shift the till holds: nothing, let it go, or let the device go too. */
+export type ShiftLetGo = "keep" | "shift" | "shift-and-device";
+
+/**
+ * A refusal lets the shift go only when the refused request named the shift this till holds now (a
+ * sale, a collection, a cash movement, a close) and says that shift is no longer usable. An undo or
+ * a cancellation names no shift of this till, and a late refusal for a shift let go since names
+ * another one: neither touches the shift held.
+ */
+export function shiftLetGoOf(
+  refusal: string | null | undefined,
+  sentShiftId: string | null | undefined,
+  heldShiftId: string | null | undefined,
+): ShiftLetGo {
+  if (!sentShiftId || sentShiftId !== heldShiftId || !losesShift(refusal)) return "keep";
+  return (refusal ?? "").trim().startsWith(UNKNOWN_DEVICE_TEXT) ? "shift-and-device" : "shift";
 }
 
 export const SHIFT_LET_GO_TITLE = "Période de travail libérée";

@@ -475,6 +475,17 @@ export function planMovement(mode: MovementMode, input: MovementInput): Movement
   return { mode, body };
 }
 
+/** The headline of a movement refused once its sheet was closed, naming the ingredient. */
+export function movementRefusal(mode: MovementMode, name: string): string {
+  const what: Record<MovementMode, string> = {
+    restock: `Réassort de ${name} refusé`,
+    loss: `Perte de ${name} refusée`,
+    adjust: `Ajustement de ${name} refusé`,
+    produce: `Production de ${name} refusée`,
+  };
+  return what[mode];
+}
+
 export const MOVEMENT_FAILURE: Record<MovementMode, string> = {
   restock: "Impossible d'enregistrer le réapprovisionnement",
   loss: "Impossible d'enregistrer la perte",

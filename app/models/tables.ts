@@ -81,3 +81,11 @@ export function partySizeValue(value: PartySizeInput): number | null | undefined
   const parsed = Number(text);
   return Number.isFinite(parsed) ? parsed : null;
 }
+
+/**
+ * Whether an order can still take a table's time, by the rule a session start applies: it is
+ * unpaid and not cancelled. A served order still unpaid (DELIVERED) takes it.
+ */
+export function orderTakesTable(order: { paymentStatus?: unknown; status?: unknown }): boolean {
+  return order.paymentStatus === "UNPAID" && order.status !== "CANCELLED";
+}

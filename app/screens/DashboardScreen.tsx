@@ -8,6 +8,7 @@ import {
   Text,
   View,
 } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks/useLoad";
@@ -164,108 +165,109 @@ export function DashboardScreen() {
 
       {spinner ? (
         <ActivityIndicator color={BRAND} style={styles.centre} testID="dashboard-spinner" />
-      ) : load.error !== null && !load.loaded ? (
-        <Text style={styles.error} testID="dashboard-error">{`⚠️ ${load.error}`}</Text>
       ) : (
-        <ScrollView
-          style={styles.body}
-          contentContainerStyle={styles.bodyContent}
-          refreshControl={<RefreshControl refreshing={refreshing} onRefresh={refresh} />}
-        >
-          <View style={styles.cards}>
-            <FigureCard
-              title="Chiffre d'affaires"
-              value={formatCompactAr(figures.turnover)}
-              note={paidOrdersLabel(figures.count)}
-              colour={BRAND}
-              testID="dashboard-turnover"
-            />
-            <FigureCard
-              title="Panier moyen"
-              value={formatCompactAr(figures.average)}
-              colour={colors.palette.violet600}
-              testID="dashboard-average"
-            />
-          </View>
-          {figures.billiard > 0 ? (
+        // A failed load says so with "Réessayer"; the figures of the last answer stay under it.
+        <ListState load={load} empty={!load.loaded} keepOnFailure testID="dashboard">
+          <ScrollView
+            style={styles.body}
+            contentContainerStyle={styles.bodyContent}
+            refreshControl={<RefreshControl refreshing={refreshing} onRefresh={refresh} />}
+          >
             <View style={styles.cards}>
               <FigureCard
-                title="🎱 Billard"
-                value={formatCompactAr(figures.billiard)}
-                colour={colors.palette.violet500}
-                testID="dashboard-billiard"
+                title="Chiffre d'affaires"
+                value={formatCompactAr(figures.turnover)}
+                note={paidOrdersLabel(figures.count)}
+                colour={BRAND}
+                testID="dashboard-turnover"
               />
               <FigureCard
-                title="🍽️ Resto"
-                value={formatCompactAr(figures.resto)}
-                colour={colors.palette.emerald500}
-                testID="dashboard-resto"
+                title="Panier moyen"
+                value={formatCompactAr(figures.average)}
+                colour={colors.palette.violet600}
+                testID="dashboard-average"
               />
             </View>
-          ) : null}
-
-          <Section title="Évolution">
-            <RevenueChart period={period} buckets={buckets} rangeKey={`${from}|${to}`} />
-          </Section>
-
-          {typeRows.length > 0 ? (
-            <Section title="Par type" testID="dashboard-by-type">
-              {typeRows.map((row) => {
-                const tally = figures.byType[row.type] ?? { total: 0, count: 0 };
-                return (
-                  <BarRow
-                    key={row.type}
-                    label={`${ORDER_TYPE_LABELS[row.type]} (${tally.count})`}
-                    value={tally.total}
-                    reference={figures.turnover}
-                    colour={row.colour}
-                  />
-                );
-              })}
-            </Section>
-          ) : null}
-
-          {methodRows.length > 0 ? (
-            <Section title="Par paiement" testID="dashboard-by-payment">
-              {methodRows.map((row) => {
-                const tally = figures.byMethod[row.method] ?? { total: 0, count: 0 };
-                return (
-                  <BarRow
-                    key={row.method}
-                    label={`${row.label} (${tally.count})`}
-                    value={tally.total}
-                    reference={figures.turnover}
-                    colour={row.colour}
-                  />
-                );
-              })}
-            </Section>
-          ) : null}
-
-          {best.length > 0 ? (
-            <Section title="Meilleures ventes" testID="dashboard-best-sellers">
-              {best.map((entry) => (
-                <BarRow
-                  key={entry.key}
-                  label={`${entry.name} (×${entry.quantity})`}
-                  value={entry.revenue}
-                  reference={bestReference}
-                  colour={entry.billiard ? colors.palette.violet500 : BRAND}
+            {figures.billiard > 0 ? (
+              <View style={styles.cards}>
+                <FigureCard
+                  title="🎱 Billard"
+                  value={formatCompactAr(figures.billiard)}
+                  colour={colors.palette.violet500}
+                  testID="dashboard-billiard"
                 />
-              ))}
+                <FigureCard
+                  title="🍽️ Resto"
+                  value={formatCompactAr(figures.resto)}
+                  colour={colors.palette.emerald500}
+                  testID="dashboard-resto"
+                />
+              </View>
+            ) : null}
+
+            <Section title="Évolution">
+              <RevenueChart period={period} buckets={buckets} rangeKey={`${from}|${to}`} />
             </Section>
-          ) : null}
 
-          {figures.count === 0 ? <Text style={styles.empty}>Aucune vente sur cette période</Text> : null}
+            {typeRows.length > 0 ? (
+              <Section title="Par type" testID="dashboard-by-type">
+                {typeRows.map((row) => {
+                  const tally = figures.byType[row.type] ?? { total: 0, count: 0 };
+                  return (
+                    <BarRow
+                      key={row.type}
+                      label={`${ORDER_TYPE_LABELS[row.type]} (${tally.count})`}
+                      value={tally.total}
+                      reference={figures.turnover}
+                      colour={row.colour}
+                    />
+                  );
+                })}
+              </Section>
+            ) : null}
 
-          <Section title="Commandes récentes" testID="dashboard-recent">
-            {recent.length === 0 ? (
-              <Text style={styles.muted}>Aucune commande</Text>
-            ) : (
-              recent.map((order) => <RecentRow key={order.id} order={order} />)
-            )}
-          </Section>
-        </ScrollView>
+            {methodRows.length > 0 ? (
+              <Section title="Par paiement" testID="dashboard-by-payment">
+                {methodRows.map((row) => {
+                  const tally = figures.byMethod[row.method] ?? { total: 0, count: 0 };
+                  return (
+                    <BarRow
+                      key={row.method}
+                      label={`${row.label} (${tally.count})`}
+                      value={tally.total}
+                      reference={figures.turnover}
+                      colour={row.colour}
+                    />
+                  );
+                })}
+              </Section>
+            ) : null}
+
+            {best.length > 0 ? (
+              <Section title="Meilleures ventes" testID="dashboard-best-sellers">
+                {best.map((entry) => (
+                  <BarRow
+                    key={entry.key}
+                    label={`${entry.name} (×${entry.quantity})`}
+                    value={entry.revenue}
+                    reference={bestReference}
+                    colour={entry.billiard ? colors.palette.violet500 : BRAND}
+                  />
+                ))}
+              </Section>
+            ) : null}
+
+            {figures.count === 0 ? <Text style={styles.empty}>Aucune vente sur cette période</Text> : null}
+
+            <Section title="Commandes récentes" testID="dashboard-recent">
+              {recent.length === 0 ? (
+                <Text style={styles.muted}>Aucune commande</Text>
+              ) : (
+                recent.map((order) => <RecentRow key={order.id} order={order} />)
+              )}
+            </Section>
+          </ScrollView>
+        </ListState>
       )}
     </View>
   );
@@ -338,7 +340,6 @@ const styles = StyleSheet.create({
   iconText: { fontSize: 20, color: colors.heading },
   faded: { opacity: 0.4 },
   centre: { marginTop: 40 },
-  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40, paddingHorizontal: 16 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 12 },
   cards: { flexDirection: "row", gap: 12 },

@@ -1,15 +1,16 @@
 import { useState } from "react";
-import { Pressable, type TextStyle, View, type ViewStyle } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { type TextStyle, View, type ViewStyle } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $card, $dim, $form } from "@/components/authStyles";
 import { Button } from "@/components/Button";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";
 import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
@@ -36,6 +37,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   );
 
   // The sign-in request; the checks below run first, so a refused press never shows busy.
+  const signInScreen = useBinding("sign-in", null);
   const signIn = useAction(async (code: string | undefined) => {
     try {
       const result =
@@ -48,7 +50,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
     } catch (error) {
       authAlert(authErrorMessage(error));
     }
-  });
+  }, signInScreen);
 
   function openSession() {
     if (mode === "email") {
@@ -67,10 +69,10 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
         subtitle="Staff can log in by email or PIN. Use Bootstrap admin only for the very first account."
       />
 
-      <View style={$modeRow} {...choiceGroupProps("radio", "Mode de connexion")}>
+      <RadioGroup style={$modeRow} label="Mode de connexion">
         <ModeToggle label="Email login" selected={mode === "email"} onPress={() => setMode("email")} />
         <ModeToggle label="PIN login" selected={mode === "pin"} onPress={() => setMode("pin")} />
-      </View>
+      </RadioGroup>
 
       <View style={$form}>
         <TextField
@@ -131,13 +133,13 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
 
 function ModeToggle(props: { label: string; selected: boolean; onPress: () => void }) {
   return (
-    <Pressable
-      {...choiceProps("radio", props.selected)}
+    <Radio
+      chosen={props.selected}
       onPress={props.onPress}
       style={[$toggle, props.selected && $toggleSelected]}
     >
       <Text style={$toggleText} text={props.label} />
-    </Pressable>
+    </Radio>
   );
 }
 

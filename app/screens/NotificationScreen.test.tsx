@@ -125,4 +125,30 @@ describe("messages to every customer", () => {
     expect(screen.queryByText("🎉 Promo")).toBeNull();
     expect((screen.getByTestId("notification-message") as HTMLTextAreaElement).value).toBe("");
   });
+
+  it("a late type save never closes another type's editor opened since, and a late refusal names its type", async () => {
+    const held: ((reply: Reply) => void)[] = [];
+    const { api } = await import("@/services/api/api");
+    vi.mocked(api.patch).mockImplementation(((path: string, arg: unknown) => {
+      requests.push({ method: "patch", path, arg });
+      return new Promise<Reply>((resolve) => held.push(resolve));
+    }) as never);
+    render(<NotificationScreen />);
+    fireEvent.click(await screen.findByTestId("template-edit-t1"));
+    fireEvent.click(screen.getByText("Enregistrer"));
+    fireEvent.click(screen.getByTestId("template-edit-t2"));
+    expect((screen.getByTestId("template-name") as HTMLInputElement).value).toBe("Fermé");
+
+    await act(async () => held[0](result({ ...types[0], name: "Promo" })));
+    expect((screen.getByTestId("template-name") as HTMLInputElement).value).toBe("Fermé");
+    expect(screen.getByText("Modifier le type")).toBeTruthy();
+
+    fireEvent.click(screen.getByText("Enregistrer"));
+    fireEvent.click(screen.getByTestId("template-edit-t1"));
+    await act(async () =>
+      held[1]({ ok: false, status: 409, data: { error: "Nom déjà pris" }, problem: "CLIENT_ERROR" }),
+    );
+    expect(getCurrent()?.message).toBe("Enregistrement du type Fermé refusé : Nom déjà pris");
+    expect((screen.getByTestId("template-name") as HTMLInputElement).value).toBe("Promo");
+  });
 });

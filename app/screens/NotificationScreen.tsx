@@ -1,9 +1,11 @@
-import { Fragment, useState } from "react";
+import { Fragment, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceProps } from "@/components/a11y";
 import { ColumnPage } from "@/components/ColumnPage";
+import { ListState } from "@/components/ListState";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding, useOpened } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { errorText } from "@/services/api/api";
 import {
@@ -33,7 +35,7 @@ export function NotificationScreen() {
   const admin = currentUser?.role === "ADMIN";
   const templates = useLoad<NotificationTemplate[]>(
     async () => {
-      const all = await listNotificationTemplates().catch(() => [] as NotificationTemplate[]);
+      const all = await listNotificationTemplates();
       const list = Array.isArray(all) ? all : [];
       return admin ? list : list.filter((t) => t.isActive);
     },
@@ -43,39 +45,55 @@ export function NotificationScreen() {
   const types = templates.data;
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [message, setMessage] = useState("");
-  const [editor, setEditor] = useState<EditorState | null>(null);
+  // Each editor opened is its own: a save's answer closes the editor only while it is the one shown.
+  const opened = useOpened<EditorState>();
+  const { value: editor, setValue: setEditor, open: openEditor } = opened;
+  const editorBinding = useBinding(
+    opened.target,
+    editor ? `Enregistrement du type ${editor.name.trim()} refusé` : null,
+  );
+  const page = useBinding("notifications", "Envoi de la notification refusé");
+  const typedMessage = useRef(message);
+  typedMessage.current = message;
+  const selectedRef = useRef(selectedId);
+  selectedRef.current = selectedId;
 
-  const send = useAction(async (text: string) => {
-    try {
+  const send = useAction(
+    async (text: string) => {
+      const live = page.bind();
+      const sentMessage = message;
       const result = await sendNotification(text);
+      if (!live()) return;
       Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
+      if (typedMessage.current !== sentMessage) return;
       setMessage("");
       setSelectedId(null);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Envoi impossible"));
-    }
-  });
+    },
+    page,
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")) },
+  );
 
   // The number of customers is asked for first, so that the confirmation can show it.
-  const confirm = useAction(async () => {
-    const text = message.trim();
-    if (text === "") return;
-    let count: number;
-    try {
-      count = reachableCustomers(await listCustomers());
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Envoi impossible"));
-      return;
-    }
-    const ask = broadcastConfirmation(count);
-    Alert.alert(ask.title, ask.message, [
-      { text: "Annuler", style: "cancel" },
-      { text: "Envoyer", onPress: () => void send.run(text) },
-    ]);
-  });
+  const confirm = useAction(
+    async () => {
+      const live = page.bind();
+      const text = message.trim();
+      if (text === "") return;
+      const count = reachableCustomers(await listCustomers());
+      if (!live()) return;
+      const ask = broadcastConfirmation(count);
+      Alert.alert(ask.title, ask.message, [
+        { text: "Annuler", style: "cancel" },
+        { text: "Envoyer", onPress: () => void send.run(text) },
+      ]);
+    },
+    page.refusing(null),
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")) },
+  );
 
-  const save = useAction(async (state: EditorState) => {
-    try {
+  const save = useAction(
+    async (state: EditorState) => {
+      const live = editorBinding.bind();
       if (state.id) {
         const updated = await updateNotificationTemplate(state.id, {
           name: state.name,
@@ -92,25 +110,28 @@ export function NotificationScreen() {
         });
         templates.setData((list) => [...list, created]);
       }
-      setEditor(null);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Sauvegarde impossible"));
-    }
-  });
+      if (live()) setEditor(null);
+    },
+    editorBinding,
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "Sauvegarde impossible")) },
+  );
 
-  const remove = useAction(async (id: string) => {
-    try {
+  const remove = useAction(
+    async (id: string) => {
       await deleteNotificationTemplate(id);
       templates.setData((list) => list.filter((t) => t.id !== id));
-      if (selectedId === id) {
+      if (selectedRef.current === id) {
         setSelectedId(null);
         setMessage("");
       }
       setEditor((open) => (open?.id === id ? null : open));
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Suppression impossible"));
-    }
-  });
+    },
+    page,
+    {
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Suppression impossible")),
+      refusal: (id) => `Suppression du type ${types.find((t) => t.id === id)?.name ?? ""} refusée`,
+    },
+  );
 
   const askDelete = (id: string) =>
     Alert.alert("Supprimer ce type ?", "Cette action est irréversible.", [
@@ -127,23 +148,25 @@ export function NotificationScreen() {
           {admin ? (
             <Pressable
               accessibilityRole="button"
-              onPress={() => setEditor({ id: null, emoji: "📢", name: "", defaultText: "" })}
+              onPress={() => openEditor({ id: null, emoji: "📢", name: "", defaultText: "" })}
               testID="template-add"
             >
               <Text style={styles.add}>+ Ajouter</Text>
             </Pressable>
           ) : null}
         </View>
-        {templates.loading ? (
-          <ActivityIndicator color={colors.tint} />
-        ) : types.length === 0 ? (
-          <Text style={styles.hint}>Aucun type configuré.</Text>
-        ) : (
-          <View style={styles.chips}>
+        <ListState
+          load={templates}
+          empty={types.length === 0}
+          emptyText={<Text style={styles.hint}>Aucun type configuré.</Text>}
+          failure="Impossible de charger les types"
+          testID="templates"
+        >
+          <RadioGroup label="Type de message" style={styles.chips}>
             {types.map((t) => (
               <Fragment key={t.id}>
-                <Pressable
-                  {...choiceProps("radio", selectedId === t.id)}
+                <Radio
+                  chosen={selectedId === t.id}
                   onPress={() => {
                     setSelectedId(t.id);
                     setMessage(t.defaultText);
@@ -151,7 +174,7 @@ export function NotificationScreen() {
                   onLongPress={
                     admin
                       ? () =>
-                          setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                          openEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
                       : undefined
                   }
                   style={[styles.chip, selectedId === t.id && styles.chipOn]}
@@ -160,14 +183,14 @@ export function NotificationScreen() {
                   <Text style={[styles.chipText, selectedId === t.id && styles.chipTextOn]}>
                     {`${t.emoji} ${t.name}`}
                   </Text>
-                </Pressable>
+                </Radio>
                 {admin ? (
                   // The long press's way for the keyboard and for whoever does not know of it.
                   <Pressable
                     accessibilityRole="button"
                     accessibilityLabel={`Modifier le type ${t.name}`}
                     onPress={() =>
-                      setEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
+                      openEditor({ id: t.id, emoji: t.emoji, name: t.name, defaultText: t.defaultText })
                     }
                     style={styles.chipEdit}
                     testID={`template-edit-${t.id}`}
@@ -177,8 +200,8 @@ export function NotificationScreen() {
                 ) : null}
               </Fragment>
             ))}
-          </View>
-        )}
+          </RadioGroup>
+        </ListState>
         {admin ? <Text style={styles.hint}>Appui long pour modifier un type.</Text> : null}
       </View>
 
@@ -215,7 +238,7 @@ export function NotificationScreen() {
           state={editor}
           onChange={setEditor}
           saving={save.busy || remove.busy}
-          onCancel={() => setEditor(null)}
+          onCancel={() => openEditor(null)}
           onSave={() => {
             if (!isBlankText(editor.name) && !isBlankText(editor.defaultText)) void save.run(editor);
           }}

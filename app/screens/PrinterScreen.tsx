@@ -16,7 +16,7 @@ import {
   View,
   type ViewStyle,
 } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   PRINTER_TYPE_INFO,
   PRINTER_TYPES,
@@ -163,6 +163,8 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
   /** Stores only the changed keys over what is stored now, and shows the result. */
   const edit = (changes: Partial<PrinterConfig>) => setSettings(updatePrinterConfig(changes));
 
+  // The printers, the logo and the test tickets belong to the till, whatever view is shown.
+  const printerScreen = useBinding("printer", null);
   const logoImport = useAction(async () => {
     try {
       const file = await pickImageFile();
@@ -172,7 +174,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
     } catch (failure) {
       Alert.alert("Erreur", reasonText(failure) || "Impossible d'importer l'image");
     }
-  });
+  }, printerScreen);
 
   const [testing, setTesting] = useState<string | null>(null);
   const testPrint = useAction(async (printer: PrinterRecord) => {
@@ -194,7 +196,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
     } finally {
       setTesting(null);
     }
-  });
+  }, printerScreen);
 
   const startAdding = () => {
     setType("USB");

@@ -8,6 +8,7 @@ import { Text } from "@/components/Text";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { hasPin, type User, withoutPinDigits } from "@/models/auth";
 import { errorText } from "@/services/api/api";
@@ -34,6 +35,7 @@ export function ProfileScreen() {
     if (profile.data) setCurrentUser(profile.data);
   }, [profile.data, setCurrentUser]);
 
+  const profileScreen = useBinding("profile", null);
   const saving = useAction(async (password: string, pinCode: string) => {
     try {
       await authService.updateCredentials({
@@ -49,7 +51,7 @@ export function ProfileScreen() {
     } catch (error) {
       Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants"));
     }
-  });
+  }, profileScreen);
 
   function saveCredentials() {
     if (currentPassword.trim() === "") {

@@ -8,6 +8,7 @@ import { TextField } from "@/components/TextField";
 import { useAuth } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authService } from "@/services/api/authService";
@@ -25,6 +26,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const [confirmation, setConfirmation] = useState("");
   const [pin, setPin] = useState("");
 
+  const registerScreen = useBinding("register", null);
   const creation = useAction(async () => {
     try {
       const result = await authService.register({
@@ -45,7 +47,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
         authAlert(text);
       }
     }
-  });
+  }, registerScreen);
 
   function createAdmin() {
     if (!fullName.trim() || !authEmail || !password) return authAlert(translate("auth:genericError"));

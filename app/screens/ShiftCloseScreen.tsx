@@ -5,6 +5,7 @@ import { $tillHeader } from "@/components/tillHeader";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
@@ -85,6 +86,8 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
   const runningDifference =
     expected !== null && countedText.trim() !== "" && counted.ok ? counted.value - expected : null;
 
+  // The shift closed is the till's: its outcome is told even once the screen has gone.
+  const closingScreen = useBinding("shift-close", null);
   const closing = useAction(async (shiftToClose: string, amount: number) => {
     try {
       const closed = await closeShift(shiftToClose, amount);
@@ -99,10 +102,10 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       onShiftClosed();
     } catch (error) {
       // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever.
-      if (letShiftGo(errorText(error, ""))) onShiftClosed();
+      if (letShiftGo(errorText(error, ""), shiftToClose)) onShiftClosed();
       else Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse"));
     }
-  });
+  }, closingScreen);
 
   const requestClose = () => {
     if (!activeShift || closing.busy) return;

@@ -4,6 +4,7 @@ import { ShiftAmountField } from "@/components/ShiftAmountField";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import type { Device } from "@/models/device";
 import { isOpenShift, readAmount, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
@@ -75,6 +76,8 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
     }
   };
 
+  // The shift opened is the till's: its outcome is told even once the screen has gone.
+  const openingScreen = useBinding("shift-open", null);
   const opening = useAction(async (storeId: string, openingCash: number) => {
     let till = device;
     try {
@@ -97,7 +100,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
       if (namesOpenShift(message) && till) await recoverOpenShift(till.id);
       else Alert.alert("Erreur", message || "Impossible d'ouvrir la caisse");
     }
-  });
+  }, openingScreen);
 
   const open = () => {
     if (opening.busy) return;

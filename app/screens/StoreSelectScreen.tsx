@@ -2,11 +2,12 @@ import { type ReactNode, useCallback, useEffect, useRef, useState } from "react"
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { STORE_LOCKED_BY_SHIFT, storeLockedByShift } from "@/models/shift";
+import { isOpenShift, type Shift, STORE_LOCKED_BY_SHIFT, storeLockedByShift } from "@/models/shift";
 import type { Store } from "@/models/store";
+import { ShiftCloseScreen } from "@/screens/ShiftCloseScreen";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useFocusOnShow } from "@/utils/focus";
+import { focusElement, useFocusOnShow } from "@/utils/focus";
 
 const PALETTE = {
   background: colors.palette.gray100,
@@ -25,10 +26,32 @@ export async function registerFcmToken(_storeId?: string): Promise<void> {}
 export interface StoreSelectScreenProps {
   stores: readonly Store[];
   onSelect: (store: Store) => void;
+  /** The way out that every state of the picker offers. */
+  onSignOut: () => void;
+}
+
+/**
+ * The open shift this till holds when its store is none of the stores the user may use (another
+ * store's shift left open, or its store made inactive): no store can be chosen until it is closed.
+ */
+export function shiftOutsideStores(shift: Shift | null | undefined, stores: readonly Store[]): Shift | null {
+  if (!isOpenShift(shift) || typeof shift.storeId !== "string") return null;
+  return stores.some((store) => store.isActive && store.id === shift.storeId) ? null : shift;
+}
+
+export const SHIFT_ELSEWHERE_TITLE = "Période de travail ouverte dans un autre magasin";
+
+/** What the gate says of such a shift, and what the role may do about it. */
+export function shiftElsewhereText(shift: Shift, canClose: boolean): string {
+  const store = typeof shift.store?.name === "string" && shift.store.name ? ` (${shift.store.name})` : "";
+  const where = `Cette caisse a une période de travail ouverte dans un magasin${store} qui ne fait pas partie de vos magasins.`;
+  return canClose
+    ? `${where} Fermez-la avec le montant compté pour choisir un magasin.`
+    : `${where} Un administrateur doit la fermer avant que vous puissiez travailler sur cette caisse.`;
 }
 
 /** The store picker: active stores can be chosen, inactive ones are shown greyed. */
-export function StoreSelectScreen({ stores, onSelect }: StoreSelectScreenProps) {
+export function StoreSelectScreen({ stores, onSelect, onSignOut }: StoreSelectScreenProps) {
   // The first store that can be chosen takes the focus: choosing is what the user does next.
   const firstActive = stores.find((store) => store.isActive);
   const firstStore = useFocusOnShow<View>(firstActive?.id ?? null);
@@ -79,6 +102,52 @@ export function StoreSelectScreen({ stores, onSelect }: StoreSelectScreenProps) 
           ))}
         </ScrollView>
       )}
+      <View style={styles.footer}>
+        <SignOutButton onPress={onSignOut} />
+      </View>
+    </View>
+  );
+}
+
+function SignOutButton({ onPress }: { onPress: () => void }) {
+  return (
+    <Pressable accessibilityRole="button" onPress={onPress} style={styles.action}>
+      <Text style={styles.actionText}>Se déconnecter</Text>
+    </Pressable>
+  );
+}
+
+/**
+ * The gate's page for a shift open in a store the user lacks: it says so; an administrator closes
+ * the shift with the counted cash, anybody signs out.
+ */
+function ShiftElsewhere(props: { shift: Shift; canClose: boolean; onSignOut: () => void }) {
+  const [closing, setClosing] = useState(false);
+  const first = useFocusOnShow<View>(closing);
+  if (closing)
+    return <ShiftCloseScreen onShiftClosed={() => setClosing(false)} onCancel={() => setClosing(false)} />;
+  return (
+    <View style={styles.page} testID="shift-elsewhere">
+      <View style={styles.empty}>
+        <Text style={styles.emptyIcon}>🔒</Text>
+        <Text accessibilityRole="header" style={[styles.emptyTitle, styles.centredText]}>
+          {SHIFT_ELSEWHERE_TITLE}
+        </Text>
+        <Text style={[styles.secondary, styles.centredText, styles.narrow]}>
+          {shiftElsewhereText(props.shift, props.canClose)}
+        </Text>
+        {props.canClose ? (
+          <Pressable
+            ref={first}
+            accessibilityRole="button"
+            onPress={() => setClosing(true)}
+            style={[styles.action, styles.primary]}
+          >
+            <Text style={styles.primaryText}>Fermer la caisse</Text>
+          </Pressable>
+        ) : null}
+        <SignOutButton onPress={props.onSignOut} />
+      </View>
     </View>
   );
 }
@@ -120,9 +189,10 @@ export function StoreSelectGate({ children }: { children: ReactNode }) {
   }, []);
   // After a failed load the next step is the retry: the focus goes there.
   const retry = useRef<View>(null);
+  // The failure and the end of the spinner may be drawn apart: the retry is there only after both.
   useEffect(() => {
-    if (failed) retry.current?.focus();
-  }, [failed]);
+    if (failed && !loading) focusElement(retry.current);
+  }, [failed, loading]);
   const shown = useRef(false);
   const listAsked = useRef(false);
   useEffect(() => {
@@ -147,6 +217,8 @@ export function StoreSelectGate({ children }: { children: ReactNode }) {
       </View>
     );
   }
+  const signOut = () => void logout();
+  const elsewhere = shiftOutsideStores(activeShift, accessibleStores);
   if (failed) {
     return (
       <View style={styles.page}>
@@ -164,14 +236,13 @@ export function StoreSelectGate({ children }: { children: ReactNode }) {
           >
             <Text style={styles.primaryText}>Réessayer</Text>
           </Pressable>
-          <Pressable accessibilityRole="button" onPress={() => void logout()} style={styles.action}>
-            <Text style={styles.actionText}>Se déconnecter</Text>
-          </Pressable>
+          <SignOutButton onPress={signOut} />
         </View>
       </View>
     );
   }
-  return <StoreSelectScreen stores={accessibleStores} onSelect={select} />;
+  if (elsewhere) return <ShiftElsewhere shift={elsewhere} canClose={isAdmin} onSignOut={signOut} />;
+  return <StoreSelectScreen stores={accessibleStores} onSelect={select} onSignOut={signOut} />;
 }
 
 const styles = StyleSheet.create({
@@ -232,4 +303,6 @@ const styles = StyleSheet.create({
   actionText: { fontSize: 15, fontWeight: "600", color: PALETTE.text },
   primary: { backgroundColor: PALETTE.spinner, borderColor: PALETTE.spinner, marginTop: 8 },
   primaryText: { fontSize: 15, fontWeight: "700", color: colors.onTint },
+  footer: { alignItems: "center", padding: 16 },
+  narrow: { maxWidth: 480 },
 });

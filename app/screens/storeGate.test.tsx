@@ -7,9 +7,9 @@ import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { StoreSelectGate } from "./StoreSelectScreen";
 
-const auth = vi.hoisted(() => ({ logout: vi.fn(async () => {}) }));
+const auth = vi.hoisted(() => ({ logout: vi.fn(async () => {}), role: "STAFF" }));
 vi.mock("@/context/AuthContext", () => ({
-  useAuth: () => ({ currentUser: { role: "STAFF" }, logout: auth.logout }),
+  useAuth: () => ({ currentUser: { role: auth.role }, logout: auth.logout }),
 }));
 
 const active = { id: "s1", name: "Analakely", address: "Rue X", phone: "+261 34", isActive: true };
@@ -28,6 +28,7 @@ function holdShiftInFirstStore() {
 beforeEach(() => {
   clear();
   auth.logout.mockClear();
+  auth.role = "STAFF";
   if (getCurrent()) dismissAlert();
   heldShift = null;
   requests = routeApi((_m, path) => {
@@ -103,19 +104,62 @@ describe("store gate", () => {
     expect(requests.filter((r) => r.path === "/stores/me")).toHaveLength(2);
   });
 
-  it("keeps a till whose shift is open in one store out of every other store", async () => {
+  it.each([
+    ["no store at all", []],
+    ["one inactive store", [inactive]],
+  ])("offers the way out with %s", async (_name, stores) => {
+    storesReply = ok(stores);
+    renderGate();
+    fireEvent.click(await screen.findByText("Se déconnecter"));
+    expect(auth.logout).toHaveBeenCalledTimes(1);
+  });
+
+  it("says a cashier's till is held by a shift of a store they lack, and lets them sign out", async () => {
     const other = { id: "s3", name: "Tanjombato", isActive: true };
     holdShiftInFirstStore();
     storesReply = ok([other]);
     renderGate();
-    // the only store is not picked by itself, and picking it is refused as the settings refuse it
-    fireEvent.click(await screen.findByText("Tanjombato"));
-    expect(getCurrent()).toMatchObject({
-      title: "Shift en cours",
-      message: "Fermez votre période de travail avant de changer de magasin.",
-    });
-    expect(screen.queryByText("tabs")).toBeNull();
+    await screen.findByText("Période de travail ouverte dans un autre magasin");
+    expect(screen.getByText(/Un administrateur doit la fermer/)).toBeTruthy();
+    // no store to press, no closing offered to a cashier
+    expect(screen.queryByText("Tanjombato")).toBeNull();
+    expect(screen.queryByText("Fermer la caisse")).toBeNull();
+    fireEvent.click(screen.getByText("Se déconnecter"));
+    expect(auth.logout).toHaveBeenCalledTimes(1);
     expect(loadString(StorageKeys.posActiveStore)).toBeNull();
+  });
+
+  it("lets an administrator close the shift of a store they lack with the counted cash, then choose", async () => {
+    auth.role = "ADMIN";
+    const other = { id: "s3", name: "Tanjombato", isActive: true };
+    holdShiftInFirstStore();
+    storesReply = ok([other, { id: "s4", name: "Ivato", isActive: true }]);
+    const closes: unknown[] = [];
+    requests = routeApi((method, path, body) => {
+      if (path === "/stores/me") return storesReply;
+      if (path === "/shifts/active") return ok(heldShift);
+      if (path === "/shifts/sh1/stats") return ok({ revenue: 0, count: 0, byPayment: {} });
+      if (path === "/shifts/sh1/movements") return ok([]);
+      if (method === "patch" && path === "/shifts/sh1/close") {
+        closes.push(body);
+        return ok({ id: "sh1", status: "CLOSED", cashVariance: 0 });
+      }
+      return ok(null);
+    }).requests;
+    renderGate();
+    await screen.findByText("Période de travail ouverte dans un autre magasin");
+    expect(document.activeElement?.textContent).toBe("Fermer la caisse");
+    fireEvent.click(screen.getByText("Fermer la caisse"));
+    fireEvent.change(await screen.findByLabelText("Espèces comptées (Ar)"), {
+      target: { value: "12000" },
+    });
+    fireEvent.click(screen.getByText("Fermer la caisse"));
+    const confirm = getCurrent()?.buttons?.find((b) => b.text === "Confirmer");
+    confirm?.onPress?.();
+    await screen.findByText("Choisir un magasin");
+    expect(closes).toEqual([{ closingCash: 12000 }]);
+    fireEvent.click(screen.getByText("Tanjombato"));
+    await screen.findByText("tabs");
   });
 
   it("lets a till with an open shift go on in that shift's store", async () => {

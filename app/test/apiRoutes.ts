@@ -34,3 +34,6 @@ export function routeApi(initial: Route = () => ok(null)) {
     },
   };
 }
+
+/** What the client gives when the answer did not come within its time-out. */
+export const timedOut: Reply = { ok: false, problem: "TIMEOUT_ERROR" };

@@ -1,4 +1,5 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { Pressable, Text } from "react-native";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { AlertHost, loadAlertDrawing } from "@/components/AlertHost";
 import { Alert, dismissAlert, getCurrent } from "./Alert";
@@ -14,6 +15,23 @@ afterEach(() => {
 
 function buttonTexts(): string[] {
   return screen.queryAllByRole("button").map((b) => b.textContent ?? "");
+}
+
+/** A button that raises an alert whose button raises the next one. */
+function RaisingPage() {
+  return (
+    <>
+      <Pressable
+        accessibilityRole="button"
+        onPress={() =>
+          Alert.alert("Supprimer ?", undefined, [{ text: "Oui", onPress: () => Alert.alert("Supprimé") }])
+        }
+      >
+        <Text>Supprimer</Text>
+      </Pressable>
+      <AlertHost />
+    </>
+  );
 }
 
 describe("alerts", () => {
@@ -66,6 +84,18 @@ describe("alerts", () => {
     fireEvent.click(screen.getByText("Oui"));
     expect(seen).toEqual([undefined]);
     expect(screen.getByText("Supprimé")).toBeTruthy();
+  });
+
+  it("gives the focus back to the control that raised the alerts, once the last one is closed", async () => {
+    render(<RaisingPage />);
+    const raiser = screen.getByRole("button", { name: "Supprimer" });
+    raiser.focus();
+    fireEvent.click(raiser);
+    (screen.getByText("Oui").closest("[role=button]") as HTMLElement).focus();
+    fireEvent.click(screen.getByText("Oui"));
+    // the second alert, raised by the first one's button, leads back to the same control
+    fireEvent.click(screen.getByText("OK"));
+    await waitFor(() => expect(document.activeElement).toBe(raiser));
   });
 
   it("counts alerts from 1 and draws three buttons full width", () => {

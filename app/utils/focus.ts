@@ -1,8 +1,17 @@
 import { useEffect, useRef } from "react";
 
-/** Moves the keyboard focus to a drawn element (a view or an input); nothing when it is gone. */
+/**
+ * Moves the keyboard focus to a drawn element (a view or an input); nothing when it is gone. The
+ * browser draws no ring for a focus moved by the page after a click, so the element is marked
+ * until it loses the focus, and the page's style draws the ring on it: the user sees where the
+ * next key goes.
+ */
 export function focusElement(node: unknown): void {
-  if (typeof HTMLElement !== "undefined" && node instanceof HTMLElement && node.isConnected) node.focus();
+  if (typeof HTMLElement === "undefined" || !(node instanceof HTMLElement) || !node.isConnected) return;
+  node.setAttribute("data-moved-focus", "");
+  node.addEventListener("blur", () => node.removeAttribute("data-moved-focus"), { once: true });
+  node.focus();
+  if (document.activeElement !== node) node.removeAttribute("data-moved-focus");
 }
 
 /** Focuses the first focusable control inside `node` (an article of a grid, a row of a list). */

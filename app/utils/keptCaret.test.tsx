@@ -2,7 +2,10 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it } from "vitest";
 import { PhoneField } from "@/components/PhoneField";
-import { caretAfterFormat } from "./keptCaret";
+import { editPhone } from "@/models/phone";
+import { tierText } from "@/screens/tables/tableEditorRules";
+import { typedDateText } from "@/screens/tables/tablesRules";
+import { caretAfterFormat, deletionAcrossAdded } from "./keptCaret";
 
 const digit = (character: string) => /\d/.test(character);
 
@@ -27,6 +30,67 @@ describe("the caret of a reformatted field", () => {
     expect(caretAfterFormat("KR-aDEMO", 4, "KR-ADEMO", () => true)).toBe(4);
   });
 
+  it.each([
+    [
+      "Backspace after a blank takes the digit before it",
+      "34 12",
+      "3412",
+      "Backspace",
+      { text: "312", caret: 1 },
+    ],
+    ["Delete before a blank takes the digit after it", "34 12", "3412", "Delete", { text: "342", caret: 2 }],
+    ["Delete at the end of a blank-free text is left alone", "34", "3", "Delete", null],
+    ["a digit deleted is left to the format", "34 12", "34 2", "Backspace", null],
+    [
+      "Delete before a date's slash takes the month's first digit",
+      "24/12",
+      "2412",
+      "Delete",
+      { text: "242", caret: 2 },
+    ],
+  ] as const)("%s", (_case, before, typed, key, expected) => {
+    expect(deletionAcrossAdded(before, typed, key, digit)).toEqual(expected);
+  });
+
+  it.each([
+    ["a separator typed inside the price is dropped", "15,000", "15000"],
+    ["leading zeros go", "0050", "50"],
+    ["nothing left shows 0", "", "0"],
+    ["22 digits show as typed", "1234567890123456789012", "1234567890123456789012"],
+  ])("a tier field: %s", (_case, typed, shown) => {
+    expect(tierText(typed)).toBe(shown);
+  });
+
+  it.each([
+    ["day and month", "2412", "24/12"],
+    ["a whole date", "24122026", "24/12/2026"],
+    ["a two-digit year stays as typed", "241226", "24/12/26"],
+    ["slashes typed are kept where they go", "24/12/2026", "24/12/2026"],
+    ["no more than eight digits", "241220261", "24/12/2026"],
+  ])("the reservation date typed day first: %s", (_case, typed, shown) => {
+    expect(typedDateText(typed)).toBe(shown);
+  });
+
+  it.each([
+    ["a whole number pasted with its + chooses its country", "+261", "", "+33 6 12 34 56 78", "+33612345678"],
+    [
+      "a + typed before the digits only goes",
+      "+261341234567",
+      "34 12 34 56 7",
+      "+34 12 34 56 7",
+      "+261341234567",
+    ],
+    [
+      "a number pasted with a code the table lacks keeps the country",
+      "+261",
+      "",
+      "+999 12 34 56",
+      "+261999123456",
+    ],
+  ])("the phone field: %s", (_case, value, before, typed, next) => {
+    expect(editPhone(value, before, typed)).toBe(next);
+  });
+
   it("the phone field puts the caret back after a digit typed in the middle", () => {
     render(<Phone />);
     const input = screen.getByTestId("phone") as HTMLInputElement;
@@ -39,5 +103,26 @@ describe("the caret of a reformatted field", () => {
     fireEvent.input(input);
     expect(input.value).toBe("34 19 23 45 67");
     expect([input.selectionStart, input.selectionEnd]).toEqual([5, 5]);
+  });
+
+  it.each([
+    // "34 12 34 56 7" with the caret before the blank after "34": Delete takes the "1"
+    ["Delete", 2, "34 23 45 67", 2],
+    // the caret after that blank: Backspace takes the "4"
+    ["Backspace", 3, "31 23 45 67", 1],
+  ])("%s at a blank of the phone field deletes the digit beyond it", async (key, caret, shown, after) => {
+    render(<Phone />);
+    const input = screen.getByTestId("phone") as HTMLInputElement;
+    input.focus();
+    input.setSelectionRange(caret, caret);
+    fireEvent.keyDown(input, { key });
+    // the browser's own edit: the blank goes, the caret where it was
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+    setValue?.call(input, "3412 34 56 7");
+    input.setSelectionRange(2, 2);
+    fireEvent.input(input);
+    expect(input.value).toBe(shown);
+    await Promise.resolve();
+    expect(input.selectionStart).toBe(after);
   });
 });

@@ -24,9 +24,13 @@ TEST(Isolation, EveryRouteWithAnIdRefusesAnotherOrganisation) {
   std::string shift = api.post("/api/shifts", {{"deviceId", dev}, {"storeId", store}, {"openingCash", 0}}, staff).json["data"]["id"];
   std::string session = api.post("/api/tables/" + tables[0]["id"].get<std::string>() + "/sessions/start", Json::object(), staff).json["data"]["id"];
   Json card = api.get("/api/loyalty/cards/code/KR-DEMO001", staff).json["result"];
+  Json keyedSale = {{"type", "ON_SITE"}, {"paymentStatus", "UNPAID"}, {"customerName", "C"}, {"total", 1}, {"storeId", store},
+                    {"items", {{{"menuItemId", "m"}, {"name", "X"}, {"price", 1}, {"quantity", 1}, {"subtotal", 1}}}}};
+  ASSERT_EQ(api.raw("POST", "/api/orders", keyedSale.dump(), admin, {{"Idempotency-Key", "sale-key"}}).status, 200);
   std::map<std::string, std::string> ids = {
       {"orders/orders/id", orders[0]["id"]},
       {"orders/items/itemId", orders[0]["items"][0]["id"]},
+      {"orders/by-key/key", "sale-key"},
       {"stores/stores/id", store},
       {"stores/stores/storeId", store},
       {"stores/menu/itemId", menu[0]["items"][1]["id"]},

@@ -1,7 +1,12 @@
 // Idempotency-Key replays: checked for the caller and its stores first, one key per caller and request.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <filesystem>
+
 #include "support/demo_test.hpp"
+#include "support/program.hpp"
 
 namespace {
 
@@ -85,6 +90,48 @@ TEST_F(ReplayTest, AReplayFromACallerWithoutTheStoreIsRefused) {
     EXPECT_EQ(r.body.find("+261"), std::string::npos);
     EXPECT_EQ(b.fingerprint(), fp);
   }
+}
+
+// A data folder written before keys kept their answer: its keys still answer their order after the upgrade.
+TEST(ReplayUpgrade, AKeyKeptBeforeTheUpgradeStillAnswersItsOrder) {
+  std::string dir = freshDir();
+  std::string storeId, orderId;
+  size_t orders = 0;
+  {
+    Program p(dir);
+    Api api(p.port());
+    std::string admin = api.admin();
+    Json stores = api.get("/api/stores", admin).json["data"];
+    storeId = Api::idByName(stores, "Analakely");
+    auto r = api.raw("POST", "/api/orders", cashSale(storeId).dump(), admin, {{"Idempotency-Key", "before"}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    orderId = r.json["data"]["id"];
+    orders = allOrders(p.port(), storeId).size();
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir + "/backend.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "ALTER TABLE idempotency_keys DROP COLUMN answer; ALTER TABLE idempotency_keys DROP COLUMN store_id; "
+                         "DROP TRIGGER shifts_closed_final; DROP TRIGGER orders_closed_shift_final; PRAGMA user_version = 4",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  {
+    Program p(dir);
+    Api api(p.port());
+    std::string admin = api.admin();
+    auto again = api.raw("POST", "/api/orders", cashSale(storeId).dump(), admin, {{"Idempotency-Key", "before"}});
+    ASSERT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(again.json["data"]["id"], orderId);
+    Json other = cashSale(storeId);
+    other["customerName"] = "Autre";
+    EXPECT_EQ(api.raw("POST", "/api/orders", other.dump(), admin, {{"Idempotency-Key", "before"}}).status, 422);
+    EXPECT_EQ(api.get("/api/orders/by-key/before", admin).json["data"]["id"], orderId);
+    EXPECT_EQ(allOrders(p.port(), storeId).size(), orders);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

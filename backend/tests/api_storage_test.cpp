@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string storeOf(Api& api, const std::string& admin) {
-  return Api::idByName(api.get("/api/stores", admin).json["data"], "Analakely");
-}
-
 // Another program (a report script, the sqlite3 shell, a backup) opens the file, reads and closes it.
 int readElsewhere(const std::string& db) {
   pid_t pid = ::fork();
@@ -133,38 +124,6 @@ TEST(Storage, ADamagedFileIsRefusedAtStartAndLeftAsItWas) {
   }
 }
 
-// A small file system of its own (tmpfs), or nothing when this machine does not let the tests mount one.
-class SmallDisk {
- public:
-  explicit SmallDisk(const char* size) : dir_(freshDir()) {
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, (std::string("size=") + size + ",mode=0700").c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  bool mounted() const { return mounted_; }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-};
-
-// Fills the disk to its last byte; answers how much was written.
-size_t fill(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  std::string block(64 * 1024, 'f');
-  size_t total = 0;
-  for (size_t size : {block.size(), size_t{4096}, size_t{512}, size_t{1}})
-    while (std::fwrite(block.data(), 1, size, f) == size) total += size;
-  std::fclose(f);
-  return total;
-}
-
 TEST(Storage, AFullDiskAnswers507AndTheLogIsEmptiedOnceThereIsRoom) {
   SmallDisk disk("24m");
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
@@ -183,14 +142,9 @@ TEST(Storage, AFullDiskAnswers507AndTheLogIsEmptiedOnceThereIsRoom) {
     answered.insert(first.json["data"]["id"].get<std::string>());
 
     ASSERT_GT(fill(disk.dir() + "/filler"), 0u);
-    Reply refused;
-    for (int n = 0; n < 2000 && refused.status == 0; ++n) {
-      auto r = api.post("/api/orders", cashSale(store), admin);
-      if (r.status == 200) answered.insert(r.json["data"]["id"].get<std::string>());
-      else refused = r;
-    }
+    Reply refused = sellUntilRefused(api, store, admin, answered);
     EXPECT_EQ(refused.status, 507);
-    EXPECT_EQ(refused.error(), msg::kDiskFull);
+    EXPECT_EQ(refused.error(), msg::kDiskFullSale);
     // Reading goes on, and what was answered is there.
     auto list = api.get("/api/orders?storeId=" + store, admin);
     ASSERT_EQ(list.status, 200);

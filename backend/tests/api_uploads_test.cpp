@@ -1,6 +1,8 @@
 // Signed uploads, the media host and advertisement slides.
 #include <gtest/gtest.h>
 
+#include "server/messages.hpp"
+#include "support/program.hpp"
 #include "support/test_backend.hpp"
 
 namespace {
@@ -95,6 +97,24 @@ TEST_F(UploadTest, RefusedUploadsStoreNothing) {
   admin = api.admin();
   Json big = presign();
   EXPECT_EQ(send(big, kPng + std::string((10 << 20), 'z')).status, 413);
+}
+
+TEST_F(UploadTest, AMediaFolderThatCannotBeWrittenRefusesTheUploadAndSaysSo) {
+  Json p = presign();
+  std::string fp = b.fingerprint();
+  {
+    ReadOnlyFolder media(b.dir() + "/media");
+    if (!media.mounted()) GTEST_SKIP() << "no bind mount here (not root)";
+    auto r = send(p, kPng);
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.error(), msg::kMediaFolderNotWritable);
+    EXPECT_EQ(b.fingerprint(), fp);
+  }
+  // Nothing was used up: the same signed upload goes through once the folder takes writes again.
+  auto r = send(p, kPng);
+  ASSERT_EQ(r.status, 200) << r.body;
+  std::string url = r.json["secure_url"];
+  EXPECT_EQ(api.get(url.substr(url.find("/media/"))).body, kPng);
 }
 
 TEST_F(UploadTest, PresignRefusesOtherTypes) {

@@ -1,7 +1,8 @@
-// Billiard billing and shift figures, as tables of cases.
+// Billiard billing, shift figures and what may happen to a payment, as tables of cases.
 #include <gtest/gtest.h>
 
 #include "rules/billing.hpp"
+#include "rules/payment.hpp"
 #include "rules/shift_stats.hpp"
 
 namespace {
@@ -58,6 +59,31 @@ TEST(ShiftFigures, CountsPaidOrdersBySplitAndMethod) {
   ShiftFigures f = shiftFigures({{300, "CASH", {}}});
   EXPECT_EQ(expectedCash(100, f, 50, 20), 430);
   EXPECT_EQ(expectedCash(100, shiftFigures({{300, "CARD", {}}}), 50, 20), 130);
+}
+
+TEST(MoneyChanges, PaidOnceAndNeverTakenOutOfAClosedShift) {
+  using C = MoneyChange;
+  using R = MoneyRefusal;
+  struct Case {
+    const char* name;
+    C change;
+    OrderMoney order;  // cancelled, paid, credited shift closed
+    R refusal;
+  };
+  for (const auto& k : std::vector<Case>{
+           {"collect an unpaid order", C::Collect, {false, false, false}, R::None},
+           {"collect it again", C::Collect, {false, true, false}, R::AlreadyPaid},
+           {"collect it again, its shift closed", C::Collect, {false, true, true}, R::AlreadyPaid},
+           {"collect a cancelled order", C::Collect, {true, false, false}, R::Cancelled},
+           {"undo while its shift is open", C::Undo, {false, true, false}, R::None},
+           {"undo once its shift is closed", C::Undo, {false, true, true}, R::ClosedShift},
+           {"undo an unpaid order: nothing to take out", C::Undo, {false, false, false}, R::None},
+           {"undo on a cancelled order", C::Undo, {true, true, false}, R::Cancelled},
+           {"cancel an unpaid order", C::Cancel, {false, false, false}, R::None},
+           {"cancel a paid order while its shift is open", C::Cancel, {false, true, false}, R::None},
+           {"cancel a paid order once its shift is closed", C::Cancel, {false, true, true}, R::ClosedShift},
+       })
+    EXPECT_EQ(moneyRefusal(k.change, k.order), k.refusal) << k.name;
 }
 
 }  // namespace

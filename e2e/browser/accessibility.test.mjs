@@ -1,5 +1,7 @@
-// The till as assistive technology and the keyboard meet it: axe-core's checks of the roles,
-// names and states on the main screens and sheets, and a whole sale made with the keyboard alone.
+// The till as assistive technology and the keyboard meet it: axe-core's checks (every WCAG A and
+// AA rule but colour contrast, whose colours are the design's) on the main screens and sheets, every
+// one-of choice read from the accessibility tree as a radio of a named group, and a whole sale made
+// with the keyboard alone.
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { after, before, beforeEach, describe, it } from "node:test";
@@ -26,19 +28,64 @@ const RULES = [
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
 
-/** axe-core's violations of RULES on the page as it is, one line per rule and node. */
+const WCAG_A_AA = ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22a", "wcag22aa"];
+
+/**
+ * axe-core's violations on the page as it is, one line per rule and node: every WCAG A and AA rule
+ * but colour contrast, and RULES.
+ */
 async function violations(page) {
   if (!(await page.evaluate(() => "axe" in window))) await page.addScriptTag({ path: AXE_PATH });
-  return page.evaluate(async (rules) => {
-    const result = await window.axe.run(document, { runOnly: { type: "rule", values: rules } });
-    return result.violations.flatMap((v) =>
-      v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} — ${n.failureSummary}`),
-    );
-  }, RULES);
+  return page.evaluate(
+    async ({ rules, tags }) => {
+      const lines = (result) =>
+        result.violations.flatMap((v) =>
+          v.nodes.map((n) => `${v.id}: ${n.target.join(" ")} — ${n.failureSummary}`),
+        );
+      const byTag = await window.axe.run(document, {
+        runOnly: { type: "tag", values: tags },
+        rules: { "color-contrast": { enabled: false } },
+      });
+      const byRule = await window.axe.run(document, { runOnly: { type: "rule", values: rules } });
+      return [...new Set([...lines(byTag), ...lines(byRule)])];
+    },
+    { rules: RULES, tags: WCAG_A_AA },
+  );
 }
 
-async function assertClean(page, state) {
+/**
+ * The radios of the accessibility tree (what a screen reader is given) that are not inside a
+ * radio group with a name; also the groups found, by name.
+ */
+async function radiosOutsideNamedGroups(page) {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    const { nodes } = await cdp.send("Accessibility.getFullAXTree");
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const role = (n) => n?.role?.value;
+    const name = (n) => (n?.name?.value ?? "").trim();
+    const loose = [];
+    const groups = new Set();
+    for (const node of nodes) {
+      if (role(node) !== "radio" || node.ignored) continue;
+      let parent = byId.get(node.parentId);
+      while (parent && role(parent) !== "radiogroup") parent = byId.get(parent.parentId);
+      if (parent && name(parent)) groups.add(name(parent));
+      else loose.push(name(node) || "(a radio without a name)");
+    }
+    return { loose, groups: [...groups] };
+  } finally {
+    await cdp.detach();
+  }
+}
+
+/** axe-core finds nothing on `state`, and each one-of choice shown is a radio of a named group. */
+async function assertClean(page, state, { groups = [] } = {}) {
   assert.deepEqual(await violations(page), [], `axe violations on ${state}`);
+  const tree = await radiosOutsideNamedGroups(page);
+  assert.deepEqual(tree.loose, [], `radios outside a named radio group on ${state}`);
+  for (const group of groups)
+    assert.ok(tree.groups.includes(group), `the radio group "${group}" on ${state}`);
 }
 
 /** What has the keyboard's focus: its role, name (label or text) and whether it is the page's body. */
@@ -108,16 +155,16 @@ describe("accessibility", () => {
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
     await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).waitFor({ timeout: TIMEOUT });
     await assertClean(page, "the till");
 
-    await page.getByRole("button", { name: "Complète", exact: true }).click();
+    await page.getByRole("button", { name: /^Complète \d/ }).click();
     await page.getByTestId("modifier-picker").waitFor({ timeout: TIMEOUT });
     await assertClean(page, "the option picker");
     await page.keyboard.press("Escape");
     await page.getByTestId("modifier-picker").waitFor({ state: "detached", timeout: TIMEOUT });
 
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     const checkout = page.getByTestId("checkout");
     await checkout.getByRole("radio", { name: /MVola/ }).click();
@@ -146,21 +193,63 @@ describe("accessibility", () => {
     const table = page.getByTestId("table-card-Table 1");
     await table.getByRole("button", { name: "Démarrer", exact: true }).click();
     await page.getByTestId("start-sheet").waitFor({ timeout: TIMEOUT });
-    await assertClean(page, "the tables' start sheet");
+    await assertClean(page, "the tables' start sheet", { groups: ["Temps de jeu prévu (indicatif)"] });
+    // The arrow keys move the play time within its group.
+    await page.getByTestId("start-sheet").getByRole("radio", { name: "1h", exact: true }).focus();
+    await page.keyboard.press("ArrowRight");
+    await page
+      .getByTestId("start-sheet")
+      .getByRole("radio", { name: "1h30", exact: true, checked: true })
+      .waitFor({ timeout: TIMEOUT });
     await page.keyboard.press("Escape");
     await page.getByTestId("start-sheet").waitFor({ state: "detached", timeout: TIMEOUT });
+
+    await page.getByTestId("queue-add").click();
+    await page.getByRole("alert").getByRole("button", { name: "Réservation", exact: true }).click();
+    const form = page.getByTestId("reservation-form");
+    await form.waitFor({ timeout: TIMEOUT });
+    await assertClean(page, "the reservation form", { groups: ["Temps de jeu prévu (indicatif)"] });
+    await form.getByTestId("reservation-time").click();
+    const picker = page.getByTestId("time-picker");
+    await picker.waitFor({ timeout: TIMEOUT });
+    await picker.getByRole("radio", { name: "12 h", exact: true }).click();
+    await assertClean(page, "the time picker", { groups: ["Heure", "Minutes"] });
+    await picker.getByRole("button", { name: "Valider", exact: true }).click();
+    await picker.waitFor({ state: "detached", timeout: TIMEOUT });
+    await form.getByRole("button", { name: "Annuler", exact: true }).click();
+    await form.waitFor({ state: "detached", timeout: TIMEOUT });
 
     await page.getByTestId("tab-MoreTab").click();
     await page.getByTestId("more-tile-settings").click();
     await page.getByTestId("settings-screen").waitFor({ timeout: TIMEOUT });
-    await assertClean(page, "the settings");
+    await page.getByText("Langue", { exact: true }).click();
+    await page.getByRole("radiogroup", { name: "Langue" }).waitFor({ timeout: TIMEOUT });
+    await assertClean(page, "the settings", { groups: ["Langue"] });
     await page.keyboard.press("Escape");
     await page.getByTestId("settings-screen").waitFor({ state: "detached", timeout: TIMEOUT });
 
+    await page.getByTestId("more-tile-notifs").click();
+    await shown(page, "Notifications clients").waitFor({ timeout: TIMEOUT });
+    await page.getByRole("radiogroup", { name: "Type de message" }).waitFor({ timeout: TIMEOUT });
+    await assertClean(page, "the message types", { groups: ["Type de message"] });
+    await page.keyboard.press("Escape");
+
+    await page.getByTestId("tab-MoreTab").click();
     await page.getByTestId("more-tile-dashboard").click();
     await page.getByTestId("dashboard-screen").waitFor({ timeout: TIMEOUT });
     await page.locator('[data-testid^="chart-bar-"]').first().waitFor({ timeout: TIMEOUT });
     await assertClean(page, "the dashboard");
+    await page.keyboard.press("Escape");
+    await page.getByTestId("dashboard-screen").waitFor({ state: "detached", timeout: TIMEOUT });
+
+    await page.getByTestId("tab-MenuTab").click();
+    await page.getByTestId("menu-screen").filter({ visible: true }).waitFor({ timeout: TIMEOUT });
+    await assertClean(page, "the menu editor's articles", { groups: ["Catégories"] });
+    await page.getByTestId("menu-tab-modifiers").click();
+    await page.getByTestId("new-group").waitFor({ timeout: TIMEOUT });
+    await assertClean(page, "the menu editor's option groups");
+    await page.getByTestId("menu-tab-categories").click();
+    await assertClean(page, "the menu editor's categories");
   });
 
   it("a whole sale is made with the keyboard alone, the focus landing on each next step", async () => {
@@ -181,6 +270,8 @@ describe("accessibility", () => {
 
     await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
     await focusLandsOn(page, (f) => f.role === "button" && f.name.includes("Analakely"), "the first store");
+    const ring = await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+    assert.equal(ring, "solid", "the store picker shows its focus ring");
     await page.keyboard.press("Enter");
     await focusLandsOn(page, (f) => f.testId.startsWith("tab-"), "the tab shown");
     await tabTo(page, (f) => f.testId === "tab-POSTab");
@@ -193,7 +284,7 @@ describe("accessibility", () => {
 
     const search = (f) => f.name === "Rechercher un article";
     await focusLandsOn(page, search, "the till's search field");
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).waitFor({ timeout: TIMEOUT });
     for (const article of ["Coca", "Café"]) {
       await page.keyboard.press("Control+A");
       await page.keyboard.type(article);
@@ -221,6 +312,7 @@ describe("accessibility", () => {
     const checkout = page.getByTestId("checkout");
     await checkout.waitFor({ timeout: TIMEOUT });
     assert.equal(await page.getByRole("dialog", { name: "Encaissement" }).count(), 1);
+    await focusLandsOn(page, (f) => f.role === "radio" && f.name.includes("Sur place"), "the first choice");
     assert.ok(await checkout.getByRole("radio", { name: /Espèces/, checked: true }).isVisible());
     await tabTo(page, (f) => f.name === "Reçu");
     await page.keyboard.type("10000");

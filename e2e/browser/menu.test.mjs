@@ -151,7 +151,7 @@ describe("menu editor", () => {
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
     await shown(page, "Ouvrir la caisse").click();
-    const tile = page.getByRole("button", { name: "Galette forestière", exact: true });
+    const tile = page.getByRole("button", { name: /^Galette forestière \d/ });
     await tile.waitFor({ timeout: TIMEOUT });
     assert.equal((await tile.innerText()).replace(/\s/g, " ").includes(`Galette forestière`), true);
     assert.match(await tile.innerText(), /8\s?500 Ar/);

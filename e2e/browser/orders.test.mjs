@@ -43,7 +43,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     await backend?.stop();
   });
 
-  it("shows a seeded delivery order, takes its payment in cash and the back-end keeps it paid", async () => {
+  it("shows a seeded delivery order, refuses cash without an open shift, takes its payment by card and the back-end keeps it paid", async () => {
     const { page } = ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
@@ -87,13 +87,21 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     await shot(page, "order-detail");
     await sheet.getByText("◯ Non payée — appuyer pour encaisser", { exact: true }).click();
     await page.getByText("Mode de paiement reçu :", { exact: true }).waitFor({ timeout: TIMEOUT });
+    // No shift is open on this till: it has no drawer to take cash into.
     await page.getByRole("button", { name: "Espèces", exact: true }).click();
+    await page
+      .getByText("Ouvrez la caisse pour encaisser en espèces.", { exact: true })
+      .waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: "OK", exact: true }).click();
+    await sheet.getByText("◯ Non payée — appuyer pour encaisser", { exact: true }).click();
+    await page.getByText("Mode de paiement reçu :", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: "Carte", exact: true }).click();
     await sheet.getByText("✓ Payée — appuyer pour annuler", { exact: true }).waitFor({ timeout: TIMEOUT });
-    await sheet.getByText("Espèces", { exact: true }).waitFor();
+    await sheet.getByText("Carte", { exact: true }).waitFor();
 
     const stored = await apiGet(token, `/orders/${encodeURIComponent(seeded.id)}`);
     assert.equal(stored.paymentStatus, "PAID");
-    assert.equal(stored.paymentMethod, "CASH");
+    assert.equal(stored.paymentMethod, "CARD");
 
     await sheet.getByLabel("Fermer la fenêtre").click();
     await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
@@ -109,7 +117,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
     await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     const sheet = page.getByTestId("checkout");
     await sheet.waitFor({ timeout: TIMEOUT });
@@ -120,7 +128,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     await found.getByText("🎁 Cadeau disponible", { exact: true }).waitFor({ timeout: TIMEOUT });
     await found.getByText("Rasoa Marie", { exact: true }).waitFor();
     await found.getByText("Valider le cadeau", { exact: true }).click();
-    await found.getByText("✓ Cadeau validé", { exact: true }).waitFor();
+    await found.getByText("🎁 Cadeau choisi", { exact: true }).waitFor();
     await sheet.getByTestId("checkout-submit").click();
     const reference = page.getByTestId("sale-reference");
     await reference.waitFor({ timeout: TIMEOUT });
@@ -143,7 +151,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
     await shown(page, "Nouvelle vente").click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     const checkout = page.getByTestId("checkout");
     await checkout.waitFor({ timeout: TIMEOUT });

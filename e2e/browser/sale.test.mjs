@@ -51,19 +51,19 @@ describe("till: a sale at the counter", () => {
 
     // The demo menu: hidden and sold-out categories have no chip.
     await page.getByPlaceholder("Rechercher un article…").waitFor({ timeout: TIMEOUT });
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).waitFor({ timeout: TIMEOUT });
     assert.equal(await page.getByText("Menu de Noël", { exact: true }).count(), 0);
     assert.equal(await page.getByText("Glaces", { exact: true }).count(), 0);
 
     // A double click on a tile adds it twice and selects none of its text.
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).dblclick();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).dblclick();
     await page.getByTestId("cart-bar").getByText("2× Coca 33 cl").waitFor({ timeout: TIMEOUT });
     assert.equal(await page.evaluate(() => String(window.getSelection())), "");
     await page.getByRole("button", { name: "Vider", exact: true }).click();
     await page.getByTestId("cart-bar").waitFor({ state: "detached", timeout: TIMEOUT });
 
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
-    await page.getByRole("button", { name: "Complète", exact: true }).click();
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
+    await page.getByRole("button", { name: /^Complète \d/ }).click();
     const picker = page.getByTestId("modifier-picker");
     await picker.waitFor({ timeout: TIMEOUT });
     await picker.getByText("Sarrasin", { exact: true }).click();
@@ -127,7 +127,7 @@ describe("till: a sale at the counter", () => {
     );
     // "← Retour" brings the till back.
     await page.getByText("← Retour", { exact: true }).click();
-    await page.getByRole("button", { name: "Coca 33 cl", exact: true }).waitFor({ timeout: TIMEOUT });
+    await page.getByRole("button", { name: /^Coca 33 cl \d/ }).waitFor({ timeout: TIMEOUT });
     assert.deepEqual(pageErrors, []);
   });
 
@@ -151,7 +151,7 @@ describe("till: a sale at the counter", () => {
       return route.continue();
     });
     try {
-      await page.getByRole("button", { name: "Fromage", exact: true }).click();
+      await page.getByRole("button", { name: /^Fromage \d/ }).click();
       await page.getByTestId("cart-checkout").click();
       const sheet = page.getByTestId("checkout");
       await sheet.getByLabel("Nom client (optionnel)").fill("Rivo");

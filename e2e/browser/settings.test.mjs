@@ -30,7 +30,7 @@ const shown = (page, text) => page.getByText(text, { exact: true }).filter({ vis
 
 /** Puts a drink in the cart, opens the checkout and looks the card up; answers the sheet. */
 async function checkoutWithCard(page, code) {
-  await page.getByRole("button", { name: "Coca 33 cl", exact: true }).click();
+  await page.getByRole("button", { name: /^Coca 33 cl \d/ }).click();
   await page.getByTestId("cart-checkout").click();
   const sheet = page.getByTestId("checkout");
   await sheet.waitFor({ timeout: TIMEOUT });
@@ -228,7 +228,7 @@ describe("settings", () => {
     await found.getByText("4 tampon(s)", { exact: true }).waitFor();
     await shot(page, "settings-threshold-gift");
     await found.getByText("Valider le cadeau", { exact: true }).click();
-    await found.getByText("✓ Cadeau validé", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await found.getByText("🎁 Cadeau choisi", { exact: true }).waitFor({ timeout: TIMEOUT });
     await sheet.getByTestId("checkout-submit").click();
     await page.getByTestId("sale-reference").waitFor({ timeout: TIMEOUT });
     const token = await apiLogin(DEMO.admin);

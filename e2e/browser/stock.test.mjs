@@ -109,7 +109,7 @@ describe("stock: levels follow sales and restocks", () => {
     await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
     await shown(page, "Ouvrir la caisse").click();
-    await page.getByRole("button", { name: "Fromage", exact: true }).click();
+    await page.getByRole("button", { name: /^Fromage \d/ }).click();
     await page.getByTestId("cart-checkout").click();
     await page.getByTestId("checkout").waitFor({ timeout: TIMEOUT });
     await page.getByTestId("checkout-submit").click();

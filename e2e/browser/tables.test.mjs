@@ -53,6 +53,19 @@ async function openTables(page) {
   await page.getByTestId("table-card-Table 1").waitFor({ timeout: TIMEOUT });
 }
 
+/** Closes, as another till would, every shift open in the store. */
+async function closeShiftsElsewhere(token, storeId) {
+  const open = await api("GET", token, `/shifts?status=OPEN&storeId=${storeId}`);
+  assert.ok(open.length > 0, "a shift is open");
+  for (const shift of open) await api("PATCH", token, `/shifts/${shift.id}/close`, { closingCash: 10000 });
+}
+
+/** The till's shift was let go: it says why, then shows the opening. */
+async function shiftLetGo(page) {
+  await alertPress(page, "Période de travail libérée", "OK");
+  await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
+}
+
 async function analakely(token) {
   const stores = await api("GET", token, "/stores/me");
   const store = stores.find((s) => s.name === "Analakely");
@@ -194,6 +207,46 @@ describe("tables: sessions, the queue and reservations against the back-end", ()
     assert.deepEqual(pageErrors, []);
   });
 
+  it("a start and a seating on a shift closed elsewhere let it go and keep the customer waiting", async () => {
+    const { page } = ui;
+    await openTables(page);
+    const token = await apiLogin(DEMO.staff);
+    const storeId = await analakely(token);
+
+    await closeShiftsElsewhere(token, storeId);
+    const card = page.getByTestId("table-card-Table 1");
+    await card.getByRole("button", { name: "Démarrer", exact: true }).click();
+    await page
+      .getByTestId("start-sheet")
+      .getByRole("button", { name: "Nouvelle commande", exact: true })
+      .click();
+    await shiftLetGo(page);
+    const tables = async () =>
+      (await api("GET", token, `/tables?storeId=${storeId}`)).find((t) => t.name === "Table 1");
+    assert.deepEqual((await tables()).sessions, []);
+
+    // A new shift, a customer waiting, and the shift closed elsewhere again before "Placé".
+    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
+    await shown(page, "Ouvrir la caisse").click();
+    await shown(page, "Tables de billard").waitFor({ timeout: TIMEOUT });
+    await api("POST", token, "/tables/queue", { storeId, name: "Rivo", expectedDurationMinutes: 60 });
+    await page.getByTestId("tables-reload").click();
+    const row = page.getByTestId("queue-row-Rivo");
+    await row.waitFor({ timeout: TIMEOUT });
+    await closeShiftsElsewhere(token, storeId);
+    await row.getByRole("button", { name: "Placé", exact: true }).click();
+    await page.getByTestId("table-chooser").getByRole("button", { name: "Table 1", exact: true }).click();
+    await shiftLetGo(page);
+    const queue = await api("GET", token, `/tables/queue?storeId=${storeId}`);
+    assert.deepEqual(
+      queue.map((q) => q.name),
+      ["Rivo"],
+      "the customer is still waiting",
+    );
+    assert.deepEqual((await tables()).sessions, []);
+    assert.deepEqual(pageErrors, []);
+  });
+
   it("refuses a booking for a time already past and sends nothing", async () => {
     const { page } = ui;
     await openTables(page);
@@ -205,35 +258,48 @@ describe("tables: sessions, the queue and reservations against the back-end", ()
       const d = new Date();
       const pad = (n) => String(n).padStart(2, "0");
       const day = (x) => `${x.getFullYear()}-${pad(x.getMonth() + 1)}-${pad(x.getDate())}`;
+      const french = (x) => `${pad(x.getDate())}/${pad(x.getMonth() + 1)}/${x.getFullYear()}`;
       const yesterday = new Date(d.getFullYear(), d.getMonth(), d.getDate() - 1);
-      return { today: day(d), yesterday: day(yesterday), hour: d.getHours() };
+      return {
+        today: day(d),
+        yesterday: day(yesterday),
+        todayFr: french(d),
+        yesterdayFr: french(yesterday),
+        hour: d.getHours(),
+      };
     });
-    const date = now.hour >= 9 ? now.today : now.yesterday;
+    const date = now.hour >= 9 ? now.todayFr : now.yesterdayFr;
     const [hour, minute] = now.hour >= 9 ? ["08", "00"] : ["23", "45"];
 
     await page.getByTestId("queue-add").click();
     await alertPress(page, "Ajouter", "Réservation");
     const form = page.getByTestId("reservation-form");
     await form.getByLabel("Nom *").fill("Soa");
-    assert.equal(
-      await form.getByTestId("reservation-date").inputValue(),
-      now.today,
-      "the form opens on today",
-    );
-    await form.getByTestId("reservation-date").fill(date);
+    const dateField = form.getByTestId("reservation-date");
+    assert.equal(await dateField.inputValue(), now.todayFr, "the form opens on today, the French way");
+    // Typed by keyboard, day first: the slashes come by themselves and the year stays as typed.
+    await dateField.fill("");
+    await dateField.pressSequentially(date.replaceAll("/", ""), { delay: 20 });
+    assert.equal(await dateField.inputValue(), date);
     await form.getByTestId("reservation-time").click();
     const picker = page.getByTestId("time-picker");
     // The picker is taller than the window: its "Valider" stays in view below the hours.
     const valider = picker.getByRole("button", { name: "Valider", exact: true });
     const box = await valider.boundingBox();
     assert.ok(box && box.y + box.height <= page.viewportSize().height, "Valider is in view");
-    await picker.getByRole("button", { name: `${hour} h`, exact: true }).click();
-    await picker.getByRole("button", { name: `${minute} min`, exact: true }).click();
-    for (const name of [`${hour} h`, `${minute} min`])
+    await picker.getByRole("radio", { name: `${hour} h`, exact: true }).click();
+    await picker.getByRole("radio", { name: `${minute} min`, exact: true }).click();
+    for (const [group, name] of [
+      ["Heure", `${hour} h`],
+      ["Minutes", `${minute} min`],
+    ])
       assert.equal(
-        await picker.getByRole("button", { name, exact: true }).getAttribute("aria-selected"),
+        await picker
+          .getByRole("radiogroup", { name: group, exact: true })
+          .getByRole("radio", { name, exact: true })
+          .getAttribute("aria-checked"),
         "true",
-        `${name} is marked as chosen`,
+        `${name} is marked as chosen in ${group}`,
       );
     await shot(page, "tables-time-picker");
     await valider.click();

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { RadioGroup } from "@/components/RadioGroup";
 import { canGoForward, REPORT_PERIODS, type ReportPeriod } from "@/models/dashboard";
 import { Chip } from "@/screens/orders/Chip";
 import { colors } from "@/theme/colors";
@@ -7,6 +8,7 @@ import { colors } from "@/theme/colors";
 /** The styles of a report's filter rows, shared by the screens that show chips above their figures. */
 export const filterStyles = StyleSheet.create({
   row: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16, marginBottom: 8 },
+  chips: { flexDirection: "row", alignItems: "center" },
   chipScroll: { flexGrow: 0 },
   rowLabel: { marginRight: 8, color: colors.muted, fontWeight: "600", minWidth: 64 },
   rangeRow: { flexDirection: "row", alignItems: "center", justifyContent: "center", marginBottom: 8 },
@@ -40,16 +42,18 @@ export function PeriodPicker(props: PeriodPickerProps) {
     <>
       <View style={filterStyles.row}>
         {label ? <Text style={filterStyles.rowLabel}>{label}</Text> : null}
-        {REPORT_PERIODS.map((p) => (
-          <Chip
-            key={p.value}
-            label={p.label}
-            chosen={period === p.value}
-            colour={chipColour}
-            onPress={() => onPeriod(p.value)}
-            testID={`${testPrefix}-period-${p.value}`}
-          />
-        ))}
+        <RadioGroup label={label || "Période"} style={filterStyles.chips}>
+          {REPORT_PERIODS.map((p) => (
+            <Chip
+              key={p.value}
+              label={p.label}
+              chosen={period === p.value}
+              colour={chipColour}
+              onPress={() => onPeriod(p.value)}
+              testID={`${testPrefix}-period-${p.value}`}
+            />
+          ))}
+        </RadioGroup>
       </View>
 
       <View style={filterStyles.rangeRow}>
@@ -96,7 +100,9 @@ export function ChipRow({ label, children }: { label: string; children: ReactNod
   return (
     <ScrollView horizontal style={filterStyles.chipScroll} contentContainerStyle={filterStyles.row}>
       <Text style={filterStyles.rowLabel}>{label}</Text>
-      {children}
+      <RadioGroup label={label} style={filterStyles.chips}>
+        {children}
+      </RadioGroup>
     </ScrollView>
   );
 }

@@ -89,7 +89,7 @@ describe("dashboard", () => {
     await screen.findByTestId("dashboard-turnover");
     route = () => refused("Magasin introuvable", 404);
     fireEvent.click(screen.getByTestId("dashboard-store-s1"));
-    expect((await screen.findByTestId("dashboard-error")).textContent).toBe("⚠️ Magasin introuvable");
+    expect((await screen.findByTestId("dashboard-failure")).textContent).toContain("⚠️ Magasin introuvable");
     expect(screen.queryByTestId("dashboard-turnover")).toBeNull();
     expect(screen.queryByText("CMD-3")).toBeNull();
     route = () => ok([order("7", { total: 4000 })]);
@@ -131,7 +131,7 @@ describe("dashboard", () => {
   it("shows a failed first load as a failure, not as a period without sales; the next period is out of reach", async () => {
     route = () => refused("Accès refusé", 403);
     render(<DashboardScreen />);
-    expect((await screen.findByTestId("dashboard-error")).textContent).toBe("⚠️ Accès refusé");
+    expect((await screen.findByTestId("dashboard-failure")).textContent).toContain("⚠️ Accès refusé");
     expect(screen.queryByText("Aucune vente sur cette période")).toBeNull();
     expect(screen.getByTestId("dashboard-next").getAttribute("aria-disabled")).toBe("true");
     fireEvent.click(screen.getByTestId("dashboard-previous"));

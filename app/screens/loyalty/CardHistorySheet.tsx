@@ -54,20 +54,20 @@ export function CardHistorySheet(props: {
     Alert.alert(brandName(), TEXTS.historyFailed);
     closeRef.current();
   }, [detail.error]);
-  const sheet = useBinding(card.id);
+  const sheet = useBinding(card.id, `Mise à jour du contact de la carte ${card.cardCode} refusée`);
   const shown = detail.data;
   const customer = shown?.customer ?? card.customer;
 
-  const save = useAction(async () => {
-    if (!customer) return;
-    const live = sheet.bind();
-    setPhoneError(null);
-    const phoneNumber = phone.trim();
-    if (!isAcceptablePhone(phoneNumber)) {
-      setPhoneError(TEXTS.phoneInvalid);
-      return;
-    }
-    try {
+  const save = useAction(
+    async () => {
+      if (!customer) return;
+      const live = sheet.bind();
+      setPhoneError(null);
+      const phoneNumber = phone.trim();
+      if (!isAcceptablePhone(phoneNumber)) {
+        setPhoneError(TEXTS.phoneInvalid);
+        return;
+      }
       const saved = await updateCustomer(customer.id, { fullName: name, phoneNumber });
       await props.onContactSaved();
       if (!live()) return;
@@ -78,10 +78,10 @@ export function CardHistorySheet(props: {
       };
       detail.setData((previous) => (previous ? { ...previous, customer: copy } : previous));
       Alert.alert(brandName(), TEXTS.contactSaved);
-    } catch (error) {
-      if (live()) Alert.alert(brandName(), errorText(error, TEXTS.contactFailed));
-    }
-  }, sheet);
+    },
+    sheet,
+    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.contactFailed)) },
+  );
 
   return (
     <Dialog visible transparent animationType="none" onRequestClose={onClose}>

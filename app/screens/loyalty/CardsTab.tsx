@@ -1,6 +1,8 @@
 import { useState } from "react";
 import { Image, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import type { LoadState } from "@/hooks/useLoad";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
 import { errorText } from "@/services/api/api";
@@ -13,10 +15,15 @@ import { ActionButton, LOYALTY_COLORS, loyaltyStyles, StampProgressBar } from ".
 import { cardHolderLines, cardThreshold, isGiftDue, listCaption, TEXTS } from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
 
+/** A page of cards with the search it answers. */
+export interface CardList extends LoyaltyCardPage {
+  query: string;
+}
+
 /** "Cartes & Clients": the first 20 cards of a search, each with its history and its sending. */
 export function CardsTab(props: {
   k: number;
-  list: LoadState<LoyaltyCardPage>;
+  list: LoadState<CardList>;
   query: string;
   onQuery: (query: string) => void;
   refresh: () => Promise<void>;
@@ -26,18 +33,25 @@ export function CardsTab(props: {
   const [sendingId, setSendingId] = useState<string | null>(null);
   const [opened, setOpened] = useState<LoyaltyCard | null>(null);
 
-  const send = useAction(async (card: LoyaltyCard) => {
-    setSendingId(card.id);
-    try {
-      await sendWhatsappToCard(card.id);
+  const desk = useBinding("cards", null);
+  const send = useAction(
+    async (card: LoyaltyCard) => {
+      const live = desk.bind();
+      setSendingId(card.id);
+      try {
+        await sendWhatsappToCard(card.id);
+      } finally {
+        if (live()) setSendingId(null);
+      }
       list.reload();
-      Alert.alert(brandName(), TEXTS.queued);
-    } catch (error) {
-      Alert.alert(brandName(), errorText(error, TEXTS.sendFailed));
-    } finally {
-      setSendingId(null);
-    }
-  });
+      if (live()) Alert.alert(brandName(), TEXTS.queued);
+    },
+    desk,
+    {
+      failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.sendFailed)),
+      refusal: (card) => `Envoi WhatsApp de la carte ${card.cardCode} refusé`,
+    },
+  );
 
   const sms = async (card: LoyaltyCard) => {
     const customer = card.customer;
@@ -86,68 +100,76 @@ export function CardsTab(props: {
           />
         </View>
         <Text style={loyaltyStyles.hint} testID="cards-caption">
-          {list.loading ? "Chargement…" : listCaption(list.data.total, query)}
+          {list.loading ? "Chargement…" : listCaption(list.data.total, list.data.query)}
         </Text>
       </View>
 
-      {list.data.cards.map((card) => {
-        const threshold = cardThreshold(card, k);
-        const count = card.currentStampCount ?? 0;
-        const due = isGiftDue(card, k);
-        const holder = cardHolderLines(card);
-        return (
-          // The card opens from its details; its send buttons sit beside them, not inside that button.
-          <View key={card.id} style={styles.row}>
-            <Pressable
-              accessibilityRole="button"
-              onPress={() => setOpened(card)}
-              style={({ pressed }) => [styles.rowOpen, pressed && styles.pressed]}
-              testID={`card-row-${card.cardCode}`}
-            >
-              <View style={styles.rowHead}>
-                <View style={styles.flex}>
-                  <Text style={styles.code}>{card.cardCode}</Text>
-                  <Text style={styles.name}>{holder.name}</Text>
-                  {holder.phone ? <Text style={styles.phone}>{holder.phone}</Text> : null}
-                  {card.whatsappQueueStatus === "PENDING" ? (
-                    <Text style={styles.pending}>📤 WhatsApp en attente d'envoi</Text>
-                  ) : card.whatsappQueueStatus === "FAILED" ? (
-                    <Text style={styles.failed}>⚠ WhatsApp échec — sera réessayé</Text>
+      <ListState
+        load={list}
+        empty={list.data.cards.length === 0}
+        failure={query ? `Recherche de "${query}" impossible` : "Impossible de charger les cartes"}
+        keepOnFailure
+        testID="cards-list"
+      >
+        {list.data.cards.map((card) => {
+          const threshold = cardThreshold(card, k);
+          const count = card.currentStampCount ?? 0;
+          const due = isGiftDue(card, k);
+          const holder = cardHolderLines(card);
+          return (
+            // The card opens from its details; its send buttons sit beside them, not inside that button.
+            <View key={card.id} style={styles.row}>
+              <Pressable
+                accessibilityRole="button"
+                onPress={() => setOpened(card)}
+                style={({ pressed }) => [styles.rowOpen, pressed && styles.pressed]}
+                testID={`card-row-${card.cardCode}`}
+              >
+                <View style={styles.rowHead}>
+                  <View style={styles.flex}>
+                    <Text style={styles.code}>{card.cardCode}</Text>
+                    <Text style={styles.name}>{holder.name}</Text>
+                    {holder.phone ? <Text style={styles.phone}>{holder.phone}</Text> : null}
+                    {card.whatsappQueueStatus === "PENDING" ? (
+                      <Text style={styles.pending}>📤 WhatsApp en attente d'envoi</Text>
+                    ) : card.whatsappQueueStatus === "FAILED" ? (
+                      <Text style={styles.failed}>⚠ WhatsApp échec — sera réessayé</Text>
+                    ) : null}
+                  </View>
+                  {card.qrCodeImageUrl ? (
+                    <Image source={{ uri: card.qrCodeImageUrl }} style={styles.qr} />
                   ) : null}
                 </View>
-                {card.qrCodeImageUrl ? (
-                  <Image source={{ uri: card.qrCodeImageUrl }} style={styles.qr} />
-                ) : null}
-              </View>
-              <StampProgressBar count={count} threshold={threshold} />
-              <Text style={due ? styles.countDue : styles.count}>
-                {`${count} / ${threshold} achats · ${card.rewardCount ?? 0} cadeau(x)`}
-              </Text>
-            </Pressable>
-            {card.customer ? (
-              <View style={loyaltyStyles.row}>
-                <ActionButton
-                  label="Envoyer par WhatsApp"
-                  busyLabel="Envoi…"
-                  busy={sendingId === card.id}
-                  disabled={send.busy}
-                  colour={LOYALTY_COLORS.green}
-                  small
-                  onPress={() => void send.run(card)}
-                  testID={`card-whatsapp-${card.cardCode}`}
-                />
-                <ActionButton
-                  label="SMS"
-                  outline
-                  colour={LOYALTY_COLORS.blue}
-                  small
-                  onPress={() => void sms(card)}
-                />
-              </View>
-            ) : null}
-          </View>
-        );
-      })}
+                <StampProgressBar count={count} threshold={threshold} />
+                <Text style={due ? styles.countDue : styles.count}>
+                  {`${count} / ${threshold} achats · ${card.rewardCount ?? 0} cadeau(x)`}
+                </Text>
+              </Pressable>
+              {card.customer ? (
+                <View style={loyaltyStyles.row}>
+                  <ActionButton
+                    label="Envoyer par WhatsApp"
+                    busyLabel="Envoi…"
+                    busy={sendingId === card.id}
+                    disabled={send.busy}
+                    colour={LOYALTY_COLORS.green}
+                    small
+                    onPress={() => void send.run(card)}
+                    testID={`card-whatsapp-${card.cardCode}`}
+                  />
+                  <ActionButton
+                    label="SMS"
+                    outline
+                    colour={LOYALTY_COLORS.blue}
+                    small
+                    onPress={() => void sms(card)}
+                  />
+                </View>
+              ) : null}
+            </View>
+          );
+        })}
+      </ListState>
 
       {opened ? (
         <CardHistorySheet

@@ -178,4 +178,122 @@ describe("the loyalty desk", () => {
     expect(getCurrent()).toBeNull();
     expect(screen.getByTestId("card-history")).toBeTruthy();
   });
+
+  it('a failed search says so with "Réessayer" and keeps the list shown for what it is', async () => {
+    const routed = vi.mocked(client.get).getMockImplementation();
+    let fail = true;
+    vi.mocked(client.get).mockImplementation(((path: string, arg: { query?: string }) =>
+      path === "/loyalty/cards" && arg?.query === "Rakoto" && fail
+        ? Promise.resolve({ ok: false, problem: "NETWORK_ERROR" })
+        : routed?.(path, arg as object)) as never);
+    render(<LoyaltyScreen />);
+    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
+    await screen.findByTestId("card-row-KR-NEW0001");
+    fireEvent.change(screen.getByTestId("cards-search"), { target: { value: "Rakoto" } });
+    fireEvent.click(screen.getByTestId("cards-search-button"));
+
+    const failure = await screen.findByTestId("cards-list-failure");
+    expect(failure.textContent).toMatch(/^⚠️ Recherche de "Rakoto" impossible : /u);
+    expect(screen.queryByText(/0 résultat\(s\)/u)).toBeNull();
+    expect(screen.getByTestId("cards-caption").textContent).toBe("1 carte(s) au total");
+    expect(screen.getByTestId("card-row-KR-NEW0001")).toBeTruthy();
+
+    fail = false;
+    fireEvent.click(screen.getByTestId("cards-list-retry"));
+    await waitFor(() =>
+      expect(screen.getByTestId("cards-caption").textContent).toBe('1 résultat(s) pour "Rakoto"'),
+    );
+    expect(screen.queryByTestId("cards-list-failure")).toBeNull();
+  });
+
+  describe("an answer held back", () => {
+    const cardA: LoyaltyCard = { ...card, id: "crd_A", cardCode: "KR-AAAA", currentStampCount: 1 };
+    const cardB: LoyaltyCard = { ...card, id: "crd_B", cardCode: "KR-BBBB", currentStampCount: 2 };
+    /** Searches answer by the code typed; every post waits for the test, in the order sent. */
+    function holdPosts() {
+      const held: { path: string; arg: unknown; answer: (reply: Reply) => void }[] = [];
+      const routed = vi.mocked(client.get).getMockImplementation();
+      vi.mocked(client.get).mockImplementation(((path: string, arg: { q?: string }) => {
+        if (path === "/loyalty/cards/search") {
+          const found = [cardA, cardB].find((c) => c.cardCode === arg?.q);
+          return Promise.resolve(found ? result(found) : refusedWith("Carte introuvable"));
+        }
+        return routed?.(path, arg as object);
+      }) as never);
+      vi.mocked(client.post).mockImplementation(((path: string, arg: unknown) => {
+        requests.push({ method: "post", path, arg });
+        return new Promise<Reply>((resolve) => held.push({ path, arg, answer: resolve }));
+      }) as never);
+      return held;
+    }
+    async function find(code: string) {
+      fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: code } });
+      fireEvent.click(screen.getByTestId("purchase-search-button"));
+      await screen.findByText(code);
+    }
+
+    it.each([
+      [
+        "refused",
+        refusedWith("Carte suspendue"),
+        "Erreur",
+        "Achat sur la carte KR-AAAA refusé : Carte suspendue",
+      ],
+      ["recorded", result({ ...cardA, currentStampCount: 2 }), "", "Achat enregistré sur la carte KR-AAAA."],
+    ])(
+      "a purchase %s after another card was found leaves that card and its amount, and names its own card",
+      async (_, reply, title, told) => {
+        const held = holdPosts();
+        render(<LoyaltyScreen />);
+        fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
+        await find("KR-AAAA");
+        fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: "15000" } });
+        fireEvent.click(screen.getByTestId("purchase-add"));
+        expect(held.map((h) => h.path)).toEqual(["/loyalty/cards/crd_A/purchases"]);
+
+        await find("KR-BBBB");
+        fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: "8000" } });
+        await act(async () => held[0].answer(reply));
+        await waitFor(() => expect(getCurrent()?.message).toBe(told));
+        if (title) expect(getCurrent()?.title).toBe(title);
+        expect(screen.getByTestId("card-summary").textContent).toContain("KR-BBBB");
+        expect((screen.getByTestId("purchase-amount") as HTMLInputElement).value).toBe("8000");
+
+        act(() => dismissAlert());
+        fireEvent.click(screen.getByTestId("purchase-add"));
+        expect(held.map((h) => h.path)).toEqual([
+          "/loyalty/cards/crd_A/purchases",
+          "/loyalty/cards/crd_B/purchases",
+        ]);
+        expect(held[1].arg).toMatchObject({ amount: 8000 });
+      },
+    );
+
+    it("a late search answer never replaces the card created since", async () => {
+      holdPosts();
+      let answerSearch: (reply: Reply) => void = () => {};
+      const routed = vi.mocked(client.get).getMockImplementation();
+      vi.mocked(client.get).mockImplementation(((path: string, arg: unknown) =>
+        path === "/loyalty/cards/search"
+          ? new Promise<Reply>((resolve) => {
+              answerSearch = resolve;
+            })
+          : routed?.(path, arg as object)) as never);
+      vi.mocked(client.post).mockImplementation((() =>
+        Promise.resolve(result({ card, whatsappSent: true }))) as never);
+      render(<LoyaltyScreen />);
+      fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
+      fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "Rakoto" } });
+      fireEvent.click(screen.getByTestId("purchase-search-button"));
+
+      fireEvent.click(screen.getByTestId("loyalty-tab-nouvelle"));
+      fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
+      fireEvent.click(screen.getByTestId("new-card-create"));
+      await waitFor(() => expect(screen.getByTestId("card-summary").textContent).toContain("KR-NEW0001"));
+
+      await act(async () => answerSearch(result(cardA)));
+      expect(screen.getByTestId("card-summary").textContent).toContain("KR-NEW0001");
+      expect((screen.getByTestId("purchase-search") as HTMLInputElement).value).toBe("KR-NEW0001");
+    });
+  });
 });

@@ -3,10 +3,10 @@ import { Pressable, StyleSheet, Text, View } from "react-native";
 import { ColumnPage } from "@/components/ColumnPage";
 import { usePym } from "@/context/PymContext";
 import { useLoad } from "@/hooks/useLoad";
-import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
+import type { LoyaltyCard } from "@/models/loyalty";
 import { listCards } from "@/services/api/loyaltyService";
 import { colors } from "@/theme/colors";
-import { CardsTab } from "./CardsTab";
+import { type CardList, CardsTab } from "./CardsTab";
 import { LOYALTY_COLORS } from "./loyaltyParts";
 import { DEFAULT_REWARD_LABEL, organisationThreshold } from "./loyaltyRules";
 import { NewCardTab } from "./NewCardTab";
@@ -20,7 +20,7 @@ const TABS: { id: Tab; label: string }[] = [
   { id: "cartes", label: "Cartes & Clients" },
 ];
 
-const EMPTY_PAGE: LoyaltyCardPage = { cards: [], total: 0 };
+const EMPTY_PAGE: CardList = { cards: [], total: 0, query: "" };
 
 /** The staff's loyalty desk: new cards, purchases and gifts, and the card list. */
 export function LoyaltyScreen() {
@@ -30,10 +30,12 @@ export function LoyaltyScreen() {
   const [tab, setTab] = useState<Tab>("nouvelle");
   const [query, setQuery] = useState("");
   const [selection, setSelection] = useState<PurchaseSelection>({ search: "", card: null });
-  const list = useLoad(() => listCards(query || undefined, 1, 20), [query], {
-    initial: EMPTY_PAGE,
-    keepData: true,
-  });
+  // A failed search keeps the list shown, which names the search it answered.
+  const list = useLoad<CardList>(
+    () => listCards(query || undefined, 1, 20).then((page) => ({ ...page, query })),
+    [query],
+    { initial: EMPTY_PAGE, keepData: true, keepOnFailure: true },
+  );
   const { reload } = list;
 
   const refresh = useCallback(async () => {

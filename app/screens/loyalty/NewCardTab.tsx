@@ -1,14 +1,17 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
+import { newIntentKey } from "@/models/intentKey";
 import type { LoyaltyCard } from "@/models/loyalty";
+import { errorText } from "@/services/api/api";
 import { addPurchase, createAndSendCard } from "@/services/api/loyaltyService";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { ActionButton, LOYALTY_COLORS, loyaltyStyles, PointsStepper } from "./loyaltyParts";
-import { EMPTY_FORM, type FallbackChannel, type NewCardForm, runCreateFlow } from "./loyaltyRules";
+import { EMPTY_FORM, type FallbackChannel, type NewCardForm, runCreateFlow, TEXTS } from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
 
 /** "Nouvelle carte": a customer's card made from a phone number, with an optional first purchase. */
@@ -24,30 +27,38 @@ export function NewCardTab(props: {
   const [amountError, setAmountError] = useState<string | null>(null);
   const set = (patch: Partial<NewCardForm>) => setForm((f) => ({ ...f, ...patch }));
 
-  const create = useAction(async (channel: FallbackChannel) => {
-    setPhoneError(null);
-    setAmountError(null);
-    const result = await runCreateFlow(form, channel, {
-      createAndSendCard,
-      addPurchase,
-      refresh: async () => {
-        await props.refresh();
-        setForm(EMPTY_FORM);
-      },
-      sendWelcome: (ch, card, name, phone) => sendWelcome(ch, card, name, phone, props.k),
-    });
-    if (result.kind === "refused") {
-      setPhoneError(result.phoneError ?? null);
-      setAmountError(result.amountError ?? null);
-      return;
-    }
-    if (result.kind === "failed") {
-      Alert.alert(brandName(), result.alert);
-      return;
-    }
-    if (result.alert) Alert.alert(brandName(), result.alert);
-    props.onCreated(result.card);
-  });
+  const typed = useRef(form);
+  typed.current = form;
+  const desk = useBinding("new-card", `Création de la carte de ${form.phone.trim()} refusée`);
+  const create = useAction(
+    async (channel: FallbackChannel) => {
+      const live = desk.bind();
+      setPhoneError(null);
+      setAmountError(null);
+      const sent = form;
+      const result = await runCreateFlow(sent, channel, {
+        createAndSendCard,
+        // The first purchase of the card just made: one key, for that card's one purchase.
+        addPurchase: (id, body) => addPurchase(id, body, newIntentKey("purchase")),
+        refresh: async () => {
+          await props.refresh();
+          // What was typed since the press stays.
+          if (typed.current === sent) setForm(EMPTY_FORM);
+        },
+        sendWelcome: (ch, card, name, phone) => sendWelcome(ch, card, name, phone, props.k),
+      });
+      if (result.kind === "refused") {
+        setPhoneError(result.phoneError ?? null);
+        setAmountError(result.amountError ?? null);
+        return;
+      }
+      if (result.kind === "failed") throw new Error(result.alert);
+      if (result.alert) Alert.alert(brandName(), result.alert);
+      if (live()) props.onCreated(result.card);
+    },
+    desk,
+    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.createFailed)) },
+  );
   const creating = create.busy;
 
   return (

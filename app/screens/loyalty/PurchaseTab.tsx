@@ -1,7 +1,9 @@
-import { lazy, Suspense, useState } from "react";
+import { type Dispatch, lazy, type SetStateAction, Suspense, useRef, useState } from "react";
 import { StyleSheet, Text, View } from "react-native";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { errorText } from "@/services/api/api";
 import { addPurchase, searchCard, validateReward } from "@/services/api/loyaltyService";
@@ -24,7 +26,7 @@ export interface PurchaseSelection {
 export function PurchaseTab(props: {
   k: number;
   selection: PurchaseSelection;
-  onSelection: (next: PurchaseSelection) => void;
+  onSelection: Dispatch<SetStateAction<PurchaseSelection>>;
   /** Renews the shared data and the card list. */
   refresh: () => Promise<void>;
 }) {
@@ -37,81 +39,113 @@ export function PurchaseTab(props: {
   const [purchaseError, setPurchaseError] = useState<string | null>(null);
   const [camera, setCamera] = useState<MediaStream | null>(null);
 
-  const search = useAction(async (typed: string) => {
-    const text = typed.trim();
-    setSearchError(null);
-    if (text === "") {
-      setSearchError(TEXTS.searchEmpty);
-      return;
-    }
-    try {
+  const typedAmount = useRef(amount);
+  typedAmount.current = amount;
+
+  // What is on screen is the card shown: an answer for another card (or for a tab drawn afresh since,
+  // with a card just created) renews the data but never puts its card back, nor empties what was
+  // typed for the card shown.
+  const shown = useBinding(card?.id ?? null, null);
+  const onCard = useBinding(card?.id ?? null, card ? `Achat sur la carte ${card.cardCode} refusé` : null);
+  const giftOnCard = onCard.refusing(card ? `Cadeau de la carte ${card.cardCode} refusé` : null);
+
+  const search = useAction(
+    async (typed: string) => {
+      const live = shown.bind();
+      const text = typed.trim();
+      setSearchError(null);
+      if (text === "") {
+        setSearchError(TEXTS.searchEmpty);
+        return;
+      }
       const found = await searchCard(text);
+      if (!live()) return;
       onSelection({ search: found.cardCode, card: found });
       setPoints(1);
-    } catch (error) {
-      onSelection({ search: typed, card: null });
-      setSearchError(errorText(error, TEXTS.notFound));
-    }
-  });
+    },
+    shown,
+    {
+      failed: (error, typed) => {
+        onSelection({ search: typed, card: null });
+        setSearchError(errorText(error, TEXTS.notFound));
+      },
+    },
+  );
 
+  const scanner = useBinding("scanner", null);
   const scan = useAction(async () => {
+    const live = scanner.bind();
     const stream = await openCamera();
+    if (!live()) {
+      stopCamera(stream);
+      return;
+    }
     if (!stream) {
       Alert.alert(brandName(), TEXTS.cameraRefused);
       return;
     }
     setCamera(stream);
-  });
+  }, scanner);
 
   const closeCamera = () => {
     stopCamera(camera);
     setCamera(null);
   };
 
-  const ending = async (text: string) => {
+  /** The answer of a write: the card's new state, shown only while that card is; the late text names it. */
+  const recorded = async (live: () => boolean, next: LoyaltyCard, done: string, late: string) => {
+    if (live())
+      onSelection((current) => (current.card?.id === next.id ? { ...current, card: next } : current));
     await props.refresh();
-    Alert.alert(brandName(), text);
+    Alert.alert(brandName(), live() ? done : late);
   };
 
-  const purchase = useAction(async () => {
-    if (!card) return;
-    setPurchaseError(null);
-    if (isGiftDue(card, k)) {
-      setPurchaseError(TEXTS.giftFirst);
-      return;
-    }
-    const value = amount.trim() === "" ? null : readTypedNumber(amount);
-    if (value === null || value <= 0) {
-      setPurchaseError(TEXTS.amountInvalid);
-      return;
-    }
-    try {
+  // Each purchase and each gift of the card shown keeps its key across its retries.
+  const purchaseIntent = useIntent("purchase", card?.id);
+  const giftIntent = useIntent("gift", card?.id);
+  const purchase = useAction(
+    async () => {
+      const live = onCard.bind();
+      if (!card) return;
+      setPurchaseError(null);
+      if (isGiftDue(card, k)) {
+        setPurchaseError(TEXTS.giftFirst);
+        return;
+      }
+      const sentAmount = amount;
+      const value = sentAmount.trim() === "" ? null : readTypedNumber(sentAmount);
+      if (value === null || value <= 0) {
+        setPurchaseError(TEXTS.amountInvalid);
+        return;
+      }
       const trimmedNote = note.trim();
-      const next = await addPurchase(card.id, {
+      const body = {
         amount: value,
         points: Math.min(points, maxPurchasePoints(card, k)),
         ...(trimmedNote ? { note: trimmedNote } : {}),
-      });
-      onSelection({ search: selection.search, card: next });
-      setAmount("");
-      setNote("");
-      setPoints(1);
-      await ending(TEXTS.purchaseDone);
-    } catch (error) {
-      Alert.alert(brandName(), errorText(error, TEXTS.operationFailed));
-    }
-  });
+      };
+      const next = await purchaseIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
+      if (live() && typedAmount.current === sentAmount) {
+        setAmount("");
+        setNote("");
+        setPoints(1);
+      }
+      await recorded(live, next, TEXTS.purchaseDone, `Achat enregistré sur la carte ${card.cardCode}.`);
+    },
+    onCard,
+    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.operationFailed)) },
+  );
 
-  const gift = useAction(async () => {
-    if (!card) return;
-    try {
-      const next = await validateReward(card.id);
-      onSelection({ search: selection.search, card: next });
-      await ending(TEXTS.giftDone);
-    } catch (error) {
-      Alert.alert(brandName(), errorText(error, TEXTS.operationFailed));
-    }
-  });
+  const gift = useAction(
+    async () => {
+      const live = giftOnCard.bind();
+      if (!card) return;
+      const next = await giftIntent.send(card.id, (key) => validateReward(card.id, key));
+      await recorded(live, next, TEXTS.giftDone, `Cadeau validé sur la carte ${card.cardCode}.`);
+    },
+    giftOnCard,
+    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.operationFailed)) },
+  );
 
   const due = card ? isGiftDue(card, k) : false;
   const writing = purchase.busy || gift.busy;
@@ -125,7 +159,7 @@ export function PurchaseTab(props: {
           value={selection.search}
           onChangeText={(text) => {
             setSearchError(null);
-            onSelection({ search: text, card });
+            onSelection((current) => ({ ...current, search: text }));
           }}
           onSubmitEditing={() => void search.run(selection.search)}
           status={searchError ? "error" : undefined}

@@ -1,7 +1,9 @@
 /** Tab "Articles": the new-article form, the category chips and the article cards. */
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
+import { RadioGroup } from "@/components/RadioGroup";
 import { usePym } from "@/context/PymContext";
+import { type Live, useBinding } from "@/hooks";
 import {
   type CategoryFilter,
   emptyItemForm,
@@ -21,19 +23,24 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
   const actions = useMenuActions();
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState<ItemForm>(() => emptyItemForm());
+  const typed = useRef(form);
+  typed.current = form;
   const [filter, setFilter] = useState<CategoryFilter>("all");
   const listed = listedItems(menu, filter);
+  const creation = useBinding("new-item", `Création de l'article ${form.name.trim()} refusée`);
 
-  const create = () =>
-    actions.send(
-      itemCreateBody(form),
-      async (body) => {
-        await createItem(body);
-        setForm((f) => emptyItemForm(f.categoryId));
+  const create = (live: Live) => {
+    const sent = form;
+    return actions.send(live, itemCreateBody(sent), createItem, {
+      success: "Article créé.",
+      // The form is emptied (its category kept) and folded only when nothing was typed since.
+      onShown: () => {
+        if (typed.current !== sent) return;
+        setForm(emptyItemForm(sent.categoryId));
         setOpen(false);
       },
-      "Article créé.",
-    );
+    });
+  };
 
   return (
     <View style={{ gap: 12 }}>
@@ -49,15 +56,23 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
         <Box>
           <ItemFields form={form} onChange={setForm} menu={menu} target="item" testPrefix="new-item" />
           <View style={menuStyles.row}>
-            <ActionButton label="Créer l'article" kind="filled" action={create} testID="new-item-create" />
+            <ActionButton
+              label="Créer l'article"
+              kind="filled"
+              action={create}
+              on={creation}
+              testID="new-item-create"
+            />
           </View>
         </Box>
       ) : null}
-      <ScrollView horizontal showsHorizontalScrollIndicator={false} contentContainerStyle={menuStyles.row}>
-        <Chip label="Tout" on={filter === "all"} onPress={() => setFilter("all")} />
-        {menu.map((c) => (
-          <Chip key={c.id} label={c.name} on={filter === c.id} onPress={() => setFilter(c.id)} />
-        ))}
+      <ScrollView horizontal showsHorizontalScrollIndicator={false}>
+        <RadioGroup label="Catégories" style={menuStyles.row}>
+          <Chip label="Tout" on={filter === "all"} onPress={() => setFilter("all")} />
+          {menu.map((c) => (
+            <Chip key={c.id} label={c.name} on={filter === c.id} onPress={() => setFilter(c.id)} />
+          ))}
+        </RadioGroup>
       </ScrollView>
       {listed.length === 0 ? (
         <Text style={menuStyles.empty}>Aucun article pour le moment.</Text>

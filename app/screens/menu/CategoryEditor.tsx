@@ -1,7 +1,8 @@
 /** Tab "Catégories": the reload of the public data, a new category, and one card per category. */
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Image, StyleSheet, Text, View } from "react-native";
 import { usePym } from "@/context/PymContext";
+import { type Live, useBinding, useShowing } from "@/hooks";
 import type { Category } from "@/models/catalogue";
 import {
   type CategoryForm,
@@ -52,20 +53,20 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   const actions = useMenuActions();
   const [form, setForm] = useState<CategoryForm>(() => categoryFormOf(category));
   const count = (category.items ?? []).length;
-  const save = () =>
-    actions.send(
-      categoryUpdateBody(form),
-      async (body) => {
-        await updateCategory(category.id, body);
-        props.onEdit(false);
-      },
-      "Catégorie mise à jour.",
-    );
-  const remove = () =>
-    actions.run(async () => {
-      await deleteCategory(category.id);
-      props.onEdit(false);
-    }, "Catégorie supprimée.");
+  // Each opening of the editing is its own: a late answer never closes the editing opened since.
+  const editingNow = useShowing(props.editing);
+  const box = useBinding(editingNow, `Enregistrement de la catégorie ${category.name} refusé`);
+  const removal = box.refusing(`Suppression de la catégorie ${category.name} refusée`);
+  const save = (live: Live) =>
+    actions.send(live, categoryUpdateBody(form), (body) => updateCategory(category.id, body), {
+      success: "Catégorie mise à jour.",
+      onShown: () => props.onEdit(false),
+    });
+  const remove = (live: Live) =>
+    actions.run(live, () => deleteCategory(category.id), {
+      success: "Catégorie supprimée.",
+      onShown: () => props.onEdit(false),
+    });
 
   if (!props.editing) {
     return (
@@ -101,12 +102,13 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
           kind={form.isVisible ? "outline" : "danger"}
           onPress={() => setForm({ ...form, isVisible: !form.isVisible })}
         />
-        <ActionButton label="Enregistrer" kind="filled" action={save} />
+        <ActionButton label="Enregistrer" kind="filled" action={save} on={box} testID="category-save" />
         <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
         <ActionButton
           label="Supprimer"
           kind="danger"
           action={remove}
+          on={removal}
           confirm={{
             title: "Supprimer la catégorie",
             message: `Supprimer la catégorie « ${category.name} » ?`,
@@ -123,27 +125,32 @@ export function CategoryEditor() {
   const menu = pym.menu ?? [];
   const actions = useMenuActions();
   const [form, setForm] = useState<CategoryForm>(emptyCategoryForm);
+  const typed = useRef(form);
+  typed.current = form;
   const [editing, setEditing] = useState<string | null>(null);
+  const screen = useBinding("categories", null);
+  const creation = useBinding("new-category", `Création de la catégorie ${form.name.trim()} refusée`);
 
-  const create = () =>
-    actions.send(
-      categoryCreateBody(form),
-      async (body) => {
-        await createCategory(body);
-        setForm(emptyCategoryForm());
+  const create = (live: Live) => {
+    const sent = form;
+    return actions.send(live, categoryCreateBody(sent), createCategory, {
+      success: "Catégorie créée.",
+      // What was typed since the press stays.
+      onShown: () => {
+        if (typed.current === sent) setForm(emptyCategoryForm());
       },
-      "Catégorie créée.",
-    );
+    });
+  };
 
   return (
     <View style={{ gap: 12 }}>
       <View style={menuStyles.row}>
-        <ActionButton label="Recharger les données" action={pym.refreshPublicData} />
+        <ActionButton label="Recharger les données" action={pym.refreshPublicData} on={screen} />
       </View>
       <Box title="Nouvelle catégorie" testID="new-category">
         <CategoryFields form={form} onChange={setForm} />
         <View style={menuStyles.row}>
-          <ActionButton label="Créer" kind="filled" action={create} testID="category-create" />
+          <ActionButton label="Créer" kind="filled" action={create} on={creation} testID="category-create" />
         </View>
       </Box>
       {menu.map((category) => (

@@ -7,7 +7,7 @@ import { Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useBinding, useLoad } from "@/hooks";
+import { type Live, useBinding, useLoad } from "@/hooks";
 import type { MenuItem, StoreMenuOverride } from "@/models/catalogue";
 import {
   costStoreId,
@@ -55,7 +55,8 @@ export function ItemEditorSheet(props: {
   const [draftsReady, setDraftsReady] = useState(false);
   const withOverride = useRef(new Set<string>());
   // A write's answer closes this sheet only while it is open: never the sheet of the next article.
-  const sheet = useBinding(item.id);
+  const sheet = useBinding(item.id, `Enregistrement de l'article ${item.name} refusé`);
+  const removal = sheet.refusing(`Suppression de l'article ${item.name} refusée`);
 
   // The store values: the reachable stores are refreshed first, then the article's overrides.
   const overrides = useLoad<StoreMenuOverride[] | null>(
@@ -80,7 +81,7 @@ export function ItemEditorSheet(props: {
   const stock = hasFeature("stock");
   const storeId = costStoreId(activeStore?.id, config?.defaultStoreId, accessibleStores);
 
-  const save = async () => {
+  const save = async (live: Live) => {
     const body = bodyOrRefuse(itemUpdateBody(form, isAvailable), actions.refuse);
     if (!body) return;
     // Stores are written only when their values were loaded; the plan is checked before anything is sent.
@@ -90,24 +91,25 @@ export function ItemEditorSheet(props: {
       actions.refuse(plan.error);
       return;
     }
-    const live = sheet.bind();
-    await actions.run(async () => {
-      await updateItem(item.id, body);
-      await runStorePlan(plan.steps, withOverride.current, {
-        upsert: (id, overrideBody) => upsertStoreMenuOverride(id, item.id, overrideBody),
-        remove: (id) => deleteStoreMenuOverride(id, item.id),
-      });
-      if (live()) onClose();
-    }, "Article mis à jour.");
+    await actions.run(
+      live,
+      async () => {
+        await updateItem(item.id, body);
+        await runStorePlan(plan.steps, withOverride.current, {
+          upsert: (id, overrideBody) => upsertStoreMenuOverride(id, item.id, overrideBody),
+          remove: (id) => deleteStoreMenuOverride(id, item.id),
+        });
+      },
+      { success: "Article mis à jour.", late: `Article « ${item.name} » mis à jour.`, onShown: onClose },
+    );
   };
 
-  const remove = () => {
-    const live = sheet.bind();
-    return actions.run(async () => {
-      await deleteItem(item.id);
-      if (live()) onClose();
-    }, "Article supprimé.");
-  };
+  const remove = (live: Live) =>
+    actions.run(live, () => deleteItem(item.id), {
+      success: "Article supprimé.",
+      late: `Article « ${item.name} » supprimé.`,
+      onShown: onClose,
+    });
 
   return (
     <MenuSheet title={form.name.trim() ? form.name : "Article"} onClose={onClose} testID="item-sheet">
@@ -144,6 +146,11 @@ export function ItemEditorSheet(props: {
                   kind={on ? "outline" : "filled"}
                   small
                   testID={`assign-${group.name}`}
+                  on={sheet.refusing(
+                    on
+                      ? `Retrait du groupe ${group.name} de ${item.name} refusé`
+                      : `Ajout du groupe ${group.name} à ${item.name} refusé`,
+                  )}
                   action={() =>
                     actions.quiet(() =>
                       on
@@ -174,12 +181,13 @@ export function ItemEditorSheet(props: {
           onPress={() => setAvailable((v) => !v)}
           testID="sheet-availability"
         />
-        <ActionButton label="Enregistrer" kind="filled" action={save} testID="sheet-save" />
+        <ActionButton label="Enregistrer" kind="filled" action={save} on={sheet} testID="sheet-save" />
         <PlainButton label="Annuler" onPress={onClose} />
         <ActionButton
           label="Supprimer"
           kind="danger"
           action={remove}
+          on={removal}
           confirm={{
             title: "Supprimer l'article",
             message: `Supprimer « ${item.name} » du menu ? Cette action est définitive.`,

@@ -1,6 +1,7 @@
 /** The fields of an article, shared by the new-article form and the article sheet; and the picture button. */
 import { View } from "react-native";
 import { SelectField } from "@/components/SelectField";
+import { useBinding } from "@/hooks";
 import type { Category } from "@/models/catalogue";
 import { type ItemForm, PACKAGING_LABEL } from "@/models/menuEditor";
 import { errorText } from "@/services/api/api";
@@ -15,16 +16,19 @@ export function PhotoButton(props: {
   onUrl: (url: string) => void;
   testID?: string;
 }) {
+  // The picture goes to the form the button is in, while it is shown.
+  const form = useBinding("photo", null);
   return (
     <ActionButton
       label="Choisir une photo"
       testID={props.testID}
-      action={async () => {
+      on={form}
+      action={async (live) => {
         try {
           const url = await pickAndUploadMenuImage(props.target);
-          if (url) props.onUrl(url);
+          if (url && live()) props.onUrl(url);
         } catch (error) {
-          Alert.alert(brandName(), errorText(error, "Image upload failed"));
+          if (live()) Alert.alert(brandName(), errorText(error, "Image upload failed"));
         }
       }}
     />

@@ -1,9 +1,9 @@
 /** Tab "Modificateurs": option groups, their options and where they are assigned. */
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
-import { useAction } from "@/hooks";
+import { type Live, useAction, useBinding, useShowing } from "@/hooks";
 import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
 import {
   emptyGroupForm,
@@ -16,6 +16,7 @@ import {
   type OptionForm,
   optionBody,
 } from "@/models/menuEditor";
+import { errorText } from "@/services/api/api";
 import {
   addModifierOption,
   createModifierGroup,
@@ -25,15 +26,26 @@ import {
   updateModifierOption,
 } from "@/services/api/pymService";
 import { colors } from "@/theme/colors";
-import { useMenuActions } from "./menuActions";
+import { Alert } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import { FAILED, useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
 
-function GroupFields({ form, onChange }: { form: GroupForm; onChange: (f: GroupForm) => void }) {
+/** `editing`: the fields of a group being edited, whose name field reads "Nom du groupe". */
+function GroupFields({
+  form,
+  onChange,
+  editing = false,
+}: {
+  form: GroupForm;
+  onChange: (f: GroupForm) => void;
+  editing?: boolean;
+}) {
   return (
     <>
       <MenuField
-        label="Nom (ex: Suppléments, Format)"
+        label={editing ? "Nom du groupe" : "Nom (ex: Suppléments, Format)"}
         value={form.name}
         onChange={(name) => onChange({ ...form, name })}
         testID="group-name"
@@ -66,11 +78,17 @@ function OptionRow(props: {
 }) {
   const { group, option, stock } = props;
   const actions = useMenuActions();
-  const delivery = useAction((next: boolean) =>
-    actions.run(
-      () => updateModifierOption(group.id, option.id, { availableForDelivery: next }),
-      next ? "Marqué livrable." : "Marqué non livrable.",
-    ),
+  const row = useBinding(option.id, `Suppression de l'option ${option.name} refusée`);
+  const switched = row.refusing(`Modification de l'option ${option.name} refusée`);
+  const delivery = useAction(
+    (next: boolean) =>
+      actions.run(
+        switched.bind(),
+        () => updateModifierOption(group.id, option.id, { availableForDelivery: next }),
+        { success: next ? "Marqué livrable." : "Marqué non livrable." },
+      ),
+    switched,
+    { failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)) },
   );
   return (
     <View style={{ gap: 6 }}>
@@ -94,7 +112,12 @@ function OptionRow(props: {
           label="Retirer"
           small
           kind="danger"
-          action={() => actions.run(() => deleteModifierOption(group.id, option.id), "Option supprimée.")}
+          on={row}
+          action={(live) =>
+            actions.run(live, () => deleteModifierOption(group.id, option.id), {
+              success: "Option supprimée.",
+            })
+          }
         />
       </View>
       {stock ? (
@@ -111,16 +134,16 @@ function OptionRow(props: {
 function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => void }) {
   const actions = useMenuActions();
   const [form, setForm] = useState<OptionForm>(emptyOptionForm);
-  const add = () =>
-    actions.send(
-      optionBody(form),
-      async (body) => {
-        await addModifierOption(group.id, body);
+  // The adder is shown for one group at a time: closed, its answer closes nothing opened since.
+  const adder = useBinding(group.id, `Ajout de l'option ${form.name.trim()} à ${group.name} refusé`);
+  const add = (live: Live) =>
+    actions.send(live, optionBody(form), (body) => addModifierOption(group.id, body), {
+      success: "Option ajoutée.",
+      onShown: () => {
         setForm(emptyOptionForm());
         onClose();
       },
-      "Option ajoutée.",
-    );
+    });
   return (
     <View style={[menuStyles.card, { backgroundColor: colors.palette.gray50 }]}>
       <MenuField
@@ -148,7 +171,7 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
         onChange={(availableForDelivery) => setForm({ ...form, availableForDelivery })}
       />
       <View style={menuStyles.row}>
-        <ActionButton label="Ajouter" kind="filled" action={add} testID="option-add" />
+        <ActionButton label="Ajouter" kind="filled" action={add} on={adder} testID="option-add" />
         <PlainButton label="Annuler" onPress={onClose} />
       </View>
     </View>
@@ -167,34 +190,35 @@ function GroupCard(props: {
   const { group } = props;
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(() => groupFormOf(group));
-  const save = () =>
-    actions.send(
-      groupBody(form),
-      async (body) => {
-        await updateModifierGroup(group.id, body);
-        props.onEdit(false);
-      },
-      "Groupe mis à jour.",
-    );
-  const remove = () =>
-    actions.run(async () => {
-      await deleteModifierGroup(group.id);
-      props.onEdit(false);
-    }, "Groupe supprimé.");
+  // Each opening of the editing is its own: a late answer never closes the editing opened since.
+  const editingNow = useShowing(props.editing);
+  const box = useBinding(editingNow, `Enregistrement du groupe ${group.name} refusé`);
+  const removal = box.refusing(`Suppression du groupe ${group.name} refusée`);
+  const save = (live: Live) =>
+    actions.send(live, groupBody(form), (body) => updateModifierGroup(group.id, body), {
+      success: "Groupe mis à jour.",
+      onShown: () => props.onEdit(false),
+    });
+  const remove = (live: Live) =>
+    actions.run(live, () => deleteModifierGroup(group.id), {
+      success: "Groupe supprimé.",
+      onShown: () => props.onEdit(false),
+    });
 
   return (
     <View style={menuStyles.card} testID={`group-card-${group.name}`}>
       {props.editing ? (
         <>
           <Text style={[menuStyles.name, menuStyles.dimmed]}>{group.name}</Text>
-          <GroupFields form={form} onChange={setForm} />
+          <GroupFields form={form} onChange={setForm} editing />
           <View style={menuStyles.row}>
-            <ActionButton label="Enregistrer" kind="filled" action={save} />
+            <ActionButton label="Enregistrer" kind="filled" action={save} on={box} testID="group-save" />
             <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
             <ActionButton
               label="Supprimer"
               kind="danger"
               action={remove}
+              on={removal}
               confirm={{
                 title: "Supprimer le groupe",
                 message: `Supprimer le groupe « ${group.name} » et ses options ? Il sera retiré de chaque article.`,
@@ -250,26 +274,36 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(emptyGroupForm);
+  const typed = useRef(form);
+  typed.current = form;
   const [editing, setEditing] = useState<string | null>(null);
   const [adder, setAdder] = useState<string | null>(null);
   const stock = hasFeature("stock");
 
-  const create = () =>
-    actions.send(
-      groupBody(form),
-      async (body) => {
-        await createModifierGroup(body);
-        setForm(emptyGroupForm());
+  const creation = useBinding("new-group", `Création du groupe ${form.name.trim()} refusée`);
+  const create = (live: Live) => {
+    const sent = form;
+    return actions.send(live, groupBody(sent), createModifierGroup, {
+      success: "Groupe créé.",
+      // What was typed since the press stays.
+      onShown: () => {
+        if (typed.current === sent) setForm(emptyGroupForm());
       },
-      "Groupe créé.",
-    );
+    });
+  };
 
   return (
     <View style={{ gap: 12 }}>
       <Box title="Nouveau groupe de modificateurs" testID="new-group">
         <GroupFields form={form} onChange={setForm} />
         <View style={menuStyles.row}>
-          <ActionButton label="Créer le groupe" kind="filled" action={create} testID="group-create" />
+          <ActionButton
+            label="Créer le groupe"
+            kind="filled"
+            action={create}
+            on={creation}
+            testID="group-create"
+          />
         </View>
       </Box>
       {modifierGroups.map((group) => (

@@ -1,22 +1,41 @@
 /** How every change of the menu editor runs: the write, the reload of the shared data, the alert. */
 import { useCallback } from "react";
 import { usePym } from "@/context/PymContext";
+import type { Live } from "@/hooks";
 import type { Built } from "@/models/menuEditor";
-import { errorText } from "@/services/api/api";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 
 export const FAILED = "Opération échouée";
 
+/** What follows a write that succeeded. */
+export interface MenuOutcome {
+  /** The alert while the write's box or sheet is still the one on screen. */
+  success: string;
+  /** The alert once it has gone, naming what was written; none when absent. */
+  late?: string;
+  /** What the write does to its own box or sheet (close it, empty it), while it is still on screen. */
+  onShown?: () => void;
+}
+
+/**
+ * The writes of the menu editor, run by an `ActionButton` bound to their box or sheet. A write that
+ * fails throws, and its button tells it (naming the write once its box has gone). After a write,
+ * `onShown` runs while its box is still shown, the shared data is reloaded and the outcome is told.
+ */
 export interface MenuActions {
-  /** Runs the write; on success reloads the shared data and shows the success text. True on success. */
-  run: (operation: () => Promise<unknown>, success: string) => Promise<boolean>;
-  /** The same without the success alert. */
-  quiet: (operation: () => Promise<unknown>) => Promise<boolean>;
+  run: (live: Live, operation: () => Promise<unknown>, outcome: MenuOutcome) => Promise<void>;
+  /** The write and the reload, without an alert. */
+  quiet: (operation: () => Promise<unknown>) => Promise<void>;
   /** Shows a refusal of typed text (nothing was sent). */
   refuse: (message: string) => void;
-  /** Refuses a body that did not build, else writes it as `run` does. True on success. */
-  send: <T>(built: Built<T>, write: (body: T) => Promise<unknown>, success: string) => Promise<boolean>;
+  /** Refuses a body that did not build, else writes it as `run` does. */
+  send: <T>(
+    live: Live,
+    built: Built<T>,
+    write: (body: T) => Promise<unknown>,
+    outcome: MenuOutcome,
+  ) => Promise<void>;
 }
 
 /** The body, or null after showing why it cannot be sent. */
@@ -30,31 +49,29 @@ export function useMenuActions(): MenuActions {
   const { refreshPrivateData } = usePym();
   const quiet = useCallback(
     async (operation: () => Promise<unknown>) => {
-      try {
-        await operation();
-      } catch (error) {
-        Alert.alert(brandName(), errorText(error, FAILED));
-        return false;
-      }
+      await operation();
       await refreshPrivateData();
-      return true;
     },
     [refreshPrivateData],
   );
   const run = useCallback(
-    async (operation: () => Promise<unknown>, success: string) => {
-      const done = await quiet(operation);
-      if (done) Alert.alert(brandName(), success);
-      return done;
+    async (live: Live, operation: () => Promise<unknown>, outcome: MenuOutcome) => {
+      await operation();
+      // Whether the box is still shown is read once, before `onShown` closes it.
+      const shown = live();
+      if (shown) outcome.onShown?.();
+      await refreshPrivateData();
+      if (shown) Alert.alert(brandName(), outcome.success);
+      else if (outcome.late) Alert.alert(brandName(), outcome.late);
     },
-    [quiet],
+    [refreshPrivateData],
   );
   const refuse = useCallback((message: string) => Alert.alert(brandName(), message), []);
   const send = useCallback(
-    async <T>(built: Built<T>, write: (body: T) => Promise<unknown>, success: string) => {
+    async <T>(live: Live, built: Built<T>, write: (body: T) => Promise<unknown>, outcome: MenuOutcome) => {
       const body = bodyOrRefuse(built, refuse);
-      if (!body) return false;
-      return run(() => write(body), success);
+      if (!body) return;
+      await run(live, () => write(body), outcome);
     },
     [refuse, run],
   );

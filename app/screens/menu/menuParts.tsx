@@ -13,11 +13,14 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { choiceProps } from "@/components/a11y";
 import { Dialog } from "@/components/Dialog";
-import { useAction } from "@/hooks";
+import { useChoiceProps } from "@/components/RadioGroup";
+import { type Binding, type Live, useAction } from "@/hooks";
+import { errorText } from "@/services/api/api";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { brandName } from "@/utils/brand";
+import { FAILED } from "./menuActions";
 
 export const MENU_RED = colors.palette.primary500;
 
@@ -59,19 +62,24 @@ export interface Confirmation {
 }
 
 /**
- * A button that runs one request: presses while it runs are ignored and it shows a spinner. With a
- * confirmation, the press asks first and the request runs only on "Supprimer".
+ * A button that runs one request for what `on` binds it to (a box, a sheet, a row): presses while it
+ * runs are ignored and it shows a spinner. The action is given whether its box is still the one on
+ * screen; a failure while it is shows the brand's alert, and once it has gone the binding's refusal.
+ * With a confirmation, the press asks first and the request runs only on "Supprimer".
  */
 export function ActionButton(props: {
   label: string;
-  action: () => Promise<unknown>;
+  action: (live: Live) => Promise<unknown>;
+  on: Binding;
   kind?: ButtonKind;
   confirm?: Confirmation;
   disabled?: boolean;
   small?: boolean;
   testID?: string;
 }) {
-  const { run, busy } = useAction(props.action);
+  const { run, busy } = useAction(() => props.action(props.on.bind()), props.on, {
+    failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)),
+  });
   const off = busy || !!props.disabled;
   const onPress = () => {
     if (off) return;
@@ -169,9 +177,10 @@ export function MenuSwitch(props: {
 }
 
 export function Chip(props: { label: string; on: boolean; onPress: () => void; testID?: string }) {
+  const option = useChoiceProps();
   return (
     <Pressable
-      {...choiceProps("radio", props.on)}
+      {...option(props.on)}
       onPress={props.onPress}
       testID={props.testID}
       style={[styles.chip, props.on && styles.chipOn]}

@@ -27,6 +27,15 @@ const GROUPS: ModifierGroup[] = [
     options: [],
     items: [],
   },
+  {
+    id: "g2",
+    name: "Sauces",
+    required: false,
+    multiSelect: false,
+    maxPerOption: null,
+    options: [],
+    items: [],
+  },
 ];
 const STORES = [
   { id: "s1", name: "Analakely", isActive: true },
@@ -87,6 +96,18 @@ const show = () =>
 const writes = () => requests.filter((r) => r.method !== "get").map((r) => `${r.method} ${r.path}`);
 const type = (testId: string, value: string) =>
   fireEvent.change(screen.getByTestId(testId), { target: { value } });
+
+/** Holds the next request of this method until the test answers it. */
+function holdNext(method: "post" | "patch" | "delete") {
+  let answer: (reply: Reply) => void = () => {};
+  vi.mocked(api[method]).mockImplementationOnce(((path: string, arg: unknown) => {
+    requests.push({ method, path, arg });
+    return new Promise((resolve) => {
+      answer = resolve;
+    });
+  }) as never);
+  return (reply: Reply) => act(async () => answer(reply));
+}
 
 async function openSheet() {
   show();
@@ -198,6 +219,104 @@ describe("menu editor", () => {
     await act(async () => release());
     await waitFor(() => expect(state.refresh).toHaveBeenCalled());
     expect(screen.getByTestId("item-sheet")).toBeTruthy();
+    // The success shown over the sheet opened since names the article it was for.
+    expect(getCurrent()?.message).toBe("Article « Sucre » mis à jour.");
+  });
+
+  const card = (id: string) => screen.getByTestId(id);
+  /** Opens, on its tab, the box of the first or the second card, and gives that card. */
+  const opener = (tab: string, cards: [string, string], button: string) => (second: boolean) => {
+    fireEvent.click(screen.getByTestId(tab));
+    const id = cards[Number(second)];
+    fireEvent.click(within(card(id)).getByText(button));
+    return card(id);
+  };
+  const GROUPS_SHOWN: [string, string] = ["group-card-Suppléments", "group-card-Sauces"];
+  const BOXES: {
+    name: string;
+    open: (second: boolean) => HTMLElement;
+    field: string;
+    save: string;
+    method: "post" | "patch";
+    success: string;
+  }[] = [
+    {
+      name: "a group's editing",
+      open: opener("menu-tab-modifiers", GROUPS_SHOWN, "Modifier"),
+      field: "group-name",
+      save: "group-save",
+      method: "patch",
+      success: "Groupe mis à jour.",
+    },
+    {
+      name: "a group's option adder",
+      open: opener("menu-tab-modifiers", GROUPS_SHOWN, "+ Ajouter une option"),
+      field: "option-name",
+      save: "option-add",
+      method: "post",
+      success: "Option ajoutée.",
+    },
+    {
+      name: "a category's editing",
+      open: opener("menu-tab-categories", ["category-card-Crêpes", "category-card-Boissons"], "Modifier"),
+      field: "category-name",
+      save: "category-save",
+      method: "patch",
+      success: "Catégorie mise à jour.",
+    },
+  ];
+
+  it.each(BOXES)("a late answer of $name never closes the box opened since", async (box) => {
+    show();
+    const answer = holdNext(box.method);
+    const first = box.open(false);
+    fireEvent.change(within(first).getByTestId(box.field), { target: { value: "Premier" } });
+    fireEvent.click(within(first).getByTestId(box.save));
+    fireEvent.click(within(first).getByText("Annuler"));
+    const second = box.open(true);
+    fireEvent.change(within(second).getByTestId(box.field), { target: { value: "Second" } });
+
+    await answer(ok({}));
+    await waitFor(() => expect(state.refresh).toHaveBeenCalled());
+    expect((within(second).getByTestId(box.field) as HTMLInputElement).value).toBe("Second");
+    expect(getCurrent()).toBeNull();
+  });
+
+  it.each(
+    BOXES.map((box, i) => ({
+      ...box,
+      success: ["Groupe mis à jour.", "Option ajoutée.", "Catégorie mise à jour."][i],
+    })),
+  )("an answer of $name while it is shown closes it and says so", async (box) => {
+    show();
+    const answer = holdNext(box.method);
+    const first = box.open(false);
+    fireEvent.click(within(first).getByTestId(box.save));
+    await answer(ok({}));
+    await waitFor(() => expect(getCurrent()?.message).toBe(box.success));
+    expect(within(first).queryByTestId(box.field)).toBeNull();
+  });
+
+  it("a group save refused after its editing was closed is told, naming the group", async () => {
+    show();
+    const answer = holdNext("patch");
+    const group = BOXES[0].open(false);
+    fireEvent.click(within(group).getByTestId("group-save"));
+    fireEvent.click(within(group).getByText("Annuler"));
+    await answer(refused("Nom déjà pris"));
+    expect(getCurrent()?.message).toBe("Enregistrement du groupe Suppléments refusé : Nom déjà pris");
+  });
+
+  it('a late "Créer l\'article" keeps what was typed since and the form open', async () => {
+    show();
+    const answer = holdNext("post");
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    type("new-item-name", "Miel");
+    fireEvent.click(screen.getByTestId("new-item-create"));
+    type("new-item-name", "Citron");
+    await answer(ok({ id: "i2" }));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Article créé."));
+    expect((screen.getByTestId("new-item-name") as HTMLInputElement).value).toBe("Citron");
   });
 
   it("a store price that is not a number names the store and sends nothing", async () => {

@@ -1,5 +1,5 @@
 import { Pressable, StyleSheet, Text } from "react-native";
-import { choiceProps } from "@/components/a11y";
+import { useChoiceProps } from "@/components/RadioGroup";
 import { colors } from "@/theme/colors";
 
 /**
@@ -16,6 +16,7 @@ export function Chip(props: {
   accessibilityLabel?: string;
 }) {
   const { label, chosen = false, colour, onPress, disabled, testID } = props;
+  const option = useChoiceProps();
   return (
     <Pressable
       onPress={onPress}
@@ -24,7 +25,7 @@ export function Chip(props: {
       accessibilityRole="button"
       accessibilityState={{ disabled: !!disabled }}
       accessibilityLabel={props.accessibilityLabel}
-      {...(props.chosen === undefined ? {} : choiceProps("radio", chosen))}
+      {...(props.chosen === undefined ? {} : option(chosen))}
       style={[
         styles.chip,
         { borderColor: chosen ? colour : colors.palette.gray200 },

@@ -6,9 +6,9 @@ import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
-import { useShiftLetGo } from "@/hooks/useShiftLetGo";
-import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
+import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import {
   clampPoints,
@@ -28,24 +28,18 @@ import {
   usableLoyaltyPhone,
 } from "@/models/orderDetail";
 import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
-import { type Order, type OrderItem, type OrderStatus, PAYMENT_METHODS } from "@/models/sale";
-import { collectingTill } from "@/models/shift";
+import type { Order, OrderItem } from "@/models/sale";
 import type { Table } from "@/models/tables";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Sheet } from "@/screens/pos/Sheet";
-import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, validateReward } from "@/services/api/loyaltyService";
-import {
-  getOrder,
-  setOrderItemReady,
-  updateOrderNotes,
-  updateOrderPayment,
-  updateOrderStatus,
-} from "@/services/api/orderService";
+import { getOrder, setOrderItemReady, updateOrderNotes } from "@/services/api/orderService";
 import { listTables, startTableSession } from "@/services/api/poolTableService";
+import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { loadString, loyaltyDoneKey, saveString } from "@/utils/storage";
+import { useOrderChange } from "./useOrderChange";
 
 const BRAND = colors.palette.primary500;
 
@@ -57,97 +51,18 @@ export interface OrderDetailSheetProps {
   onUpdated: (order: Order) => void;
 }
 
-/** The receipt follows the payment's answer, even when its sheet was closed meanwhile. */
-function printPaid(answered: Order): Order {
-  if (answered.paymentStatus === "PAID") requestPrint(answered, { printReceipt: true, printKitchen: false });
-  return answered;
-}
-
 export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheetProps) {
   const { currentUser, hasFeature } = useAuth();
-  const { activeStore, activeShift, device } = usePos();
-  const letShiftGo = useShiftLetGo();
+  const { activeStore } = usePos();
   const { config } = usePym();
   const running = sessionRunning(order);
   const cancelled = order.status === "CANCELLED";
 
   // Every action belongs to the order it was sent for and to this sheet: its answer still refreshes
   // the order's row, but closes, alerts or opens nothing once the sheet is closed or shows another order.
-  const sheet = useBinding(order.id);
+  const sheet = useBinding(order.id, null);
 
-  // Payment and status share one busy flag.
-  const change = useAction(async (request: () => Promise<Order>, failure: string) => {
-    const live = sheet.bind();
-    try {
-      const answered = await request();
-      onUpdated(answered);
-      return answered;
-    } catch (error) {
-      // A payment refused because this till's shift is closed or another's: the till lets it go.
-      if (!letShiftGo(errorText(error, "")) && live()) Alert.alert("Erreur", failure);
-      return undefined;
-    }
-  }, sheet);
-
-  const pay = () => {
-    if (change.busy) return;
-    if (cancelled) {
-      Alert.alert("Commande annulée", "Une commande annulée ne peut pas être encaissée.", [{ text: "OK" }]);
-      return;
-    }
-    if (order.paymentStatus === "PAID") {
-      Alert.alert(
-        "Annuler le paiement ?",
-        "Cette commande est déjà marquée comme payée. Repasser son statut à non payée retirera l'encaissement enregistré.",
-        [
-          { text: "Non", style: "cancel" },
-          {
-            text: "Oui, annuler le paiement",
-            style: "destructive",
-            onPress: () => {
-              void change.run(
-                () => updateOrderPayment(order.id, { paymentStatus: "UNPAID" }),
-                "Impossible de modifier le paiement",
-              );
-            },
-          },
-        ],
-      );
-      return;
-    }
-    Alert.alert("Encaisser", "Mode de paiement reçu :", [
-      ...PAYMENT_METHODS.map((method) => ({
-        text: PAYMENT_METHOD_LABELS[method],
-        onPress: () => {
-          void change.run(
-            () =>
-              updateOrderPayment(
-                order.id,
-                { paymentStatus: "PAID", paymentMethod: method },
-                collectingTill(activeShift, device),
-              ).then(printPaid),
-            "Impossible de modifier le paiement",
-          );
-        },
-      })),
-      { text: "Annuler", style: "cancel" as const },
-    ]);
-  };
-
-  const moveTo = (target: OrderStatus) => {
-    const send = () => {
-      void change
-        .run(() => updateOrderStatus(order.id, target), "Impossible de changer le statut")
-        .then((answered) => {
-          if (answered && (target === "DELIVERED" || target === "CANCELLED")) onClose();
-        });
-    };
-    if (target !== "CANCELLED") return send();
-    Alert.alert("Annuler la commande ?", "Une commande annulée ne peut plus être reprise.", [
-      { text: "Non", style: "cancel" },
-      { text: "Oui, annuler", style: "destructive", onPress: send },
-    ]);
-  };
+  const { change, pay, moveTo } = useOrderChange(order, sheet, onUpdated, onClose);
 
   // Note
   const [note, setNote] = useState(order.notes ?? "");
@@ -192,20 +107,19 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     saveString(loyaltyDoneKey(orderId), "done");
     setMarks((m) => ({ ...m, [orderId]: "done" }));
   };
+  // The points and the gift of the order shown each keep their key across their retries.
+  const pointsIntent = useIntent("purchase", order.id);
+  const giftIntent = useIntent("gift", order.id);
   const confirmPoints = useAction(async () => {
     if (!card) return;
     const orderId = order.id;
     const live = sheet.bind();
+    const body = { amount: order.total, points: shownPoints, note: order.reference, skipWhatsapp: false };
     try {
-      await addPurchase(card.id, {
-        amount: order.total,
-        points: shownPoints,
-        note: order.reference,
-        skipWhatsapp: false,
-      });
+      await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
       markDone(orderId);
     } catch (error) {
-      if (live()) Alert.alert("Erreur fidélité", errorText(error, "Impossible d'ajouter les points"));
+      if (live()) Alert.alert("Erreur fidélité", refusalText(error, "Impossible d'ajouter les points"));
     }
   }, sheet);
   const validateGift = useAction(async () => {
@@ -213,10 +127,10 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     const orderId = order.id;
     const live = sheet.bind();
     try {
-      await validateReward(card.id);
+      await giftIntent.send(card.id, (key) => validateReward(card.id, key));
       markDone(orderId);
     } catch (error) {
-      if (live()) Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+      if (live()) Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
     }
   }, sheet);
   const skipLoyalty = () => setMarks((m) => ({ ...m, [order.id]: "skipped" }));
@@ -229,7 +143,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     const live = sheet.bind();
     const next = tickChain.current.then(() =>
       setOrderItemReady(orderId, itemId, ready).then(onUpdated, (error: unknown) => {
-        if (live()) Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour ce plat"));
+        if (live()) Alert.alert("Erreur", refusalText(error, "Impossible de mettre à jour ce plat"));
       }),
     );
     tickChain.current = next;
@@ -251,7 +165,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     try {
       await startTableSession(table.id, { orderId });
     } catch (error) {
-      if (live()) Alert.alert("Erreur", errorText(error, "Impossible de démarrer la session"));
+      if (live()) Alert.alert("Erreur", refusalText(error, "Impossible de démarrer la session"));
       return;
     }
     // Read the order again so the payment is blocked while the table runs.
@@ -546,7 +460,8 @@ function TickRow({
   disabled: boolean;
   onTick: (ready: boolean) => Promise<void>;
 }) {
-  const tick = useAction((ready: boolean) => onTick(ready));
+  const row = useBinding(item.id, null);
+  const tick = useAction((ready: boolean) => onTick(ready), row);
   const ready = item.isReady === true;
   const off = disabled || tick.busy || !item.id;
   return (

@@ -1,6 +1,8 @@
 import { useNavigation } from "@react-navigation/native";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
+import { RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
@@ -89,7 +91,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   pendingRef.current = onPendingCountChange;
   const filterKey = `${storeId ?? ""}|${deviceId ?? ""}`;
   // The loaded list belongs to its filters and to its first load: "↻" starts a new list.
-  const listBinding = useBinding(filterKey);
+  const listBinding = useBinding(filterKey, null);
+  // An order asked for by id opens only while the sheet shows what it showed when it was asked.
+  const sheetBinding = useBinding(selected?.id ?? null, null);
 
   const first = useLoad<PageAnswer | null>(
     () =>
@@ -101,6 +105,16 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     [storeId, deviceId],
     { initial: null, fallbackError: "Erreur inconnue", reloadKey: refreshTick },
   );
+  // Another store or till: nothing of the list left behind is shown or counted, even when its first
+  // load fails.
+  const shownKey = useRef(filterKey);
+  useEffect(() => {
+    if (shownKey.current === filterKey) return;
+    shownKey.current = filterKey;
+    setList([]);
+    setLoadedCount(0);
+    setHasMore(false);
+  }, [filterKey]);
   useEffect(() => {
     if (!first.data) return;
     setList(first.data.page);
@@ -185,14 +199,17 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     }
     if (routedId === lastRouted.current) return;
     lastRouted.current = routedId;
+    // A newer request, or an order opened or closed meanwhile, takes the sheet from this one.
+    sheetBinding.renew();
+    const live = sheetBinding.bind();
     getOrder(routedId).then(
       (order) => {
-        setSelected(order);
         setList((loaded) => replaceOrder(loaded, order));
+        if (live()) setSelected(order);
       },
       () => {
         const held = listRef.current.find((o) => o.id === routedId);
-        if (held) setSelected(held);
+        if (held && live()) setSelected(held);
       },
     );
     const nav = navigation as unknown as {
@@ -201,7 +218,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     };
     nav.navigate?.("OrdersTab");
     nav.setParams?.({ orderId: undefined });
-  }, [routedId, navigation]);
+  }, [routedId, navigation, sheetBinding]);
 
   const now = new Date();
   const visible = useMemo(() => visibleOrders(list, filters, new Date()), [list, filters]);
@@ -246,50 +263,56 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
       </View>
 
       <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
-        {STATUS_FILTERS.map((s) => (
-          <Chip
-            key={s.value}
-            label={statusChipLabel(s.value, s.label, list)}
-            chosen={filters.status === s.value}
-            colour={s.value === "ALL" ? BRAND : STATUS_COLOURS[s.value]}
-            onPress={() => set({ status: s.value })}
-            testID={`orders-status-${s.value}`}
-          />
-        ))}
+        <RadioGroup label="Statut" style={styles.chips}>
+          {STATUS_FILTERS.map((s) => (
+            <Chip
+              key={s.value}
+              label={statusChipLabel(s.value, s.label, list)}
+              chosen={filters.status === s.value}
+              colour={s.value === "ALL" ? BRAND : STATUS_COLOURS[s.value]}
+              onPress={() => set({ status: s.value })}
+              testID={`orders-status-${s.value}`}
+            />
+          ))}
+        </RadioGroup>
       </ScrollView>
 
       {isAdmin && accessibleStores.length > 0 ? (
         <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
-          <Chip
-            label="Tous"
-            chosen={filters.storeId === null}
-            colour={colors.palette.gray500}
-            onPress={() => set({ storeId: null })}
-          />
-          {accessibleStores.map((store) => (
+          <RadioGroup label="Magasin" style={styles.chips}>
             <Chip
-              key={store.id}
-              label={store.name}
-              chosen={filters.storeId === store.id}
-              colour={BRAND}
-              onPress={() => set({ storeId: store.id })}
+              label="Tous"
+              chosen={filters.storeId === null}
+              colour={colors.palette.gray500}
+              onPress={() => set({ storeId: null })}
             />
-          ))}
+            {accessibleStores.map((store) => (
+              <Chip
+                key={store.id}
+                label={store.name}
+                chosen={filters.storeId === store.id}
+                colour={BRAND}
+                onPress={() => set({ storeId: store.id })}
+              />
+            ))}
+          </RadioGroup>
         </ScrollView>
       ) : null}
 
       <View style={[styles.row, styles.rowContent]}>
         <Text style={styles.rowLabel}>Paiement</Text>
-        {PAYMENT_FILTERS.map((p) => (
-          <Chip
-            key={p.value}
-            label={p.label}
-            chosen={filters.payment === p.value}
-            colour={p.colour}
-            onPress={() => set({ payment: p.value })}
-            testID={`orders-payment-${p.value}`}
-          />
-        ))}
+        <RadioGroup label="Paiement" style={styles.chips}>
+          {PAYMENT_FILTERS.map((p) => (
+            <Chip
+              key={p.value}
+              label={p.label}
+              chosen={filters.payment === p.value}
+              colour={p.colour}
+              onPress={() => set({ payment: p.value })}
+              testID={`orders-payment-${p.value}`}
+            />
+          ))}
+        </RadioGroup>
       </View>
 
       {panelOpen ? (
@@ -327,35 +350,39 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
           </View>
           <View style={[styles.rowContent, styles.panelRow]}>
             <Text style={styles.rowLabel}>Source</Text>
-            {SOURCE_FILTERS.map((s) => (
-              <Chip
-                key={s.value}
-                label={s.label}
-                chosen={filters.source === s.value}
-                colour={s.colour}
-                onPress={() => set({ source: s.value })}
-                testID={`orders-source-${s.value}`}
-              />
-            ))}
+            <RadioGroup label="Source" style={styles.chips}>
+              {SOURCE_FILTERS.map((s) => (
+                <Chip
+                  key={s.value}
+                  label={s.label}
+                  chosen={filters.source === s.value}
+                  colour={s.colour}
+                  onPress={() => set({ source: s.value })}
+                  testID={`orders-source-${s.value}`}
+                />
+              ))}
+            </RadioGroup>
           </View>
           {devices.data.length > 0 ? (
             <ScrollView horizontal contentContainerStyle={[styles.rowContent, styles.panelRow]}>
               <Text style={styles.rowLabel}>Caisse</Text>
-              <Chip
-                label="Toutes"
-                chosen={filters.deviceId === null}
-                colour={colors.palette.gray500}
-                onPress={() => set({ deviceId: null })}
-              />
-              {devices.data.map((device) => (
+              <RadioGroup label="Caisse" style={styles.chips}>
                 <Chip
-                  key={device.id}
-                  label={device.name}
-                  chosen={filters.deviceId === device.id}
-                  colour={colors.palette.violet500}
-                  onPress={() => set({ deviceId: device.id })}
+                  label="Toutes"
+                  chosen={filters.deviceId === null}
+                  colour={colors.palette.gray500}
+                  onPress={() => set({ deviceId: null })}
                 />
-              ))}
+                {devices.data.map((device) => (
+                  <Chip
+                    key={device.id}
+                    label={device.name}
+                    chosen={filters.deviceId === device.id}
+                    colour={colors.palette.violet500}
+                    onPress={() => set({ deviceId: device.id })}
+                  />
+                ))}
+              </RadioGroup>
             </ScrollView>
           ) : null}
         </View>
@@ -364,32 +391,35 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
       <View style={styles.body}>
         {loading ? (
           <ActivityIndicator color={BRAND} style={styles.centre} testID="orders-spinner" />
-        ) : first.error ? (
-          <Text style={styles.error}>{`⚠️ ${first.error}`}</Text>
         ) : (
-          <FlatList
-            data={visible}
-            keyExtractor={(order) => order.id}
-            renderItem={({ item }) => <OrderCard order={item} now={now} onPress={() => setSelected(item)} />}
-            onEndReached={loadMore}
-            onEndReachedThreshold={0.3}
-            contentContainerStyle={styles.listContent}
-            ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
-            ListFooterComponent={
-              more.busy ? (
-                <ActivityIndicator color={BRAND} />
-              ) : hasMore ? (
-                <Pressable
-                  accessibilityRole="button"
-                  onPress={loadMore}
-                  style={styles.more}
-                  testID="orders-more"
-                >
-                  <Text style={styles.moreText}>Voir plus</Text>
-                </Pressable>
-              ) : null
-            }
-          />
+          // A failed first load shows in place of the list until the next one ("↻" or "Réessayer").
+          <ListState load={{ ...first, reload: refresh }} empty={false} testID="orders-list">
+            <FlatList
+              data={visible}
+              keyExtractor={(order) => order.id}
+              renderItem={({ item }) => (
+                <OrderCard order={item} now={now} onPress={() => setSelected(item)} />
+              )}
+              onEndReached={loadMore}
+              onEndReachedThreshold={0.3}
+              contentContainerStyle={styles.listContent}
+              ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
+              ListFooterComponent={
+                more.busy ? (
+                  <ActivityIndicator color={BRAND} />
+                ) : hasMore ? (
+                  <Pressable
+                    accessibilityRole="button"
+                    onPress={loadMore}
+                    style={styles.more}
+                    testID="orders-more"
+                  >
+                    <Text style={styles.moreText}>Voir plus</Text>
+                  </Pressable>
+                ) : null
+              }
+            />
+          </ListState>
         )}
       </View>
 
@@ -480,6 +510,7 @@ const styles = StyleSheet.create({
   toggleTextFilled: { color: colors.palette.white },
   row: { flexGrow: 0, marginBottom: 8 },
   rowContent: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16 },
+  chips: { flexDirection: "row", alignItems: "center" },
   rowLabel: { marginRight: 8, color: colors.palette.gray500, fontWeight: "600" },
   panel: {
     paddingVertical: 8,
@@ -491,7 +522,6 @@ const styles = StyleSheet.create({
   panelRow: { marginTop: 8 },
   body: { flex: 1 },
   centre: { marginTop: 40 },
-  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40 },
   empty: { color: colors.palette.gray500, textAlign: "center", marginTop: 40 },
   listContent: { padding: 16, paddingBottom: 32 },
   card: {

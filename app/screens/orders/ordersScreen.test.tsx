@@ -255,6 +255,38 @@ describe("the order list", () => {
   });
 });
 
+describe("an answer held back in the order list", () => {
+  it("under a new store whose first load fails, nothing of the store left behind is counted", async () => {
+    pollOnFakeTime();
+    render(<OrdersScreen onPendingCountChange={() => {}} />);
+    await act(async () => lastOrders().resolve([order("a"), order("b")]));
+    expect((await screen.findByTestId("orders-title-badge")).textContent).toBe("2");
+    expect(screen.getByText("Attente (2)")).toBeTruthy();
+
+    fireEvent.click(screen.getByText("Gare"));
+    await act(async () => lastOrders().fail("Magasin introuvable", 404));
+    expect(await screen.findByText("⚠️ Magasin introuvable")).toBeTruthy();
+    expect(screen.queryByTestId("orders-title-badge")).toBeNull();
+    expect(screen.getByText("Attente")).toBeTruthy();
+    expect(screen.queryByText("CMD-a")).toBeNull();
+    answerDevices();
+  });
+
+  it("an order asked for by id whose answer comes late never replaces the order opened since", async () => {
+    pollOnFakeTime();
+    render(<OrdersScreen onPendingCountChange={() => {}} route={{ params: { orderId: "x" } }} />);
+    const asked = requests.find((r) => r.path === "/orders/x");
+    await act(async () => lastOrders().resolve([order("a")]));
+    fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
+    await act(async () => asked?.resolve(order("x")));
+    expect(within(screen.getByTestId("order-detail")).getByText("CMD-a")).toBeTruthy();
+    // The order asked for still reaches the list.
+    fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
+    expect(screen.getByTestId("order-card-CMD-x")).toBeTruthy();
+    answerDevices();
+  });
+});
+
 describe("the order detail opened from the list", () => {
   it("lets a late answer of a closed sheet refresh its row, never reopen it nor replace the order opened since", async () => {
     pollOnFakeTime();
@@ -285,12 +317,12 @@ describe("the order detail opened from the list", () => {
 
     // The next payment is B's.
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
-    await pressAlertButton("Espèces");
+    await pressAlertButton("Carte");
     expect(patches()[2].path).toBe("/orders/b/payment");
 
     // Closed while the payment runs: its answer refreshes the row and closes nothing it no longer owns.
     fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
-    await act(async () => patches()[2].resolve(order("b", { paymentStatus: "PAID", paymentMethod: "CASH" })));
+    await act(async () => patches()[2].resolve(order("b", { paymentStatus: "PAID", paymentMethod: "CARD" })));
     expect(screen.queryByTestId("order-detail")).toBeNull();
     expect(within(screen.getByTestId("order-card-CMD-b")).getByText("Payé")).toBeTruthy();
     answerDevices();
@@ -383,6 +415,72 @@ describe("the order detail", () => {
     expect(till.device).toEqual({ id: "dev_b", name: "Caisse iOS" });
     expect(updates).toEqual([]);
   });
+
+  it('a stale sheet\'s "Encaisser" of an order paid at another till shows it as it now stands', async () => {
+    // Till B collected the order in cash; till A's sheet, opened before, still shows it unpaid.
+    const paidAtB = order("a", { paymentStatus: "PAID", paymentMethod: "CASH" });
+    answer = (method, path) => (method === "get" && path === "/orders/a" ? paidAtB : undefined);
+    const { updates } = await collectInCash();
+    await act(async () => patches()[0].fail("Commande déjà payée"));
+    await waitFor(() => expect(updates).toEqual([paidAtB]));
+    expect(getCurrent()).toMatchObject({
+      title: "Commande déjà payée",
+      message: "Cette commande a été encaissée entre-temps : Espèces.",
+    });
+    expect(till.shift).toEqual({ id: "shf_b", status: "OPEN" });
+    expect(printed.calls).toEqual([]);
+  });
+
+  it("refuses cash on a till with no open shift; other methods keep their rule", async () => {
+    renderSheet(order("a"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    expect(getCurrent()).toMatchObject({ message: "Ouvrez la caisse pour encaisser en espèces." });
+    expect(patches()).toEqual([]);
+    await act(async () => dismissAlert());
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Orange Money");
+    expect(patches()[0].arg).toEqual({ paymentStatus: "PAID", paymentMethod: "ORANGE_MONEY" });
+  });
+
+  it.each<[string, Partial<Order>, string[], string]>([
+    [
+      "an undo of a payment credited to a closed shift",
+      { paymentStatus: "PAID", paymentMethod: "CASH" },
+      ["Oui, annuler le paiement"],
+      "Cette période de travail est fermée : le paiement ne peut plus être annulé",
+    ],
+    [
+      "a cancellation of an order paid in a closed shift",
+      { paymentStatus: "PAID", paymentMethod: "CASH" },
+      ["status", "Oui, annuler"],
+      "Cette période de travail est fermée : la commande ne peut plus être annulée",
+    ],
+    [
+      "a collection of another store's order",
+      {},
+      ["Carte"],
+      "La période de travail appartient à un autre magasin",
+    ],
+  ])(
+    "%s is refused: the shift stays and the back-end's reason is shown",
+    async (_name, more, presses, refusal) => {
+      till.shift = { id: "shf_b", status: "OPEN" };
+      till.device = { id: "dev_b", name: "Caisse iOS" };
+      renderSheet(order("a", more));
+      for (const press of presses) {
+        if (press === "status") fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+        else {
+          if (press !== "Oui, annuler") fireEvent.click(screen.getByTestId("order-pay-toggle"));
+          await pressAlertButton(press);
+        }
+      }
+      await act(async () => patches()[0].fail(refusal));
+      expect(getCurrent()).toMatchObject({ title: "Erreur", message: refusal });
+      expect(till.shift).toEqual({ id: "shf_b", status: "OPEN" });
+      expect(till.device).toEqual({ id: "dev_b", name: "Caisse iOS" });
+    },
+  );
 
   it("undoes a payment after confirming, with no method and no print", async () => {
     till.shift = { id: "shf_b", status: "OPEN" };

@@ -119,4 +119,17 @@ describe("organisation detail", () => {
       arg: { fullName: "Lova", email: "lova@x.test", password: "Lova#2026ok" },
     });
   });
+
+  it("a failed load of the detail says so with Réessayer, which asks again", async () => {
+    getReplies = [refused("Service indisponible", 503), ok(org)];
+    render(
+      <TestSafeArea>
+        <OrganizationDetail id="o/1" catalog={catalog} onBack={() => {}} />
+      </TestSafeArea>,
+    );
+    expect((await screen.findByTestId("org-detail-failure")).textContent).toContain("⚠️ Service indisponible");
+    act(() => dismissAlert());
+    fireEvent.click(screen.getByTestId("org-detail-retry"));
+    expect(await screen.findByText("Code de connexion : creperie")).toBeTruthy();
+  });
 });

@@ -1,7 +1,8 @@
 /** One organisation as the platform operator changes it: information, branding, features, admins, status. */
 import { useCallback, useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
-import { useAction } from "@/hooks";
+import { Pressable, ScrollView, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
+import { useAction, useBinding, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/api";
 import {
   addOrganizationAdmin,
@@ -50,6 +51,8 @@ export function OrganizationDetail({
   const [domain, setDomain] = useState("");
   const [branding, setBranding] = useState<Branding | null>(null);
   const [loading, setLoading] = useState(true);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [attempt, setAttempt] = useState(0);
   const [adding, setAdding] = useState(false);
   const [resetting, setResetting] = useState<OrganizationAdmin | null>(null);
   const mounted = useRef(true);
@@ -69,13 +72,19 @@ export function OrganizationDetail({
 
   useEffect(() => {
     let live = true;
+    void attempt;
+    setLoading(true);
+    setLoadError(null);
     getOrganization(id)
       .then(
         (o) => {
           if (live && mounted.current) apply(o);
         },
         (thrown) => {
-          if (live && mounted.current) Alert.alert("Erreur", errorText(thrown, "Organisation introuvable"));
+          if (!live || !mounted.current) return;
+          const text = errorText(thrown, "Organisation introuvable");
+          setLoadError(text);
+          Alert.alert("Erreur", text);
         },
       )
       .finally(() => {
@@ -84,14 +93,17 @@ export function OrganizationDetail({
     return () => {
       live = false;
     };
-  }, [id, apply]);
+  }, [id, apply, attempt]);
 
-  const save = useAction(async (body: OrganizationUpdateBody, success?: string) => {
-    // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
-    // and leaves every other draft, and anything typed during the request, as it stands.
-    const sent = { name, domain, branding };
-    try {
+  const detail = useBinding(id, `Modification de ${org?.name ?? "l'organisation"} refusée`);
+  const save = useAction(
+    async (body: OrganizationUpdateBody, success?: string) => {
+      const live = detail.bind();
+      // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
+      // and leaves every other draft, and anything typed during the request, as it stands.
+      const sent = { name, domain, branding };
       const next = await updateOrganization(id, body);
+      if (!live()) return;
       const owned = ownedDrafts(body);
       setOrg(next);
       if (owned.info) {
@@ -103,11 +115,11 @@ export function OrganizationDetail({
           current === sent.branding ? (next.branding ? { ...next.branding } : null) : current,
         );
       if (success) Alert.alert("Enregistré", success);
-    } catch (thrown) {
-      // The view goes back to the organisation last received; what the operator typed elsewhere stays.
-      Alert.alert("Modification impossible", errorText(thrown, "Erreur inconnue"));
-    }
-  });
+    },
+    detail,
+    // The view goes back to the organisation last received; what the operator typed elsewhere stays.
+    { failed: (thrown) => Alert.alert("Modification impossible", errorText(thrown, "Erreur inconnue")) },
+  );
 
   if (loading || !org)
     return (
@@ -115,8 +127,13 @@ export function OrganizationDetail({
         <TopBar>
           <BarLink label="‹ Retour" onPress={onBack} />
         </TopBar>
-        <View style={{ flex: 1, alignItems: "center", justifyContent: "center" }}>
-          {loading ? <ActivityIndicator color={palette.primary} size="large" /> : null}
+        <View style={{ flex: 1, alignItems: "center", justifyContent: "center", padding: 16 }}>
+          <ListState
+            load={{ error: loadError, loading, reload: () => setAttempt((n) => n + 1) }}
+            empty
+            spinnerColor={palette.primary}
+            testID="org-detail"
+          />
         </View>
       </View>
     );
@@ -283,24 +300,30 @@ function AddOrganizationAdminModal({
     setEmail("");
     setPassword("");
   }, [visible]);
-  const add = useAction(async () => {
-    if (!fullName.trim() || !email.trim() || !password) {
-      Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
-      return;
-    }
-    try {
+  const shown = useBinding(useShowing(visible), `Ajout de l'administrateur ${email.trim()} refusé`);
+  const add = useAction(
+    async () => {
+      const live = shown.bind();
+      if (!fullName.trim() || !email.trim() || !password) {
+        Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
+        return;
+      }
       await addOrganizationAdmin(orgId, { fullName: fullName.trim(), email: email.trim(), password });
-    } catch (thrown) {
-      Alert.alert("Ajout impossible", errorText(thrown, "Erreur inconnue"));
-      return;
-    }
-    try {
-      onAdded(await getOrganization(orgId));
-    } catch {
-      onAdded(null);
-      Alert.alert("Administrateur ajouté", "Administrateur ajouté, mais la fiche n'a pas pu être rechargée.");
-    }
-  });
+      let next: Organization | null = null;
+      try {
+        next = await getOrganization(orgId);
+      } catch {
+        if (live())
+          Alert.alert(
+            "Administrateur ajouté",
+            "Administrateur ajouté, mais la fiche n'a pas pu être rechargée.",
+          );
+      }
+      if (live()) onAdded(next);
+    },
+    shown,
+    { failed: (thrown) => Alert.alert("Ajout impossible", errorText(thrown, "Erreur inconnue")) },
+  );
   return (
     <FormModal
       visible={visible}
@@ -333,20 +356,26 @@ function ResetAdminPasswordModal({
     void adminId;
     setPassword("");
   }, [adminId]);
-  const reset = useAction(async () => {
-    if (!admin) return;
-    try {
+  const showing = useShowing(admin !== null);
+  const shown = useBinding(
+    admin ? `${admin.id}:${showing}` : null,
+    admin ? `Réinitialisation du mot de passe de ${admin.fullName} refusée` : null,
+  );
+  const reset = useAction(
+    async () => {
+      const live = shown.bind();
+      if (!admin) return;
       await resetOrganizationAdminPassword(orgId, admin.id, password);
-    } catch (thrown) {
-      Alert.alert("Réinitialisation impossible", errorText(thrown, "Erreur inconnue"));
-      return;
-    }
-    Alert.alert(
-      "Mot de passe réinitialisé",
-      `${admin.fullName} peut se connecter avec le nouveau mot de passe.`,
-    );
-    onClose();
-  });
+      if (!live()) return;
+      Alert.alert(
+        "Mot de passe réinitialisé",
+        `${admin.fullName} peut se connecter avec le nouveau mot de passe.`,
+      );
+      onClose();
+    },
+    shown,
+    { failed: (thrown) => Alert.alert("Réinitialisation impossible", errorText(thrown, "Erreur inconnue")) },
+  );
   return (
     <FormModal
       visible={admin !== null}

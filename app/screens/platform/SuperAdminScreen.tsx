@@ -1,8 +1,9 @@
 /** The platform operator's console: every organisation, the creation of a new one, and its detail. */
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/api";
 import {
   createOrganization,
@@ -103,35 +104,44 @@ export function SuperAdminScreen() {
           >
             <Text style={cs.primaryText}>+ Nouvelle organisation</Text>
           </Pressable>
-          {lists.data.orgs.length === 0 ? <Text style={cs.muted}>Aucune organisation.</Text> : null}
-          {lists.data.orgs.map((org) => {
-            const [code, figures] = organizationLines(org, catalog.length);
-            return (
-              <Pressable
-                key={org.id}
-                accessibilityRole="button"
-                testID={`org-card-${org.slug}`}
-                style={cs.card}
-                onPress={() => setDetailId(org.id)}
-              >
-                <View style={cs.row}>
-                  <Text style={cs.name}>{org.name}</Text>
-                  <StatusBadge active={org.isActive} />
-                </View>
-                <Text style={cs.muted}>{code}</Text>
-                <Text style={cs.muted}>{figures}</Text>
-              </Pressable>
-            );
-          })}
+          <ListState
+            load={lists}
+            empty={lists.data.orgs.length === 0}
+            emptyText={<Text style={cs.muted}>Aucune organisation.</Text>}
+            keepOnFailure
+            spinnerColor={palette.primary}
+            testID="orgs"
+          >
+            {lists.data.orgs.map((org) => {
+              const [code, figures] = organizationLines(org, catalog.length);
+              return (
+                <Pressable
+                  key={org.id}
+                  accessibilityRole="button"
+                  testID={`org-card-${org.slug}`}
+                  style={cs.card}
+                  onPress={() => setDetailId(org.id)}
+                >
+                  <View style={cs.row}>
+                    <Text style={cs.name}>{org.name}</Text>
+                    <StatusBadge active={org.isActive} />
+                  </View>
+                  <Text style={cs.muted}>{code}</Text>
+                  <Text style={cs.muted}>{figures}</Text>
+                </Pressable>
+              );
+            })}
+          </ListState>
         </ScrollView>
       )}
       <CreateOrganizationModal
         visible={creating}
         catalog={catalog}
         onClose={() => setCreating(false)}
-        onCreated={(id) => {
-          setCreating(false);
+        onCreated={(id, shown) => {
           reloadSilently();
+          if (!shown) return;
+          setCreating(false);
           setDetailId(id);
         }}
       />
@@ -158,30 +168,38 @@ export function CreateOrganizationModal({
   visible: boolean;
   catalog: readonly FeatureCatalogEntry[];
   onClose: () => void;
-  onCreated: (id: string) => void;
+  /** An organisation was made; `shown` tells whether its form is still the one on screen. */
+  onCreated: (id: string, shown: boolean) => void;
 }) {
   const [form, setForm] = useState<CreateForm>(() => emptyForm(catalog));
   const [slugTyped, setSlugTyped] = useState(false);
+  // Emptied when shown and when the catalogue's switches change, never by a reload that brings the same ones.
+  const catalogKeys = catalog.map((f) => f.key).join("\n");
+  const catalogRef = useRef(catalog);
+  catalogRef.current = catalog;
   useEffect(() => {
     if (!visible) return;
-    setForm(emptyForm(catalog));
+    void catalogKeys;
+    setForm(emptyForm(catalogRef.current));
     setSlugTyped(false);
-  }, [visible, catalog]);
+  }, [visible, catalogKeys]);
   const set = (key: keyof CreateForm) => (text: string) => setForm((f) => ({ ...f, [key]: text }));
 
-  const create = useAction(async () => {
-    const checked = creationBody(form, catalog);
-    if (!checked.ok) {
-      Alert.alert("Champs manquants", "Nom, code, et les 3 champs de l'administrateur sont obligatoires.");
-      return;
-    }
-    try {
+  const shown = useBinding(useShowing(visible), `Création de l'organisation ${form.name.trim()} refusée`);
+  const create = useAction(
+    async () => {
+      const live = shown.bind();
+      const checked = creationBody(form, catalog);
+      if (!checked.ok) {
+        Alert.alert("Champs manquants", "Nom, code, et les 3 champs de l'administrateur sont obligatoires.");
+        return;
+      }
       const org = await createOrganization(checked.body);
-      onCreated(org.id);
-    } catch (thrown) {
-      Alert.alert("Création impossible", errorText(thrown, "Erreur inconnue"));
-    }
-  });
+      onCreated(org.id, live());
+    },
+    shown,
+    { failed: (thrown) => Alert.alert("Création impossible", errorText(thrown, "Erreur inconnue")) },
+  );
 
   return (
     <FormModal

@@ -1,11 +1,12 @@
 import { useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
-import { useAction } from "@/hooks";
+import { ActivityIndicator, StyleSheet, Text, TextInput, View } from "react-native";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
+import { useAction, useBinding, useIntent, useShiftLetGo } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
 import type { CashMovementType } from "@/models/shift";
 import { errorText } from "@/services/api/api";
+import { refusalText } from "@/services/api/refusal";
 import { createCashMovement } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -23,20 +24,30 @@ export function CashMovementModal(props: {
   const [amount, setAmount] = useState("");
   const [reason, setReason] = useState("");
 
+  // One movement sheet is one intent: its key is kept across the retries of its movement.
+  const movement = useIntent("cash", props.shiftId);
+  const letShiftGo = useShiftLetGo();
+  const sheet = useBinding(props.shiftId, "Mouvement de caisse refusé");
   const save = useAction(async () => {
     const checked = validateCashMovement(type, amount, reason);
     if (!checked.ok) {
       Alert.alert(checked.title, checked.message);
       return;
     }
+    const { shiftId } = props;
     try {
-      await createCashMovement(props.shiftId, checked.body);
+      await movement.send(checked.body, (key) => createCashMovement(shiftId, checked.body, key));
     } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible d'enregistrer le mouvement"));
+      // Closed elsewhere (or no longer this till's): the till lets the shift go, as a sale does.
+      if (letShiftGo(errorText(error, ""), shiftId)) {
+        props.onClose();
+        return;
+      }
+      Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer le mouvement"));
       return;
     }
     props.onClose();
-  });
+  }, sheet);
 
   const close = () => {
     if (!save.busy) props.onClose();
@@ -59,24 +70,24 @@ export function CashMovementModal(props: {
       }
     >
       <View style={styles.content}>
-        <View style={styles.types} {...choiceGroupProps("radio", "Type de mouvement")}>
+        <RadioGroup style={styles.types} label={"Type de mouvement"}>
           {TYPES.map((value) => {
             const selected = value === type;
             const color = CASH_MOVEMENT_TEXTS[value].color;
             return (
-              <Pressable
+              <Radio
                 key={value}
-                {...choiceProps("radio", selected)}
+                chosen={selected}
                 onPress={() => setType(value)}
                 style={[styles.type, { borderColor: color }, selected && { backgroundColor: color }]}
               >
                 <Text style={[styles.typeText, { color: selected ? colors.onTint : color }]}>
                   {CASH_MOVEMENT_LABELS[value]}
                 </Text>
-              </Pressable>
+              </Radio>
             );
           })}
-        </View>
+        </RadioGroup>
         <Text style={styles.label}>Montant (Ar)</Text>
         <TextInput
           style={[sheetStyles.input, styles.amount]}

@@ -1,38 +1,32 @@
-import { useEffect, useRef, useState } from "react";
+import { type Ref, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
-import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useShiftLetGo } from "@/hooks";
 import { type CartLine, formatMoney } from "@/models/cart";
 import {
   type CheckoutState,
   type CheckoutStep,
   changeOf,
-  idempotencyKeyFor,
   initialCheckoutState,
   PAYMENT_METHOD_OPTIONS,
   PRINT_REQUESTS,
   packagingOf,
-  saleInputOf,
+  SALE_UNANSWERED,
   splitBadge,
   totalToPay,
   typeSplitAmount,
-  validateCheckout,
 } from "@/models/checkout";
-import { afterSale, counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
+import { counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { buildCreateOrderBody, GIFT_NOTE, type Order, type OrderType, saleNotes } from "@/models/sale";
-import { errorText } from "@/services/api/api";
-import { addPurchase, validateReward } from "@/services/api/loyaltyService";
-import { createOrder, OrderCreationError, updateOrderNotes } from "@/services/api/orderService";
+import type { Order, OrderType } from "@/models/sale";
 import { colors } from "@/theme/colors";
-import { Alert } from "@/utils/Alert";
+import { useFocusOnShow } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
+import { useCheckoutSale } from "./useCheckoutSale";
 
 const STEP_TITLES: Record<CheckoutStep, string> = { form: "Encaissement", loyalty: "Fidélité" };
 
@@ -51,12 +45,9 @@ export function CheckoutModal(props: {
   onSaleFinished: (order: Order) => void;
 }) {
   const { cart } = props;
-  const { activeStore, activeShift, device } = usePos();
-  const letShiftGo = useShiftLetGo();
   const { config } = usePym();
   const { hasFeature } = useAuth();
   const loyaltyMode = counterLoyaltyMode(hasFeature("loyalty"), config?.loyaltyAutoEnabled);
-  const loyaltyAuto = loyaltyMode === "automatic";
   const [state, setState] = useState<CheckoutState>(initialCheckoutState);
   const [step, setStep] = useState<CheckoutStep>("form");
   // The automatic step: the order answered (its total the total to pay) and the phone typed.
@@ -66,7 +57,6 @@ export function CheckoutModal(props: {
   const [card, setCard] = useState<LoyaltyCard | null>(null);
   const [giftCardId, setGiftCardId] = useState<string | null>(null);
   const cardGeneration = useRef(0);
-  const lastAttempt = useRef<{ key: string; body: string } | null>(null);
 
   const packaging = packagingOf(cart, state.orderType);
   const total = totalToPay(cart, state.orderType);
@@ -77,71 +67,19 @@ export function CheckoutModal(props: {
   }, [change]);
   const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
 
-  const submit = useAction(async () => {
-    const checked = validateCheckout(state, total);
-    if (!checked.ok) {
-      Alert.alert(checked.title, checked.message);
-      return;
-    }
-    const body = buildCreateOrderBody(
-      saleInputOf(state, checked.payment, cart, {
-        loyaltyAutoEnabled: loyaltyAuto,
-        cardCustomerPhone: loyaltyMode === "manual" ? (card?.customer?.phoneNumber ?? null) : null,
-        activeStoreId: activeStore?.id,
-        defaultStoreId: config?.defaultStoreId,
-        shiftId: activeShift?.id,
-        deviceId: device?.id,
-      }),
-    );
-    // A retry of the same sale (after a failure or a timeout) sends the same key, so an order the
-    // back-end already committed is answered again instead of being created twice.
-    const attempt = idempotencyKeyFor(lastAttempt.current, JSON.stringify(body));
-    lastAttempt.current = attempt;
-    let order: Order;
-    try {
-      order = await createOrder(body, attempt.key);
-    } catch (error) {
-      // A shift closed elsewhere, or another till's or store's, is let go: no sale can succeed on it.
-      if (error instanceof OrderCreationError && letShiftGo(error.reason)) {
-        props.onClose();
-        return;
-      }
-      Alert.alert("Erreur", errorText(error, "Impossible de valider la commande"));
-      return;
-    }
-    const paid = checked.payment.mode !== "deferred";
-    const next = afterSale({
-      mode: loyaltyMode,
-      paid,
-      reference: order.reference,
-      total,
-      phone: state.customerPhone,
-      card: loyaltyMode === "manual" ? card : null,
-      giftCardId,
-    });
-    if (next.validateGiftOf) {
-      // The gift is taken from the card only now that the order exists, and the order and its
-      // tickets carry the gift mark only once the card has given it.
-      try {
-        await validateReward(next.validateGiftOf);
-        const notes = saleNotes(state.comment, true) ?? GIFT_NOTE;
-        const marked = await updateOrderNotes(order.id, notes).catch(() => null);
-        order = marked ?? { ...order, notes };
-      } catch (error) {
-        Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
-      }
-    }
-    if (next.purchase) {
-      // The sale is recorded whatever happens to its purchase.
-      await addPurchase(next.purchase.cardId, next.purchase.body).catch(() => undefined);
-    }
-    if (next.automaticPhone) {
-      setAutoStep({ order: { ...order, total }, phone: next.automaticPhone });
+  const { submit, closeAfterDoubt, unanswered, mayBeRecorded, giftValidated } = useCheckoutSale({
+    cart,
+    state,
+    total,
+    loyaltyMode,
+    card,
+    giftCardId,
+    onClose: props.onClose,
+    onSaleFinished: props.onSaleFinished,
+    onLoyaltyStep: (order, phone) => {
+      setAutoStep({ order, phone });
       setStep("loyalty");
-      return;
-    }
-    requestPrint(order, paid ? PRINT_REQUESTS.paidSale : PRINT_REQUESTS.deferredSale);
-    props.onSaleFinished(order);
+    },
   });
 
   // The sale is finished once, whatever answer or key comes after.
@@ -156,10 +94,11 @@ export function CheckoutModal(props: {
 
   // While the order, the gift or the points are being sent, neither "✕" nor Escape closes the sheet.
   // At the loyalty step the sale exists: closing acts as "Ignorer".
-  const closeDisabled = submit.busy || stepBusy;
+  const closeDisabled = submit.busy || stepBusy || closeAfterDoubt.busy;
   const close = () => {
     if (closeDisabled) return;
     if (step === "loyalty") finishAutoStep();
+    else if (mayBeRecorded()) void closeAfterDoubt.run();
     else props.onClose();
   };
 
@@ -174,6 +113,7 @@ export function CheckoutModal(props: {
     ? `Enregistrer (non payée) — ${formatMoney(total)}`
     : `Valider — ${formatMoney(total)}`;
 
+  const firstChoice = useFocusOnShow<View>(step);
   return (
     <Sheet
       title={STEP_TITLES[step]}
@@ -182,12 +122,21 @@ export function CheckoutModal(props: {
       testID="checkout"
       footer={
         step === "loyalty" ? undefined : (
-          <SheetButton
-            testID="checkout-submit"
-            disabled={submit.busy}
-            onPress={() => void submit.run()}
-            label={submit.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel}
-          />
+          <View style={styles.footer}>
+            {unanswered ? (
+              <Text style={styles.doubt} testID="checkout-unanswered">
+                {SALE_UNANSWERED.note}
+              </Text>
+            ) : null}
+            <SheetButton
+              testID="checkout-submit"
+              disabled={submit.busy || closeAfterDoubt.busy}
+              onPress={() => void submit.run()}
+              label={
+                submit.busy || closeAfterDoubt.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel
+              }
+            />
+          </View>
         )
       }
     >
@@ -203,16 +152,18 @@ export function CheckoutModal(props: {
       ) : (
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
           <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
-          <View style={styles.row} {...choiceGroupProps("radio", "Type de commande")}>
+          <RadioGroup style={styles.row} label={"Type de commande"}>
             {ORDER_TYPE_BUTTONS.map((button) => (
               <Choice
                 key={button.value}
+                // The sheet opens on its first choice, not on "✕".
+                ref={state.orderType === button.value ? firstChoice : undefined}
                 label={button.label}
                 selected={state.orderType === button.value}
                 onPress={() => update({ orderType: button.value })}
               />
             ))}
-          </View>
+          </RadioGroup>
 
           <Text style={sheetStyles.sectionTitle}>Articles</Text>
           <View style={styles.lines}>
@@ -270,17 +221,17 @@ export function CheckoutModal(props: {
           ) : state.split ? (
             <View style={styles.splitBlock}>
               {state.splitLines.map((line, index) => (
-                <View
+                <RadioGroup
                   // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
                   key={index}
                   style={styles.splitRow}
-                  {...choiceGroupProps("radio", `Paiement ${index + 1}`)}
+                  label={`Paiement ${index + 1}`}
                 >
                   {PAYMENT_METHOD_OPTIONS.map((method) => (
-                    <Pressable
+                    <Radio
                       key={method.value}
                       accessibilityLabel={`${method.label} ${index + 1}`}
-                      {...choiceProps("radio", line.method === method.value)}
+                      chosen={line.method === method.value}
                       onPress={() => {
                         const lines = [...state.splitLines] as CheckoutState["splitLines"];
                         lines[index] = { ...lines[index], method: method.value };
@@ -289,7 +240,7 @@ export function CheckoutModal(props: {
                       style={[styles.splitMethod, line.method === method.value && styles.selected]}
                     >
                       <Text style={styles.icon}>{method.icon}</Text>
-                    </Pressable>
+                    </Radio>
                   ))}
                   <TextInput
                     style={[sheetStyles.input, styles.flex]}
@@ -303,25 +254,25 @@ export function CheckoutModal(props: {
                     keyboardType="decimal-pad"
                     accessibilityLabel={`Montant ${index + 1}`}
                   />
-                </View>
+                </RadioGroup>
               ))}
               <Text style={[styles.badge, badgeStyle]}>{badge.text}</Text>
             </View>
           ) : (
             <View>
-              <View style={styles.methods} {...choiceGroupProps("radio", "Mode de paiement")}>
+              <RadioGroup style={styles.methods} label={"Mode de paiement"}>
                 {PAYMENT_METHOD_OPTIONS.map((method) => (
-                  <Pressable
+                  <Radio
                     key={method.value}
-                    {...choiceProps("radio", state.method === method.value)}
+                    chosen={state.method === method.value}
                     onPress={() => update({ method: method.value })}
                     style={[styles.method, state.method === method.value && styles.selected]}
                   >
                     <Text style={styles.icon}>{method.icon}</Text>
                     <Text style={styles.methodLabel}>{method.label}</Text>
-                  </Pressable>
+                  </Radio>
                 ))}
-              </View>
+              </RadioGroup>
               {state.method === "CASH" ? (
                 <View style={styles.receivedRow}>
                   <Text style={styles.receivedLabel}>Reçu</Text>
@@ -378,6 +329,7 @@ export function CheckoutModal(props: {
               onCard={setCard}
               giftCardId={giftCardId}
               onGift={setGiftCardId}
+              giftValidated={giftValidated}
               organisationThreshold={config?.rewardThreshold}
               generation={cardGeneration}
             />
@@ -388,15 +340,16 @@ export function CheckoutModal(props: {
   );
 }
 
-function Choice(props: { label: string; selected: boolean; onPress: () => void }) {
+function Choice(props: { label: string; selected: boolean; onPress: () => void; ref?: Ref<View> }) {
   return (
-    <Pressable
-      {...choiceProps("radio", props.selected)}
+    <Radio
+      ref={props.ref}
+      chosen={props.selected}
       onPress={props.onPress}
       style={[styles.choice, props.selected && styles.selected]}
     >
       <Text style={[styles.choiceText, props.selected && styles.choiceTextSelected]}>{props.label}</Text>
-    </Pressable>
+    </Radio>
   );
 }
 
@@ -494,4 +447,13 @@ const styles = StyleSheet.create({
   badgeOk: { backgroundColor: colors.palette.leaf100, color: colors.palette.leaf800 },
   badgeRemaining: { backgroundColor: colors.palette.yellow100, color: colors.palette.yellow800 },
   badgeOver: { backgroundColor: colors.palette.red100, color: colors.palette.red800 },
+  footer: { gap: 8 },
+  doubt: {
+    fontSize: 13,
+    fontWeight: "600",
+    color: colors.palette.amber800,
+    backgroundColor: colors.palette.amber100,
+    borderRadius: 8,
+    padding: 8,
+  },
 });

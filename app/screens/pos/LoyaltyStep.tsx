@@ -2,6 +2,8 @@ import { useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { StepperKeys } from "@/components/StepperKeys";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
 import { automaticOffer, CARD_NOT_FOUND, checkTypedCard, lookupCode } from "@/models/checkoutLoyalty";
 import {
@@ -13,11 +15,11 @@ import {
   stampLine,
 } from "@/models/loyalty";
 import type { Order } from "@/models/sale";
-import { errorText } from "@/services/api/api";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
+import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useKeptCaret } from "@/utils/keptCaret";
+import { useFormattedInput } from "@/utils/keptCaret";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -55,33 +57,33 @@ export function LoyaltyStep(props: {
   const shown = clampPoints(points, threshold);
   const markDone = () => saveString(loyaltyDoneKey(order.id), "done");
 
+  // The gift and the points of this sale each keep their key across their retries.
+  const step = useBinding(order.id, null);
+  const giftIntent = useIntent("gift", order.id);
+  const pointsIntent = useIntent("purchase", order.id);
   const gift = useAction(async () => {
     if (!card) return;
     try {
-      await validateReward(card.id);
+      await giftIntent.send(card.id, (key) => validateReward(card.id, key));
     } catch (error) {
-      Alert.alert("Fidélité", errorText(error, "Impossible de valider le cadeau"));
+      Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
       return;
     }
     markDone();
     onFinish();
-  });
+  }, step);
   const confirm = useAction(async () => {
     if (!card) return;
+    const body = { amount: order.total, points: shown, note: order.reference, skipWhatsapp: false };
     try {
-      await addPurchase(card.id, {
-        amount: order.total,
-        points: shown,
-        note: order.reference,
-        skipWhatsapp: false,
-      });
+      await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
     } catch (error) {
-      Alert.alert("Fidélité", errorText(error, "Impossible d'ajouter les points"));
+      Alert.alert("Fidélité", refusalText(error, "Impossible d'ajouter les points"));
       return;
     }
     markDone();
     onFinish();
-  });
+  }, step);
 
   const sending = gift.busy || confirm.busy;
   useEffect(() => onBusy?.(sending), [onBusy, sending]);
@@ -135,9 +137,11 @@ export function LoyaltyStep(props: {
   );
 }
 
+const UPPER_CASE = { shown: (typed: string) => typed.toUpperCase() };
+
 /**
- * The manual card field of the checkout: a typed code looked up on "Chercher"; a due gift can be
- * chosen, and is validated once the order exists. A change of the code forgets the card, and an
+ * The manual card field of the checkout: a typed code looked up on "Chercher" or Enter (as a
+ * scanner ends its code); a due gift can be chosen, and is validated once the order exists. A change of the code forgets the card, and an
  * answer for an earlier code is dropped.
  */
 export function LoyaltyCardField(props: {
@@ -147,11 +151,14 @@ export function LoyaltyCardField(props: {
   onCard: (card: LoyaltyCard | null) => void;
   giftCardId: string | null;
   onGift: (cardId: string) => void;
+  /** The back-end has validated the chosen gift (only then does the block say so). */
+  giftValidated: boolean;
   organisationThreshold: number | null | undefined;
   generation: { current: number };
 }) {
   const { card, generation } = props;
-  const caret = useKeptCaret();
+  const codeInput = useFormattedInput(UPPER_CASE, props.code, props.onCode);
+  const field = useBinding("card-field", null);
   const search = useAction(async () => {
     const code = lookupCode(props.code);
     if (!code) return;
@@ -171,7 +178,7 @@ export function LoyaltyCardField(props: {
       return;
     }
     props.onCard(found);
-  });
+  }, field);
   const due = card ? automaticOffer(card, props.organisationThreshold).kind === "gift" : false;
   const name = card ? card.customer?.fullName || card.cardCode : "";
   const giftChosen = card !== null && props.giftCardId === card.id;
@@ -181,16 +188,14 @@ export function LoyaltyCardField(props: {
       <View style={styles.codeRow}>
         <TextInput
           style={[sheetStyles.input, styles.flex]}
-          ref={caret.ref}
+          {...codeInput}
           value={props.code}
-          onChangeText={(text) => {
-            caret.typed(text, text.toUpperCase());
-            props.onCode(text.toUpperCase());
-          }}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"
           accessibilityLabel="Carte fidélité"
+          blurOnSubmit={false}
+          onSubmitEditing={() => void search.run()}
         />
         <Pressable
           accessibilityRole="button"
@@ -212,10 +217,15 @@ export function LoyaltyCardField(props: {
           {due ? (
             <View>
               <Text style={styles.text}>{`${card.currentStampCount} tampon(s)`}</Text>
-              {giftChosen ? (
+              {props.giftValidated ? (
                 <View style={styles.okBanner}>
                   <Text style={styles.okTitle}>✓ Cadeau validé</Text>
                   <Text style={styles.text}>Ajouté dans la note de commande</Text>
+                </View>
+              ) : giftChosen ? (
+                <View style={styles.giftBanner} testID="loyalty-gift-chosen">
+                  <Text style={styles.giftTitle}>🎁 Cadeau choisi</Text>
+                  <Text style={styles.text}>Il sera validé à l'encaissement.</Text>
                 </View>
               ) : (
                 <View style={styles.giftBanner}>

@@ -4,7 +4,11 @@ import type { MenuItem } from "@/models/catalogue";
 import { colors } from "@/theme/colors";
 import { POS_COLORS } from "./Sheet";
 
-/** One article of the grid: picture (or pale block), cart badge, delivery badge, name and price. */
+/**
+ * One article of the grid: picture (or pale block), cart badge, delivery badge, name and price. It
+ * is named by what it shows, its name and price first (the badges, laid over the picture, come
+ * after them in the page), so a spoken "Coca 33 cl" finds it.
+ */
 export function MenuItemTile(props: {
   item: MenuItem;
   width: number;
@@ -17,7 +21,6 @@ export function MenuItemTile(props: {
   return (
     <Pressable
       accessibilityRole="button"
-      accessibilityLabel={item.name}
       testID={`tile-${item.id}`}
       onPress={props.onPress}
       style={({ pressed }) => [styles.tile, { width }, pressed && styles.pressed]}
@@ -31,6 +34,12 @@ export function MenuItemTile(props: {
       ) : (
         <View style={[styles.media, styles.pale, { height: mediaHeight }]} />
       )}
+      <View style={styles.text}>
+        <Text style={styles.name} numberOfLines={2}>
+          {item.name}
+        </Text>
+        <Text style={styles.price}>{formatMoney(item.price)}</Text>
+      </View>
       {quantity > 0 ? (
         <View style={styles.count} accessibilityLabel={`${quantity} dans le panier`}>
           <Text style={styles.countText}>{quantity}</Text>
@@ -41,12 +50,6 @@ export function MenuItemTile(props: {
           <Text style={styles.deliveryText}>🚫 livraison</Text>
         </View>
       ) : null}
-      <View style={styles.text}>
-        <Text style={styles.name} numberOfLines={2}>
-          {item.name}
-        </Text>
-        <Text style={styles.price}>{formatMoney(item.price)}</Text>
-      </View>
     </Pressable>
   );
 }

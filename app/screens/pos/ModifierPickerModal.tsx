@@ -1,5 +1,7 @@
+import type { ReactNode } from "react";
 import { useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { RadioGroup } from "@/components/RadioGroup";
 import {
   type CartOption,
   confirmPicker,
@@ -55,27 +57,29 @@ export function ModifierPickerModal(props: {
                   {group.multiSelect ? " · plusieurs" : ""}
                 </Text>
               </View>
-              {displayedOptions(group).map((option) => {
-                const selected = chosen.includes(option.id);
-                return (
-                  <Pressable
-                    key={option.id}
-                    accessibilityRole={group.multiSelect ? "checkbox" : "radio"}
-                    accessibilityState={{ checked: selected }}
-                    accessibilityLabel={option.name}
-                    onPress={() => setSelection((current) => toggleOption(current, group, option.id))}
-                    style={[styles.option, selected && styles.optionSelected]}
-                  >
-                    <Text style={styles.optionName}>{option.name}</Text>
-                    {option.priceAdjustment !== 0 ? (
-                      <Text style={styles.adjustment}>+{formatMoney(option.priceAdjustment)}</Text>
-                    ) : null}
-                    <View style={[styles.box, selected && styles.boxSelected]}>
-                      <Text style={styles.tick}>{selected ? "✓" : ""}</Text>
-                    </View>
-                  </Pressable>
-                );
-              })}
+              <OptionList group={group}>
+                {displayedOptions(group).map((option) => {
+                  const selected = chosen.includes(option.id);
+                  return (
+                    <Pressable
+                      key={option.id}
+                      accessibilityRole={group.multiSelect ? "checkbox" : "radio"}
+                      accessibilityState={{ checked: selected }}
+                      accessibilityLabel={option.name}
+                      onPress={() => setSelection((current) => toggleOption(current, group, option.id))}
+                      style={[styles.option, selected && styles.optionSelected]}
+                    >
+                      <Text style={styles.optionName}>{option.name}</Text>
+                      {option.priceAdjustment !== 0 ? (
+                        <Text style={styles.adjustment}>+{formatMoney(option.priceAdjustment)}</Text>
+                      ) : null}
+                      <View style={[styles.box, selected && styles.boxSelected]}>
+                        <Text style={styles.tick}>{selected ? "✓" : ""}</Text>
+                      </View>
+                    </Pressable>
+                  );
+                })}
+              </OptionList>
             </View>
           );
         })}
@@ -84,9 +88,20 @@ export function ModifierPickerModal(props: {
   );
 }
 
+/** A one-of group's options are a radio group named by the group; a group of several, a plain list. */
+function OptionList(props: { group: { name: string; multiSelect?: boolean }; children: ReactNode }) {
+  if (props.group.multiSelect) return <View style={styles.options}>{props.children}</View>;
+  return (
+    <RadioGroup label={props.group.name} style={styles.options}>
+      {props.children}
+    </RadioGroup>
+  );
+}
+
 const styles = StyleSheet.create({
   content: { padding: 16, gap: 16 },
   group: { gap: 8 },
+  options: { gap: 8 },
   groupHead: { flexDirection: "row", alignItems: "baseline", gap: 8 },
   groupName: { fontSize: 16, fontWeight: "700", color: POS_COLORS.text },
   hint: { fontSize: 12, color: POS_COLORS.muted },

@@ -9,11 +9,11 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { choiceGroupProps, choiceProps } from "@/components/a11y";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useLoad } from "@/hooks";
+import { useLoad } from "@/hooks";
 import {
   ALL_CHIP,
   addToCart,
@@ -21,7 +21,6 @@ import {
   articleCountText,
   type CartLine,
   type CartOption,
-  cartAfterSending,
   cartTotal,
   formatMoney,
   GRID,
@@ -33,15 +32,10 @@ import {
   shownItems,
 } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
-import { kitchenLinesOfAppend, type Order } from "@/models/sale";
+import type { Order } from "@/models/sale";
 import { type CashMovementType, isOpenShift } from "@/models/shift";
-import type { OpenOrderSummary } from "@/models/tables";
-import { errorText } from "@/services/api/api";
-import { addItemsToOrder, getOrder } from "@/services/api/orderService";
-import { listOpenOrders } from "@/services/api/poolTableService";
 import { getStoreMenu } from "@/services/api/storeService";
 import { colors } from "@/theme/colors";
-import { Alert } from "@/utils/Alert";
 import { focusElement, focusFirstControl } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
 import { ShiftCloseScreen } from "../ShiftCloseScreen";
@@ -49,9 +43,10 @@ import { CashMovementModal } from "./CashMovementModal";
 import { CheckoutModal } from "./CheckoutModal";
 import { MenuItemTile } from "./MenuItemTile";
 import { ModifierPickerModal } from "./ModifierPickerModal";
-import { requestPrint } from "./requestPrint";
+import { OpenOrderPicker } from "./OpenOrderPicker";
 import { SaleConfirmModal } from "./SaleConfirmModal";
-import { POS_COLORS, Sheet } from "./Sheet";
+import { POS_COLORS } from "./Sheet";
+import { useOrderTarget } from "./useOrderTarget";
 
 type OpenSheet =
   { kind: "picker"; item: MenuItem } | { kind: "checkout" } | { kind: "cash"; type: CashMovementType } | null;
@@ -102,66 +97,19 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const shiftHeld = isOpenShift(activeShift);
 
   // Adding to an open order: the order targeted, the picker of the store's open orders.
-  const [target, setTarget] = useState<Order | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
-  const openOrders = useLoad<OpenOrderSummary[]>(
-    () => listOpenOrders(storeId as string),
-    [pickerOpen, storeId],
-    {
-      initial: [],
-      enabled: pickerOpen && !!storeId,
-    },
-  );
-  // Each change of the target (a row, a routed order, "Quitter") and each emptying of the cart
-  // takes a new number: an answer sent before it leaves the target or the cart alone.
-  const targetEpoch = useRef(0);
+  // Each emptying of the cart takes a new number: an append sent before it leaves the cart alone.
   const cartEpoch = useRef(0);
+  const { target, loadTarget, dropTarget, append, locked, forgetBatch } = useOrderTarget(
+    cart,
+    setCart,
+    cartEpoch,
+  );
   const emptyCart = () => {
     cartEpoch.current++;
     setCart([]);
+    forgetBatch();
   };
-  const dropTarget = () => {
-    targetEpoch.current++;
-    setTarget(null);
-  };
-  // The latest order chosen wins; a failed load leaves the till without a target.
-  const loadTarget = async (orderId: string, failure: string) => {
-    const mine = ++targetEpoch.current;
-    let order: Order;
-    try {
-      order = await getOrder(orderId);
-    } catch {
-      if (mine !== targetEpoch.current) return;
-      setTarget(null);
-      Alert.alert("Erreur", failure);
-      return;
-    }
-    if (mine === targetEpoch.current) setTarget(order);
-  };
-  const append = useAction(async () => {
-    if (!target || cart.length === 0) return;
-    const lines = cart;
-    const sentTarget = targetEpoch.current;
-    const sentCart = cartEpoch.current;
-    let answered: Order;
-    let before: Order;
-    try {
-      // Read again right before: lines another till added meanwhile are not printed here.
-      before = await getOrder(target.id).catch(() => target);
-      answered = await addItemsToOrder(target.id, lines);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible d'ajouter les articles à la commande"));
-      return;
-    }
-    // The till stays on the order, unless it was left meanwhile; what was tapped meanwhile stays.
-    if (sentTarget === targetEpoch.current) setTarget(answered);
-    if (sentCart === cartEpoch.current) setCart((current) => cartAfterSending(current, lines));
-    requestPrint(
-      { ...answered, items: kitchenLinesOfAppend(before, answered) },
-      { printKitchen: true, printReceipt: false },
-    );
-    Alert.alert("Articles ajoutés", `Ajoutés à la commande ${answered.reference}.`);
-  });
 
   // An order named by another screen is loaded once; the parameter is then cleared.
   const routed = props.targetOrderId;
@@ -297,25 +245,22 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       </View>
 
       <View>
-        <ScrollView
-          horizontal
-          showsHorizontalScrollIndicator={false}
-          contentContainerStyle={styles.chips}
-          {...choiceGroupProps("radio", "Catégories")}
-        >
-          {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
-            const selected = category.id === chip;
-            return (
-              <Pressable
-                key={category.id ?? "all"}
-                {...choiceProps("radio", selected)}
-                onPress={() => setSelectedChip(category.id)}
-                style={[styles.chip, selected && styles.chipSelected]}
-              >
-                <Text style={[styles.chipText, selected && styles.chipTextSelected]}>{category.name}</Text>
-              </Pressable>
-            );
-          })}
+        <ScrollView horizontal showsHorizontalScrollIndicator={false}>
+          <RadioGroup label="Catégories" style={styles.chips}>
+            {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
+              const selected = category.id === chip;
+              return (
+                <Radio
+                  key={category.id ?? "all"}
+                  chosen={selected}
+                  onPress={() => setSelectedChip(category.id)}
+                  style={[styles.chip, selected && styles.chipSelected]}
+                >
+                  <Text style={[styles.chipText, selected && styles.chipTextSelected]}>{category.name}</Text>
+                </Radio>
+              );
+            })}
+          </RadioGroup>
         </ScrollView>
       </View>
 
@@ -343,8 +288,11 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
                 <Pressable
                   accessibilityRole="button"
                   accessibilityLabel={`Retirer ${line.name}`}
+                  // A line being sent to the order cannot change until the append is answered.
+                  accessibilityState={{ disabled: locked.has(line.lineKey) }}
+                  disabled={locked.has(line.lineKey)}
                   onPress={() => setCart((current) => removeOneFromCart(current, line.lineKey))}
-                  style={styles.minus}
+                  style={[styles.minus, locked.has(line.lineKey) && styles.dimmed]}
                 >
                   <Text style={styles.minusText}>−</Text>
                 </Pressable>
@@ -356,6 +304,9 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
                     <Text style={styles.cartLineOptions} numberOfLines={1}>
                       {line.options.map((option) => option.name).join(", ")}
                     </Text>
+                  ) : null}
+                  {locked.has(line.lineKey) ? (
+                    <Text style={styles.cartLineOptions}>Envoi à la commande à confirmer</Text>
                   ) : null}
                 </View>
                 <Text style={styles.cartLineAmount}>{formatMoney(line.price * line.quantity)}</Text>
@@ -406,39 +357,15 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           }}
         />
       ) : null}
-      {pickerOpen ? (
-        <Sheet title="Choisir une commande ouverte" onClose={() => setPickerOpen(false)} testID="open-orders">
-          <ScrollView contentContainerStyle={styles.pickerBody}>
-            {openOrders.loading ? (
-              <ActivityIndicator color={POS_COLORS.brand} />
-            ) : openOrders.data.length === 0 ? (
-              <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
-            ) : (
-              openOrders.data.map((row) => (
-                <Pressable
-                  key={row.id}
-                  accessibilityRole="button"
-                  onPress={() => {
-                    setPickerOpen(false);
-                    void loadTarget(row.id, "Impossible de charger cette commande");
-                  }}
-                  style={styles.pickerRow}
-                >
-                  <Text style={styles.pickerRowText}>
-                    {`${row.reference} — ${row.customerName} — ${formatMoney(row.total)}`}
-                  </Text>
-                </Pressable>
-              ))
-            )}
-            <Pressable
-              accessibilityRole="button"
-              onPress={() => setPickerOpen(false)}
-              style={styles.pickerCancel}
-            >
-              <Text style={styles.pickerCancelText}>Annuler</Text>
-            </Pressable>
-          </ScrollView>
-        </Sheet>
+      {pickerOpen && storeId ? (
+        <OpenOrderPicker
+          storeId={storeId}
+          onClose={() => setPickerOpen(false)}
+          onPick={(orderId) => {
+            setPickerOpen(false);
+            void loadTarget(orderId, "Impossible de charger cette commande");
+          }}
+        />
       ) : null}
       {sheet?.kind === "checkout" && !target ? (
         <CheckoutModal
@@ -501,11 +428,6 @@ const styles = StyleSheet.create({
     backgroundColor: colors.palette.white,
   },
   targetLeaveText: { color: colors.palette.amber800, fontWeight: "700" },
-  pickerBody: { paddingHorizontal: 20, paddingBottom: 20, gap: 4 },
-  pickerRow: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: POS_COLORS.border },
-  pickerRowText: { fontSize: 15, color: POS_COLORS.text },
-  pickerCancel: { alignSelf: "flex-end", paddingVertical: 12 },
-  pickerCancelText: { color: POS_COLORS.muted, fontWeight: "600" },
   header: { ...$tillHeader, justifyContent: "space-between" },
   titleBlock: { flexShrink: 1 },
   title: { fontSize: 20, fontWeight: "700", color: POS_COLORS.text },

@@ -1,9 +1,10 @@
-import { useEffect } from "react";
+import { useEffect, useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { Dialog } from "@/components/Dialog";
 import { PRINT_REQUESTS } from "@/models/checkout";
 import type { Order } from "@/models/sale";
 import { colors } from "@/theme/colors";
+import { getCurrent, subscribe } from "@/utils/Alert";
 import { useFocusOnShow } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
 import { requestPrint } from "./requestPrint";
@@ -12,8 +13,22 @@ import { POS_COLORS } from "./Sheet";
 /** "Vente enregistrée" over the till, with the reference and the two manual print buttons. */
 export function SaleConfirmModal(props: { order: Order; onClose: () => void }) {
   const { order } = props;
-  const next = useFocusOnShow<View>();
-  useEffect(() => announce(`Vente enregistrée ${order.reference}`), [order.reference]);
+  // An alert raised while the sale was being finished (a refused gift, a print failure) is read
+  // first: the confirmation shows once it is answered, never over it.
+  const [ready, setReady] = useState(() => getCurrent() === null);
+  useEffect(() => {
+    if (ready) return;
+    const check = () => {
+      if (getCurrent() === null) setReady(true);
+    };
+    check();
+    return subscribe(check);
+  }, [ready]);
+  const next = useFocusOnShow<View>(ready);
+  useEffect(() => {
+    if (ready) announce(`Vente enregistrée ${order.reference}`);
+  }, [ready, order.reference]);
+  if (!ready) return null;
   return (
     <Dialog visible transparent animationType="none" onRequestClose={props.onClose}>
       <View style={styles.backdrop}>

@@ -6,13 +6,18 @@ import { PosProvider, usePos } from "@/context/PosContext";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem, ModifierGroup } from "@/models/catalogue";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
-import { api } from "@/services/api/api";
-import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
-import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { api, TIMEOUT_TEXT } from "@/services/api/api";
+import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
+import { ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
 import { POSScreen } from "./POSScreen";
 
-const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
+const printed = vi.hoisted(() => ({
+  calls: [] as { reference: string; overrides: unknown }[],
+  /** What the printer does on a call (a failure it knows at once raises its alert). */
+  onPrint: null as (() => void) | null,
+}));
 const printedItems = vi.hoisted(() => [] as string[][]);
 const printedNotes = vi.hoisted(() => [] as (string | undefined)[]);
 vi.mock("@/services/printer/printService", () => ({
@@ -21,6 +26,7 @@ vi.mock("@/services/printer/printService", () => ({
     overrides: unknown,
   ) => {
     printed.calls.push({ reference: order.reference, overrides });
+    printed.onPrint?.();
     printedItems.push((order.items ?? []).map((item) => item.name));
     printedNotes.push(order.notes);
     return Promise.resolve();
@@ -113,6 +119,7 @@ let route: Route;
 beforeEach(() => {
   clear();
   printed.calls = [];
+  printed.onPrint = null;
   printedItems.length = 0;
   printedNotes.length = 0;
   session.loyaltyAutoEnabled = false;
@@ -159,6 +166,16 @@ const norm = (text: string) => text.replace(/\s+/g, " ");
 const tap = (text: string) => act(async () => fireEvent.click(screen.getByText(text, { exact: true })));
 const cartBar = () => within(screen.getByTestId("cart-bar"));
 const orderPosts = () => vi.mocked(api.post).mock.calls.filter(([path]) => path === "/orders");
+
+/** A paid sale of one "Fromage" with a phone, automatic loyalty on: the sheet's loyalty step. */
+async function sellToLoyaltyStep() {
+  await renderTill();
+  await tap("Fromage");
+  await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+  fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
+  await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+  return within(await screen.findByTestId("loyalty-step"));
+}
 
 async function pickComplete(option: string) {
   await tap("Complète");
@@ -291,6 +308,19 @@ describe("checkout", () => {
     ]);
     await tap("Nouvelle vente");
     expect(screen.queryByTestId("sale-confirm")).toBeNull();
+  });
+
+  it("a print failure known at once is read before the confirmation, which then takes the focus", async () => {
+    printed.onPrint = () => Alert.alert("Impression", "Commande enregistrée.\nReçu : imprimante introuvable");
+    await renderTill();
+    await tap("Coca 33 cl");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()?.title).toBe("Impression");
+    expect(screen.queryByTestId("sale-confirm")).toBeNull();
+    await act(async () => dismissAlert());
+    expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+    await waitFor(() => expect(document.activeElement?.textContent).toBe("Nouvelle vente"));
   });
 
   it("refuses short or unreadable cash before sending anything", async () => {
@@ -452,12 +482,7 @@ describe("checkout", () => {
       if (path === c.path) return new Promise((resolve) => (answer = resolve)) as unknown as Reply;
       return ok(null);
     };
-    await renderTill();
-    await tap("Fromage");
-    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
-    fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
-    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
-    const step = within(await screen.findByTestId("loyalty-step"));
+    const step = await sellToLoyaltyStep();
     await act(async () => fireEvent.click(step.getByText(c.button)));
     const close = screen.getByLabelText("Fermer la fenêtre");
     expect(close.getAttribute("aria-disabled")).toBe("true");
@@ -516,7 +541,10 @@ describe("checkout", () => {
       const found = within(await screen.findByTestId("loyalty-card-found"));
       expect(found.getByText("🎁 Cadeau disponible")).toBeTruthy();
       fireEvent.click(found.getByText("Valider le cadeau"));
-      expect(found.getByText("✓ Cadeau validé")).toBeTruthy();
+      // Chosen is not validated: the block says when it will be, and never "validé" before.
+      expect(found.getByText("🎁 Cadeau choisi")).toBeTruthy();
+      expect(found.getByText("Il sera validé à l'encaissement.")).toBeTruthy();
+      expect(found.queryByText("✓ Cadeau validé")).toBeNull();
       const loyaltyPosts = () => requests.filter((r) => r.method === "post" && r.path.startsWith("/loyalty"));
 
       // The creation fails: no gift is recorded for a sale that did not happen.
@@ -538,18 +566,24 @@ describe("checkout", () => {
       const marks = requests.filter((r) => r.method === "patch").map((r) => [r.path, r.arg]);
       const given = notes?.includes("Cadeau") === true;
       expect(marks).toEqual(given ? [["/orders/ord1/notes", { notes }]] : []);
-      if (!given)
-        expect(getCurrent()).toMatchObject({ title: "Fidélité", message: "Aucune récompense disponible" });
       expect(printedNotes).toEqual([notes]);
+      if (!given) {
+        // The refusal is the top layer: the confirmation waits until it is answered.
+        expect(getCurrent()).toMatchObject({ title: "Fidélité", message: "Aucune récompense disponible" });
+        expect(screen.queryByTestId("sale-confirm")).toBeNull();
+        expect(screen.getByRole("alert").textContent).toContain("Aucune récompense disponible");
+        await act(async () => dismissAlert());
+      }
       expect(screen.getByTestId("sale-confirm")).toBeTruthy();
     },
   );
 
   it.each([
-    "La période de travail de cette caisse est fermée — rouvrez la caisse",
-    "La période de travail appartient à un autre magasin",
-    "La période de travail n'appartient pas à cette caisse",
-  ])('a sale refused with "%s" lets the shift go, with one alert', async (refusal) => {
+    ["lets the shift go", "La période de travail de cette caisse est fermée — rouvrez la caisse", true],
+    ["lets the shift go", "La période de travail n'appartient pas à cette caisse", true],
+    ["keeps the shift and the cart", "La période de travail appartient à un autre magasin", false],
+    ["keeps the shift and the cart", "Stock épuisé pour Coca 33 cl", false],
+  ])('a sale refused with "%2$s" %1$s', async (_name, refusal, letGo) => {
     await renderTill();
     await tap("Coca 33 cl");
     await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
@@ -557,11 +591,21 @@ describe("checkout", () => {
     route = (method, path, arg) =>
       method === "post" && path === "/orders" ? refused(refusal) : menu(method, path, arg);
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
-    expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
-    expect(screen.queryByTestId("checkout")).toBeNull();
-    expect(loadString(StorageKeys.posActiveShift)).toBe("");
-    expect(JSON.parse(loadString(StorageKeys.posDevice) ?? "null")).toMatchObject({ id: "d1" });
     expect(printed.calls).toEqual([]);
+    expect(JSON.parse(loadString(StorageKeys.posDevice) ?? "null")).toMatchObject({ id: "d1" });
+    if (letGo) {
+      expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
+      expect(screen.queryByTestId("checkout")).toBeNull();
+      expect(loadString(StorageKeys.posActiveShift)).toBe("");
+      return;
+    }
+    // Not about this till's shift: the back-end's reason is shown, the sheet, cart and shift stay.
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: `${CREATE_ORDER_ERROR} : ${refusal}` });
+    act(() => dismissAlert());
+    expect(screen.getByTestId("checkout")).toBeTruthy();
+    expect(JSON.parse(loadString(StorageKeys.posActiveShift) ?? "null")).toMatchObject({ id: "sh1" });
+    await act(async () => fireEvent.keyDown(document, { key: "Escape" }));
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
   });
 
   it("loyalty off: neither the card field nor the step", async () => {
@@ -579,7 +623,7 @@ describe("checkout", () => {
     expect(screen.getByTestId("sale-confirm")).toBeTruthy();
   });
 
-  it("adds to an open order and prints only the new lines, not those another till added meanwhile", async () => {
+  it("adds to an open order and prints exactly the lines the append created, not another till's", async () => {
     const line = (id: string, name: string, menuItemId?: string) => ({
       id,
       name,
@@ -590,27 +634,26 @@ describe("checkout", () => {
       ...(menuItemId ? { menuItemId } : {}),
     });
     const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 3000, status: "PENDING" };
-    const reads = [
-      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3")],
-      [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3"), line("l4", "Autre caisse", "i4")],
-    ];
     route = (method, path) => {
       if (path === "/stores/s1/menu") return ok(MENU);
       if (path === "/tables/open-orders") return ok([open]);
-      if (method === "get" && path === "/orders/o7") return ok({ ...open, items: reads.shift() ?? [] });
+      if (method === "get" && path === "/orders/o7")
+        return ok({ ...open, items: [line("l1", "A", "i1"), line("l2", "B", "i2"), line("l3", "C", "i3")] });
       if (method === "post" && path === "/orders/o7/items") {
-        return ok({
-          ...open,
-          items: [
-            line("l1", "A", "i1"),
-            line("l2", "B", "i2"),
-            line("l3", "C", "i3"),
-            line("l4", "Autre caisse", "i4"),
-            line("bt", "Billard 30 min"),
-            line("n1", "Fromage", "i-fro"),
-            line("n2", "Coca 33 cl", "i-coca"),
-          ],
-        });
+        // Another till added a line meanwhile, and billiard time was charged: neither is this append's.
+        const items = [
+          line("l1", "A", "i1"),
+          line("l2", "B", "i2"),
+          line("l3", "C", "i3"),
+          line("l4", "Autre caisse", "i4"),
+          line("bt", "Billard 30 min"),
+          line("n1", "Fromage", "i-fro"),
+          line("n2", "Coca 33 cl", "i-coca"),
+        ];
+        return {
+          ...ok({ ...open, items }),
+          data: { data: { ...open, items }, appendedItemIds: ["n1", "n2"] },
+        };
       }
       return ok(null);
     };
@@ -728,11 +771,10 @@ describe("checkout", () => {
       return view;
     }
 
-    /** Sends a cart of one "Fromage" and holds its answer: the re-read, then the append itself. */
+    /** Sends a cart of one "Fromage" and holds the append's answer. */
     async function appendHeld() {
       await tap("Fromage");
       await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
-      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
       expect(held.has("/orders/o7/items")).toBe(true);
     }
 
@@ -747,19 +789,29 @@ describe("checkout", () => {
       expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
       expect(banner()).toContain("CMD-0007");
       await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
-      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
       const sent = requests.filter((r) => r.path === "/orders/o7/items");
       expect(
         sent.map((r) => (r.arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)),
       ).toEqual([["i-fro"], ["i-fro", "i-coca"]]);
     });
 
-    it("'Quitter' pressed while the append runs stays quit", async () => {
+    it.each<[string, Reply, { title: string; message: string }]>([
+      [
+        "answered",
+        ok(openOrder("o7", "CMD-0007")),
+        { title: "Articles ajoutés", message: "Ajoutés à la commande CMD-0007." },
+      ],
+      [
+        "refused, its failure naming the order left",
+        refused("Cette commande n'est plus ouverte (payée ou annulée)"),
+        { title: "Erreur", message: "CMD-0007 : Cette commande n'est plus ouverte (payée ou annulée)" },
+      ],
+    ])("'Quitter' pressed while the append runs stays quit, the append %s", async (_name, reply, alert) => {
       await targetO7();
       await appendHeld();
       await tap("Quitter");
-      await release("/orders/o7/items", ok(openOrder("o7", "CMD-0007")));
-      expect(getCurrent()?.title).toBe("Articles ajoutés");
+      await release("/orders/o7/items", reply);
+      expect(getCurrent()).toMatchObject(alert);
       act(() => dismissAlert());
       expect(banner()).toBeNull();
       expect(screen.queryByTestId("cart-bar")).toBeNull();
@@ -872,5 +924,237 @@ describe("cash movements and closing", () => {
     await screen.findByText("Fermeture de caisse");
     await tap("← Retour");
     expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+  });
+});
+
+describe("answers lost to the time-out, then pressed again", () => {
+  const keyOf = (path: string) =>
+    vi
+      .mocked(api.post)
+      .mock.calls.filter(([p]) => p === path)
+      .map((call) => (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"]);
+  /** The first answer of `path` is lost; every later one is `reply`. */
+  const lostOnce = (path: string, reply: (arg: unknown) => Reply, base: Route): Route => {
+    let lost = false;
+    return (method, p, arg) => {
+      if (method === "post" && p === path) {
+        if (!lost) {
+          lost = true;
+          return timedOut;
+        }
+        return reply(arg);
+      }
+      return base(method, p, arg);
+    };
+  };
+  const expectTimeoutText = () => {
+    expect(getCurrent()?.message).toBe(TIMEOUT_TEXT);
+    expect(document.body.textContent).not.toContain("TIMEOUT_ERROR");
+  };
+  /** The write went out twice, both times with the one key of its intent. */
+  const expectSentTwiceWithOneKey = (path: string, kind: string) => {
+    const [first, second, ...more] = keyOf(path);
+    expect(more).toEqual([]);
+    expect(first).toMatch(new RegExp(`^${kind}-`));
+    expect(second).toBe(first);
+  };
+  /** Opens the till's movement sheet from `button`, fills it and saves. */
+  const sendMovement = async (button: "↓ Entrée" | "↑ Sortie", amount: string, reason: string) => {
+    await renderTill();
+    await tap(button);
+    const sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: amount } });
+    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: reason } });
+    const save = button === "↓ Entrée" ? "Enregistrer l'entrée" : "Enregistrer la sortie";
+    await act(async () => fireEvent.click(sheet.getByText(save)));
+    return sheet;
+  };
+  const customerCard = (id: string, cardCode: string, stamps: number, fullName: string) => ({
+    id,
+    cardCode,
+    status: "ASSIGNED",
+    currentStampCount: stamps,
+    customer: { fullName },
+  });
+
+  it("an append: its lines stay locked, the retry sends them alone with the same key, the kitchen gets them once", async () => {
+    const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 0, status: "PENDING" };
+    const created = { id: "n1", name: "Fromage", menuItemId: "i-fro", price: 9000, quantity: 1, options: [] };
+    const base = route;
+    route = lostOnce(
+      "/orders/o7/items",
+      () => ({ ...ok(null), data: { data: { ...open, items: [created] }, appendedItemIds: ["n1"] } }),
+      (method, path, arg) =>
+        method === "get" && path === "/orders/o7" ? ok({ ...open, items: [] }) : base(method, path, arg),
+    );
+    render(
+      <PosProvider>
+        <POSScreen targetOrderId="o7" />
+        <AlertHost />
+      </PosProvider>,
+    );
+    await screen.findByText("🧾 Ajout à la commande CMD-0007 · Table 3");
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+    expectTimeoutText();
+    act(() => dismissAlert());
+    // The lines sent may be on the order: they cannot change until the append is answered.
+    const minus = screen.getByLabelText("Retirer Fromage");
+    expect(minus.getAttribute("aria-disabled")).toBe("true");
+    expect(cartBar().getByText("Envoi à la commande à confirmer")).toBeTruthy();
+    await act(async () => fireEvent.click(minus));
+    expect(cartBar().getByText("1× Fromage")).toBeTruthy();
+    await tap("Coca 33 cl");
+
+    await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+    const posts = requests.filter((r) => r.path === "/orders/o7/items");
+    expect(
+      posts.map((r) => (r.arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)),
+    ).toEqual([["i-fro"], ["i-fro"]]);
+    const [first, second] = keyOf("/orders/o7/items");
+    expect(first).toMatch(/^append-/);
+    expect(second).toBe(first);
+    expect(getCurrent()?.title).toBe("Articles ajoutés");
+    act(() => dismissAlert());
+    await waitFor(() => expect(printedItems).toEqual([["Fromage"]]));
+    // What was tapped meanwhile stays for the next press, which is a new intent.
+    expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+    expect(cartBar().queryByText("1× Fromage")).toBeNull();
+    await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
+    expect(keyOf("/orders/o7/items")[2]).not.toBe(first);
+  });
+
+  it("a cash movement: the sheet stays, the retry sends the same key once, then closes", async () => {
+    route = lostOnce("/shifts/sh1/movements", () => ok({ id: "m1" }), route);
+    const sheet = await sendMovement("↓ Entrée", "20 000", "monnaie");
+    expectTimeoutText();
+    act(() => dismissAlert());
+    expect(screen.getByTestId("cash-movement")).toBeTruthy();
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    expectSentTwiceWithOneKey("/shifts/sh1/movements", "cash");
+    await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
+  });
+
+  it("a cash movement refused as the shift closed elsewhere lets the shift go, as a sale does", async () => {
+    const refusal = "Cette période de travail est fermée";
+    const base = route;
+    route = (method, path, arg) =>
+      method === "post" && path === "/shifts/sh1/movements" ? refused(refusal) : base(method, path, arg);
+    await sendMovement("↑ Sortie", "500", "fournisseur");
+    expect(getCurrent()).toMatchObject({ title: SHIFT_LET_GO_TITLE, message: shiftLetGoMessage(refusal) });
+    expect(loadString(StorageKeys.posActiveShift)).toBe("");
+    expect(screen.queryByTestId("cash-movement")).toBeNull();
+  });
+
+  it("an automatic gift: the step stays, the retry validates with the same key and finishes the sale once", async () => {
+    session.loyaltyAutoEnabled = true;
+    const card = { id: "k1", cardCode: "KR-ABC", status: "ASSIGNED", currentStampCount: 10 };
+    const base = route;
+    route = lostOnce(
+      "/loyalty/cards/k1/rewards/validate",
+      () => result(card),
+      (method, path, arg) =>
+        path === "/loyalty/cards/find-or-create" ? result({ card, created: false }) : base(method, path, arg),
+    );
+    const step = await sellToLoyaltyStep();
+    await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
+    expectTimeoutText();
+    act(() => dismissAlert());
+    expect(printed.calls).toEqual([]);
+    await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
+    expectSentTwiceWithOneKey("/loyalty/cards/k1/rewards/validate", "gift");
+    await waitFor(() => expect(screen.getAllByTestId("sale-confirm")).toHaveLength(1));
+    expect(printed.calls).toHaveLength(1);
+  });
+
+  it.each<[string, "Valider" | "✕", boolean, number, boolean]>([
+    ["Valider again finds the sale recorded: it is finished, never sent twice", "Valider", true, 1, true],
+    ["Valider again finds no sale: it is sent again with the same key", "Valider", false, 2, true],
+    ["closing the sheet finds the sale recorded: it is finished with its tickets", "✕", true, 1, true],
+    ["closing the sheet finds no sale: the sheet closes, the cart stays", "✕", false, 1, false],
+  ])("a sale whose answer was lost: %s", async (_name, press, recorded, posts, confirmed) => {
+    const base = route;
+    route = lostOnce(
+      "/orders",
+      () => ok(ORDER),
+      (method, path, arg) =>
+        method === "get" && path.startsWith("/orders/by-key/")
+          ? recorded
+            ? ok(ORDER)
+            : refused("Commande introuvable", 404)
+          : base(method, path, arg),
+    );
+    await renderTill();
+    await tap("Coca 33 cl");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()).toMatchObject({ title: "Vente peut-être enregistrée" });
+    expect(getCurrent()?.message).toContain("la vente a peut-être été enregistrée");
+    act(() => dismissAlert());
+    expect(screen.getByTestId("checkout-unanswered")).toBeTruthy();
+    expect(printed.calls).toEqual([]);
+
+    if (press === "Valider") await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    else await act(async () => fireEvent.click(screen.getByLabelText("Fermer la fenêtre")));
+    const [read] = requests.filter((r) => r.path.startsWith("/orders/by-key/"));
+    const [first, ...others] = keyOf("/orders");
+    expect(read.path).toBe(`/orders/by-key/${encodeURIComponent(first)}`);
+    // The read by key comes before anything else is sent; a sale sent again keeps its key.
+    const sale = requests.filter((r) => r.path === "/orders" || r === read).map((r) => r.method);
+    expect(sale).toEqual(posts === 2 ? ["post", "get", "post"] : ["post", "get"]);
+    expect(others).toEqual(posts === 2 ? [first] : []);
+    await waitFor(() => expect(screen.queryByTestId("checkout")).toBeNull());
+    if (confirmed) {
+      expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+      expect(printed.calls).toEqual([{ reference: "CMD-0042", overrides: { printKitchen: true } }]);
+      expect(screen.queryByTestId("cart-bar")).toBeNull();
+    } else {
+      expect(printed.calls).toEqual([]);
+      expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
+    }
+  });
+
+  it("a manual gift whose answer was lost is asked again with the same key, then marks the order", async () => {
+    const card = customerCard("k2", "KR-GIFT", 10, "Hery");
+    const base = route;
+    route = lostOnce(
+      "/loyalty/cards/k2/rewards/validate",
+      () => result(card),
+      (method, path, arg) => {
+        if (path === "/loyalty/cards/code/KR-GIFT") return result(card);
+        if (method === "patch" && path === "/orders/ord1/notes") return ok({ ...ORDER, ...(arg as object) });
+        if (method === "post" && path === "/loyalty/cards/k2/purchases") return result(card);
+        return base(method, path, arg);
+      },
+    );
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    fireEvent.change(screen.getByLabelText("Carte fidélité"), { target: { value: "KR-GIFT" } });
+    await act(async () => fireEvent.click(screen.getByText("Chercher")));
+    fireEvent.click(within(await screen.findByTestId("loyalty-card-found")).getByText("Valider le cadeau"));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    expect(getCurrent()?.message).toContain("le cadeau a peut-être été validé");
+    expect(screen.queryByTestId("sale-confirm")).toBeNull();
+    await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Réessayer")));
+    await waitFor(() => expect(screen.getByTestId("sale-confirm")).toBeTruthy());
+    expectSentTwiceWithOneKey("/loyalty/cards/k2/rewards/validate", "gift");
+    expect(printedNotes).toEqual(["🎁 Cadeau fidélité offert"]);
+  });
+
+  it("Enter in the card code field searches, as a scanner ends its code", async () => {
+    const card = customerCard("k3", "KR-SCAN", 2, "Soa");
+    const base = route;
+    route = (method, path, arg) =>
+      path === "/loyalty/cards/code/KR-SCAN" ? result(card) : base(method, path, arg);
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const field = screen.getByLabelText("Carte fidélité");
+    fireEvent.change(field, { target: { value: "kr-scan" } });
+    await act(async () => fireEvent.keyDown(field, { key: "Enter" }));
+    const found = within(await screen.findByTestId("loyalty-card-found"));
+    expect(found.getByText("Soa")).toBeTruthy();
+    expect(orderPosts()).toEqual([]);
   });
 });

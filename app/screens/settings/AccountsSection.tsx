@@ -1,7 +1,7 @@
 /** "Comptes staff & admin": creating accounts and switching them on and off. */
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction } from "@/hooks";
+import { useAction, useBinding } from "@/hooks";
 import type { User } from "@/models/auth";
 import { errorText } from "@/services/api/api";
 import { createUser, updateUser } from "@/services/api/pymService";
@@ -25,33 +25,41 @@ export function AccountsSection({
     onChange: (value: string) => setForm((f) => ({ ...f, [key]: value })),
   });
 
-  const create = useAction(async () => {
-    setError("");
-    const checked = accountBody(form);
-    if (!checked.ok) {
-      setError(checked.message);
-      return;
-    }
-    try {
+  const typed = useRef(form);
+  typed.current = form;
+  const section = useBinding("accounts", `Création du compte ${form.email.trim()} refusée`);
+  const create = useAction(
+    async () => {
+      const live = section.bind();
+      setError("");
+      const sent = form;
+      const checked = accountBody(sent);
+      if (!checked.ok) {
+        setError(checked.message);
+        return;
+      }
       await createUser(checked.body);
-    } catch (thrown) {
-      setError(errorText(thrown, "Erreur"));
-      return;
-    }
-    await onChanged().catch(() => undefined);
-    setForm((f) => ({ ...EMPTY_ACCOUNT, role: f.role }));
-    Alert.alert(brandName(), "Compte créé.");
-  });
+      await onChanged().catch(() => undefined);
+      if (!live()) return;
+      // What was typed since the press stays.
+      if (typed.current === sent) setForm((f) => ({ ...EMPTY_ACCOUNT, role: f.role }));
+      Alert.alert(brandName(), "Compte créé.");
+    },
+    section,
+    { failed: (thrown) => setError(errorText(thrown, "Erreur")) },
+  );
 
-  const flip = useAction(async (user: User) => {
-    try {
+  const flip = useAction(
+    async (user: User) => {
       await updateUser(user.id, { isActive: !user.isActive });
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, ""));
-      return;
-    }
-    await onChanged().catch(() => undefined);
-  });
+      await onChanged().catch(() => undefined);
+    },
+    section,
+    {
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "")),
+      refusal: (user) => `Modification du compte ${user.fullName} refusée`,
+    },
+  );
 
   return (
     <View style={styles.gap}>
@@ -65,6 +73,8 @@ export function AccountsSection({
         {...field("pinCode")}
       />
       <Choice
+        label="Rôle"
+        showLabel
         options={[
           { value: "STAFF", label: "Staff" },
           { value: "ADMIN", label: "Admin" },

@@ -43,8 +43,18 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-function Harness({ initial, loading = false }: { initial: AdSlide[]; loading?: boolean }) {
-  const ads: AdSlides = { slides: initial, loading, reload: () => {}, setSlides: () => {} };
+function Harness({
+  initial,
+  loading = false,
+  error = null,
+  reload = () => {},
+}: {
+  initial: AdSlide[];
+  loading?: boolean;
+  error?: string | null;
+  reload?: () => void;
+}) {
+  const ads: AdSlides = { slides: initial, loading, error, reload, setSlides: () => {} };
   return <AdsSection ads={ads} />;
 }
 
@@ -54,6 +64,16 @@ describe("advertisement slides", () => {
     expect(screen.getByText("photo-0.jpg")).toBeTruthy();
     expect(screen.queryByText("+ Vidéo")).toBeNull();
     expect(screen.queryByText("+ Photo")).toBeNull();
+  });
+
+  it("a failed load says so with Réessayer, offers no upload and keeps the slides it held", () => {
+    const reload = vi.fn();
+    render(<Harness initial={[slide(0)]} error="Service indisponible" reload={reload} />);
+    expect(screen.getByTestId("ads-failure").textContent).toContain("⚠️ Service indisponible");
+    expect(screen.getByText("photo-0.jpg")).toBeTruthy();
+    expect(screen.queryByText("+ Photo")).toBeNull();
+    fireEvent.click(screen.getByTestId("ads-retry"));
+    expect(reload).toHaveBeenCalled();
   });
 
   it("a reload shows the spinner in place of the slides it held", () => {

@@ -1,7 +1,8 @@
 /** The WhatsApp link state with its QR code, and the advertisement slides. */
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { ListState } from "@/components/ListState";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import type { AdSlide } from "@/models/config";
 import { api, endpoint, errorText } from "@/services/api/api";
 import { createAd, deleteAd, listAds } from "@/services/api/pymService";
@@ -115,6 +116,8 @@ export function WhatsAppStatusBlock({ link }: { link: WhatsappLink }) {
 export interface AdSlides {
   slides: AdSlide[];
   loading: boolean;
+  /** The failure of the last load, null when it answered. */
+  error: string | null;
   reload: () => void;
   setSlides: (next: AdSlide[] | ((previous: AdSlide[]) => AdSlide[])) => void;
 }
@@ -130,6 +133,7 @@ export function useAdSlides(enabled: boolean): AdSlides {
   return {
     slides: load.data,
     loading: load.loading,
+    error: load.error,
     reload: () => setTick((n) => n + 1),
     setSlides: load.setData,
   };
@@ -141,21 +145,25 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
   const [deleting, setDeleting] = useState<string | null>(null);
   const [uploading, setUploading] = useState<MediaType | null>(null);
   // One upload at a time: both buttons wait for the one that runs.
-  const upload = useAction(async (type: MediaType) => {
-    if (ads.slides.length >= 3) return;
-    const sortOrder = ads.slides.length;
-    setUploading(type);
-    try {
-      const picked = type === "VIDEO" ? await pickAndUploadAdSlideVideo() : await pickAndUploadAdSlideImage();
-      if (!picked) return;
-      const slide = await createAd({ mediaUrl: picked.url, mediaType: picked.mediaType, sortOrder });
-      ads.setSlides((list) => [...list, slide]);
-    } catch (thrown) {
-      Alert.alert("Upload échoué", errorText(thrown, ""));
-    } finally {
-      setUploading(null);
-    }
-  });
+  const section = useBinding("ads", "Ajout de la publicité refusé");
+  const upload = useAction(
+    async (type: MediaType) => {
+      if (ads.slides.length >= 3) return;
+      const sortOrder = ads.slides.length;
+      setUploading(type);
+      try {
+        const picked =
+          type === "VIDEO" ? await pickAndUploadAdSlideVideo() : await pickAndUploadAdSlideImage();
+        if (!picked) return;
+        const slide = await createAd({ mediaUrl: picked.url, mediaType: picked.mediaType, sortOrder });
+        ads.setSlides((list) => [...list, slide]);
+      } finally {
+        setUploading(null);
+      }
+    },
+    section,
+    { failed: (thrown) => Alert.alert("Upload échoué", errorText(thrown, "")) },
+  );
   const remove = async (slide: AdSlide) => {
     if (deleting) return;
     setDeleting(slide.id);
@@ -172,10 +180,14 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
   return (
     <View style={styles.gap}>
       <Text style={ss.grey}>Ces médias s'affichent en popup au lancement du site.</Text>
-      {ads.loading ? (
-        <ActivityIndicator color={RED} />
-      ) : (
-        ads.slides.map((slide) => (
+      <ListState
+        load={ads}
+        empty={ads.loading || ads.slides.length === 0}
+        keepOnFailure
+        spinnerColor={RED}
+        testID="ads"
+      >
+        {ads.slides.map((slide) => (
           <View key={slide.id} style={styles.slide}>
             <View style={styles.flex}>
               <Text style={styles.bold}>{slide.mediaType === "VIDEO" ? "Vidéo" : "Photo"}</Text>
@@ -195,9 +207,9 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
               </Pressable>
             )}
           </View>
-        ))
-      )}
-      {ads.slides.length < 3 ? (
+        ))}
+      </ListState>
+      {ads.slides.length < 3 && ads.error === null ? (
         <View style={ss.row}>
           {(["VIDEO", "IMAGE"] as const).map((type) => (
             <Pressable

@@ -10,7 +10,7 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction } from "@/hooks";
+import { useAction, useBinding } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
 import { STORE_LOCKED_BY_SHIFT } from "@/models/shift";
 import type { Store } from "@/models/store";
@@ -59,7 +59,7 @@ function readPrintingSwitches() {
 }
 
 export function SettingsScreen() {
-  const { currentUser, hasFeature } = useAuth();
+  const { currentUser, hasFeature, logout } = useAuth();
   const { config, users, customers, history, stats, refreshPrivateData } = usePym();
   const { activeStore, activeShift, accessibleStores, loadAccessibleStores, setActiveStore } = usePos();
   const { currentLanguage, setLanguage, supportedLanguages } = useAppLanguage();
@@ -92,30 +92,35 @@ export function SettingsScreen() {
 
   const configRef = useRef(config);
   configRef.current = config;
-  const save = useAction(async (origin: SaveOrigin) => {
-    const loaded = configRef.current;
-    if (!loaded) return;
-    setStatus({ origin, kind: "idle" });
-    const plan = planConfigSave(form, loaded);
-    if (plan.kind === "invalid") {
-      setStatus({ origin, kind: "error", message: plan.message });
-      return;
-    }
-    // Nothing differs from the saved settings: they are saved as they stand.
-    if (plan.kind === "unchanged") {
-      setStatus({ origin, kind: "ok" });
-      return;
-    }
-    try {
+  // The settings are the organisation's: a save refused once the sheet has gone is still told.
+  const sheet = useBinding("settings", "Enregistrement des paramètres refusé");
+  const save = useAction(
+    async (origin: SaveOrigin) => {
+      const loaded = configRef.current;
+      if (!loaded) return;
+      setStatus({ origin, kind: "idle" });
+      const plan = planConfigSave(form, loaded);
+      if (plan.kind === "invalid") {
+        setStatus({ origin, kind: "error", message: plan.message });
+        return;
+      }
+      // Nothing differs from the saved settings: they are saved as they stand.
+      if (plan.kind === "unchanged") {
+        setStatus({ origin, kind: "ok" });
+        return;
+      }
       await patchConfig(plan.body);
-    } catch (failure) {
-      const reason = errorText(failure, "");
-      setStatus({ origin, kind: "error", message: reason && `${SAVE_FAILED} : ${reason}` });
-      return;
-    }
-    setStatus({ origin, kind: "ok" });
-    await refreshPrivateData().catch(() => undefined);
-  });
+      setStatus({ origin, kind: "ok" });
+      await refreshPrivateData().catch(() => undefined);
+    },
+    sheet,
+    {
+      failed: (failure, origin) => {
+        const reason = errorText(failure, "");
+        setStatus({ origin, kind: "error", message: reason && `${SAVE_FAILED} : ${reason}` });
+      },
+    },
+  );
 
   const sections = visibleSections({
     role: currentUser?.role,
@@ -181,6 +186,7 @@ export function SettingsScreen() {
             void registerFcmToken(isAdmin ? undefined : store.id).catch(() => undefined);
             setSubView(null);
           }}
+          onSignOut={() => void logout()}
         />
       );
     if (subView?.kind === "storeAccess")
@@ -208,7 +214,7 @@ export function SettingsScreen() {
   const body: Record<SectionKey, () => ReactNode> = {
     lang: () => (
       <SettingsSection key="lang" icon="🌐" title="Langue" {...fold("lang")}>
-        <Choice options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
+        <Choice label="Langue" options={supportedLanguages} value={currentLanguage} onChange={setLanguage} />
       </SettingsSection>
     ),
     restaurant: () => (
@@ -394,7 +400,12 @@ export function SettingsScreen() {
       </SettingsSection>
     ),
     ads: () => (
-      <SettingsSection key="ads" icon="📢" title={`Publicités (${ads.slides.length}/3)`} {...fold("ads")}>
+      <SettingsSection
+        key="ads"
+        icon="📢"
+        title={ads.error === null ? `Publicités (${ads.slides.length}/3)` : "Publicités"}
+        {...fold("ads")}
+      >
         <AdsSection ads={ads} />
       </SettingsSection>
     ),

@@ -12,7 +12,8 @@ import {
 } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Dialog } from "@/components/Dialog";
-import { useAction, useLoad } from "@/hooks";
+import { ListState } from "@/components/ListState";
+import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
 import type { User } from "@/models/auth";
 import type { BusinessHours, ClosedDate, Store, StoreUser } from "@/models/store";
 import { listUsers } from "@/services/api/pymService";
@@ -54,15 +55,18 @@ export function StoresSection({
   onAccess: (store: Store) => void;
 }) {
   const stores = useLoad(listStores, [], { initial: [] as Store[], keepData: true, reloadKey });
-  const remove = useAction(async (store: Store) => {
-    try {
+  const section = useBinding("stores", null);
+  const remove = useAction(
+    async (store: Store) => {
       await deleteStore(store.id);
-    } catch {
-      Alert.alert("Erreur", "Impossible (des commandes y sont peut-être liées)");
-      return;
-    }
-    stores.reload();
-  });
+      stores.reload();
+    },
+    section,
+    {
+      failed: () => Alert.alert("Erreur", "Impossible (des commandes y sont peut-être liées)"),
+      refusal: (store) => `Suppression du magasin ${store.name} refusée`,
+    },
+  );
   const askRemove = (store: Store) => {
     if (store.id === activeStoreId) {
       Alert.alert(
@@ -87,12 +91,17 @@ export function StoresSection({
       >
         <Text style={ss.redButtonText}>+ Nouveau magasin</Text>
       </Pressable>
-      {stores.loading ? (
-        <ActivityIndicator color={RED} />
-      ) : stores.data.length === 0 ? (
-        <Text style={[ss.grey, styles.center]}>Aucun magasin. Appuyez sur "+ Nouveau magasin".</Text>
-      ) : (
-        stores.data.map((store) => (
+      <ListState
+        load={{ ...stores, loading: stores.loading }}
+        empty={stores.loading || stores.data.length === 0}
+        emptyText={
+          <Text style={[ss.grey, styles.center]}>Aucun magasin. Appuyez sur "+ Nouveau magasin".</Text>
+        }
+        keepOnFailure
+        spinnerColor={RED}
+        testID="stores"
+      >
+        {stores.data.map((store) => (
           <View key={store.id} style={styles.storeCard} testID={`store-card-${store.name}`}>
             <View style={ss.row}>
               <Text style={styles.storeName}>{store.name}</Text>
@@ -117,8 +126,8 @@ export function StoresSection({
               </Pressable>
             </View>
           </View>
-        ))
-      )}
+        ))}
+      </ListState>
     </View>
   );
 }
@@ -178,14 +187,18 @@ export function StoreEditor({
     setDetail("loaded");
   }, [initialId, loaded.loading, loaded.error, loaded.data]);
 
-  const save = useAction(async () => {
-    const plan = planStoreSave({ storeId, detail, name: form.name, hours });
-    if (plan.kind === "refused") {
-      Alert.alert(plan.title, plan.message);
-      return;
-    }
-    let id = storeId;
-    try {
+  // The editor is shown for one store: once it has gone, a refusal of its writes names the store.
+  const editor = useBinding("store-editor", `Enregistrement du magasin ${form.name.trim()} refusé`);
+  const dayOn = editor.refusing(`Ajout du jour fermé ${newDate} refusé`);
+  const save = useAction(
+    async () => {
+      const live = editor.bind();
+      const plan = planStoreSave({ storeId, detail, name: form.name, hours });
+      if (plan.kind === "refused") {
+        Alert.alert(plan.title, plan.message);
+        return;
+      }
+      let id = storeId;
       if (id === null) {
         const made = await createStore(form);
         id = made.id;
@@ -196,34 +209,33 @@ export function StoreEditor({
         await updateStore(id, form);
       }
       if (plan.hours) await upsertStoreBusinessHours(id, plan.hours);
-    } catch {
-      Alert.alert("Erreur", "Impossible de sauvegarder");
-      return;
-    }
-    if (!plan.hours)
-      Alert.alert(
-        "Enregistré en partie",
-        "Les informations du magasin sont enregistrées, mais pas les horaires : ils n'ont pas pu être chargés.",
-      );
-    onClose(true);
-  });
+      if (!live()) return;
+      if (!plan.hours)
+        Alert.alert(
+          "Enregistré en partie",
+          "Les informations du magasin sont enregistrées, mais pas les horaires : ils n'ont pas pu être chargés.",
+        );
+      onClose(true);
+    },
+    editor,
+    { failed: () => Alert.alert("Erreur", "Impossible de sauvegarder") },
+  );
 
-  const addDay = useAction(async () => {
-    if (!storeId) return;
-    if (!isClosedDateText(newDate)) {
-      Alert.alert("Format invalide", "YYYY-MM-DD");
-      return;
-    }
-    try {
+  const addDay = useAction(
+    async () => {
+      if (!storeId) return;
+      if (!isClosedDateText(newDate)) {
+        Alert.alert("Format invalide", "YYYY-MM-DD");
+        return;
+      }
       await addStoreClosedDate(storeId, newDate, newReason);
-    } catch {
-      Alert.alert("Erreur", "Impossible d'ajouter");
-      return;
-    }
-    setClosed((list) => [...list, { date: newDate, reason: newReason }]);
-    setNewDate("");
-    setNewReason("");
-  });
+      setClosed((list) => [...list, { date: newDate, reason: newReason }]);
+      setNewDate("");
+      setNewReason("");
+    },
+    dayOn,
+    { failed: () => Alert.alert("Erreur", "Impossible d'ajouter") },
+  );
   const removeDay = (date: string) => {
     if (!storeId) return;
     Alert.alert("Supprimer ?", `Retirer le ${date} ?`, [
@@ -405,29 +417,37 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
     );
   }, [lists.data, search]);
 
-  const add = useAction(async () => {
-    if (!chosen) {
-      Alert.alert("Validation", "Sélectionnez un utilisateur");
-      return;
-    }
-    try {
+  // The box of one adding: its answer closes it only while it is the one shown.
+  const addBox = useBinding(
+    useShowing(adding),
+    chosen ? `Ajout de l'accès de ${chosen.fullName} refusé` : null,
+  );
+  const access = useBinding(storeId, null);
+  const add = useAction(
+    async () => {
+      const live = addBox.bind();
+      if (!chosen) {
+        Alert.alert("Validation", "Sélectionnez un utilisateur");
+        return;
+      }
       await addUserToStore(storeId, chosen.id);
-    } catch {
-      Alert.alert("Erreur", "Impossible d'ajouter cet accès");
-      return;
-    }
-    setAdding(false);
-    reload();
-  });
-  const remove = useAction(async (row: StoreUser) => {
-    try {
+      if (live()) setAdding(false);
+      reload();
+    },
+    addBox,
+    { failed: () => Alert.alert("Erreur", "Impossible d'ajouter cet accès") },
+  );
+  const remove = useAction(
+    async (row: StoreUser) => {
       await removeUserFromStore(storeId, row.userId);
-    } catch {
-      Alert.alert("Erreur", "Impossible de retirer l'accès");
-      return;
-    }
-    reload();
-  });
+      reload();
+    },
+    access,
+    {
+      failed: () => Alert.alert("Erreur", "Impossible de retirer l'accès"),
+      refusal: (row) => `Retrait de l'accès de ${row.user?.fullName ?? row.userId} refusé`,
+    },
+  );
   const revoke = (row: StoreUser) => {
     if (remove.busy || lists.loading) return;
     const who = row.user?.fullName ?? row.userId;
@@ -464,22 +484,32 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
             <Text style={ss.redButtonText}>+ Ajouter</Text>
           </Pressable>
         </View>
-        {lists.data.rows.length === 0 ? <Text style={styles.muted}>Aucun accès configuré.</Text> : null}
-        {lists.data.rows.map((row) => {
-          const role = row.user?.role ?? "STAFF";
-          return (
-            <View key={row.userId} style={styles.accessCard}>
-              <View style={styles.flex}>
-                <Text style={styles.bold}>{row.user?.fullName ?? row.userId}</Text>
-                <Text style={styles.muted}>{row.user?.email ?? ""}</Text>
+        <ListState
+          load={lists}
+          empty={lists.data.rows.length === 0}
+          emptyText={<Text style={styles.muted}>Aucun accès configuré.</Text>}
+          testID="store-users-list"
+        >
+          {lists.data.rows.map((row) => {
+            const role = row.user?.role ?? "STAFF";
+            return (
+              <View key={row.userId} style={styles.accessCard}>
+                <View style={styles.flex}>
+                  <Text style={styles.bold}>{row.user?.fullName ?? row.userId}</Text>
+                  <Text style={styles.muted}>{row.user?.email ?? ""}</Text>
+                </View>
+                <Text style={[styles.role, role === "ADMIN" && styles.roleAdmin]}>{role}</Text>
+                <Pressable
+                  accessibilityRole="button"
+                  style={styles.dangerOutline}
+                  onPress={() => revoke(row)}
+                >
+                  <Text style={styles.danger}>Retirer</Text>
+                </Pressable>
               </View>
-              <Text style={[styles.role, role === "ADMIN" && styles.roleAdmin]}>{role}</Text>
-              <Pressable accessibilityRole="button" style={styles.dangerOutline} onPress={() => revoke(row)}>
-                <Text style={styles.danger}>Retirer</Text>
-              </Pressable>
-            </View>
-          );
-        })}
+            );
+          })}
+        </ListState>
       </ScrollView>
       <Dialog visible={adding} animationType="slide" onRequestClose={() => setAdding(false)}>
         <View style={[styles.cream, { paddingTop: insets.top }]}>

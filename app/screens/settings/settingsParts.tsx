@@ -1,8 +1,8 @@
 /** The building blocks every section of the settings screen uses. */
 import { type ReactNode, useState } from "react";
 import { ActivityIndicator, type KeyboardTypeOptions, Pressable, StyleSheet, Text, View } from "react-native";
-import { choiceProps } from "@/components/a11y";
 import { LabelledInput } from "@/components/LabelledInput";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { SwitchRow } from "@/components/SwitchRow";
 import { colors } from "@/theme/colors";
 
@@ -148,28 +148,38 @@ export function SaveButton({
   );
 }
 
-/** Two or more side by side choices; the chosen one is highlighted. */
+/**
+ * Two or more side by side choices, one of which is chosen (highlighted). `label` names the group:
+ * the visible title it stands under, drawn above it when `showLabel` is set.
+ */
 export function Choice<T extends string>({
+  label,
+  showLabel = false,
   options,
   value,
   onChange,
 }: {
+  label: string;
+  showLabel?: boolean;
   options: readonly { value: T; label: string }[];
   value: T;
   onChange: (value: T) => void;
 }) {
   return (
-    <View style={styles.choices}>
-      {options.map((o) => (
-        <Pressable
-          key={o.value}
-          {...choiceProps("radio", o.value === value)}
-          onPress={() => onChange(o.value)}
-          style={[styles.choice, o.value === value && styles.choiceOn]}
-        >
-          <Text style={[styles.choiceText, o.value === value && styles.choiceTextOn]}>{o.label}</Text>
-        </Pressable>
-      ))}
+    <View>
+      {showLabel ? <Text style={styles.choiceLabel}>{label}</Text> : null}
+      <RadioGroup label={label} style={styles.choices}>
+        {options.map((o) => (
+          <Radio
+            key={o.value}
+            chosen={o.value === value}
+            onPress={() => onChange(o.value)}
+            style={[styles.choice, o.value === value && styles.choiceOn]}
+          >
+            <Text style={[styles.choiceText, o.value === value && styles.choiceTextOn]}>{o.label}</Text>
+          </Radio>
+        ))}
+      </RadioGroup>
     </View>
   );
 }
@@ -238,6 +248,7 @@ const styles = StyleSheet.create({
   saveOff: { opacity: 0.5 },
   saveText: { color: colors.palette.white, fontWeight: "700", fontSize: 15 },
   choices: { flexDirection: "row", gap: 8 },
+  choiceLabel: { fontSize: 13, fontWeight: "600", color: colors.palette.gray700, marginBottom: 6 },
   choice: {
     flex: 1,
     borderWidth: 1,

@@ -1,6 +1,8 @@
 import { useMemo, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { Dialog } from "@/components/Dialog";
+import { ListState } from "@/components/ListState";
+import { RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks/useLoad";
@@ -116,16 +118,18 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
 
       <View style={filterStyles.row}>
         <Text style={filterStyles.rowLabel}>Statut</Text>
-        {SHIFT_STATUS_FILTERS.map((s) => (
-          <Chip
-            key={s.value}
-            label={s.label}
-            chosen={status === s.value}
-            colour={s.colour}
-            onPress={() => setStatus(s.value)}
-            testID={`history-status-${s.value}`}
-          />
-        ))}
+        <RadioGroup label="Statut" style={filterStyles.chips}>
+          {SHIFT_STATUS_FILTERS.map((s) => (
+            <Chip
+              key={s.value}
+              label={s.label}
+              chosen={status === s.value}
+              colour={s.colour}
+              onPress={() => setStatus(s.value)}
+              testID={`history-status-${s.value}`}
+            />
+          ))}
+        </RadioGroup>
       </View>
 
       {cashiers.length > 0 ? (
@@ -152,16 +156,21 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
 
       {list.loading ? (
         <ActivityIndicator color={BRAND} style={styles.centre} testID="history-spinner" />
-      ) : list.error !== null && !list.loaded ? (
-        <Text style={styles.error} testID="history-error">{`⚠️ ${list.error}`}</Text>
-      ) : shown.length === 0 ? (
-        <Text style={styles.empty}>Aucune période sur cette sélection</Text>
       ) : (
-        <ScrollView style={styles.body} contentContainerStyle={styles.bodyContent}>
-          {shown.map((shift) => (
-            <ShiftCard key={shift.id} shift={shift} isAdmin={isAdmin} onPress={() => setSelected(shift)} />
-          ))}
-        </ScrollView>
+        // A failed load says so with "Réessayer"; a failed reload keeps its list under it.
+        <ListState
+          load={list}
+          empty={shown.length === 0}
+          emptyText={<Text style={styles.empty}>Aucune période sur cette sélection</Text>}
+          keepOnFailure={list.loaded}
+          testID="history"
+        >
+          <ScrollView style={styles.body} contentContainerStyle={styles.bodyContent}>
+            {shown.map((shift) => (
+              <ShiftCard key={shift.id} shift={shift} isAdmin={isAdmin} onPress={() => setSelected(shift)} />
+            ))}
+          </ScrollView>
+        </ListState>
       )}
 
       <Dialog visible={selected !== null} animationType="slide" onRequestClose={() => setSelected(null)}>
@@ -221,7 +230,6 @@ const styles = StyleSheet.create({
   },
   title: { fontSize: 20, fontWeight: "700", color: colors.heading },
   centre: { marginTop: 40 },
-  error: { color: colors.palette.red500, textAlign: "center", marginTop: 40, paddingHorizontal: 16 },
   empty: { color: colors.muted, textAlign: "center", marginTop: 40 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 10 },

@@ -90,7 +90,7 @@ describe("shift history", () => {
     await screen.findByTestId("shift-card-sh1");
     route = () => refused("Magasin introuvable", 404);
     fireEvent.click(screen.getByTestId("history-store-s2"));
-    expect((await screen.findByTestId("history-error")).textContent).toBe("⚠️ Magasin introuvable");
+    expect((await screen.findByTestId("history-failure")).textContent).toContain("⚠️ Magasin introuvable");
     expect(screen.queryByTestId("shift-card-sh1")).toBeNull();
     expect(screen.queryByText("Lova Caisse")).toBeNull();
   });

@@ -5,7 +5,8 @@
  */
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { ListState } from "@/components/ListState";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import {
   componentCandidates,
   componentLineText,
@@ -75,27 +76,26 @@ const RECIPE_CALLS = {
   },
 } as const;
 
-/** The lines of a recipe or a composition, asked again after each change; a failed load shows none. */
+/** The lines of a recipe or a composition, asked again after each change. */
 function useLines<L>(
   list: () => Promise<L[] | null | undefined>,
   keys: readonly unknown[],
   onChanged: (() => void) | undefined,
 ) {
-  const lines = useLoad<L[]>(
-    () =>
-      list().then(
-        (l) => l ?? [],
-        (): L[] => [],
-      ),
-    keys,
-    { initial: [], keepData: true },
-  );
+  const lines = useLoad<L[]>(() => list().then((l) => l ?? []), keys, { initial: [], keepData: true });
   const changed = () => {
     lines.reload();
     onChanged?.();
   };
   return { lines, changed };
 }
+
+const FAILED_SAVE = {
+  failed: (thrown: unknown) => Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer")),
+};
+const FAILED_REMOVE = {
+  failed: (thrown: unknown) => Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne")),
+};
 
 /** The recipe of an article or an option: its lines, and the box to add one. */
 export function RecipeLines(props: RecipeLinesProps) {
@@ -115,41 +115,46 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
   const candidates = recipeCandidates(ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
 
-  const add = useAction(async () => {
-    if (!chosen) return;
-    const plan = planRecipeLine(quantityText, unit);
-    if ("refused" in plan) {
-      Alert.alert(plan.refused.title, plan.refused.message);
-      return;
-    }
-    try {
+  // The add box belongs to the ingredient chosen in it; the lines, to the recipe.
+  const addBox = useBinding(
+    chosen?.id ?? null,
+    chosen ? `Ajout de ${chosen.name} à ${target.name} refusé` : null,
+  );
+  const recipe = useBinding("recipe", `Lien de ${target.name} refusé`);
+  const add = useAction(
+    async () => {
+      const live = addBox.bind();
+      if (!chosen) return;
+      const plan = planRecipeLine(quantityText, unit);
+      if ("refused" in plan) {
+        Alert.alert(plan.refused.title, plan.refused.message);
+        return;
+      }
       await calls.set(target.id, chosen.id, plan.quantity, unit);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer"));
-      return;
-    }
-    setChosen(null);
-    search.setQuery("");
-    changed();
-  });
-  const remove = useAction(async (line: RecipeLine) => {
-    try {
+      changed();
+      if (!live()) return;
+      setChosen(null);
+      search.setQuery("");
+    },
+    addBox,
+    FAILED_SAVE,
+  );
+  const remove = useAction(
+    async (line: RecipeLine) => {
       await calls.remove(target.id, line.ingredientId);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne"));
-      return;
-    }
-    changed();
-  });
-  const selfStocked = useAction(async () => {
-    try {
+      changed();
+    },
+    recipe,
+    { ...FAILED_REMOVE, refusal: (line) => `Retrait de ${line.ingredient.name} de ${target.name} refusé` },
+  );
+  const selfStocked = useAction(
+    async () => {
       await linkMenuItemAsSelfStocked(target.id);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien"));
-      return;
-    }
-    changed();
-  });
+      changed();
+    },
+    recipe,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien")) },
+  );
   const choose = (ingredient: Ingredient) => {
     setChosen(ingredient);
     setQuantityText("");
@@ -158,20 +163,23 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
 
   return (
     <View style={rl.box} testID={`recipe-${target.kind}-${target.id}`}>
-      {lines.loading && lines.data.length === 0 ? (
-        <ActivityIndicator color={STOCK_COLORS.brand} />
-      ) : lines.data.length === 0 ? (
-        <Text style={rl.empty}>Aucun ingrédient lié pour "{target.name}".</Text>
-      ) : (
-        lines.data.map((line) => (
+      <ListState
+        load={lines}
+        empty={lines.data.length === 0}
+        emptyText={<Text style={rl.empty}>Aucun ingrédient lié pour "{target.name}".</Text>}
+        keepOnFailure
+        spinnerColor={STOCK_COLORS.brand}
+        testID="recipe-lines"
+      >
+        {lines.data.map((line) => (
           <LineRow
             key={line.ingredientId}
             text={recipeLineText(line)}
             busy={remove.busy}
             onRemove={() => void remove.run(line)}
           />
-        ))
-      )}
+        ))}
+      </ListState>
       {target.kind === "item" ? (
         <Pressable
           accessibilityRole="button"
@@ -240,31 +248,38 @@ function IngredientComponentsOf({
   const candidates = componentCandidates(parent.id, ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
 
-  const add = useAction(async () => {
-    if (!chosen) return;
-    const plan = planComponent(chosen.id, perText, perUnit, quantityText, unit);
-    if ("refused" in plan) {
-      Alert.alert(plan.refused.title, plan.refused.message);
-      return;
-    }
-    try {
+  const addBox = useBinding(
+    chosen?.id ?? null,
+    chosen ? `Ajout de ${chosen.name} à ${parent.name} refusé` : null,
+  );
+  const composition = useBinding("composition", null);
+  const add = useAction(
+    async () => {
+      const live = addBox.bind();
+      if (!chosen) return;
+      const plan = planComponent(chosen.id, perText, perUnit, quantityText, unit);
+      if ("refused" in plan) {
+        Alert.alert(plan.refused.title, plan.refused.message);
+        return;
+      }
       await setIngredientComponent(parent.id, plan.body);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer"));
-      return;
-    }
-    setChosen(null);
-    changed();
-  });
-  const remove = useAction(async (line: IngredientComponent) => {
-    try {
+      changed();
+      if (live()) setChosen(null);
+    },
+    addBox,
+    FAILED_SAVE,
+  );
+  const remove = useAction(
+    async (line: IngredientComponent) => {
       await removeIngredientComponent(parent.id, line.componentIngredientId);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Impossible de retirer cette ligne"));
-      return;
-    }
-    changed();
-  });
+      changed();
+    },
+    composition,
+    {
+      ...FAILED_REMOVE,
+      refusal: (line) => `Retrait de ${line.componentIngredient.name} de ${parent.name} refusé`,
+    },
+  );
   const choose = (ingredient: Ingredient) => {
     setChosen(ingredient);
     setPerText("1");
@@ -276,22 +291,27 @@ function IngredientComponentsOf({
   return (
     <View style={rl.box} testID={`composition-${parent.id}`}>
       <Text style={rl.title}>Composition de "{parent.name}"</Text>
-      {lines.loading && lines.data.length === 0 ? (
-        <ActivityIndicator color={STOCK_COLORS.brand} />
-      ) : lines.data.length === 0 ? (
-        <Text style={rl.empty}>
-          Aucune recette définie — "{parent.name}" est traité comme un ingrédient brut classique.
-        </Text>
-      ) : (
-        lines.data.map((line) => (
+      <ListState
+        load={lines}
+        empty={lines.data.length === 0}
+        emptyText={
+          <Text style={rl.empty}>
+            Aucune recette définie — "{parent.name}" est traité comme un ingrédient brut classique.
+          </Text>
+        }
+        keepOnFailure
+        spinnerColor={STOCK_COLORS.brand}
+        testID="composition-lines"
+      >
+        {lines.data.map((line) => (
           <LineRow
             key={line.componentIngredientId}
             text={componentLineText(line)}
             busy={remove.busy}
             onRemove={() => void remove.run(line)}
           />
-        ))
-      )}
+        ))}
+      </ListState>
       {chosen ? (
         <View style={rl.add}>
           <Text style={rl.bold}>+ {chosen.name}</Text>

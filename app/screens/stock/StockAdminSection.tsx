@@ -1,7 +1,9 @@
 /** The administration of the stock: ingredients (with the store's threshold and their composition) and suppliers. */
 import { useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
+import { RadioGroup } from "@/components/RadioGroup";
+import { useAction, useBinding, useLoad, useOpened } from "@/hooks";
 import {
   draftFromIngredient,
   type Ingredient,
@@ -76,14 +78,14 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
   const suppliers = lists.data?.suppliers ?? [];
   const units = lists.data?.units ?? null;
   const search = useSearchPaginate(ingredients, (i) => i.name);
-  const [draft, setDraft] = useState<IngredientDraft | null>(null);
-  // Each draft opened or closed is a new one: a save of an earlier draft fills, closes or alerts nothing.
-  const [draftSerial, setDraftSerial] = useState(0);
-  const draftBinding = useBinding(draftSerial);
-  const showDraft = (next: IngredientDraft | null) => {
-    setDraft(next);
-    setDraftSerial((n) => n + 1);
-  };
+  // Each draft opened is its own: a save of an earlier draft fills or closes nothing of it.
+  const drafted = useOpened<IngredientDraft>();
+  const { value: draft, setValue: setDraft, open: showDraft } = drafted;
+  const draftBinding = useBinding(
+    drafted.target,
+    draft ? `Enregistrement de ${draft.name.trim()} refusé` : null,
+  );
+  const section = useBinding("ingredients", null);
   const [composing, setComposing] = useState<string | null>(null);
   const reload = () => setTick((n) => n + 1);
   const changed = () => {
@@ -91,58 +93,64 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
     onChanged?.();
   };
 
-  const save = useAction(async (d: IngredientDraft) => {
-    const live = draftBinding.bind();
-    if (d.name.trim() === "") {
-      Alert.alert("Validation", "Le nom de l'ingrédient est requis");
-      return;
-    }
-    const threshold = thresholdPlan(d.threshold);
-    if (threshold && "refused" in threshold) {
-      Alert.alert(threshold.refused.title, threshold.refused.message);
-      return;
-    }
-    if (threshold && !d.thresholdUnit) {
-      Alert.alert(UNIT_REQUIRED.title, UNIT_REQUIRED.message);
-      return;
-    }
-    let id = d.id;
-    try {
-      if (id) {
-        await updateIngredient(id, ingredientUpdateBody(d));
-      } else {
-        const created = await createIngredient(ingredientCreateBody(d));
-        id = created.id;
-        // From here on the draft edits the ingredient just made: a retry updates it.
-        const madeId = id;
-        if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
+  const save = useAction(
+    async (d: IngredientDraft) => {
+      const live = draftBinding.bind();
+      if (d.name.trim() === "") {
+        Alert.alert("Validation", "Le nom de l'ingrédient est requis");
+        return;
       }
-      if (threshold)
-        await setLowStockThreshold({
-          storeId,
-          ingredientId: id,
-          threshold: threshold.set,
-          unit: d.thresholdUnit,
-        });
-    } catch (thrown) {
-      if (live()) Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
-      if (id && !d.id) changed();
-      return;
-    }
-    if (live()) setDraft(null);
-    changed();
-  }, draftBinding);
+      const threshold = thresholdPlan(d.threshold);
+      if (threshold && "refused" in threshold) {
+        Alert.alert(threshold.refused.title, threshold.refused.message);
+        return;
+      }
+      if (threshold && !d.thresholdUnit) {
+        Alert.alert(UNIT_REQUIRED.title, UNIT_REQUIRED.message);
+        return;
+      }
+      let id = d.id;
+      try {
+        if (id) {
+          await updateIngredient(id, ingredientUpdateBody(d));
+        } else {
+          const created = await createIngredient(ingredientCreateBody(d));
+          id = created.id;
+          // From here on the draft edits the ingredient just made: a retry updates it.
+          const madeId = id;
+          if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
+        }
+        if (threshold)
+          await setLowStockThreshold({
+            storeId,
+            ingredientId: id,
+            threshold: threshold.set,
+            unit: d.thresholdUnit,
+          });
+      } catch (thrown) {
+        // An ingredient made before its threshold was refused stays made: the list shows it.
+        if (id && !d.id) changed();
+        throw thrown;
+      }
+      if (live()) setDraft(null);
+      changed();
+    },
+    draftBinding,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")) },
+  );
 
-  const remove = useAction(async (ingredient: Ingredient) => {
-    try {
+  const remove = useAction(
+    async (ingredient: Ingredient) => {
       await deleteIngredient(ingredient.id);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Échec de la suppression"));
-      return;
-    }
-    if (composing === ingredient.id) setComposing(null);
-    changed();
-  });
+      setComposing((open) => (open === ingredient.id ? null : open));
+      changed();
+    },
+    section,
+    {
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de la suppression")),
+      refusal: (ingredient) => `Suppression de ${ingredient.name} refusée`,
+    },
+  );
   const askRemove = (ingredient: Ingredient) =>
     Alert.alert(
       "Supprimer cet ingrédient ?",
@@ -155,71 +163,82 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
 
   return (
     <View testID="stock-admin">
-      {lists.loading && ingredients.length === 0 ? <ActivityIndicator color={STOCK_COLORS.brand} /> : null}
       <Text style={stockStyles.sectionTitle}>Ingrédients</Text>
-      {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
-      {ingredients.length > 0 && search.totalFiltered === 0 ? (
-        <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text>
-      ) : null}
-      {search.visibleItems.map((ingredient) => (
-        <View key={ingredient.id} style={styles.row} testID={`ingredient-row-${ingredient.name}`}>
-          <View style={styles.rowHead}>
-            <View style={styles.rowText}>
-              <Text style={styles.name}>{ingredient.name}</Text>
-              <Text style={stockStyles.muted}>
-                {UNIT_FAMILY_LABELS[ingredient.unitFamily] ?? ingredient.unitFamily}
-                {ingredient.supplier ? ` · 🚚 ${ingredient.supplier.name}` : ""}
-              </Text>
+      {/* A failed load says so; the lists of the last load that came stay under it. */}
+      <ListState
+        load={lists}
+        empty={!lists.data}
+        keepOnFailure
+        spinnerColor={STOCK_COLORS.brand}
+        testID="stock-admin-lists"
+      >
+        {search.searchable ? <SearchBox value={search.query} onChange={search.setQuery} /> : null}
+        {ingredients.length > 0 && search.totalFiltered === 0 ? (
+          <Text style={stockStyles.empty}>{noMatchText(search.query)}</Text>
+        ) : null}
+        {search.visibleItems.map((ingredient) => (
+          <View key={ingredient.id} style={styles.row} testID={`ingredient-row-${ingredient.name}`}>
+            <View style={styles.rowHead}>
+              <View style={styles.rowText}>
+                <Text style={styles.name}>{ingredient.name}</Text>
+                <Text style={stockStyles.muted}>
+                  {UNIT_FAMILY_LABELS[ingredient.unitFamily] ?? ingredient.unitFamily}
+                  {ingredient.supplier ? ` · 🚚 ${ingredient.supplier.name}` : ""}
+                </Text>
+              </View>
+              <View style={styles.links}>
+                <LinkButton
+                  label="Composition"
+                  onPress={() => setComposing((open) => (open === ingredient.id ? null : ingredient.id))}
+                />
+                <LinkButton
+                  label="Éditer"
+                  onPress={() => showDraft(draftFromIngredient(ingredient, units))}
+                />
+                <LinkButton
+                  label="Suppr."
+                  danger
+                  disabled={remove.busy}
+                  onPress={() => askRemove(ingredient)}
+                />
+              </View>
             </View>
-            <View style={styles.links}>
-              <LinkButton
-                label="Composition"
-                onPress={() => setComposing((open) => (open === ingredient.id ? null : ingredient.id))}
+            {composing === ingredient.id ? (
+              <IngredientComponents
+                key={ingredient.id}
+                parentIngredient={ingredient}
+                ingredients={ingredients}
+                units={units}
+                onChanged={reload}
               />
-              <LinkButton label="Éditer" onPress={() => showDraft(draftFromIngredient(ingredient, units))} />
-              <LinkButton
-                label="Suppr."
-                danger
-                disabled={remove.busy}
-                onPress={() => askRemove(ingredient)}
-              />
-            </View>
+            ) : null}
           </View>
-          {composing === ingredient.id ? (
-            <IngredientComponents
-              key={ingredient.id}
-              parentIngredient={ingredient}
-              ingredients={ingredients}
-              units={units}
-              onChanged={reload}
-            />
-          ) : null}
-        </View>
-      ))}
-      {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
+        ))}
+        {search.hasMore ? <LoadMore onPress={search.loadMore} /> : null}
 
-      {draft ? (
-        <IngredientEditor
-          draft={draft}
-          suppliers={suppliers}
-          units={units}
-          busy={save.busy}
-          onChange={setDraft}
-          onCancel={() => showDraft(null)}
-          onSave={() => void save.run(draft)}
-        />
-      ) : (
-        <View style={styles.newButton}>
-          <LinkButtonOutlined
-            label="+ Nouvel ingrédient"
-            onPress={() => showDraft(newIngredientDraft(units))}
-            testID="ingredient-new"
+        {draft ? (
+          <IngredientEditor
+            draft={draft}
+            suppliers={suppliers}
+            units={units}
+            busy={save.busy}
+            onChange={setDraft}
+            onCancel={() => showDraft(null)}
+            onSave={() => void save.run(draft)}
           />
-        </View>
-      )}
+        ) : (
+          <View style={styles.newButton}>
+            <LinkButtonOutlined
+              label="+ Nouvel ingrédient"
+              onPress={() => showDraft(newIngredientDraft(units))}
+              testID="ingredient-new"
+            />
+          </View>
+        )}
 
-      <View style={styles.separator} />
-      <SupplierSection suppliers={suppliers} onChanged={changed} />
+        <View style={styles.separator} />
+        <SupplierSection suppliers={suppliers} onChanged={changed} />
+      </ListState>
     </View>
   );
 }
@@ -251,7 +270,7 @@ function IngredientEditor({
         testID="ingredient-name"
       />
       <Text style={stockStyles.label}>Type d'unité</Text>
-      <View style={stockStyles.chips}>
+      <RadioGroup label="Type d'unité" style={stockStyles.chips}>
         {UNIT_FAMILIES.map((family) => (
           <ChoiceChip
             key={family}
@@ -260,9 +279,9 @@ function IngredientEditor({
             onPress={() => onChange(withFamily(draft, family, units))}
           />
         ))}
-      </View>
+      </RadioGroup>
       <Text style={stockStyles.label}>Fournisseur (optionnel)</Text>
-      <View style={stockStyles.chips}>
+      <RadioGroup label="Fournisseur (optionnel)" style={stockStyles.chips}>
         <ChoiceChip
           label="Aucun"
           chosen={draft.supplierId === null}
@@ -276,7 +295,7 @@ function IngredientEditor({
             onPress={() => onChange({ ...draft, supplierId: s.id })}
           />
         ))}
-      </View>
+      </RadioGroup>
       <Text style={stockStyles.label}>Seuil d'alerte stock faible (optionnel)</Text>
       <View style={stockStyles.chips}>
         <NumberInput
@@ -301,38 +320,47 @@ function IngredientEditor({
 }
 
 function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onChanged: () => void }) {
-  const [draft, setDraft] = useState<SupplierDraft | null>(null);
-  const save = useAction(async (d: SupplierDraft) => {
-    if (d.name.trim() === "") {
-      Alert.alert("Validation", "Le nom du fournisseur est requis");
-      return;
-    }
-    try {
+  // Each draft opened is its own: the save of an earlier one closes nothing of it.
+  const drafted = useOpened<SupplierDraft>();
+  const { value: draft, setValue: setDraftState, open: openDraft } = drafted;
+  const draftBinding = useBinding(
+    drafted.target,
+    draft ? `Enregistrement du fournisseur ${draft.name.trim()} refusé` : null,
+  );
+  const section = useBinding("suppliers", null);
+  const save = useAction(
+    async (d: SupplierDraft) => {
+      const live = draftBinding.bind();
+      if (d.name.trim() === "") {
+        Alert.alert("Validation", "Le nom du fournisseur est requis");
+        return;
+      }
       if (d.id) await updateSupplier(d.id, supplierBody(d));
       else await createSupplier(supplierBody(d));
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement"));
-      return;
-    }
-    setDraft(null);
-    onChanged();
-  });
-  const remove = useAction(async (supplier: Supplier) => {
-    try {
+      if (live()) openDraft(null);
+      onChanged();
+    },
+    draftBinding,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")) },
+  );
+  const remove = useAction(
+    async (supplier: Supplier) => {
       await deleteSupplier(supplier.id);
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, "Échec de la suppression"));
-      return;
-    }
-    onChanged();
-  });
+      onChanged();
+    },
+    section,
+    {
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de la suppression")),
+      refusal: (supplier) => `Suppression du fournisseur ${supplier.name} refusée`,
+    },
+  );
   const askRemove = (supplier: Supplier) =>
     Alert.alert("Supprimer ce fournisseur ?", supplier.name, [
       { text: "Annuler", style: "cancel" },
       { text: "Supprimer", style: "destructive", onPress: () => void remove.run(supplier) },
     ]);
   const set = (key: keyof Omit<SupplierDraft, "id">) => (text: string) =>
-    setDraft((d) => (d ? { ...d, [key]: text } : d));
+    setDraftState((d) => (d ? { ...d, [key]: text } : d));
 
   return (
     <View testID="supplier-section">
@@ -345,7 +373,7 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
               <Text style={stockStyles.muted}>{supplierContactLine(s)}</Text>
             </View>
             <View style={styles.links}>
-              <LinkButton label="Éditer" onPress={() => setDraft(supplierDraft(s))} />
+              <LinkButton label="Éditer" onPress={() => openDraft(supplierDraft(s))} />
               <LinkButton label="Suppr." danger disabled={remove.busy} onPress={() => askRemove(s)} />
             </View>
           </View>
@@ -377,7 +405,7 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
           />
           <Field label="Adresse" value={draft.address} onChange={set("address")} placeholder="Adresse" />
           <View style={styles.editorActions}>
-            <LinkButton label="Annuler" onPress={() => setDraft(null)} />
+            <LinkButton label="Annuler" onPress={() => openDraft(null)} />
             <BusyButton
               label="Enregistrer"
               onPress={() => void save.run(draft)}
@@ -391,7 +419,7 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
         <View style={styles.newButton}>
           <LinkButtonOutlined
             label="+ Nouveau fournisseur"
-            onPress={() => setDraft(supplierDraft())}
+            onPress={() => openDraft(supplierDraft())}
             testID="supplier-new"
           />
         </View>

@@ -1,8 +1,9 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { choiceProps } from "@/components/a11y";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { ListState } from "@/components/ListState";
+import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
+import { useAction, useBinding, useIntent, useLoad } from "@/hooks";
 import {
   formatDelta,
   formatStockQuantity,
@@ -14,6 +15,7 @@ import {
   type MovementMode,
   movementDetail,
   movementModes,
+  movementRefusal,
   planMovement,
   type RestockCostMode,
   type SheetIngredient,
@@ -66,7 +68,14 @@ const NOTE_PLACEHOLDERS: Record<MovementMode, string> = {
   produce: "Ex : lot du matin",
 };
 
-/** The history and the two side lists load quietly: a failure shows an empty list. */
+/** The movements on their way, by ingredient id; they outlive the sheet that sent them. */
+export interface MovementsInFlight {
+  has: (ingredientId: string) => boolean;
+  /** Runs a movement's request with its ingredient marked as on its way until it ends. */
+  track: <T>(ingredientId: string, request: () => Promise<T>) => Promise<T>;
+}
+
+/** The two side lists of the form load quietly: a failure offers no choice. */
 const quiet =
   <T,>(request: () => Promise<T[]>) =>
   () =>
@@ -79,6 +88,7 @@ export function StockMovementSheet({
   isAdmin,
   onClose,
   onSaved,
+  movements: inFlight,
 }: {
   storeId: string;
   ingredient: SheetIngredient;
@@ -87,6 +97,8 @@ export function StockMovementSheet({
   onClose: () => void;
   /** A movement was written (the lists are stale); the sheet closes itself when it is still open. */
   onSaved: () => void;
+  /** The movements on their way, kept by the screen: a sheet closed and opened again sends no second one. */
+  movements: MovementsInFlight;
 }) {
   const modes = movementModes(isAdmin, ingredient.hasRecipe);
   const familyUnits = unitsOf(units, ingredient.unitFamily);
@@ -100,11 +112,9 @@ export function StockMovementSheet({
   const [reasonText, setReasonText] = useState("");
 
   const deps = [storeId, ingredient.id];
-  const movements = useLoad<StockMovement[]>(
-    quiet(() => getIngredientMovements(storeId, ingredient.id)),
-    deps,
-    { initial: [] },
-  );
+  const movements = useLoad<StockMovement[]>(() => getIngredientMovements(storeId, ingredient.id), deps, {
+    initial: [],
+  });
   const suppliers = useLoad<Supplier[]>(quiet(listSuppliers), deps, { initial: [] });
   const yields = useLoad<YieldEstimate[]>(
     quiet(() => getIngredientYieldEstimates(storeId, ingredient.id)),
@@ -113,37 +123,44 @@ export function StockMovementSheet({
   );
 
   // A save belongs to this sheet and its ingredient: once either is gone its answer refreshes the
-  // lists but closes nothing and shows no alert.
-  const sheet = useBinding(`${storeId}|${ingredient.id}`);
-  const save = useAction(async () => {
-    const live = sheet.bind();
-    const plan = planMovement(mode, {
-      storeId,
-      ingredientId: ingredient.id,
-      quantityText,
-      unit,
-      costMode,
-      costText,
-      supplierId,
-      noteText,
-      reasonText,
-    });
-    if ("refused" in plan) {
-      Alert.alert(plan.refused.title, plan.refused.message);
-      return;
-    }
-    try {
-      if (plan.mode === "restock") await restockIngredient(plan.body);
-      else if (plan.mode === "loss") await declareLoss(plan.body);
-      else if (plan.mode === "adjust") await adjustStock(plan.body);
-      else await produceIngredient(plan.body);
-    } catch (thrown) {
-      if (live()) Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[plan.mode]));
-      return;
-    }
-    onSaved();
-    if (live()) onClose();
-  }, sheet);
+  // lists but closes nothing; its refusal is still told, naming the ingredient.
+  const sheet = useBinding(`${storeId}|${ingredient.id}`, movementRefusal(mode, ingredient.name));
+  // One key for the sheet's movement, kept across its retries.
+  const movement = useIntent("stock", `${storeId}|${ingredient.id}`);
+  const pending = inFlight.has(ingredient.id);
+  const save = useAction(
+    async () => {
+      const live = sheet.bind();
+      if (inFlight.has(ingredient.id)) return;
+      const plan = planMovement(mode, {
+        storeId,
+        ingredientId: ingredient.id,
+        quantityText,
+        unit,
+        costMode,
+        costText,
+        supplierId,
+        noteText,
+        reasonText,
+      });
+      if ("refused" in plan) {
+        Alert.alert(plan.refused.title, plan.refused.message);
+        return;
+      }
+      await inFlight.track(ingredient.id, () =>
+        movement.send(plan, (key) => {
+          if (plan.mode === "restock") return restockIngredient(plan.body, key);
+          if (plan.mode === "loss") return declareLoss(plan.body, key);
+          if (plan.mode === "adjust") return adjustStock(plan.body, key);
+          return produceIngredient(plan.body, key);
+        }),
+      );
+      onSaved();
+      if (live()) onClose();
+    },
+    sheet,
+    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[mode])) },
+  );
 
   const estimate = yieldText(yields.data);
   const showCurrent = (mode === "adjust" || mode === "produce") && ingredient.currentQuantity !== undefined;
@@ -151,7 +168,7 @@ export function StockMovementSheet({
   return (
     <Sheet title={ingredient.name} onClose={onClose} testID="stock-sheet">
       <ScrollView contentContainerStyle={styles.body} keyboardShouldPersistTaps="handled">
-        <View style={styles.modes}>
+        <RadioGroup label="Mouvement" style={styles.modes}>
           {modes.map((m) => (
             <ModeButton
               key={m}
@@ -160,7 +177,7 @@ export function StockMovementSheet({
               onPress={() => setMode(m)}
             />
           ))}
-        </View>
+        </RadioGroup>
         {showCurrent ? (
           <Text style={styles.current}>
             Stock actuel : {formatStockQuantity(ingredient.currentQuantity ?? 0, ingredient.currentUnit)}
@@ -183,7 +200,7 @@ export function StockMovementSheet({
         {mode === "restock" ? (
           <>
             <Text style={styles.title}>Coût (optionnel)</Text>
-            <View style={stockStyles.chips}>
+            <RadioGroup label="Coût (optionnel)" style={stockStyles.chips}>
               <ModeButton
                 label="Prix total"
                 chosen={costMode === "total"}
@@ -194,7 +211,7 @@ export function StockMovementSheet({
                 chosen={costMode === "unit"}
                 onPress={() => setCostMode("unit")}
               />
-            </View>
+            </RadioGroup>
             <View style={styles.gapTop}>
               <NumberInput
                 label="Coût"
@@ -208,7 +225,7 @@ export function StockMovementSheet({
             {suppliers.data.length === 0 ? (
               <Text style={stockStyles.muted}>Aucun fournisseur configuré.</Text>
             ) : (
-              <View style={stockStyles.chips}>
+              <RadioGroup label="Fournisseur (optionnel)" style={stockStyles.chips}>
                 <ChoiceChip label="Aucun" chosen={supplierId === null} onPress={() => setSupplierId(null)} />
                 {suppliers.data.map((s) => (
                   <ChoiceChip
@@ -218,7 +235,7 @@ export function StockMovementSheet({
                     onPress={() => setSupplierId(s.id)}
                   />
                 ))}
-              </View>
+              </RadioGroup>
             )}
           </>
         ) : null}
@@ -255,32 +272,34 @@ export function StockMovementSheet({
           <BusyButton
             label={SAVE_LABELS[mode]}
             onPress={() => void save.run()}
-            busy={save.busy}
+            busy={save.busy || pending}
             color={SAVE_COLOURS[mode]}
             testID="stock-save"
           />
         </View>
 
         <Text style={[styles.title, styles.history]}>Historique</Text>
-        {movements.loading ? (
-          <ActivityIndicator color={STOCK_COLORS.brand} />
-        ) : movements.data.length === 0 ? (
-          <Text style={stockStyles.muted}>Aucun mouvement pour cet ingrédient.</Text>
-        ) : (
-          movements.data.map((m) => <MovementRow key={m.id} movement={m} />)
-        )}
+        <ListState
+          load={movements}
+          empty={movements.data.length === 0}
+          emptyText={<Text style={stockStyles.muted}>Aucun mouvement pour cet ingrédient.</Text>}
+          failure="Historique indisponible"
+          spinnerColor={STOCK_COLORS.brand}
+          testID="stock-history"
+        >
+          {movements.data.map((m) => (
+            <MovementRow key={m.id} movement={m} />
+          ))}
+        </ListState>
       </ScrollView>
     </Sheet>
   );
 }
 
 function ModeButton({ label, chosen, onPress }: { label: string; chosen: boolean; onPress: () => void }) {
+  const option = useChoiceProps();
   return (
-    <Pressable
-      {...choiceProps("radio", chosen)}
-      onPress={onPress}
-      style={[styles.mode, chosen && styles.modeOn]}
-    >
+    <Pressable {...option(chosen)} onPress={onPress} style={[styles.mode, chosen && styles.modeOn]}>
       <Text style={[styles.modeText, chosen && styles.modeTextOn]}>{label}</Text>
     </Pressable>
   );

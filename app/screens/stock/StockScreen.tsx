@@ -2,7 +2,6 @@
 import { useIsFocused } from "@react-navigation/native";
 import { useEffect, useRef, useState } from "react";
 import {
-  ActivityIndicator,
   type LayoutChangeEvent,
   Pressable,
   RefreshControl,
@@ -11,6 +10,7 @@ import {
   Text,
   View,
 } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks";
@@ -29,7 +29,7 @@ import {
 } from "@/models/stock";
 import { getShoppingList, getStockLevels, getUnitDefinitions } from "@/services/api/stockService";
 import { StockAdminSection } from "./StockAdminSection";
-import { StockMovementSheet } from "./StockMovementSheet";
+import { type MovementsInFlight, StockMovementSheet } from "./StockMovementSheet";
 import { LoadMore, SearchBox, STOCK_COLORS, stockStyles } from "./stockParts";
 import { type SearchPaginate, useSearchPaginate } from "./useSearchPaginate";
 
@@ -56,6 +56,7 @@ function StockOfStore({ storeId }: { storeId: string }) {
   const [load, setLoad] = useState<{ n: number; reason: LoadReason }>({ n: 1, reason: "focus" });
   const [sheet, setSheet] = useState<SheetIngredient | null>(null);
   const again = (reason: LoadReason) => setLoad((l) => ({ n: l.n + 1, reason }));
+  const movements = useMovementsInFlight();
 
   // Each time the tab comes back into view the lists are asked again.
   const wasFocused = useRef(focused);
@@ -130,22 +131,29 @@ function StockOfStore({ storeId }: { storeId: string }) {
             />
           }
         >
-          {focusLoading && levels.length === 0 ? (
-            <ActivityIndicator color={STOCK_COLORS.brand} style={styles.spinner} />
-          ) : shownTab === "stock" ? (
-            <LevelList
-              search={levelSearch}
-              total={levels.length}
-              isAdmin={isAdmin}
-              onOpen={(l) => setSheet(sheetFromLevel(l))}
-            />
-          ) : (
-            <ShoppingList
-              search={shoppingSearch}
-              total={shopping.length}
-              onOpen={(line) => setSheet(sheetFromShopping(line, levels))}
-            />
-          )}
+          {/* A failed load says so; the lists of the last load that came stay under it. */}
+          <ListState
+            load={{ ...lists, loading: focusLoading, reload: () => again("focus") }}
+            empty={!lists.data || (focusLoading && levels.length === 0)}
+            keepOnFailure
+            spinnerColor={STOCK_COLORS.brand}
+            testID="stock-lists"
+          >
+            {shownTab === "stock" ? (
+              <LevelList
+                search={levelSearch}
+                total={levels.length}
+                isAdmin={isAdmin}
+                onOpen={(l) => setSheet(sheetFromLevel(l))}
+              />
+            ) : (
+              <ShoppingList
+                search={shoppingSearch}
+                total={shopping.length}
+                onOpen={(line) => setSheet(sheetFromShopping(line, levels))}
+              />
+            )}
+          </ListState>
         </ScrollView>
       )}
 
@@ -157,10 +165,26 @@ function StockOfStore({ storeId }: { storeId: string }) {
           isAdmin={isAdmin}
           onClose={() => setSheet(null)}
           onSaved={() => again("save")}
+          movements={movements}
         />
       ) : null}
     </View>
   );
+}
+
+/** The ingredients whose movement is on its way: checked at once, and drawn when it changes. */
+function useMovementsInFlight(): MovementsInFlight {
+  const ids = useRef(new Set<string>());
+  const [, redraw] = useState(0);
+  const track = useRef(<T,>(ingredientId: string, request: () => Promise<T>): Promise<T> => {
+    ids.current.add(ingredientId);
+    redraw((n) => n + 1);
+    return request().finally(() => {
+      ids.current.delete(ingredientId);
+      redraw((n) => n + 1);
+    });
+  });
+  return { has: (id) => ids.current.has(id), track: track.current };
 }
 
 type Search<T> = SearchPaginate<T>;
@@ -316,7 +340,6 @@ const styles = StyleSheet.create({
   tabTextOn: { color: STOCK_COLORS.white },
   content: { padding: 16, paddingBottom: 40 },
   narrow: { width: "100%", maxWidth: 960, alignSelf: "center" },
-  spinner: { marginTop: 40 },
   grid: { flexDirection: "row", flexWrap: "wrap", gap: CARD_GAP },
   card: {
     backgroundColor: STOCK_COLORS.card,

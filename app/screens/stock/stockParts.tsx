@@ -7,8 +7,8 @@ import {
   Text,
   TextInput,
 } from "react-native";
-import { choiceProps } from "@/components/a11y";
 import { LabelledInput } from "@/components/LabelledInput";
+import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
 import type { UnitDefinition } from "@/models/stock";
 import { colors } from "@/theme/colors";
 
@@ -42,9 +42,10 @@ export function ChoiceChip({
   onPress: () => void;
   testID?: string;
 }) {
+  const option = useChoiceProps();
   return (
     <Pressable
-      {...choiceProps("radio", chosen)}
+      {...option(chosen)}
       onPress={onPress}
       testID={testID}
       style={[stockStyles.chip, chosen && stockStyles.chipOn]}
@@ -65,11 +66,11 @@ export function UnitChips({
   onChange: (unit: string) => void;
 }) {
   return (
-    <>
+    <RadioGroup label="Unité" style={stockStyles.chips}>
       {units.map((u) => (
         <ChoiceChip key={u.unit} label={u.label} chosen={u.unit === value} onPress={() => onChange(u.unit)} />
       ))}
-    </>
+    </RadioGroup>
   );
 }
 

@@ -191,11 +191,74 @@ describe("the stock screen", () => {
     expect(within(sheet).getByText("Sucre")).toBeTruthy();
     expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("5");
 
-    // A late refusal of a closed sheet shows nothing either.
+    // A late refusal of a closed sheet recorded nothing: it is told, naming its ingredient.
     fireEvent.click(within(sheet).getByTestId("stock-save"));
     fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
     await act(async () => sent("post", "/stock/restock")[1]?.fail("Accès refusé", 403));
-    expect(getCurrent()).toBeNull();
+    expect(getCurrent()).toMatchObject({
+      title: "Erreur",
+      message: "Réassort de Sucre refusé : Accès refusé",
+    });
+    expect(screen.queryByTestId("stock-sheet")).toBeNull();
+  });
+
+  it("a sheet closed and opened again while its movement is on its way sends no second one", async () => {
+    auto = stockAnswers([level("Farine"), level("Sucre")]);
+    render(<StockScreen />);
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    let sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.click(within(sheet).getByText("🗑 Déclarer une perte"));
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2" } });
+    fireEvent.change(within(sheet).getByLabelText("Motif de la perte"), { target: { value: "casse" } });
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+
+    fireEvent.click(screen.getByTestId("stock-level-Farine"));
+    sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2" } });
+    const save = within(sheet).getByTestId("stock-save");
+    expect(save.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(save);
+    expect(sent("post", "/stock/restock")).toHaveLength(0);
+    expect(sent("post", "/stock/loss")).toHaveLength(1);
+
+    // Another ingredient's sheet is free meanwhile; the loss refused late names Farine.
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+    fireEvent.click(screen.getByTestId("stock-level-Sucre"));
+    sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "1" } });
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    expect(sent("post", "/stock/restock")).toHaveLength(1);
+    await act(async () => sent("post", "/stock/loss")[0]?.fail("Stock insuffisant"));
+    expect(getCurrent()?.message).toBe("Perte de Farine refusée : Stock insuffisant");
+    expect(within(screen.getByTestId("stock-sheet")).getByText("Sucre")).toBeTruthy();
+  });
+
+  it("a failed load says so with Réessayer, never as an empty stock nor an empty history", async () => {
+    const ok = stockAnswers([level("Farine")]);
+    let failing = true;
+    auto = (method, path) =>
+      (failing && path === "/stock/levels") || path.endsWith("/movements") ? undefined : ok(method, path);
+    render(<StockScreen />);
+    await act(async () => sent("get", "/stock/levels")[0]?.fail("Service indisponible", 503));
+    expect((await screen.findByTestId("stock-lists-failure")).textContent).toContain(
+      "⚠️ Service indisponible",
+    );
+    expect(screen.queryByText('Aucun ingrédient configuré. Ajoutez-en depuis l\'onglet "Gérer".')).toBeNull();
+
+    failing = false;
+    fireEvent.click(screen.getByTestId("stock-lists-retry"));
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    const sheet = await screen.findByTestId("stock-sheet");
+    await act(async () =>
+      sent("get")
+        .find((c) => c.path.endsWith("/movements"))
+        ?.fail("Service indisponible", 503),
+    );
+    expect(within(sheet).queryByText("Aucun mouvement pour cet ingrédient.")).toBeNull();
+    expect(within(sheet).getByTestId("stock-history-failure").textContent).toContain(
+      "⚠️ Historique indisponible : Service indisponible",
+    );
   });
 
   it("keeps the sheet and what was typed when the back-end refuses", async () => {
@@ -261,7 +324,7 @@ describe("the stock administration", () => {
     await waitFor(() => expect(screen.queryByTestId("ingredient-editor")).toBeNull());
   });
 
-  it("never fills, closes or alerts in the draft opened after the one being saved", async () => {
+  it("never fills or closes the draft opened after the one being saved, and tells the earlier one's refusal", async () => {
     auto = lists;
     render(<StockAdminSection storeId="s1" />);
     fireEvent.click(await screen.findByTestId("ingredient-new"));
@@ -277,12 +340,29 @@ describe("the stock administration", () => {
     // Beurre's threshold is still written for Beurre; its refusal belongs to a draft no longer shown.
     expect(sent("post", "/stock/threshold")[0]?.arg).toMatchObject({ ingredientId: "new1" });
     await act(async () => sent("post", "/stock/threshold")[0]?.fail("Magasin introuvable", 404));
-    expect(getCurrent()).toBeNull();
+    expect(getCurrent()?.message).toBe("Enregistrement de Beurre refusé : Magasin introuvable");
     expect((screen.getByTestId("ingredient-name") as HTMLInputElement).value).toBe("Sucre");
 
     fireEvent.click(screen.getByTestId("ingredient-save"));
     expect(sent("patch")).toHaveLength(0);
     expect(sent("post", "/stock/ingredients")[1]?.arg).toMatchObject({ name: "Sucre" });
+  });
+
+  it("a late supplier save leaves the supplier draft opened since as typed", async () => {
+    auto = lists;
+    render(<StockAdminSection storeId="s1" />);
+    fireEvent.click(within(await screen.findByTestId("supplier-row-Fruits")).getByText("Éditer"));
+    fireEvent.change(screen.getByLabelText("Contact"), { target: { value: "Rabe" } });
+    fireEvent.click(screen.getByTestId("supplier-save"));
+    fireEvent.click(within(screen.getByTestId("supplier-editor")).getByText("Annuler"));
+    fireEvent.click(screen.getByTestId("supplier-new"));
+    fireEvent.change(screen.getByLabelText("Nom"), { target: { value: "Boulangerie" } });
+
+    await answerAll("patch", "/stock/suppliers/f1", { id: "f1" });
+    const editor = screen.getByTestId("supplier-editor");
+    expect((within(editor).getByLabelText("Nom") as HTMLInputElement).value).toBe("Boulangerie");
+    expect(screen.getByTestId("supplier-save").getAttribute("aria-busy")).toBe("false");
+    await waitFor(() => expect(sent("get", "/stock/suppliers").length).toBeGreaterThan(1));
   });
 
   it("refuses a threshold that is not a number before anything is sent", async () => {

@@ -169,6 +169,21 @@ describe("table editor: what a save sends", () => {
     expect(withAddedTier({ ...copy, tiers: [] }).tiers).toEqual([{ hours: "1", price: "0" }]);
     expect(planTableSave({ ...copy, tiers: [] }, "s1")).toMatchObject({ kind: "refused" });
   });
+
+  it.each([
+    ["a price over the ceiling", { hours: "2", price: "1000000001" }, "Palier 2 : 1 000 000 000 Ar au plus"],
+    [
+      "22 digits of price",
+      { hours: "2", price: "1234567890123456789012" },
+      "Palier 2 : 1 000 000 000 Ar au plus",
+    ],
+    ["more than a day", { hours: "25", price: "0" }, "Palier 2 : 24 heures au plus"],
+  ])("refuses %s naming the tier, and sends nothing", (_case, tier, message) => {
+    const copy = { name: "T", tiers: [{ hours: "1", price: "0" }, tier] };
+    const plan = planTableSave(copy, "s1");
+    expect(plan.kind).toBe("refused");
+    expect(plan.kind === "refused" ? plan.message.replace(/\s/gu, " ") : "").toBe(message);
+  });
 });
 
 describe("table editor: requests and the store", () => {

@@ -4,18 +4,20 @@
  */
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
-import { useAction, useLoad } from "@/hooks";
+import { useAction, useBinding, useLoad } from "@/hooks";
 import { isTableOccupied, type Table } from "@/models/tables";
 import { errorText } from "@/services/api/api";
 import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useFormattedInput } from "@/utils/keptCaret";
 import {
   type EditCopy,
   editCopyOf,
   newEditCopy,
   planTableSave,
   tiersLine,
+  tierText,
   withAddedTier,
   withoutTier,
   withTier,
@@ -58,6 +60,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
   const change = (next: (copy: EditCopy) => EditCopy) =>
     setEditing((current) => (current ? { ...current, copy: next(current.copy) } : current));
 
+  const editor = useBinding("table-editor", null);
   const save = useAction(async () => {
     if (!editing) return;
     const plan = planTableSave(editing.copy, storeId);
@@ -75,7 +78,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
     }
     setEditing((current) => (current?.key === key ? null : current));
     tables.reload();
-  });
+  }, editor);
 
   const deactivate = useAction(async (table: Table) => {
     setRemoving(table.id);
@@ -88,7 +91,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
       setRemoving(null);
     }
     tables.reload();
-  });
+  }, editor);
   const askDeactivate = (table: Table) =>
     Alert.alert("Désactiver la table", `Confirmer la désactivation de "${table.name}" ?`, [
       { text: "Annuler", style: "cancel" },
@@ -148,25 +151,19 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
             <View key={index} style={styles.tierRow} testID={`tier-${index}`}>
               <View style={[styles.unitField, styles.hoursField]}>
                 <Text style={styles.unit}>h</Text>
-                <TextInput
-                  accessibilityLabel={`Heures du palier ${index + 1}`}
+                <TierInput
+                  label={`Heures du palier ${index + 1}`}
                   testID={`tier-hours-${index}`}
                   value={tier.hours}
-                  keyboardType="number-pad"
-                  inputMode="numeric"
-                  onChangeText={(hours) => change((copy) => withTier(copy, index, "hours", hours))}
-                  style={styles.unitInput}
+                  onChange={(text) => change((copy) => withTier(copy, index, "hours", text))}
                 />
               </View>
               <View style={[styles.unitField, styles.priceField]}>
-                <TextInput
-                  accessibilityLabel={`Prix du palier ${index + 1}`}
+                <TierInput
+                  label={`Prix du palier ${index + 1}`}
                   testID={`tier-price-${index}`}
                   value={tier.price}
-                  keyboardType="number-pad"
-                  inputMode="numeric"
-                  onChangeText={(price) => change((copy) => withTier(copy, index, "price", price))}
-                  style={styles.unitInput}
+                  onChange={(text) => change((copy) => withTier(copy, index, "price", text))}
                 />
                 <Text style={styles.unit}>Ar</Text>
               </View>
@@ -220,6 +217,29 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
         </Pressable>
       )}
     </View>
+  );
+}
+
+const TIER_FORMAT = { shown: tierText, kept: (character: string) => character >= "0" && character <= "9" };
+
+/** A tier's hours or price: digits only, the caret kept where the key went. */
+function TierInput(props: {
+  label: string;
+  testID: string;
+  value: string;
+  onChange: (text: string) => void;
+}) {
+  const input = useFormattedInput(TIER_FORMAT, props.value, props.onChange);
+  return (
+    <TextInput
+      {...input}
+      accessibilityLabel={props.label}
+      testID={props.testID}
+      value={props.value}
+      keyboardType="number-pad"
+      inputMode="numeric"
+      style={styles.unitInput}
+    />
   );
 }
 

@@ -13,8 +13,9 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
-import { formatMoney } from "@/models/cart";
+import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { isOpenShift } from "@/models/shift";
 import { planTableSlots } from "@/models/tablePlanner";
 import { isTableOccupied, type QueueEntry, type Reservation, type Table } from "@/models/tables";
@@ -22,38 +23,27 @@ import { visibleTabs } from "@/navigators/tabVisibility";
 import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
 import { errorText } from "@/services/api/api";
 import {
-  cancelTableSession,
-  listOpenOrders,
   listQueue,
   listReservations,
   listTables,
   type OpenOrderSummary,
-  startTableSession,
-  stopTableSession,
 } from "@/services/api/poolTableService";
 import { Alert } from "@/utils/Alert";
-import {
-  endAnnouncementText,
-  reminderAnnouncementText,
-  speak,
-  startAnnouncementText,
-} from "@/utils/announcements";
+import { reminderAnnouncementText, speak } from "@/utils/announcements";
 import { getSyncedNow, syncServerClock } from "@/utils/serverClock";
 import { QueueColumn } from "./QueueColumn";
+import { OrderPicker, type StartRun, TableCard } from "./TableCards";
 import {
   CLOCK_SYNC_MS,
   DEFAULT_PLAY_CHOICE,
   dueReminders,
-  estimateFreeAt,
   formatDurationShort,
-  formatElapsed,
   formatTimeOfDay,
   localDateOf,
   TABLES_RELOAD_MS,
   TABLES_TICK_MS,
-  toMs,
 } from "./tablesRules";
-import { ActionButton, attempt, CenteredSheet, DurationChips, LinkButton, T } from "./tablesUi";
+import { ActionButton, CenteredSheet, DurationChips, LinkButton, T } from "./tablesUi";
 
 interface Lists {
   storeId: string;
@@ -64,7 +54,7 @@ interface Lists {
 }
 
 /** An open order picker: what choosing an order does, and its title. */
-interface OrderPickerState {
+export interface OrderPickerState {
   onPick: (order: OpenOrderSummary) => Promise<unknown> | undefined;
   /** True: the picker stays open until the pick's request is over. */
   waitForPick: boolean;
@@ -82,6 +72,12 @@ export interface TablesScreenContext {
   deviceId: string | undefined;
   /** False when the till holds no open shift: the shift opening is shown instead. */
   requireShift: () => boolean;
+  /**
+   * Tells a refused start: one that says this till's shift is gone lets the shift go and shows the
+   * opening; any other is shown in an "Erreur" alert (`fallback` when it has no text).
+   */
+  /** A start refused: lets the shift go when the refusal is about the shift the start named. */
+  startRefused: (error: unknown, fallback: string, sentShiftId: string | undefined) => void;
   reload: () => void;
   openOrderPicker: (state: OrderPickerState) => void;
   openTableChooser: (state: TableChooserState) => void;
@@ -112,25 +108,45 @@ export function TablesScreen() {
   const [orderPicker, setOrderPicker] = useState<OrderPickerState | null>(null);
   const [tableChooser, setTableChooser] = useState<TableChooserState | null>(null);
   const announced = useRef(new Set<string>());
+  const letShiftGo = useShiftLetGo();
+  // Settled when the load that "↻" asked for has ended (the timer's reloads do not hold it busy).
+  const reloadAsked = useRef<(() => void) | null>(null);
 
   // The three lists, one after the other; a failed one keeps what it showed for this store and day.
   const listsRef = useRef<Lists | null>(null);
   const lists = useLoad<Lists | null>(
     async () => {
-      const prev = listsRef.current;
-      const sameStore = prev?.storeId === storeId;
-      const tables = await listTables(storeId).catch(() => (sameStore && prev ? prev.tables : []));
-      const queue = await listQueue(storeId).catch(() => (sameStore && prev ? prev.queue : []));
-      const reservations = await listReservations(storeId, shownDate).catch(() =>
-        sameStore && prev && prev.date === shownDate ? prev.reservations : [],
-      );
-      return { storeId, date: shownDate, tables, queue, reservations };
+      const asked = reloadAsked.current;
+      reloadAsked.current = null;
+      try {
+        return await loadLists();
+      } finally {
+        asked?.();
+      }
     },
     [storeId, shownDate],
     { initial: null, keepData: true, enabled: storeId !== "" },
   );
+  async function loadLists(): Promise<Lists> {
+    const prev = listsRef.current;
+    const sameStore = prev?.storeId === storeId;
+    const tables = await listTables(storeId).catch(() => (sameStore && prev ? prev.tables : []));
+    const queue = await listQueue(storeId).catch(() => (sameStore && prev ? prev.queue : []));
+    const reservations = await listReservations(storeId, shownDate).catch(() =>
+      sameStore && prev && prev.date === shownDate ? prev.reservations : [],
+    );
+    return { storeId, date: shownDate, tables, queue, reservations };
+  }
   listsRef.current = lists.data;
   const reload = lists.reload;
+  const refresh = useAction(
+    () =>
+      new Promise<void>((settled) => {
+        reloadAsked.current = settled;
+        reload();
+      }),
+    useBinding(storeId, null),
+  );
   const current = lists.data?.storeId === storeId ? lists.data : null;
   const tables = current?.tables ?? [];
   const queue = current?.queue ?? [];
@@ -180,19 +196,38 @@ export function TablesScreen() {
     return false;
   }, [shiftOpen]);
 
+  const startRefused = useCallback(
+    (error: unknown, fallback: string, sentShiftId: string | undefined) => {
+      if (letShiftGo(errorText(error, ""), sentShiftId)) setShiftOpening(true);
+      else Alert.alert("Erreur", errorText(error, fallback));
+    },
+    [letShiftGo],
+  );
+
   const ctx: TablesScreenContext = useMemo(
     () => ({
       storeId,
       shiftId: shiftOpen ? activeShift?.id : undefined,
       deviceId: device?.id,
       requireShift,
+      startRefused,
       reload,
       openOrderPicker: setOrderPicker,
       openTableChooser: setTableChooser,
       canAddArticles,
       addArticles: (orderId: string) => navigation.navigate("POSTab", { targetOrderId: orderId }),
     }),
-    [storeId, shiftOpen, activeShift?.id, device?.id, requireShift, reload, canAddArticles, navigation],
+    [
+      storeId,
+      shiftOpen,
+      activeShift?.id,
+      device?.id,
+      requireShift,
+      startRefused,
+      reload,
+      canAddArticles,
+      navigation,
+    ],
   );
 
   if (shiftOpening) return <ShiftOpenScreen onShiftOpened={() => setShiftOpening(false)} />;
@@ -247,11 +282,11 @@ export function TablesScreen() {
             <Pressable
               accessibilityRole="button"
               accessibilityLabel="Actualiser les tables"
-              accessibilityState={{ disabled: lists.loading, busy: lists.loading }}
-              disabled={lists.loading}
-              onPress={reload}
+              accessibilityState={{ disabled: refresh.busy, busy: refresh.busy }}
+              disabled={refresh.busy}
+              onPress={() => void refresh.run()}
               testID="tables-reload"
-              style={[styles.reload, lists.loading && styles.reloadBusy]}
+              style={[styles.reload, refresh.busy && styles.reloadBusy]}
             >
               <Text style={styles.reloadText}>↻</Text>
             </Pressable>
@@ -348,186 +383,6 @@ export function TablesScreen() {
   );
 }
 
-type StartRun = (minutes: number, orderId?: string) => Promise<unknown>;
-
-function TableCard(props: {
-  table: Table;
-  now: number;
-  width: "31%" | "47%";
-  isAdmin: boolean;
-  canCollect: boolean;
-  ctx: TablesScreenContext;
-  onOpenStart: (start: StartRun) => void;
-  onCollect: (orderId: string) => void;
-}) {
-  const { table, now, ctx, isAdmin, canCollect } = props;
-  const session = table.sessions?.[0];
-
-  const start = useAction(async (minutes: number, orderId?: string) => {
-    const done = await attempt(
-      () =>
-        startTableSession(table.id, {
-          orderId,
-          shiftId: ctx.shiftId,
-          deviceId: ctx.deviceId,
-          expectedDurationMinutes: minutes,
-        }),
-      "Impossible de démarrer la session",
-    );
-    if (!done) return;
-    ctx.reload();
-    void speak(startAnnouncementText(table.name));
-  });
-
-  const stop = useAction(async (sessionId: string, startedAt: string) => {
-    let result: Awaited<ReturnType<typeof stopTableSession>>;
-    try {
-      result = await stopTableSession(sessionId);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible d'arrêter la session"));
-      return;
-    }
-    ctx.reload();
-    void speak(endAnnouncementText(table.name));
-    const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
-    const orderId = result?.orderId;
-    Alert.alert(
-      "Billard facturé",
-      `${formatElapsed(toMs(startedAt), getSyncedNow())} — ${formatMoney(price)} ajoutés à la commande.`,
-      [
-        { text: "Plus tard", style: "cancel" },
-        ...(canCollect && orderId
-          ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
-          : []),
-      ],
-    );
-  });
-
-  const cancel = useAction(async (sessionId: string) => {
-    const done = await attempt(() => cancelTableSession(sessionId), "Impossible d'annuler la session");
-    if (!done) return;
-    ctx.reload();
-  });
-
-  if (!session) {
-    return (
-      <View
-        style={[styles.card, styles.freeCard, { width: props.width }]}
-        testID={`table-card-${table.name}`}
-      >
-        <Text style={styles.cardName}>{table.name}</Text>
-        <Text style={styles.freeText}>Libre</Text>
-        <ActionButton
-          label="Démarrer"
-          color={T.green}
-          busy={start.busy}
-          onPress={() => props.onOpenStart(start.run)}
-        />
-      </View>
-    );
-  }
-
-  const startedMs = toMs(session.startedAt);
-  const estimate = estimateFreeAt(session.startedAt, session.expectedDurationMinutes, now);
-  const customer = typeof session.order?.customerName === "string" ? session.order.customerName : "";
-  return (
-    <View style={[styles.card, styles.busyCard, { width: props.width }]} testID={`table-card-${table.name}`}>
-      <Text style={styles.cardName}>{table.name}</Text>
-      <Text style={styles.busyText}>● Occupée · {formatElapsed(startedMs, now)}</Text>
-      <Text style={styles.cardLine}>Démarré à {formatTimeOfDay(startedMs)}</Text>
-      {customer ? <Text style={styles.cardLine}>👤 {customer}</Text> : null}
-      <Text style={styles.cardLine}>
-        {estimate.minutesLeft > 0
-          ? `Libre dans ~${formatDurationShort(estimate.minutesLeft * 60_000)} (vers ${formatTimeOfDay(estimate.endMs)})`
-          : "Devrait déjà être libre"}
-      </Text>
-      <View style={styles.cardActions}>
-        {session.orderId && ctx.canAddArticles ? (
-          <ActionButton
-            label="+ Ajouter des articles"
-            color={T.blue}
-            small
-            onPress={() => ctx.addArticles(session.orderId as string)}
-          />
-        ) : null}
-        <ActionButton
-          label="Arrêter & facturer"
-          small
-          busy={stop.busy}
-          onPress={() =>
-            Alert.alert(
-              "Arrêter le billard",
-              `Arrêter la session de "${table.name}" et facturer le temps joué ?`,
-              [
-                { text: "Annuler", style: "cancel" },
-                { text: "Arrêter & facturer", onPress: () => void stop.run(session.id, session.startedAt) },
-              ],
-            )
-          }
-        />
-        {isAdmin ? (
-          <ActionButton
-            label="Annuler"
-            small
-            outlined
-            color={T.body}
-            busy={cancel.busy}
-            onPress={() =>
-              Alert.alert("Annuler la session", `Libérer "${table.name}" sans facturer ?`, [
-                { text: "Non", style: "cancel" },
-                { text: "Oui, annuler", style: "destructive", onPress: () => void cancel.run(session.id) },
-              ])
-            }
-          />
-        ) : null}
-      </View>
-    </View>
-  );
-}
-
-function OrderPicker(props: { storeId: string; state: OrderPickerState; onClose: () => void }) {
-  const { storeId, state, onClose } = props;
-  const orders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(storeId), [storeId], {
-    initial: [],
-  });
-  const pick = useAction(async (order: OpenOrderSummary) => {
-    if (!state.waitForPick) {
-      onClose();
-      await state.onPick(order);
-      return;
-    }
-    await state.onPick(order);
-    onClose();
-  });
-  const list = orders.error ? [] : orders.data;
-  return (
-    <CenteredSheet title="Choisir une commande" onClose={onClose} testID="order-picker">
-      {orders.loading ? <ActivityIndicator color={T.accent} style={styles.spinner} /> : null}
-      {!orders.loading && list.length === 0 ? (
-        <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
-      ) : null}
-      {!orders.loading
-        ? list.map((order) => (
-            <Pressable
-              key={order.id}
-              accessibilityRole="button"
-              accessibilityState={{ disabled: pick.busy, busy: pick.busy }}
-              disabled={pick.busy}
-              style={[styles.pickRow, pick.busy && styles.dimmed]}
-              onPress={() => void pick.run(order)}
-            >
-              <Text style={styles.pickText}>
-                {[order.reference, order.customerName, formatMoney(order.total)].join(" — ")}
-              </Text>
-            </Pressable>
-          ))
-        : null}
-      {pick.busy ? <ActivityIndicator color={T.accent} style={styles.spinner} /> : null}
-      <LinkButton label="Annuler" onPress={onClose} />
-    </CenteredSheet>
-  );
-}
-
 const styles = StyleSheet.create({
   screen: { flex: 1, backgroundColor: T.white },
   bar: { backgroundColor: T.bar, flexGrow: 0 },
@@ -554,16 +409,7 @@ const styles = StyleSheet.create({
   spinner: { marginVertical: 16 },
   empty: { color: T.muted, fontSize: 14, marginVertical: 12, textAlign: "center" },
   grid: { flexDirection: "row", flexWrap: "wrap", gap: 12, alignItems: "flex-start" },
-  card: { borderWidth: 2, borderRadius: 12, padding: 14, gap: 4 },
-  freeCard: { backgroundColor: T.freeCard, borderColor: T.freeBorder },
-  busyCard: { backgroundColor: T.busyCard, borderColor: T.busyBorder },
-  cardName: { fontSize: 17, fontWeight: "700", color: T.text },
-  freeText: { color: T.green, fontWeight: "700", marginBottom: 8 },
-  busyText: { color: T.busyBorder, fontWeight: "700" },
-  cardLine: { color: T.body, fontSize: 13 },
-  cardActions: { flexDirection: "row", flexWrap: "wrap", gap: 6, marginTop: 8 },
   sheetActions: { gap: 8, marginTop: 12 },
   pickRow: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: T.line },
   pickText: { fontSize: 15, color: T.text },
-  dimmed: { opacity: 0.6 },
 });

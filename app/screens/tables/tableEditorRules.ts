@@ -15,6 +15,11 @@ export function readTierNumber(text: string): number {
   return digits === "" ? 0 : Number(digits);
 }
 
+/** What a tier's hours or price field shows for a typed text: its digits, as typed, without leading zeros. */
+export function tierText(text: string): string {
+  return text.replace(/\D/gu, "").replace(/^0+(?=\d)/u, "") || "0";
+}
+
 /** One tier row of the editor: the typed texts and, for a tier read from the back-end, the tier itself. */
 export interface TierDraft {
   hours: string;
@@ -61,9 +66,9 @@ export function withoutTier(copy: EditCopy, index: number): EditCopy {
   return { ...copy, tiers: copy.tiers.filter((_, i) => i !== index) };
 }
 
-/** A typed hours or price: the field then shows the number it reads as. */
+/** A typed hours or price: the field then shows the digits it reads. */
 export function withTier(copy: EditCopy, index: number, field: "hours" | "price", text: string) {
-  const shown = String(readTierNumber(text));
+  const shown = tierText(text);
   return { ...copy, tiers: copy.tiers.map((t, i) => (i === index ? { ...t, [field]: shown } : t)) };
 }
 
@@ -73,6 +78,17 @@ export type SavePlan =
   | { kind: "send"; input: TableInput; sorted: EditCopy };
 
 const refused = (message: string): SavePlan => ({ kind: "refused", title: "Validation", message });
+
+/** The most a tier may hold, as the back-end accepts it. */
+export const TIER_MAX_HOURS = 24;
+export const TIER_MAX_PRICE = 1_000_000_000;
+
+/** The refusal of one tier, named by its place in the editor (first = 1), or null. */
+function tierRefusal(tier: PriceTier, place: number): string | null {
+  if (tier.hours > TIER_MAX_HOURS) return `Palier ${place} : ${TIER_MAX_HOURS} heures au plus`;
+  if (tier.totalPrice > TIER_MAX_PRICE) return `Palier ${place} : ${formatMoney(TIER_MAX_PRICE)} au plus`;
+  return null;
+}
 
 /**
  * What "Enregistrer" does: refuse a blank name and a table without a 1-hour tier; otherwise send the
@@ -85,6 +101,10 @@ export function planTableSave(copy: EditCopy, storeId: string): SavePlan {
     draft,
     tier: { ...draft.source, hours: readTierNumber(draft.hours), totalPrice: readTierNumber(draft.price) },
   }));
+  for (const [index, r] of read.entries()) {
+    const refusal = tierRefusal(r.tier, index + 1);
+    if (refusal) return refused(refusal);
+  }
   if (!read.some((r) => r.tier.hours === 1)) return refused(BASE_TIER_MESSAGE);
   // Array.prototype.sort is stable: tiers of equal hours keep the order they were typed in.
   const sorted = [...read].sort((a, b) => a.tier.hours - b.tier.hours);

@@ -208,20 +208,19 @@ describe("the rows of the left column", () => {
 });
 
 describe("seatFailureMessage", () => {
-  it("names the customer, the play time and the order to start the table by hand", () => {
+  it("says the table runs and who is left to mark by hand", () => {
     expect(
-      seatFailureMessage("Cette table est déjà occupée", {
+      seatFailureMessage("Client en attente introuvable", {
         kind: "queue",
         name: "Rivo",
-        minutes: 90,
-        orderReference: "CMD-0007",
+        tableName: "Table 1",
       }),
     ).toBe(
-      'Cette table est déjà occupée\n\n"Rivo" a été retiré(e) de la file, mais la table n\'a pas démarré. ' +
-        "Démarrez-la depuis sa carte : 1h30 de jeu prévu, commande CMD-0007.",
+      'Client en attente introuvable\n\nTable 1 a démarré, mais "Rivo" est resté(e) dans la file : ' +
+        'appuyez sur "Retirer" une fois installé(e).',
     );
-    expect(seatFailureMessage("X", { kind: "reservation", name: "Soa", minutes: undefined })).toContain(
-      '"Soa" est marqué(e) arrivé(e), mais la table n\'a pas démarré. Démarrez-la depuis sa carte : 1h de jeu prévu, nouvelle commande.',
+    expect(seatFailureMessage("X", { kind: "reservation", name: "Soa", tableName: "Table 2" })).toContain(
+      'Table 2 a démarré, mais la réservation de "Soa" n\'a pas pu être marquée arrivée.',
     );
   });
 });

@@ -129,6 +129,22 @@ export function fieldDateText(date: string): string {
   return p ? fieldDateFormat.format(new Date(p.y, p.m - 1, p.d)) : "";
 }
 
+/**
+ * The reservation date as the field shows it while it is typed, in the French order: its digits
+ * (eight at most), a "/" after the day and after the month once more digits follow. The year is
+ * shown as typed, never completed.
+ */
+export function typedDateText(typed: string): string {
+  const digits = typed.replace(/\D/gu, "").slice(0, 8);
+  return [digits.slice(0, 2), digits.slice(2, 4), digits.slice(4)].filter((part) => part !== "").join("/");
+}
+
+/** The typed "jj/mm/aaaa" as "YYYY-MM-DD"; a text of another shape comes back as it is (invalid). */
+export function typedDateToIso(text: string): string {
+  const m = /^(\d{2})\/(\d{2})\/(\d{4})$/u.exec(text.trim());
+  return m ? `${m[3]}-${m[2]}-${m[1]}` : text;
+}
+
 /** The sessions whose reminder is due now: running, not yet reminded, ending within ten minutes. */
 export function dueReminders(
   tables: readonly Table[],
@@ -228,7 +244,7 @@ export function checkReservationForm(
     };
   const reservedFor = localDateTimeToIso(form.date, form.time);
   if (!reservedFor)
-    return { ok: false, title: "Date/heure invalide", message: "Format attendu : AAAA-MM-JJ et HH:MM." };
+    return { ok: false, title: "Date/heure invalide", message: "Format attendu : JJ/MM/AAAA et HH:MM." };
   if (Date.parse(reservedFor) <= nowMs)
     return {
       ok: false,
@@ -239,22 +255,16 @@ export function checkReservationForm(
 }
 
 /**
- * The alert after a customer was taken off the queue (or marked arrived) but the table did not
- * start: enough for the staff to start it by hand from its card.
+ * The alert after a table started for a customer who could not then be marked seated (or a
+ * booking marked arrived): the table runs, and the staff finishes by hand.
  */
 export function seatFailureMessage(
   error: string,
-  who: {
-    kind: "queue" | "reservation";
-    name: string;
-    minutes: number | null | undefined;
-    orderReference?: string;
-  },
+  who: { kind: "queue" | "reservation"; name: string; tableName: string },
 ): string {
-  const state = who.kind === "queue" ? "a été retiré(e) de la file" : "est marqué(e) arrivé(e)";
-  const order = who.orderReference ? `commande ${who.orderReference}` : "nouvelle commande";
-  return (
-    `${error}\n\n"${who.name}" ${state}, mais la table n'a pas démarré. Démarrez-la depuis sa carte : ` +
-    `${formatDurationShort(playMinutes(who.minutes) * MINUTE_MS)} de jeu prévu, ${order}.`
-  );
+  const left =
+    who.kind === "queue"
+      ? `"${who.name}" est resté(e) dans la file : appuyez sur "Retirer" une fois installé(e).`
+      : `la réservation de "${who.name}" n'a pas pu être marquée arrivée.`;
+  return `${error}\n\n${who.tableName} a démarré, mais ${left}`;
 }

@@ -15,13 +15,17 @@ const who = vi.hoisted(() => ({
 vi.mock("@/context/AuthContext", () => ({
   useAuth: () => ({ currentUser: { role: who.role }, hasFeature: (k: string) => who.features[k] !== false }),
 }));
+const till = vi.hoisted(() => ({ setActiveShift: vi.fn(), setDevice: vi.fn() }));
 vi.mock("@/context/PosContext", () => ({
   usePos: () => ({
     activeStore: who.store,
     activeShift: { id: "shf_1", status: "OPEN" },
     device: { id: "dev_1", name: "Caisse" },
+    setActiveShift: till.setActiveShift,
+    setDevice: till.setDevice,
   }),
 }));
+vi.mock("@/screens/ShiftOpenScreen", () => ({ ShiftOpenScreen: () => "Ouverture de caisse" }));
 const navigate = vi.hoisted(() => vi.fn());
 vi.mock("@react-navigation/native", () => ({ useNavigation: () => ({ navigate }) }));
 const spoken = vi.hoisted(() => [] as string[]);
@@ -57,6 +61,8 @@ beforeEach(() => {
   requests = [];
   spoken.length = 0;
   navigate.mockReset();
+  till.setActiveShift.mockReset();
+  till.setDevice.mockReset();
   who.role = "STAFF";
   who.features = { orders: true, pos: true, billiard: true };
   who.store = { id: "s1", name: "Port" };
@@ -230,6 +236,23 @@ describe("the table cards", () => {
     );
   });
 
+  it("↻ stays pressable while only the timer's reloads run, however long they take", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    tables = [{ id: "t1", name: "Port 1", tiers: [] }];
+    draw();
+    await screen.findByTestId("table-card-Port 1");
+    // every read from now on hangs: the timer's reloads pile up, 20 s apart
+    route = () => undefined;
+    act(() => vi.advanceTimersByTime(20_000));
+    act(() => vi.advanceTimersByTime(20_000));
+    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(3));
+    const reload = screen.getByTestId("tables-reload");
+    expect(reload.getAttribute("aria-disabled")).not.toBe("true");
+    fireEvent.click(reload);
+    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(4));
+    expect(screen.getByTestId("tables-reload").getAttribute("aria-disabled")).toBe("true");
+  });
+
   it("shows the tables of a reload still answering when the next 20 s reload starts", async () => {
     // Only the screen's timers are fake: the reload comes when the test moves them.
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
@@ -289,18 +312,20 @@ describe("the queue and reservations column", () => {
     ];
   };
 
-  it("tells staff whom to start by hand when the table did not start after the customer was seated", async () => {
+  it("takes the customer off the queue only once the table has started", async () => {
     waitingWithOrder();
-    openOrders = [{ id: "ord_9", reference: "CMD-0009", customerName: "Rivo", total: 7000 }];
+    route = (
+      (base) => (method: string, path: string, arg: unknown) =>
+        method === "get" && path === "/orders/ord_9"
+          ? { id: "ord_9", status: "DELIVERED", paymentStatus: "UNPAID" }
+          : base(method, path, arg)
+    )(route);
     draw();
     const row = await screen.findByTestId("queue-row-Rivo");
     expect(within(row).getByText("Table 1 disponible maintenant")).toBeTruthy();
     fireEvent.click(within(row).getByText("Placé"));
-    const chooser = await screen.findByTestId("table-chooser");
-    fireEvent.click(within(chooser).getByText("Table 1"));
-    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
-    expect(posts("/tables/queue/que_1/resolve")[0].arg).toEqual({ status: "SEATED" });
-    await act(async () => posts("/tables/queue/que_1/resolve")[0].answer({}));
+    fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+    // a served order still unpaid takes the table's time: the start goes with it
     await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
     expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
       shiftId: "shf_1",
@@ -309,19 +334,63 @@ describe("the queue and reservations column", () => {
       orderId: "ord_9",
       expectedDurationMinutes: 90,
     });
+    expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
+    await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
+    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
+    expect(posts("/tables/queue/que_1/resolve")[0].arg).toEqual({ status: "SEATED" });
+    expect(spoken).toEqual(["start Table 1 Rivo"]);
+    await act(async () => posts("/tables/queue/que_1/resolve")[0].refuse("Client en attente introuvable"));
+    const text = (await screen.findByRole("alert")).textContent ?? "";
+    expect(text).toContain("Client en attente introuvable");
+    expect(text).toContain('Table 1 a démarré, mais "Rivo" est resté(e) dans la file');
+  });
+
+  it.each([
+    ["a table's start", "card"],
+    ["a waiting customer's seating", "queue"],
+  ])("lets a shift closed elsewhere go on %s, and shows the opening", async (_case, where) => {
+    waitingWithOrder();
+    queue[0] = { ...queue[0], orderId: undefined, order: undefined };
+    draw();
+    if (where === "card") {
+      fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+      fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Nouvelle commande"));
+    } else {
+      fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
+      fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+    }
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    await act(async () =>
+      posts("/tables/t1/sessions/start")[0].refuse("Cette période de travail est fermée"),
+    );
+    await screen.findByText("Ouverture de caisse");
+    expect(till.setActiveShift).toHaveBeenCalledWith(null);
+    expect(getCurrent()).toMatchObject({ title: "Période de travail libérée" });
+    expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
+  });
+
+  it("keeps the customer in the queue when the start is refused", async () => {
+    waitingWithOrder();
+    queue[0] = { ...queue[0], orderId: undefined, order: undefined };
+    draw();
+    fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
+    fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
     await act(async () => posts("/tables/t1/sessions/start")[0].refuse("Cette table est déjà occupée"));
-    const box = await screen.findByRole("alert");
-    const text = box.textContent ?? "";
-    expect(text).toContain("Cette table est déjà occupée");
-    expect(text).toContain('"Rivo"');
-    expect(text).toContain("1h30 de jeu prévu");
-    expect(text).toContain("CMD-0009");
+    await pressInAlert("Erreur", "OK");
+    expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
     expect(spoken).toEqual([]);
   });
 
-  it("keeps a waiting customer whose order was paid meanwhile, and offers to start with a new order", async () => {
+  it.each([
+    ["paid", { paymentStatus: "PAID", status: "DELIVERED" }],
+    ["cancelled", { paymentStatus: "UNPAID", status: "CANCELLED" }],
+  ])("offers a new order when the linked order was %s meanwhile", async (_case, order) => {
     waitingWithOrder();
-    openOrders = [{ id: "ord_2", reference: "CMD-0002", customerName: "Soa", total: 0 }];
+    route = (
+      (base) => (method: string, path: string, arg: unknown) =>
+        method === "get" && path === "/orders/ord_9" ? { id: "ord_9", ...order } : base(method, path, arg)
+    )(route);
     draw();
     const row = await screen.findByTestId("queue-row-Rivo");
     fireEvent.click(within(row).getByText("Placé"));
@@ -334,8 +403,6 @@ describe("the queue and reservations column", () => {
     expect(requests.filter((r) => r.method === "post")).toEqual([]);
 
     fireEvent.click(within(box).getByText("Nouvelle commande"));
-    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
-    await act(async () => posts("/tables/queue/que_1/resolve")[0].answer({}));
     await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
     expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
       shiftId: "shf_1",
@@ -345,7 +412,28 @@ describe("the queue and reservations column", () => {
       expectedDurationMinutes: 90,
     });
     await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
+    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
     await waitFor(() => expect(spoken).toEqual(["start Table 1 Rivo"]));
+  });
+
+  it("says a party size the back-end refuses in French, naming the field, and keeps the form", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    fireEvent.click(await screen.findByTestId("queue-add"));
+    await pressInAlert("Ajouter", "File d'attente");
+    const form = await screen.findByTestId("queue-form");
+    fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Rivo" } });
+    fireEvent.change(within(form).getByLabelText("Nombre de personnes (optionnel)"), {
+      target: { value: "60" },
+    });
+    fireEvent.click(within(form).getByText("Ajouter"));
+    await waitFor(() => expect(posts("/tables/queue")).toHaveLength(1));
+    expect(posts("/tables/queue")[0].arg).toMatchObject({ name: "Rivo", partySize: 60 });
+    await act(async () => posts("/tables/queue")[0].refuse("Valeur invalide pour partySize"));
+    const box = await screen.findByRole("alert");
+    expect(box.textContent).toContain("Valeur invalide pour « Nombre de personnes »");
+    expect(box.textContent).not.toContain("partySize");
+    expect(screen.getByTestId("queue-form")).toBeTruthy();
   });
 
   it("checks a booking for today against today's bookings while another day is shown", async () => {
@@ -379,8 +467,9 @@ describe("the queue and reservations column", () => {
     await pressInAlert("Ajouter", "Réservation");
     const form = await screen.findByTestId("reservation-form");
     const date = within(form).getByTestId("reservation-date") as HTMLInputElement;
-    expect(date.value).toBe("2026-03-17");
-    fireEvent.change(date, { target: { value: today } });
+    expect(date.value).toBe("17/03/2026");
+    fireEvent.change(date, { target: { value: "16032026" } });
+    expect(date.value).toBe("16/03/2026");
     fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Hery" } });
     fireEvent.change(within(form).getByLabelText("Nombre de personnes (optionnel)"), {
       target: { value: "deux" },

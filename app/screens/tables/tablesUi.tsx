@@ -10,12 +10,13 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { choiceProps } from "@/components/a11y";
 import { Dialog } from "@/components/Dialog";
 import { LabelledInput } from "@/components/LabelledInput";
+import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { errorText } from "@/services/api/api";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import type { FieldFormat } from "@/utils/keptCaret";
 import { formatDurationShort, PLAY_DURATION_CHOICES } from "./tablesRules";
 
 const p = colors.palette;
@@ -113,32 +114,36 @@ export function CenteredSheet(props: {
   );
 }
 
+export const PLAY_TIME_LABEL = "Temps de jeu prévu (indicatif)";
+
 export function DurationChips(props: { value: number; onChange: (minutes: number) => void }) {
   return (
     <View>
-      <Text style={styles.label}>Temps de jeu prévu (indicatif)</Text>
-      <View style={styles.chips}>
+      <Text style={styles.label}>{PLAY_TIME_LABEL}</Text>
+      <RadioGroup label={PLAY_TIME_LABEL} style={styles.chips}>
         {PLAY_DURATION_CHOICES.map((minutes) => {
           const chosen = minutes === props.value;
           return (
-            <Pressable
+            <Radio
               key={minutes}
-              {...choiceProps("radio", chosen)}
+              chosen={chosen}
               onPress={() => props.onChange(minutes)}
               style={[styles.chip, chosen && styles.chipChosen]}
             >
               <Text style={[styles.chipText, chosen && styles.chipTextChosen]}>
                 {formatDurationShort(minutes * 60_000)}
               </Text>
-            </Pressable>
+            </Radio>
           );
         })}
-      </View>
+      </RadioGroup>
     </View>
   );
 }
 
-export function Field(props: Omit<TextInputProps, "accessibilityLabel"> & { label: string }) {
+export function Field(
+  props: Omit<TextInputProps, "accessibilityLabel"> & { label: string; format?: FieldFormat },
+) {
   const { label, style, ...input } = props;
   return (
     <LabelledInput

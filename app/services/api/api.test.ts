@@ -1,7 +1,15 @@
 import * as apisauce from "apisauce";
 import type { AxiosAdapter } from "axios";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiClient, getApiErrorMessage, type HttpEngine, LARGE_ANSWER, unwrap } from "./api";
+import {
+  ApiClient,
+  getApiErrorMessage,
+  type HttpEngine,
+  isTimeout,
+  LARGE_ANSWER,
+  TIMEOUT_TEXT,
+  unwrap,
+} from "./api";
 import {
   type RecordedRequest,
   type Reply,
@@ -279,11 +287,23 @@ describe("error text", () => {
     expect(getApiErrorMessage(answer)).toBe("NETWORK_ERROR");
   });
 
-  it("gives TIMEOUT_ERROR when no answer arrives in time", async () => {
+  it("says in French, never as a code, that an answer which did not come in time may be recorded", async () => {
     server.setHandler(() => ({ json: {}, delayMs: 300 }));
     const client = new ApiClient({ baseURL: server.baseURL, timeout: 50 });
     const answer = await client.get("/slow");
-    expect(getApiErrorMessage(answer)).toBe("TIMEOUT_ERROR");
+    expect(answer.problem).toBe("TIMEOUT_ERROR");
+    expect(getApiErrorMessage(answer)).toBe(TIMEOUT_TEXT);
+    expect(TIMEOUT_TEXT).toMatch(
+      /connexion a été perdue.*peut-être été enregistrée.*appuyer de nouveau sans risque/,
+    );
+    let thrown: unknown;
+    try {
+      unwrap(answer);
+    } catch (error) {
+      thrown = error;
+    }
+    expect(isTimeout(thrown)).toBe(true);
+    expect(isTimeout(new Error("NETWORK_ERROR"))).toBe(false);
   });
 
   it("falls back to the given text, else Unknown error", () => {

@@ -12,6 +12,7 @@
 import type { ApisauceInstance, PROBLEM_CODE, ApiResponse as SauceResponse } from "apisauce";
 import type { AxiosAdapter, AxiosError, AxiosRequestConfig } from "axios";
 import { API_URL } from "@/config";
+import { readableRefusal } from "@/i18n/fieldLabels";
 import type { OrganizationSummary } from "@/models/auth";
 
 export type ApiProblem = PROBLEM_CODE;
@@ -324,13 +325,30 @@ export function forgetSession(): void {
 export const UNKNOWN_ERROR_TEXT = "Unknown error";
 
 /**
+ * What a request whose answer did not come in time says: the write may have been recorded, and
+ * pressing again is safe (every write with a money or stock effect is sent again with its key).
+ */
+export const TIMEOUT_TEXT =
+  "La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.";
+
+/** Whether a call failed because its answer did not come in time (it may have been recorded). */
+export function isTimeout(error: unknown): boolean {
+  return error instanceof Error && error.message === TIMEOUT_TEXT;
+}
+
+/**
  * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
  * transport's problem code, else the fallback.
  */
-/** The back-end's own `error` text of an answer, when it sent one. */
+/**
+ * The back-end's own `error` text of an answer, when it sent one, with any field it names by its
+ * JSON key named by its French label instead.
+ */
 export function backendErrorOf(response: Pick<ApiResponse<unknown>, "data">): string | null {
   const data = response.data;
-  return isRecord(data) && typeof data.error === "string" && data.error.trim() !== "" ? data.error : null;
+  return isRecord(data) && typeof data.error === "string" && data.error.trim() !== ""
+    ? readableRefusal(data.error)
+    : null;
 }
 
 export function getApiErrorMessage(
@@ -341,6 +359,7 @@ export function getApiErrorMessage(
   const refusal = backendErrorOf(response);
   if (refusal !== null) return refusal;
   if (typeof data === "string" && data.trim() !== "") return data;
+  if (response.problem === "TIMEOUT_ERROR") return TIMEOUT_TEXT;
   if (response.problem) return response.problem;
   return fallback;
 }

@@ -1,4 +1,6 @@
 /** Loyalty endpoints (answers under the body's `result`). Bodies keep their keys in the order sent. */
+
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import type {
   CreateAndSendResult,
   Customer,
@@ -49,17 +51,24 @@ export function getCardDetail(id: string): Promise<LoyaltyCard> {
   return endpoint<LoyaltyCard>(api.get(`/loyalty/cards/${path(id)}`), "result");
 }
 
-export function addPurchase(id: string, body: PurchaseBody): Promise<LoyaltyCard> {
+/** Records a purchase on the card, with the key of that purchase. */
+export function addPurchase(id: string, body: PurchaseBody, key: IntentKey): Promise<LoyaltyCard> {
   const sent: PurchaseBody = { amount: body.amount };
   if (body.points !== undefined) sent.points = body.points;
   if (body.note !== undefined && body.note !== "") sent.note = body.note;
   if (body.skipWhatsapp !== undefined) sent.skipWhatsapp = body.skipWhatsapp;
-  return endpoint<LoyaltyCard>(api.post(`/loyalty/cards/${path(id)}/purchases`, sent), "result");
+  return endpoint<LoyaltyCard>(
+    api.post(`/loyalty/cards/${path(id)}/purchases`, sent, keyHeader(key)),
+    "result",
+  );
 }
 
-/** Sends no body at all. */
-export function validateReward(id: string): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.post(`/loyalty/cards/${path(id)}/rewards/validate`), "result");
+/** Sends no body at all, and the key of that validation. */
+export function validateReward(id: string, key: IntentKey): Promise<LoyaltyCard> {
+  return endpoint<LoyaltyCard>(
+    api.post(`/loyalty/cards/${path(id)}/rewards/validate`, undefined, keyHeader(key)),
+    "result",
+  );
 }
 
 export function sendWhatsappToCard(id: string): Promise<unknown> {

@@ -1,4 +1,6 @@
 /** Order endpoints (answers under the body's `data`). The records and body rules are in models/sale. */
+
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { type OrderQuery, orderQueryParams } from "@/models/orderList";
 import {
   buildOrderItems,
@@ -9,8 +11,8 @@ import {
   type PaymentStatus,
   type SaleLine,
 } from "@/models/sale";
-import type { CollectingTill } from "@/models/shift";
-import { api, apiPath, backendErrorOf, endpoint, LARGE_ANSWER } from "@/services/api/api";
+import { type CollectingTill, collectionRefusal } from "@/models/shift";
+import { api, apiPath, backendErrorOf, endpoint, isTimeout, LARGE_ANSWER, unwrap } from "@/services/api/api";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 
@@ -24,24 +26,59 @@ export class OrderCreationError extends Error {
   }
 }
 
-/** POST /orders. Any failure, or an answer without an order, throws an `OrderCreationError`. */
-export async function createOrder(body: CreateOrderBody, idempotencyKey?: string): Promise<Order> {
-  const options = idempotencyKey ? { headers: { "Idempotency-Key": idempotencyKey } } : undefined;
+/**
+ * POST /orders with the sale's key. Any failure, or an answer without an order, throws an
+ * `OrderCreationError`, except a time-out, which throws the time-out's own error (`isTimeout`):
+ * the sale may have been recorded, and is read back by its key.
+ */
+export async function createOrder(body: CreateOrderBody, key: IntentKey): Promise<Order> {
   let order: Order | undefined;
   try {
-    const response = await api.post("/orders", body, options);
+    const response = await api.post("/orders", body, keyHeader(key));
+    if (!response.ok && response.problem === "TIMEOUT_ERROR") unwrap(response);
     if (!response.ok) throw new OrderCreationError(backendErrorOf(response));
     order = await endpoint<Order>(Promise.resolve(response));
   } catch (error) {
+    if (isTimeout(error)) throw error;
     throw error instanceof OrderCreationError ? error : new OrderCreationError(null);
   }
   if (!order || typeof order !== "object") throw new OrderCreationError(null);
   return order;
 }
 
-/** POST /orders/{id}/items: appends lines to an open order and answers the whole order. */
-export function addItemsToOrder(orderId: string, lines: readonly SaleLine[]): Promise<Order> {
-  return endpoint<Order>(api.post(apiPath`/orders/${orderId}/items`, { items: buildOrderItems(lines) }));
+/** GET /orders/by-key/{key}: the order a creation with this key recorded, or null when none did. */
+export async function getOrderByKey(key: IntentKey): Promise<Order | null> {
+  const response = await api.get(apiPath`/orders/by-key/${key}`);
+  if (response.status === 404) return null;
+  return endpoint<Order>(Promise.resolve(response));
+}
+
+/** The answer of an append: the whole order, and the ids of the lines this append created. */
+export interface AppendAnswer {
+  order: Order;
+  appendedItemIds: string[] | null;
+}
+
+function idList(value: unknown): string[] | null {
+  return Array.isArray(value) && value.every((id) => typeof id === "string") ? value : null;
+}
+
+/**
+ * POST /orders/{id}/items with the append's key: appends lines to an open order. The ids of the
+ * lines created are read beside the order or inside it; null when the back-end gave none.
+ */
+export async function addItemsToOrder(
+  orderId: string,
+  lines: readonly SaleLine[],
+  key: IntentKey,
+): Promise<AppendAnswer> {
+  const body = await endpoint<Record<string, unknown> | undefined>(
+    api.post(apiPath`/orders/${orderId}/items`, { items: buildOrderItems(lines) }, keyHeader(key)),
+    "body",
+  );
+  const data = body?.data as (Order & { appendedItemIds?: unknown }) | undefined;
+  if (!data || typeof data !== "object") throw new Error("Réponse invalide du serveur");
+  return { order: data, appendedItemIds: idList(body?.appendedItemIds) ?? idList(data.appendedItemIds) };
 }
 
 /** GET /orders with the keys given, in their documented order. */
@@ -72,13 +109,19 @@ export function setOrderItemReady(orderId: string, itemId: string, isReady: bool
 
 /**
  * PATCH /orders/{id}/payment. A payment collected at a till holding an open shift names that shift
- * and its device, so the cash counts in this drawer; undoing a payment sends `paymentStatus` alone.
+ * and its device, so the cash counts in this drawer; cash without one is refused before anything is
+ * sent. Undoing a payment sends `paymentStatus` alone.
  */
-export function updateOrderPayment(
+export async function updateOrderPayment(
   orderId: string,
   payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
   till?: CollectingTill,
 ): Promise<Order> {
+  const refusal =
+    payment.paymentStatus === "PAID" && payment.paymentMethod
+      ? collectionRefusal(payment.paymentMethod, till)
+      : null;
+  if (refusal) throw new Error(refusal);
   const body: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod } & Partial<CollectingTill> = {
     paymentStatus: payment.paymentStatus,
   };

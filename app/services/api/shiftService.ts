@@ -1,5 +1,6 @@
 /** Shift and device endpoints (answers under the body's `data`). */
 import type { Device } from "@/models/device";
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import type { CashMovement, CashMovementType, Shift, ShiftStats, ShiftStatus } from "@/models/shift";
 import { api, apiPath, endpoint } from "@/services/api/api";
 
@@ -78,9 +79,16 @@ export function listShifts(filter?: ShiftFilter): Promise<Shift[]> {
   return endpoint<Shift[]>(api.get("/shifts", params)).then((list) => list ?? []);
 }
 
-export function createCashMovement(shiftId: string, body: CashMovementBody): Promise<CashMovement> {
+/** POST /shifts/{id}/movements with the movement sheet's key. */
+export function createCashMovement(
+  shiftId: string,
+  body: CashMovementBody,
+  key: IntentKey,
+): Promise<CashMovement> {
   const { type, amount, reason } = body;
-  return endpoint<CashMovement>(api.post(apiPath`/shifts/${shiftId}/movements`, { type, amount, reason }));
+  return endpoint<CashMovement>(
+    api.post(apiPath`/shifts/${shiftId}/movements`, { type, amount, reason }, keyHeader(key)),
+  );
 }
 
 export function listShiftMovements(shiftId: string): Promise<CashMovement[]> {

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { type IntentKey, newIntentKey } from "@/models/intentKey";
 import { ok, refused, routeApi } from "@/test/apiRoutes";
 import {
   deleteIngredient,
@@ -14,6 +15,7 @@ import {
 } from "./stockService";
 
 let routes: ReturnType<typeof routeApi>;
+const KEY: IntentKey = newIntentKey("stock");
 beforeEach(() => {
   routes = routeApi(() => ok([]));
 });
@@ -52,7 +54,7 @@ describe("stockService", () => {
     ],
     [
       "a production, the id in path and body",
-      () => produceIngredient({ storeId: "s1", ingredientId: "p#1", quantity: 2, unit: "l" }),
+      () => produceIngredient({ storeId: "s1", ingredientId: "p#1", quantity: 2, unit: "l" }, KEY),
       "post",
       "/stock/ingredients/p%231/produce",
       { storeId: "s1", ingredientId: "p#1", quantity: 2, unit: "l" },
@@ -87,11 +89,11 @@ describe("stockService", () => {
     routes.setRoute(() => ok([{ ingredientId: "i1" }]));
     await expect(getStockLevels("s1")).resolves.toEqual([{ ingredientId: "i1" }]);
     await expect(
-      restockIngredient({ storeId: "s1", ingredientId: "i1", quantity: 1, unit: "kg" }),
+      restockIngredient({ storeId: "s1", ingredientId: "i1", quantity: 1, unit: "kg" }, KEY),
     ).resolves.toBeUndefined();
     routes.setRoute(() => refused("Coût invalide", 400));
     await expect(
-      restockIngredient({ storeId: "s1", ingredientId: "i1", quantity: 1, unit: "kg" }),
+      restockIngredient({ storeId: "s1", ingredientId: "i1", quantity: 1, unit: "kg" }, KEY),
     ).rejects.toThrow("Coût invalide");
   });
 });

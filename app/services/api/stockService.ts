@@ -1,5 +1,6 @@
 /** Stock endpoints (answers under the body's `data`). */
 import type { MenuItemCost } from "@/models/catalogue";
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import type {
   AdjustmentBody,
   CompositionLineBody,
@@ -23,6 +24,9 @@ import type {
 import { api, apiPath, endpoint } from "./api";
 
 export type * from "@/models/stock";
+
+// The writes that move stock (restock, adjustment, loss, production) require the key of their
+// movement sheet, kept across its retries.
 
 /** The cost of one article in one store (article first, store second). */
 export function getMenuItemCost(itemId: string, storeId: string): Promise<MenuItemCost> {
@@ -123,16 +127,16 @@ export function getIngredientMovements(storeId: string, ingredientId: string): P
   return endpoint(api.get(apiPath`/stock/ingredients/${ingredientId}/movements`, { storeId }));
 }
 
-export function restockIngredient(body: RestockBody): Promise<void> {
-  return endpoint(api.post("/stock/restock", body), "none");
+export function restockIngredient(body: RestockBody, key: IntentKey): Promise<void> {
+  return endpoint(api.post("/stock/restock", body, keyHeader(key)), "none");
 }
 
-export function adjustStock(body: AdjustmentBody): Promise<void> {
-  return endpoint(api.post("/stock/adjust", body), "none");
+export function adjustStock(body: AdjustmentBody, key: IntentKey): Promise<void> {
+  return endpoint(api.post("/stock/adjust", body, keyHeader(key)), "none");
 }
 
-export function declareLoss(body: LossBody): Promise<void> {
-  return endpoint(api.post("/stock/loss", body), "none");
+export function declareLoss(body: LossBody, key: IntentKey): Promise<void> {
+  return endpoint(api.post("/stock/loss", body, keyHeader(key)), "none");
 }
 
 export function setLowStockThreshold(body: ThresholdBody): Promise<void> {
@@ -158,8 +162,11 @@ export function removeIngredientComponent(
 }
 
 /** The ingredient's id goes into the path and stays in the body. */
-export function produceIngredient(body: ProductionBody): Promise<void> {
-  return endpoint(api.post(apiPath`/stock/ingredients/${body.ingredientId}/produce`, body), "none");
+export function produceIngredient(body: ProductionBody, key: IntentKey): Promise<void> {
+  return endpoint(
+    api.post(apiPath`/stock/ingredients/${body.ingredientId}/produce`, body, keyHeader(key)),
+    "none",
+  );
 }
 
 export function getIngredientYieldEstimates(storeId: string, ingredientId: string): Promise<YieldEstimate[]> {

@@ -1,7 +1,16 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { type IntentKey, newIntentKey } from "@/models/intentKey";
 import { buildCreateOrderBody, newLinesAfterAppend, type SaleInput } from "@/models/sale";
-import { api, apiPath } from "@/services/api/api";
-import { addItemsToOrder, CREATE_ORDER_ERROR, createOrder } from "@/services/api/orderService";
+import { CASH_NEEDS_SHIFT } from "@/models/shift";
+import { api, apiPath, isTimeout } from "@/services/api/api";
+import { addPurchase, validateReward } from "@/services/api/loyaltyService";
+import {
+  addItemsToOrder,
+  CREATE_ORDER_ERROR,
+  createOrder,
+  getOrderByKey,
+  updateOrderPayment,
+} from "@/services/api/orderService";
 import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
 import { removeClosedDate } from "@/services/api/pymService";
 import {
@@ -17,6 +26,7 @@ import {
   openShift,
   readAmount,
 } from "@/services/api/shiftService";
+import { adjustStock, declareLoss, produceIngredient, restockIngredient } from "@/services/api/stockService";
 import {
   deleteStore,
   deleteStoreMenuOverride,
@@ -46,6 +56,7 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 const NNBSP = "\u202f";
+const KEY: IntentKey = newIntentKey("test");
 
 describe("shift service", () => {
   it("sends only the filter keys that are set, in order, and no query at all without them", async () => {
@@ -230,32 +241,103 @@ describe("sale records", () => {
 
   it('reports the fixed text, with the back-end\'s reason after " : " when it gave one', async () => {
     answer({ error: "Sous-total incohérent pour X" }, 400);
-    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toMatchObject({
+    await expect(createOrder(buildCreateOrderBody(baseSale), KEY)).rejects.toMatchObject({
       message: `${CREATE_ORDER_ERROR} : Sous-total incohérent pour X`,
       reason: "Sous-total incohérent pour X",
     });
     answer("", 500);
-    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toMatchObject({
+    await expect(createOrder(buildCreateOrderBody(baseSale), KEY)).rejects.toMatchObject({
       message: CREATE_ORDER_ERROR,
       reason: null,
     });
     answer("");
-    await expect(createOrder(buildCreateOrderBody(baseSale))).rejects.toThrow(CREATE_ORDER_ERROR);
+    await expect(createOrder(buildCreateOrderBody(baseSale), KEY)).rejects.toThrow(CREATE_ORDER_ERROR);
     answer({ data: { id: "o1", reference: "CMD-0006" } });
-    await expect(createOrder(buildCreateOrderBody(baseSale))).resolves.toMatchObject({
+    await expect(createOrder(buildCreateOrderBody(baseSale), KEY)).resolves.toMatchObject({
       reference: "CMD-0006",
     });
   });
 
   it("appends lines and tells the new ones by id, even when they repeat an item", async () => {
     answer({ data: { items: [] } });
-    await addItemsToOrder("o1", baseSale.lines);
+    await addItemsToOrder("o1", baseSale.lines, KEY);
     expect(calls[0].args[0]).toBe("/orders/o1/items");
     expect((calls[0].args[1] as { items: unknown[] }).items).toHaveLength(1);
     const line = (id: string) => ({ id, name: "Crêpe", price: 1, quantity: 1, options: [], subtotal: 1 });
     const before = { items: [line("a"), line("b"), line("c")] };
     const after = { items: [line("a"), line("b"), line("c"), line("d"), line("e")] };
     expect(newLinesAfterAppend(before, after).map((l) => l.id)).toEqual(["d", "e"]);
+  });
+});
+
+describe("collecting an order", () => {
+  it("refuses cash without this till's open shift before sending; other methods go out without it", async () => {
+    await expect(updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CASH" })).rejects.toThrow(
+      CASH_NEEDS_SHIFT,
+    );
+    expect(calls).toEqual([]);
+    answer({ data: { id: "o1" } });
+    await updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CARD" });
+    await updateOrderPayment("o1", { paymentStatus: "UNPAID" });
+    expect(calls.map((c) => c.args[1])).toEqual([
+      { paymentStatus: "PAID", paymentMethod: "CARD" },
+      { paymentStatus: "UNPAID" },
+    ]);
+  });
+});
+
+describe("writes that move money or stock", () => {
+  const stock = { storeId: "s1", ingredientId: "i1", quantity: 1, unit: "kg" };
+  it.each<[string, (key: IntentKey) => Promise<unknown>, string]>([
+    ["a sale", (key) => createOrder(buildCreateOrderBody(baseSale), key), "/orders"],
+    ["an append", (key) => addItemsToOrder("o1", baseSale.lines, key), "/orders/o1/items"],
+    [
+      "a cash movement",
+      (key) => createCashMovement("sh1", { type: "OUT", amount: 5, reason: "r" }, key),
+      "/shifts/sh1/movements",
+    ],
+    ["a purchase", (key) => addPurchase("k1", { amount: 5 }, key), "/loyalty/cards/k1/purchases"],
+    ["a gift", (key) => validateReward("k1", key), "/loyalty/cards/k1/rewards/validate"],
+    ["a restock", (key) => restockIngredient(stock, key), "/stock/restock"],
+    [
+      "an adjustment",
+      (key) => adjustStock({ storeId: "s1", ingredientId: "i1", newQuantity: 3, unit: "kg" }, key),
+      "/stock/adjust",
+    ],
+    ["a loss", (key) => declareLoss({ ...stock, reason: "casse" }, key), "/stock/loss"],
+    ["a production", (key) => produceIngredient(stock, key), "/stock/ingredients/i1/produce"],
+  ])("%s carries its key as Idempotency-Key", async (_name, write, path) => {
+    answer({ data: { id: "o1", reference: "CMD-1", items: [] }, result: {} });
+    await write(KEY);
+    expect(calls).toHaveLength(1);
+    expect(calls[0].args[0]).toBe(path);
+    expect(calls[0].args[2]).toEqual({ headers: { "Idempotency-Key": KEY } });
+  });
+
+  it("a sale whose answer timed out fails as a time-out, not as a refused creation", async () => {
+    nextAnswer = { ok: false, status: undefined as never, data: undefined, problem: "TIMEOUT_ERROR" };
+    const failure = await createOrder(buildCreateOrderBody(baseSale), KEY).catch((error: unknown) => error);
+    expect(isTimeout(failure)).toBe(true);
+  });
+
+  it("reads a sale by its key: the order, or null when the key recorded none", async () => {
+    answer({ data: { id: "o1", reference: "CMD-0006" } });
+    await expect(getOrderByKey(KEY)).resolves.toMatchObject({ reference: "CMD-0006" });
+    answer({ error: "Commande introuvable" }, 404);
+    await expect(getOrderByKey(KEY)).resolves.toBeNull();
+    answer({ error: "Erreur serveur" }, 500);
+    await expect(getOrderByKey(KEY)).rejects.toThrow("Erreur serveur");
+  });
+
+  it.each([
+    ["beside the order", { data: { id: "o1", items: [] }, appendedItemIds: ["n1", "n2"] }, ["n1", "n2"]],
+    ["inside the order", { data: { id: "o1", items: [], appendedItemIds: ["n3"] } }, ["n3"]],
+    ["nowhere", { data: { id: "o1", items: [] } }, null],
+  ])("an append's created line ids are read %s", async (_name, body, ids) => {
+    answer(body);
+    const appended = await addItemsToOrder("o1", baseSale.lines, KEY);
+    expect(appended.order.id).toBe("o1");
+    expect(appended.appendedItemIds).toEqual(ids);
   });
 });
 
@@ -298,7 +380,7 @@ describe("request paths", () => {
     ["store menu", () => getStoreMenu("s/1?x"), "/stores/s%2F1%3Fx/menu"],
     [
       "cash movement",
-      () => createCashMovement("sh/../1", { type: "IN", amount: 5, reason: "r" }),
+      () => createCashMovement("sh/../1", { type: "IN", amount: 5, reason: "r" }, KEY),
       "/shifts/sh%2F..%2F1/movements",
     ],
     [
@@ -308,7 +390,8 @@ describe("request paths", () => {
     ],
     ["closed date", () => removeClosedDate("c?1"), "/settings/closed-dates/c%3F1"],
     ["menu override", () => deleteStoreMenuOverride("s#1", "i/1"), "/stores/s%231/menu/i%2F1"],
-    ["order items", () => addItemsToOrder("o/1", []), "/orders/o%2F1/items"],
+    ["order items", () => addItemsToOrder("o/1", [], KEY), "/orders/o%2F1/items"],
+    ["order read by key", () => getOrderByKey("k/1?x" as IntentKey), "/orders/by-key/k%2F1%3Fx"],
   ])("%s: an id with / or ? stays in its segment", async (_name, call, path) => {
     answer({ data: {} });
     await call();

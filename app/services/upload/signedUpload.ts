@@ -49,6 +49,8 @@ export async function postSignedUpload(
   fallbackName: string,
   fetcher: typeof fetch = fetch,
   failure = "Upload failed. Please try again.",
+  /** True: a post that gets no answer fails with the client's own error rather than `failure`. */
+  passNetworkError = false,
 ): Promise<string> {
   const form = new FormData();
   const blob =
@@ -62,7 +64,8 @@ export async function postSignedUpload(
   let ok = false;
   try {
     ok = (await fetcher(presign.uploadUrl, { method: "POST", body: form })).ok;
-  } catch {
+  } catch (networkFailure) {
+    if (passNetworkError && networkFailure instanceof Error && networkFailure.message) throw networkFailure;
     ok = false;
   }
   if (!ok) throw new Error(failure);

@@ -101,13 +101,16 @@ describe("menu picture upload", () => {
     [
       "a refusal, its body unread",
       () => fetchSpy.mockResolvedValueOnce(new Response("<html>", { status: 401 })),
+      "Cloudinary upload failed. Please try again.",
     ],
-    ["a network failure", () => fetchSpy.mockRejectedValueOnce(new TypeError("Failed to fetch"))],
-  ])("%s of the media host gives the upload failure text", async (_case, fail) => {
+    [
+      "a network failure",
+      () => fetchSpy.mockRejectedValueOnce(new TypeError("Failed to fetch")),
+      "Failed to fetch",
+    ],
+  ])("%s of the media host gives %s", async (_case, fail, message) => {
     picker.next = png("a.png");
     fail();
-    await expect(pickAndUploadMenuImage("item")).rejects.toThrow(
-      "Cloudinary upload failed. Please try again.",
-    );
+    await expect(pickAndUploadMenuImage("item")).rejects.toThrow(message);
   });
 });

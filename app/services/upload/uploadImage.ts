@@ -30,6 +30,7 @@ export async function uploadMenuImage(file: PickedFile, target: MenuImageTarget)
     fallbackFileName(contentType),
     fetch,
     UPLOAD_FAILED,
+    true,
   );
 }
 

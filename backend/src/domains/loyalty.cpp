@@ -4,6 +4,7 @@
 #include "domains/audit.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/whatsapp.hpp"
 #include "rules/phone.hpp"
 #include "server/crypto.hpp"
@@ -205,7 +206,7 @@ std::optional<std::string> orderRefOf(Ctx& c, const std::optional<std::string>& 
   return last;
 }
 
-Json addPurchase(Ctx& c) {
+Made addPurchase(Ctx& c) {
   Row card = requireCard(c, c.param("id"));
   Body b = c.body();
   double amount = *b.numMsg("amount", msg::kAmountInvalid, 0, true);
@@ -239,10 +240,10 @@ Json addPurchase(Ctx& c) {
         queueMessage(c, cu->s("id"), card.s("id"), cu->s("phone_number"), "reward", cardMessage(c, card.s("id"), "rewardTemplate"));
     }
   }
-  return cardJson(c, cardRow(c, card.s("id")), false);
+  return Made{cardJson(c, cardRow(c, card.s("id")), false), std::nullopt, std::nullopt};
 }
 
-Json validateReward(Ctx& c) {
+Made validateReward(Ctx& c) {
   Row card = requireCard(c, c.param("id"));
   if (card.s("status") == "DISABLED") conflict(msg::kCardDisabled);
   int64_t threshold = thresholdOf(c, card), count = card.i("current_stamp_count");
@@ -252,7 +253,7 @@ Json validateReward(Ctx& c) {
   c.db().exec("INSERT INTO rewards (id, card_id, validated_by, created_at) VALUES (?, ?, ?, ?)",
               {newId("rwd"), card.s("id"), c.who().userId, c.now});
   audit(c, "REWARD_VALIDATED", "LoyaltyCard", card.s("id"));
-  return cardJson(c, cardRow(c, card.s("id")), false);
+  return Made{cardJson(c, cardRow(c, card.s("id")), false), std::nullopt, std::nullopt};
 }
 
 Json whatsappSend(Ctx& c) {
@@ -381,8 +382,8 @@ std::vector<RouteSpec> loyaltyRoutes() {
       {Method::Get, "/loyalty/cards/search", Access::Member, Env::Result, searchCard},
       {Method::Get, "/loyalty/cards/code/{code}", Access::Member, Env::Result, cardByCode},
       {Method::Get, "/loyalty/cards/{id}", Access::Member, Env::Result, cardDetail},
-      {Method::Post, "/loyalty/cards/{id}/purchases", Access::Member, Env::Result, addPurchase},
-      {Method::Post, "/loyalty/cards/{id}/rewards/validate", Access::Member, Env::Result, validateReward},
+      {Method::Post, "/loyalty/cards/{id}/purchases", Access::Member, Env::Result, keyed<addPurchase>},
+      {Method::Post, "/loyalty/cards/{id}/rewards/validate", Access::Member, Env::Result, keyed<validateReward>},
       {Method::Post, "/loyalty/cards/{id}/whatsapp-send", Access::Member, Env::Result, whatsappSend},
       {Method::Patch, "/loyalty/customers/{id}", Access::Member, Env::Result, updateCustomer},
       {Method::Get, "/public/cards/{code}", Access::Public, Env::Result, publicCard},

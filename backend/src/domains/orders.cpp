@@ -5,11 +5,11 @@
 
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/scope.hpp"
 #include "domains/shifts/shift_store.hpp"
 #include "domains/stock/stock_hooks.hpp"
 #include "rules/shift_stats.hpp"
-#include "server/crypto.hpp"
 #include "server/messages.hpp"
 
 namespace {
@@ -88,42 +88,7 @@ std::vector<SaleLine> saleLines(const std::vector<LineIn>& lines) {
   return out;
 }
 
-// An Idempotency-Key is its caller's own within the organisation, and stands for one request: its route and
-// the digest of its canonical body (keys sorted).
-struct IdempotencyKey {
-  std::string value, bodyHash;
-};
-
-// The order a replayed key made, answered only once the caller may still reach that order (store scope,
-// 403) and the request is the one the key was used for (422). None when the key is new or expired.
-std::optional<Json> idempotentAnswer(Ctx& c, const std::string& route, IdempotencyKey& key) {
-  key.value = trim(c.header("Idempotency-Key"));
-  if (key.value.empty()) return std::nullopt;
-  if (key.value.size() > 200) bad("Valeur invalide pour Idempotency-Key");
-  key.bodyHash = tokenHash(nlohmann::json::parse(c.json.dump()).dump());
-  auto k = c.db().q1(
-      "SELECT order_id, created_at, route, body_hash FROM idempotency_keys WHERE org_id = ? AND user_id = ? AND key = ?",
-      {c.org(), c.who().userId, key.value});
-  if (!k || k->i("created_at") <= c.now - 24LL * 3600 * 1000) return std::nullopt;
-  if (!c.db().q1("SELECT id FROM orders WHERE id = ? AND org_id = ?", {k->s("order_id"), c.org()})) return std::nullopt;
-  Row order = requireOrder(c, k->s("order_id"));
-  if (k->s("route") != route || !constantTimeEqual(k->s("body_hash"), key.bodyHash))
-    throw ApiError(422, msg::kIdempotencyKeyReused);
-  return orderJson(c.db(), order.s("id"));
-}
-
-void rememberKey(Ctx& c, const std::string& route, const IdempotencyKey& key, const std::string& orderId) {
-  if (key.value.empty()) return;
-  c.db().exec(
-      "INSERT INTO idempotency_keys (org_id, user_id, key, route, body_hash, order_id, created_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (org_id, user_id, key) DO UPDATE SET route = excluded.route, "
-      "body_hash = excluded.body_hash, order_id = excluded.order_id, created_at = excluded.created_at",
-      {c.org(), c.who().userId, key.value, route, key.bodyHash, orderId, c.now});
-}
-
-Json createOrder(Ctx& c) {
-  IdempotencyKey key;
-  if (auto prior = idempotentAnswer(c, "POST /orders", key)) return *prior;
+Made createOrder(Ctx& c) {
   Body b = c.body();
   std::string type = b.oneOf("type", {"ON_SITE", "TAKEAWAY", "DELIVERY"});
   auto lines = readLines(b, false);
@@ -154,7 +119,10 @@ Json createOrder(Ctx& c) {
       if (parts.empty() ? std::fabs(total) > 0.01 : std::fabs(sum - total) > 1.0) bad(msg::kPaymentsSum);
     }
   }
-  double sigma = 0;
+  // A web order's delivery: its address and its fee, which its total includes.
+  auto deliveryAddress = b.optStr("deliveryAddress", kNoteMax);
+  auto deliveryFee = b.numMsg("deliveryFee", msg::kDeliveryFeeInvalid, 0, false);
+  double sigma = deliveryFee.value_or(0);
   for (const auto& l : lines) sigma += l.subtotal;
   double packaging = 0;
   if (type == "ON_SITE") {
@@ -186,6 +154,8 @@ Json createOrder(Ctx& c) {
   order.customerPhone = phone;
   order.total = total;
   order.packagingTotal = packaging;
+  order.deliveryFee = deliveryFee;
+  order.deliveryAddress = deliveryAddress;
   order.notes = notes;
   order.storeId = storeId;
   order.shiftId = shiftId;
@@ -199,8 +169,7 @@ Json createOrder(Ctx& c) {
   auto [id, ref] = insertOrder(c.db(), c.org(), order);
   insertLines(c.db(), id, newLines(lines));
   if (storeId) stockOnSale(c, id, *storeId, ref, saleLines(lines));
-  rememberKey(c, "POST /orders", key, id);
-  return orderJson(c.db(), id);
+  return Made{orderJson(c.db(), id), id, storeId};
 }
 
 Json listOrders(Ctx& c) {
@@ -246,11 +215,17 @@ Json listOrders(Ctx& c) {
 
 Json getOrder(Ctx& c) { return orderJson(c.db(), requireOrder(c, c.param("id")).s("id")); }
 
-Json appendItems(Ctx& c) {
+// The order a sale sent with this Idempotency-Key made: a till whose answer was lost reads it before selling again.
+Json orderByKey(Ctx& c) {
+  auto id = orderOfKey(c, trim(c.param("key")));
+  if (!id) throw ApiError(404, msg::kNoOrderForKey);
+  return orderJson(c.db(), requireOrder(c, *id).s("id"));
+}
+
+// The answer is the order after the append, with the ids of the lines this append made (`appendedItemIds`, in
+// the order sent): the lines for the kitchen, whatever another till added in between.
+Made appendItems(Ctx& c) {
   Row o = requireOrder(c, c.param("id"));
-  std::string route = "POST /orders/" + o.s("id") + "/items";
-  IdempotencyKey key;
-  if (auto prior = idempotentAnswer(c, route, key)) return *prior;
   auto lines = readLines(c.body(), true);
   if (!isOpenOrder(o)) conflict(msg::kOrderNotOpen);
   if (o.s("status") == "DELIVERED") conflict(msg::kOrderDeliveredNoAppend);
@@ -263,13 +238,14 @@ Json appendItems(Ctx& c) {
     }
   }
   if (o.d("total") + sigma + packaging > numberLimits().amount) bad(msg::kOrderTotalTooLarge);
-  insertLines(c.db(), o.s("id"), newLines(lines));
+  auto ids = insertLines(c.db(), o.s("id"), newLines(lines));
   c.db().exec("UPDATE orders SET total = total + ?, packaging_total = packaging_total + ? WHERE id = ?",
               {sigma + packaging, packaging, o.s("id")});
   deriveStatus(c.db(), o.s("id"));
   if (!o.null("store_id")) stockOnSale(c, o.s("id"), o.s("store_id"), o.s("reference"), saleLines(lines));
-  rememberKey(c, route, key, o.s("id"));
-  return orderJson(c.db(), o.s("id"));
+  Json answer = orderJson(c.db(), o.s("id"));
+  answer["appendedItemIds"] = ids;
+  return Made{std::move(answer), o.s("id"), o.os("store_id")};
 }
 
 Json setStatus(Ctx& c) {
@@ -295,35 +271,19 @@ Json setPayment(Ctx& c) {
   Row o = requireOrder(c, c.param("id"));
   Body b = c.body();
   std::string status = b.oneOf("paymentStatus", {"PAID", "UNPAID"});
-  if (o.s("status") == "CANCELLED") conflict(msg::kCancelledNoPay);
+  // The till that sends the change, when it names one: checked alike for a payment and its undoing.
+  auto till = collectingShift(c, b);
   if (status == "UNPAID") {
-    c.db().exec(
-        "UPDATE orders SET payment_status = 'UNPAID', payment_method = NULL, payments = NULL, paid_at = NULL, "
-        "paid_shift_id = NULL WHERE id = ?",
-        {o.s("id")});
+    markUnpaid(c.db(), o);
     return orderJson(c.db(), o.s("id"));
   }
   if (hasRunningSession(c.db(), o.s("id"))) conflict(msg::kSessionRunningPay);
   if (!b.present("paymentMethod")) bad(msg::kPaymentMethodRequired);
   std::string method = b.raw("paymentMethod").is_string() ? b.raw("paymentMethod").get<std::string>() : "";
   if (!isPaymentMethod(method)) bad(msg::kPaymentMethodInvalid);
-  // The collecting till names its open shift: the cash goes in the drawer that took it. Without one, the
-  // order's own shift (or its device's open one) receives it.
-  auto shiftId = b.optStr("shiftId", kNameMax), deviceId = b.optStr("deviceId", kNameMax);
-  if (shiftId && !deviceId) Body::required("deviceId");
-  if (deviceId && !shiftId) Body::required("shiftId");
-  std::optional<std::string> receiving;
-  if (shiftId) {
-    checkShiftAndDevice(c, o.null("store_id") ? std::nullopt : std::optional<std::string>(o.s("store_id")), shiftId,
-                        deviceId);
-    receiving = shiftId;
-  } else {
-    receiving = receivingShift(c.db(), o);
-  }
-  c.db().exec(
-      "UPDATE orders SET payment_status = 'PAID', payment_method = ?, payments = NULL, paid_at = ?, paid_shift_id = ? "
-      "WHERE id = ?",
-      {method, c.now, receiving, o.s("id")});
+  // The cash goes in the drawer that took it: the collecting till's shift, whatever the order's store. Without
+  // one, the order's own shift (or its device's open one) receives it.
+  markPaid(c.db(), o, method, c.now, till ? till : receivingShift(c.db(), o));
   return orderJson(c.db(), o.s("id"));
 }
 
@@ -338,24 +298,16 @@ Json setNotes(Ctx& c) {
 
 }  // namespace
 
-
-
-
-
-
-
-
-
-
 std::vector<RouteSpec> orderRoutes() {
   return {
-      {Method::Post, "/orders", Access::Member, Env::Data, createOrder},
+      {Method::Post, "/orders", Access::Member, Env::Data, keyed<createOrder>, msg::kDiskFullSale},
       {Method::Get, "/orders", Access::Member, Env::Data, listOrders},
       {Method::Get, "/orders/{id}", Access::Member, Env::Data, getOrder},
-      {Method::Post, "/orders/{id}/items", Access::Member, Env::Data, appendItems},
+      {Method::Get, "/orders/by-key/{key}", Access::Member, Env::Data, orderByKey},
+      {Method::Post, "/orders/{id}/items", Access::Member, Env::Data, keyed<appendItems>, msg::kDiskFullSale},
       {Method::Patch, "/orders/{id}/status", Access::Admin, Env::Data, setStatus},
       {Method::Patch, "/orders/{id}/items/{itemId}/ready", Access::Member, Env::Data, setReady},
-      {Method::Patch, "/orders/{id}/payment", Access::Member, Env::Data, setPayment},
+      {Method::Patch, "/orders/{id}/payment", Access::Member, Env::Data, setPayment, msg::kDiskFullSale},
       {Method::Patch, "/orders/{id}/notes", Access::Member, Env::Data, setNotes},
   };
 }

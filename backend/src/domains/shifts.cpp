@@ -1,6 +1,7 @@
 // Devices (tills) and shifts: opening, cash movements, figures and closing.
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/scope.hpp"
 #include "domains/shifts/shift_store.hpp"
 #include "rules/shift_stats.hpp"
@@ -166,7 +167,7 @@ Json movementJson(const Row& m) {
               {"createdAt", isoFormat(m.i("created_at"))}};
 }
 
-Json addMovement(Ctx& c) {
+Made addMovement(Ctx& c) {
   Row s = requireShift(c, c.param("id"));
   Body b = c.body();
   std::string type = b.oneOf("type", {"IN", "OUT"});
@@ -178,7 +179,7 @@ Json addMovement(Ctx& c) {
   std::string id = newId("mov");
   c.db().exec("INSERT INTO cash_movements (id, shift_id, type, amount, reason, created_at) VALUES (?, ?, ?, ?, ?, ?)",
               {id, s.s("id"), type, amount, reason, c.now});
-  return movementJson(*c.db().q1("SELECT * FROM cash_movements WHERE id = ?", {id}));
+  return Made{movementJson(*c.db().q1("SELECT * FROM cash_movements WHERE id = ?", {id})), std::nullopt, s.s("store_id")};
 }
 
 Json listMovements(Ctx& c) {
@@ -200,7 +201,7 @@ std::vector<RouteSpec> shiftRoutes() {
       {Method::Patch, "/shifts/{id}/close", Access::Member, Env::Data, closeShift},
       {Method::Get, "/shifts/{id}/stats", Access::Member, Env::Data, shiftStats},
       {Method::Get, "/shifts", Access::Member, Env::Data, listShifts},
-      {Method::Post, "/shifts/{id}/movements", Access::Member, Env::Data, addMovement},
+      {Method::Post, "/shifts/{id}/movements", Access::Member, Env::Data, keyed<addMovement>},
       {Method::Get, "/shifts/{id}/movements", Access::Member, Env::Data, listMovements},
   };
 }

@@ -1,8 +1,13 @@
 // Advertisement slides, upload signatures (presign) and the media host they point to (/media/*).
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 #include <regex>
 
@@ -144,6 +149,42 @@ bool contentMatches(const std::string& ct, const std::string& bytes) {
   return false;
 }
 
+// Writes `bytes` to `tmp`, its folder and `destFolder` made first. A full disk is DiskFullError (507, nothing
+// recorded); a media folder that cannot be written is 500 with a text that says so, and the folder and its reason
+// go to stderr for whoever looks after the machine.
+void writeMediaFile(const fs::path& tmp, const fs::path& destFolder, const std::string& bytes) {
+  auto refuse = [](const fs::path& where, int err) {
+    if (err == ENOSPC || err == EDQUOT) throw DiskFullError("cannot write " + where.string());
+    std::cerr << ("media: cannot write " + where.string() + ": " + std::strerror(err) + "\n");
+    if (err == EROFS || err == EACCES || err == EPERM || err == ENOTDIR || err == EEXIST)
+      throw ApiError(500, msg::kMediaFolderNotWritable);
+    throw std::runtime_error("cannot write " + where.string() + ": " + std::strerror(err));
+  };
+  for (const auto& dir : {tmp.parent_path(), destFolder}) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) refuse(dir, ec.value());
+  }
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) refuse(tmp, errno);
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      refuse(tmp, err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    refuse(tmp, err);
+  }
+}
+
 Json upload(Ctx& c) {
   const httplib::Request& req = c.req;
   for (const char* part : {"file", "api_key", "timestamp", "signature", "folder", "public_id"})
@@ -174,28 +215,20 @@ Json upload(Ctx& c) {
     if (!imageSizeAllowed(*size)) bad(msg::kImageTooLarge);
   }
 
-  // The file is written before the commit and moved into place after it; a rollback removes it.
+  // The file is written before the commit and moved into place after it; a rollback removes it. Its folders are
+  // made before the commit too, so a media folder that cannot be written refuses the upload, never a recorded file.
   std::string rel = folder + "/" + publicId + "." + ticket->s("ext");
   fs::path tmpDir = fs::path(c.svc.mediaDir) / "tmp";
-  fs::create_directories(tmpDir);
+  fs::path dest = fs::path(c.svc.mediaDir) / rel;
   fs::path tmp = tmpDir / randomHex(8);
   c.onRollback.push_back([tmp] {
     std::error_code ec;
     fs::remove(tmp, ec);
   });
-  {
-    std::ofstream out(tmp, std::ios::binary);
-    out.write(file.content.data(), static_cast<std::streamsize>(file.content.size()));
-    out.close();
-    if (!out) {
-      if (errno == ENOSPC || errno == EDQUOT) throw DiskFullError("cannot write " + tmp.string());
-      throw std::runtime_error("cannot write " + tmp.string());
-    }
-  }
+  writeMediaFile(tmp, dest.parent_path(), file.content);
   c.db().exec("INSERT INTO media_files (path, org_id, content_type, size, created_at) VALUES (?, ?, ?, ?, ?)",
               {rel, ticket->s("org_id"), ct, static_cast<int64_t>(file.content.size()), c.now});
   c.db().exec("UPDATE upload_tickets SET used_at = ? WHERE public_id = ?", {c.now, publicId});
-  fs::path dest = fs::path(c.svc.mediaDir) / rel;
   c.afterCommit.push_back([tmp, tmpDir, dest] {
     std::error_code ec;
     fs::create_directories(dest.parent_path(), ec);
@@ -226,7 +259,7 @@ Json serveFile(Ctx& c) {
 
 std::vector<RouteSpec> mediaRoutes() {
   return {
-      {Method::Post, "/upload", Access::Public, Env::Body, upload},
+      {Method::Post, "/upload", Access::Public, Env::Body, upload, msg::kDiskFullUpload},
       {Method::Get, "/{path*}", Access::Public, Env::Body, serveFile},
   };
 }

@@ -1,5 +1,6 @@
 #include "server/crypto.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sodium.h>
 #include <sys/prctl.h>
@@ -9,10 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <optional>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -54,9 +57,22 @@ bool writeAll(int fd, const void* data, size_t n) {
   return true;
 }
 
-bool readAll(int fd, void* data, size_t n) {
+using HashClock = std::chrono::steady_clock;
+constexpr HashClock::time_point kNoDeadline = HashClock::time_point::max();
+
+// Reads n bytes, waiting until the deadline at most.
+bool readAll(int fd, void* data, size_t n, HashClock::time_point deadline = kNoDeadline) {
   char* p = static_cast<char*>(data);
   while (n > 0) {
+    if (deadline != kNoDeadline) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - HashClock::now()).count();
+      if (left <= 0) return false;
+      pollfd ready{fd, POLLIN, 0};
+      int r = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 60000)));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return false;
+      if (r == 0) continue;  // the deadline is weighed again
+    }
     ssize_t k = ::read(fd, p, n);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) return false;
@@ -71,11 +87,34 @@ bool writeText(int fd, const std::string& s) {
   return writeAll(fd, &n, sizeof n) && writeAll(fd, s.data(), s.size());
 }
 
-bool readText(int fd, std::string& s) {
+bool readText(int fd, std::string& s, HashClock::time_point deadline = kNoDeadline) {
   uint32_t n = 0;
-  if (!readAll(fd, &n, sizeof n) || n > (1u << 20)) return false;
+  if (!readAll(fd, &n, sizeof n, deadline) || n > (1u << 20)) return false;
   s.assign(n, '\0');
-  return readAll(fd, s.data(), n);
+  return readAll(fd, s.data(), n, deadline);
+}
+
+// How long a helper may take to answer one job: some seconds beyond what the hash costs, scaled from the cost of an
+// interactive-strength hash (a fraction of a second) by the hash's passes and memory. A helper that is stopped or
+// stuck is ended when that time is up, so no sign-in waits on it for ever.
+constexpr auto kHelperGrace = std::chrono::seconds(5);
+
+std::chrono::milliseconds answerWithin(const HashJob& job) {
+  double passes = static_cast<double>(job.ops), kib = static_cast<double>(job.mem) / 1024;
+  if (job.op == 'V') {
+    // $argon2id$v=19$m=65536,t=2,p=1$…: the hash says what verifying it costs.
+    passes = kib = 0;
+    auto m = job.hash.find("$m="), t = job.hash.find(",t=");
+    if (m != std::string::npos && t != std::string::npos) {
+      kib = std::strtod(job.hash.c_str() + m + 3, nullptr);
+      passes = std::strtod(job.hash.c_str() + t + 3, nullptr);
+    }
+  }
+  double interactive = static_cast<double>(crypto_pwhash_OPSLIMIT_INTERACTIVE) *
+                       (static_cast<double>(crypto_pwhash_MEMLIMIT_INTERACTIVE) / 1024);
+  double scale = std::clamp(passes * kib / interactive, 1.0, 100.0);
+  return std::chrono::milliseconds(static_cast<long long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(kHelperGrace).count() * scale));
 }
 
 // A process that only hashes, for one worker thread: argon2 maps and unmaps tens of megabytes for every hash, and
@@ -100,11 +139,13 @@ class HashProcess {
   }
   ~HashProcess() { end(); }
   bool ready() const { return fd_ >= 0; }
-  // The result, or none when the process is gone (it is then ended, and the caller hashes on its own).
+  // The result, or none when the process is gone or has not answered in time (it is then ended).
   std::optional<std::string> run(const HashJob& job) {
     std::string ops = std::to_string(job.ops), mem = std::to_string(job.mem), reply;
+    auto deadline = HashClock::now() + answerWithin(job);
+    // The job is a few hundred bytes: the socket's buffer takes it whole, whatever the helper is doing.
     if (writeText(fd_, std::string(1, job.op)) && writeText(fd_, ops) && writeText(fd_, mem) &&
-        writeText(fd_, job.password) && writeText(fd_, job.hash) && readText(fd_, reply))
+        writeText(fd_, job.password) && writeText(fd_, job.hash) && readText(fd_, reply, deadline))
       return reply;
     end();
     return std::nullopt;
@@ -147,18 +188,25 @@ class HashProcess {
 // sign-ins queues there and yields the processor to sales and health checks instead of taking the machine from
 // them. The caller waits for its result.
 class HashWorkers {
+  using Helper = std::unique_ptr<HashProcess>;
+
  public:
   std::string run(const HashJob& job) {
-    auto task = std::make_shared<std::packaged_task<std::string(HashProcess*)>>([&job](HashProcess* helper) {
-      if (helper && helper->ready())
-        if (auto out = helper->run(job)) return *out;
+    // A helper that is gone or does not answer in time is ended and replaced by a new one, which gets the job once
+    // more; if that one fails too, the hash runs on this thread.
+    auto task = std::make_shared<std::packaged_task<std::string(Helper&)>>([&job](Helper& helper) {
+      for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!helper || !helper->ready()) helper = std::make_unique<HashProcess>();
+        if (helper->ready())
+          if (auto out = helper->run(job)) return *out;
+      }
       return compute(job);
     });
     auto result = task->get_future();
     {
       std::lock_guard lk(mu_);
       start();
-      jobs_.emplace_back([task](HashProcess* helper) { (*task)(helper); });
+      jobs_.emplace_back([task](Helper& helper) { (*task)(helper); });
     }
     cv_.notify_one();
     return result.get();
@@ -181,7 +229,7 @@ class HashWorkers {
       std::thread([this, helper] { loop(std::move(*helper)); }).detach();
     }
   }
-  void loop(std::unique_ptr<HashProcess> helper) {
+  void loop(Helper helper) {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     std::unique_lock lk(mu_);
     for (;;) {
@@ -189,14 +237,13 @@ class HashWorkers {
       auto job = std::move(jobs_.front());
       jobs_.pop_front();
       lk.unlock();
-      if (!helper || !helper->ready()) helper = std::make_unique<HashProcess>();
-      job(helper.get());
+      job(helper);
       lk.lock();
     }
   }
   std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<std::function<void(HashProcess*)>> jobs_;
+  std::deque<std::function<void(Helper&)>> jobs_;
   bool started_ = false;
 };
 

@@ -167,6 +167,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   std::optional<std::string> dumped;
   std::shared_ptr<Streamed> streamed;
   bool inAscii = false;  // a dumped payload is written in ASCII already
+  const char* diskFullText = msg::kDiskFull;
   try {
     const MountOptions& opt = mount.options;
     if (req.has_header(kSetAsideEncoding)) throw ApiError(415, msg::kCompressedBody);
@@ -177,6 +178,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
     if (rc == 404) throw ApiError(404, msg::kUnknownRoute);
     if (rc == 405) throw ApiError(405, msg::kMethodNotAllowed);
     const RouteSpec& route = *match.spec;
+    if (route.diskFull) diskFullText = route.diskFull;
     const std::string mname = methodName(m);
     bool faults = opt.faults && svc_.settings.testControl;
 
@@ -267,7 +269,7 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   } catch (const DiskFullError& e) {
     log(std::string("disk full: ") + e.what());
     status = 507;
-    out = errorBody(msg::kDiskFull);
+    out = errorBody(diskFullText);
     raw.reset();
     streamed.reset();
   } catch (const std::exception& e) {

@@ -12,6 +12,8 @@ inline constexpr const char* kMethodNotAllowed = "Méthode non autorisée";
 inline constexpr const char* kCompressedBody =
     "Corps de requête compressé non pris en charge : envoyez-le sans Content-Encoding";
 inline constexpr const char* kDiskFull =
+    "Disque du serveur plein : rien n'a été enregistré. Libérez de l'espace disque puis réessayez";
+inline constexpr const char* kDiskFullSale =
     "Disque du serveur plein : la vente n'est pas enregistrée (rien n'a été enregistré). Libérez de l'espace disque "
     "puis réessayez";
 inline constexpr const char* kInvalidJson = "Corps de requête JSON invalide";
@@ -100,6 +102,15 @@ inline constexpr const char* kShiftClosedForOrder =
 inline constexpr const char* kShiftOtherStore = "La période de travail appartient à un autre magasin";
 inline constexpr const char* kShiftOtherDevice = "La période de travail n'appartient pas à cette caisse";
 inline constexpr const char* kCustomerNameRequired = "Nom du client requis";
+inline constexpr const char* kOrderAlreadyPaid = "Commande déjà payée";
+inline constexpr const char* kUndoInClosedShift =
+    "Ce paiement a été encaissé dans une période de travail déjà fermée : une caisse fermée ne change plus, le "
+    "paiement ne peut pas être annulé";
+inline constexpr const char* kCancelInClosedShift =
+    "Cette commande a été encaissée dans une période de travail déjà fermée : une caisse fermée ne change plus, la "
+    "commande ne peut pas être annulée";
+inline constexpr const char* kNoOrderForKey = "Aucune commande enregistrée avec cette clé";
+inline constexpr const char* kDeliveryFeeInvalid = "Frais de livraison invalides";
 
 // Shifts
 inline constexpr const char* kOpeningCashInvalid = "Fond de caisse invalide";
@@ -187,6 +198,7 @@ inline constexpr const char* kNoQr = "Aucun QR code à scanner";
 // Limits and replays
 inline constexpr const char* kOutOfLimits = "Valeur hors limites : ";
 inline constexpr const char* kOrderTotalTooLarge = "Le total de la commande dépasse le plafond autorisé";
+inline constexpr const char* kIdempotencyKeyInvalid = "Valeur invalide pour Idempotency-Key";
 inline constexpr const char* kIdempotencyKeyReused =
     "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé";
 inline constexpr const char* kMessageNotQueued = "Ce message n'est plus en file d'attente";
@@ -196,4 +208,12 @@ inline constexpr const char* kLengthRequired =
     "Longueur du corps de requête requise : envoyez Content-Length ou un corps en morceaux (chunked)";
 inline constexpr const char* kBadFraming = "Corps de requête mal délimité";
 inline constexpr const char* kHeadTooLarge = "En-têtes de requête trop volumineux";
+// Storage
+inline constexpr const char* kDiskFullSignIn =
+    "Disque du serveur plein : la connexion n'a pas pu être enregistrée. Libérez de l'espace disque puis réessayez";
+inline constexpr const char* kDiskFullUpload =
+    "Disque du serveur plein : le fichier n'est pas enregistré. Libérez de l'espace disque puis réessayez";
+inline constexpr const char* kMediaFolderNotWritable =
+    "Le dossier des médias du serveur n'accepte pas l'écriture : le fichier n'est pas enregistré. Donnez au serveur "
+    "le droit d'écrire dans ce dossier puis réessayez";
 }  // namespace msg

@@ -19,6 +19,8 @@ struct RouteSpec {
   Access access;
   Env env;
   Handler handler;
+  // What a write refused for a full disk answers on this route (msg::kDiskFull, that nothing was recorded, when none).
+  const char* diskFull = nullptr;
 };
 
 const char* methodName(Method m);

@@ -1,18 +1,26 @@
 #include "store/db.hpp"
 
+#include "store/data_lock.hpp"
+
 #include <sqlite3.h>
 #include <sodium.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
+
+// What the log file is cut back to after a rush (about the size at which a checkpoint is called for).
+static constexpr int64_t kLogKeptBytes = 4 << 20;
 
 static std::runtime_error dbError(sqlite3* h, const std::string& what) {
   return std::runtime_error(what + ": " + sqlite3_errmsg(h));
@@ -105,8 +113,10 @@ Db::Db(const std::string& path, bool logSql) : logSql_(logSql) {
   script("PRAGMA busy_timeout=5000;");
   if (!memory_) script("PRAGMA journal_mode=WAL;");
   script("PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;");
-  // The log is checkpointed by the pool's own thread, never inside a request's commit.
-  if (!memory_) script("PRAGMA wal_autocheckpoint=0;");
+  // The log is checkpointed by the pool's own thread, never by SQLite inside a request's commit. Once a rush is
+  // over, the log file is cut back to this size the next time it starts again from its beginning.
+  if (!memory_) script("PRAGMA wal_autocheckpoint=0; PRAGMA journal_size_limit=" + std::to_string(kLogKeptBytes) + ";");
+  pageSize_ = static_cast<int>(scalar("PRAGMA page_size"));
 }
 
 Db::~Db() {
@@ -115,13 +125,18 @@ Db::~Db() {
   sqlite3_close(h_);
 }
 
-void Db::onCommit(std::function<void(int walFrames)> fn) {
+void Db::onCommit(std::function<bool(int walFrames)> fn) {
   onCommit_ = std::move(fn);
+  // Runs once the commit is done and its write lock released (where SQLite's own automatic checkpoint runs). It
+  // answers SQLITE_OK whatever happens: an error here would report the commit, which stands, as failed.
   sqlite3_wal_hook(
       h_,
-      [](void* self, sqlite3*, const char*, int frames) {
-        auto& f = static_cast<Db*>(self)->onCommit_;
-        if (f) f(frames);
+      [](void* self, sqlite3* h, const char* name, int frames) {
+        auto& db = *static_cast<Db*>(self);
+        if (!db.onCommit_ || !db.onCommit_(frames)) return SQLITE_OK;
+        int rc = sqlite3_wal_checkpoint_v2(h, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int sys = sqlite3_system_errno(h);
+        if (((rc & 0xff) == SQLITE_FULL || sys == ENOSPC || sys == EDQUOT) && db.onFull_) db.onFull_();
         return SQLITE_OK;
       },
       this);
@@ -323,7 +338,10 @@ std::string Db::fingerprint() {
 }
 
 // The transaction statements are prepared once per connection, as every other statement.
-Tx::Tx(Db& db, bool write) : db_(db), write_(write) { db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+Tx::Tx(Db& db, bool write) : db_(db), write_(write) {
+  db_.exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+  changesAtBegin_ = db_.totalChanges();
+}
 
 void Tx::suspend() {
   db_.exec("ROLLBACK");
@@ -345,6 +363,9 @@ Tx::~Tx() {
 }
 
 void Tx::commit() {
+  // Rolled back by the destructor: nothing of it reaches the log.
+  if (write_ && db_.totalChanges() != changesAtBegin_ && db_.writesHeld())
+    throw DiskFullError("writes are held until the write-ahead log is emptied");
   db_.exec("COMMIT");
   done_ = true;
 }
@@ -359,11 +380,13 @@ std::string oneLine(std::string text) {
 
 // Reads the whole file through a connection that writes nothing (query_only) and, closing, copies no log back: a
 // damaged file is refused as it was found, never written into first. A sound one is closed as any last connection
-// is, its log copied back and removed, so the pool starts on the file as a clean stop left it.
+// is, its log copied back and removed, so the pool starts on the file as a clean stop left it. Only a failed check
+// of the content is called damage: a file that cannot be opened or read says so, with SQLite's reason.
 void checkFile(const std::string& path) {
   configureSqlite();  // the first connection of the process fixes SQLite's configuration
   sqlite3* h = nullptr;
   std::string problem;
+  bool damaged = false;
   int code = sqlite3_open_v2(path.c_str(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code == SQLITE_OK) {
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -375,7 +398,10 @@ void checkFile(const std::string& path) {
       code = sqlite3_step(st);
       if (code == SQLITE_ROW) {
         const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-        if (!text || std::strcmp(text, "ok") != 0) problem = text ? text : "unreadable answer";
+        if (!text || std::strcmp(text, "ok") != 0) {
+          problem = text ? text : "unreadable answer";
+          damaged = true;
+        }
         code = SQLITE_OK;
       }
     }
@@ -387,15 +413,21 @@ void checkFile(const std::string& path) {
   if (problem.empty()) sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   sqlite3_close(h);
   if (problem.empty()) return;
-  if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+  int primary = code & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
     throw std::runtime_error("the database file " + path + " is held by another program (" + oneLine(problem) + ")");
-  throw std::runtime_error("the database file " + path + " is damaged (" + oneLine(problem) +
-                           "); it was left as it was: see \"A damaged database\" in the back-end's README");
+  if (damaged || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+    throw std::runtime_error("the database file " + path + " is damaged (" + oneLine(problem) +
+                             "); it was left as it was: see \"A damaged database\" in the back-end's README");
+  throw std::runtime_error("the database file " + path + " cannot be opened or read (" + oneLine(problem) +
+                           "); it was left as it was");
 }
 
 // A new file is made readable by its owner only (SQLite gives its -wal and -shm files the same mode); an existing one
-// is checked. Both before the pool's first connection, the only time the file may be opened outside SQLite.
+// is checked. Both before the pool's first connection, the only time the file may be opened outside SQLite. The
+// folder first: SQLite makes its -wal and -shm files beside the database.
 void prepareFile(const std::string& path) {
+  requireWritableFolder(std::filesystem::path(path).parent_path().string());
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     checkFile(path);
@@ -435,9 +467,20 @@ static constexpr auto kCheckpointQuiet = std::chrono::seconds(2);
 // older snapshot), so the log would only grow. Past this many frames the writers wait a moment at their mutex while
 // the checkpoint copies the rest and waits (50 ms at most) for the readers to leave the log: the next commit then
 // writes the log from its start again.
-static constexpr int64_t kRestartFrames = 16000;
+static constexpr int64_t kRestartFrames = 8000;
 
-void DbPool::committed(int walFrames) {
+// Past this many frames, the log's size is weighed against the room left on its file system after each commit: once it
+// holds a quarter of that room, the committing connection copies it back at once (the next commit then writes the log
+// from its start again), so on a nearly full disk the log never takes the last of the room from the database file.
+static constexpr int kLowRoomFrames = 32;
+
+static int64_t roomLeft(const std::string& path) {
+  struct statvfs fs {};
+  if (::statvfs(path.c_str(), &fs) != 0) return INT64_MAX;
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+
+bool DbPool::committed(int walFrames, int pageSize) {
   bool wake = false;
   {
     std::lock_guard lk(checkpointMu_);
@@ -445,6 +488,9 @@ void DbPool::committed(int walFrames) {
     if (walFrames >= kCheckpointFrames && !logFull_) logFull_ = wake = true;
   }
   if (wake) checkpointCv_.notify_all();
+  if (walFrames < kLowRoomFrames) return false;
+  // A frame is a page and its 24-byte header.
+  return static_cast<int64_t>(walFrames) * (pageSize + 24) * 4 >= roomLeft(path_);
 }
 
 void DbPool::diskFull() {
@@ -534,8 +580,10 @@ Db* DbPool::take() {
   }
   all_.push_back(std::make_unique<Db>(path_, logSql_));
   if (!memory_) {
-    all_.back()->onCommit([this](int frames) { committed(frames); });
-    all_.back()->onFull([this] { diskFull(); });
+    Db* db = all_.back().get();
+    db->onCommit([this, db](int frames) { return committed(frames, db->pageSize()); });
+    db->onFull([this] { diskFull(); });
+    db->holdWritesWhile([this] { return diskFull_.load(); });
   }
   return all_.back().get();
 }

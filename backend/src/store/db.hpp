@@ -1,6 +1,7 @@
 // SQLite connections: Db (one connection with small statement helpers), DbPool (a connection per concurrent request in
 // WAL mode, writes serialised) and an RAII transaction.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -100,10 +101,17 @@ class Db {
   std::string fingerprint();
   std::vector<std::string> tableNames();
   bool isMemory() const { return memory_; }
-  // Called after each commit of this connection with the number of frames in the write-ahead log.
-  void onCommit(std::function<void(int walFrames)> fn);
-  // Called when a statement of this connection finds the disk full (before DiskFullError is thrown).
+  // Called after each commit of this connection with the number of frames in the write-ahead log. When it answers
+  // true, the log is copied back at once on this connection (a passive checkpoint), before the commit returns; the
+  // commit stands whatever that checkpoint finds.
+  void onCommit(std::function<bool(int walFrames)> fn);
+  // Called when a statement (or such a checkpoint) of this connection finds the disk full, before DiskFullError.
   void onFull(std::function<void()> fn) { onFull_ = std::move(fn); }
+  // While `held` answers true, a write transaction that changed something is refused at its commit (DiskFullError)
+  // and rolled back: nothing more goes into the log.
+  void holdWritesWhile(std::function<bool()> held) { writesHeld_ = std::move(held); }
+  bool writesHeld() const { return writesHeld_ && writesHeld_(); }
+  int pageSize() const { return pageSize_; }
 
  private:
   sqlite3_stmt* prepare(const std::string& sql);
@@ -117,9 +125,11 @@ class Db {
   sqlite3* h_ = nullptr;
   bool memory_ = false;
   bool logSql_ = false;
+  int pageSize_ = 4096;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
-  std::function<void(int)> onCommit_;
+  std::function<bool(int)> onCommit_;
   std::function<void()> onFull_;
+  std::function<bool()> writesHeld_;
 };
 
 // Connections for concurrent requests. A file database runs in WAL mode with one connection per request in flight
@@ -170,14 +180,16 @@ class DbPool {
   std::vector<Db*> idle_;
   // A file database copies its write-ahead log back on a thread of its own, so no sale waits for it.
   void checkpointLoop();
-  void committed(int walFrames);
+  // Answers true when the log is to be copied back at once, by the committing connection.
+  bool committed(int walFrames, int pageSize);
   void diskFull();
   std::mutex checkpointMu_;
   std::condition_variable checkpointCv_;
   bool stopping_ = false;
   bool logFull_ = false;    // the log has reached the size that calls for a checkpoint
   bool logDirty_ = false;   // something was committed since the last checkpoint
-  bool diskFull_ = false;   // a write found the disk full: the log is to be emptied once it can be
+  // A write found the disk full: writes are refused until the log has been copied back and cut to nothing.
+  std::atomic<bool> diskFull_{false};
   std::thread checkpointer_;
 };
 
@@ -195,4 +207,5 @@ class Tx {
   Db& db_;
   bool write_;
   bool done_ = false;
+  int64_t changesAtBegin_ = 0;
 };

@@ -189,6 +189,29 @@ CREATE INDEX orders_open
   WHERE payment_status = 'UNPAID' AND status <> 'CANCELLED';
 CREATE INDEX orders_store_created ON orders(org_id, store_id, created_at);
 )SQL",
+    // Version 5: every write with a money or stock effect takes a key, and a replay answers what the first use
+    // answered. `order_id` is empty for a key of a write on no order; a key kept before has no answer (its order
+    // answers for it) and no store (its order's is checked).
+    R"SQL(
+ALTER TABLE idempotency_keys ADD COLUMN store_id TEXT;
+ALTER TABLE idempotency_keys ADD COLUMN answer TEXT;
+)SQL",
+    // Version 6: a closed shift is final, whatever writes to it: its record never changes, and no order's money
+    // moves into or out of its figures (what a payment, its method, its split, its total or a cancel counts there).
+    R"SQL(
+CREATE TRIGGER IF NOT EXISTS shifts_closed_final BEFORE UPDATE ON shifts WHEN OLD.status = 'CLOSED'
+BEGIN SELECT RAISE(ABORT, 'a closed shift is final'); END;
+CREATE TRIGGER IF NOT EXISTS orders_closed_shift_final
+BEFORE UPDATE OF payment_status, payment_method, payments, paid_shift_id, total, status ON orders
+WHEN ((OLD.payment_status = 'PAID' AND OLD.status <> 'CANCELLED' AND
+       EXISTS (SELECT 1 FROM shifts WHERE id = OLD.paid_shift_id AND status = 'CLOSED'))
+   OR (NEW.payment_status = 'PAID' AND NEW.status <> 'CANCELLED' AND
+       EXISTS (SELECT 1 FROM shifts WHERE id = NEW.paid_shift_id AND status = 'CLOSED')))
+  AND (NEW.payment_status IS NOT OLD.payment_status OR NEW.payment_method IS NOT OLD.payment_method
+       OR NEW.payments IS NOT OLD.payments OR NEW.paid_shift_id IS NOT OLD.paid_shift_id OR NEW.total IS NOT OLD.total
+       OR (NEW.status = 'CANCELLED') IS NOT (OLD.status = 'CANCELLED'))
+BEGIN SELECT RAISE(ABORT, 'a closed shift is final'); END;
+)SQL",
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "support/program.hpp"
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +22,10 @@ std::string freshDir() {
   return tmpl;
 }
 
-std::pair<int, std::string> runProgram(const std::string& args, const std::string& dir) {
+std::pair<int, std::string> runProgram(const std::string& args, const std::string& dir, const std::string& wrapper) {
   std::string err = dir + "/stderr.txt";
-  std::string cmd = std::string("timeout 10 ") + TILL_BACKEND_BIN + " " + args + " >/dev/null 2>" + err;
+  std::string cmd = "timeout 10 " + wrapper + (wrapper.empty() ? "" : " ") + TILL_BACKEND_BIN + " " + args +
+                    " >/dev/null 2>" + err;
   int rc = std::system(cmd.c_str());
   std::ifstream in(err);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -80,6 +83,69 @@ long Program::peakKib() const {
     std::getline(in, key);
   }
   return 0;
+}
+
+std::vector<pid_t> Program::children() const {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child; in >> child;) out.push_back(child);
+  }
+  return out;
+}
+
+SmallDisk::SmallDisk(const char* size) : dir_(freshDir()) {
+  mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, (std::string("size=") + size + ",mode=0700").c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+size_t fill(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  std::string block(64 * 1024, 'f');
+  size_t total = 0;
+  for (size_t size : {block.size(), size_t{4096}, size_t{512}, size_t{1}})
+    while (std::fwrite(block.data(), 1, size, f) == size) total += size;
+  std::fclose(f);
+  return total;
+}
+
+ReadOnlyFolder::ReadOnlyFolder(const std::string& dir) : dir_(dir) {
+  if (::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+  if (::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    ::umount2(dir_.c_str(), MNT_DETACH);
+    throw std::runtime_error("cannot remount " + dir_ + " read-only");
+  }
+  mounted_ = true;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+  if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string storeOf(Api& api, const std::string& admin) {
+  return Api::idByName(api.get("/api/stores", admin).json["data"], "Analakely");
+}
+
+Reply sellUntilRefused(Api& api, const std::string& store, const std::string& admin, std::set<std::string>& answered) {
+  for (int n = 0; n < 2000; ++n) {
+    auto r = api.post("/api/orders", cashSale(store), admin);
+    if (r.status != 200) return r;
+    answered.insert(r.json["data"]["id"].get<std::string>());
+  }
+  return {};
 }
 
 Json cashSale(const std::string& storeId) {

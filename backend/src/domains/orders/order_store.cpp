@@ -43,13 +43,17 @@ OrderRef insertOrder(Db& db, const std::string& orgId, const NewOrder& o) {
   return OrderRef{id, ref};
 }
 
-void insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines) {
+std::vector<std::string> insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines) {
   int64_t pos = db.scalar("SELECT COALESCE(MAX(position), -1) + 1 FROM order_items WHERE order_id = ?", {orderId});
-  for (const auto& l : lines)
+  std::vector<std::string> ids;
+  for (const auto& l : lines) {
+    ids.push_back(newId("itm"));
     db.exec(
         "INSERT INTO order_items (id, order_id, position, kind, menu_item_id, name, price, quantity, options, subtotal, "
         "is_ready) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {newId("itm"), orderId, pos++, l.kind, l.menuItemId, l.name, l.price, l.quantity, l.options, l.subtotal, l.ready});
+        {ids.back(), orderId, pos++, l.kind, l.menuItemId, l.name, l.price, l.quantity, l.options, l.subtotal, l.ready});
+  }
+  return ids;
 }
 
 std::optional<Row> findOrder(Db& db, const std::string& orderId) {
@@ -60,11 +64,68 @@ bool hasLines(Db& db, const std::string& orderId) {
   return db.q1("SELECT id FROM order_items WHERE order_id = ? LIMIT 1", {orderId}).has_value();
 }
 
+namespace {
+
+// The order's money as it stands now, with the state of the shift its payment was credited to.
+OrderMoney moneyOf(Db& db, const std::string& orderId) {
+  auto o = db.q1(
+      "SELECT o.status, o.payment_status, o.paid_shift_id, s.status AS shift_status FROM orders o "
+      "LEFT JOIN shifts s ON s.id = o.paid_shift_id WHERE o.id = ?",
+      {orderId});
+  OrderMoney m;
+  if (!o) return m;
+  m.cancelled = o->s("status") == "CANCELLED";
+  m.paid = o->s("payment_status") == "PAID";
+  m.creditedShiftClosed = !o->null("paid_shift_id") && o->os("shift_status").value_or("CLOSED") != "OPEN";
+  return m;
+}
+
+void requireMoneyChange(Db& db, const std::string& orderId, MoneyChange change) {
+  switch (moneyRefusal(change, moneyOf(db, orderId))) {
+    case MoneyRefusal::None:
+      return;
+    case MoneyRefusal::Cancelled:
+      conflict(msg::kCancelledNoPay);
+    case MoneyRefusal::AlreadyPaid:
+      conflict(msg::kOrderAlreadyPaid);
+    case MoneyRefusal::ClosedShift:
+      conflict(change == MoneyChange::Cancel ? msg::kCancelInClosedShift : msg::kUndoInClosedShift);
+  }
+}
+
+// The condition on an order row that its credited shift, if any, is still open.
+const char* const kCreditOpen =
+    "(paid_shift_id IS NULL OR EXISTS (SELECT 1 FROM shifts s WHERE s.id = orders.paid_shift_id AND s.status = 'OPEN'))";
+
+}  // namespace
+
 void cancelOrder(Ctx& c, const Row& o) {
   if (o.s("status") != "PENDING") conflict(msg::kOnlyPendingCancel);
   if (hasRunningSession(c.db(), o.s("id"))) conflict(msg::kSessionRunningCancel);
-  c.db().exec("UPDATE orders SET status = 'CANCELLED' WHERE id = ?", {o.s("id")});
+  requireMoneyChange(c.db(), o.s("id"), MoneyChange::Cancel);
+  // The same conditions in the one write: nothing read above can have moved under it.
+  if (c.db().exec(std::string("UPDATE orders SET status = 'CANCELLED' WHERE id = ? AND status = 'PENDING' AND "
+                              "(payment_status <> 'PAID' OR ") + kCreditOpen + ")",
+                  {o.s("id")}) == 0)
+    conflict(msg::kOnlyPendingCancel);
   stockOnCancel(c, o.s("id"));
+}
+
+void markPaid(Db& db, const Row& o, const std::string& method, Instant at, const std::optional<std::string>& shiftId) {
+  requireMoneyChange(db, o.s("id"), MoneyChange::Collect);
+  if (db.exec("UPDATE orders SET payment_status = 'PAID', payment_method = ?, payments = NULL, paid_at = ?, "
+              "paid_shift_id = ? WHERE id = ? AND payment_status = 'UNPAID' AND status <> 'CANCELLED'",
+              {method, at, shiftId, o.s("id")}) == 0)
+    conflict(msg::kOrderAlreadyPaid);
+}
+
+void markUnpaid(Db& db, const Row& o) {
+  requireMoneyChange(db, o.s("id"), MoneyChange::Undo);
+  if (db.exec(std::string("UPDATE orders SET payment_status = 'UNPAID', payment_method = NULL, payments = NULL, "
+                          "paid_at = NULL, paid_shift_id = NULL WHERE id = ? AND status <> 'CANCELLED' AND ") +
+                  kCreditOpen,
+              {o.s("id")}) == 0)
+    conflict(msg::kUndoInClosedShift);
 }
 
 Json openOrdersJson(Db& db, const std::string& orgId, const std::string& storeId) {

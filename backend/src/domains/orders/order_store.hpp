@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/payment.hpp"
 #include "server/context.hpp"
 
 struct NewOrder {
@@ -41,8 +42,8 @@ struct NewLine {
   bool ready = false;
 };
 
-// Appends lines after the order's last position.
-void insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines);
+// Appends lines after the order's last position; answers their ids in that order.
+std::vector<std::string> insertLines(Db& db, const std::string& orderId, const std::vector<NewLine>& lines);
 
 Json orderJson(Db& db, const std::string& orderId);
 // An order to list: its id and its row in the orders table.
@@ -62,8 +63,14 @@ Row requireOrder(Ctx& c, const std::string& orderId);
 bool isOpenOrder(const Row& order);
 // The store's open orders, newest first: [{id, reference, customerName, total}].
 Json openOrdersJson(Db& db, const std::string& orgId, const std::string& storeId);
-// Cancels a PENDING order without a running session (409 otherwise) and gives its stock back.
+// Cancels a PENDING order without a running session, whose payment (if any) was not credited to a shift that is
+// closed since (409 otherwise), and gives its stock back.
 void cancelOrder(Ctx& c, const Row& order);
+// Collects an UNPAID order's payment into `shiftId` (none: no drawer). Refused (409) when the order is cancelled or
+// already paid, as it stands when the change is made: of two tills collecting at once, one is answered 409.
+void markPaid(Db& db, const Row& order, const std::string& method, Instant at, const std::optional<std::string>& shiftId);
+// Undoes a payment, taking it out of the shift it was credited to; refused (409) once that shift is closed.
+void markUnpaid(Db& db, const Row& order);
 std::string nextReference(Db& db, const std::string& orgId);
 // An order with no line, UNPAID and PENDING, total 0, made by a session start or a queue link.
 std::string createBareOrder(Ctx& c, const std::string& storeId, const std::string& customerName,

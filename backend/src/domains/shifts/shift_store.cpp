@@ -1,5 +1,6 @@
 #include "domains/shifts/shift_store.hpp"
 
+#include "domains/scope.hpp"
 #include "server/messages.hpp"
 
 std::optional<std::string> openShiftOf(Db& db, const std::string& deviceId) {
@@ -29,3 +30,12 @@ void checkShiftAndDevice(Ctx& c, const std::optional<std::string>& storeId, cons
   if (deviceId && s->s("device_id") != *deviceId) conflict(msg::kShiftOtherDevice);
 }
 
+std::optional<std::string> collectingShift(Ctx& c, const Body& b) {
+  auto shiftId = b.optStr("shiftId", kNameMax), deviceId = b.optStr("deviceId", kNameMax);
+  if (shiftId && !deviceId) Body::required("deviceId");
+  if (deviceId && !shiftId) Body::required("shiftId");
+  if (!shiftId) return std::nullopt;
+  checkShiftAndDevice(c, std::nullopt, shiftId, deviceId);
+  requireStoreAccess(c, c.db().q1("SELECT store_id FROM shifts WHERE id = ?", {*shiftId})->s("store_id"));
+  return shiftId;
+}

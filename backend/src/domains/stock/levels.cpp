@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_store.hpp"
 #include "rules/stock_math.hpp"
@@ -69,7 +70,7 @@ Json movements(Ctx& c) {
   return out;
 }
 
-Json restock(Ctx& c) {
+Made restock(Ctx& c) {
   Body b = c.body();
   StockIn t = readTarget(c);
   Quantity q = readQuantity(b, "quantity", t.ingredient);
@@ -86,26 +87,28 @@ Json restock(Ctx& c) {
   if (cost)
     c.db().exec("UPDATE stock_levels SET unit_cost_base = ? WHERE store_id = ? AND ingredient_id = ?",
                 {*cost / q.base, t.storeId, t.ingredient.s("id")});
-  return movementOut(c, id);
+  return Made{movementOut(c, id), std::nullopt, t.storeId};
 }
 
-Json adjust(Ctx& c) {
+Made adjust(Ctx& c) {
   Body b = c.body();
   StockIn t = readTarget(c);
   Quantity q = readQuantity(b, "newQuantity", t.ingredient, true);
   double old = levelOf(c, t.storeId, t.ingredient.s("id")).quantity;
-  return movementOut(c, addMovement(c, t.storeId, t.ingredient.s("id"), "ADJUSTMENT", q.value, q.unit, q.base - old,
-                                    std::nullopt, std::nullopt, readNote(b)));
+  return Made{movementOut(c, addMovement(c, t.storeId, t.ingredient.s("id"), "ADJUSTMENT", q.value, q.unit,
+                                         q.base - old, std::nullopt, std::nullopt, readNote(b))),
+              std::nullopt, t.storeId};
 }
 
-Json loss(Ctx& c) {
+Made loss(Ctx& c) {
   Body b = c.body();
   StockIn t = readTarget(c);
   Quantity q = readQuantity(b, "quantity", t.ingredient);
   auto reason = readNote(b, "reason");
   if (!reason) bad(msg::kReasonRequired);
-  return movementOut(c, addMovement(c, t.storeId, t.ingredient.s("id"), "LOSS", q.value, q.unit, -q.base, std::nullopt,
-                                    std::nullopt, trim(*reason)));
+  return Made{movementOut(c, addMovement(c, t.storeId, t.ingredient.s("id"), "LOSS", q.value, q.unit, -q.base,
+                                         std::nullopt, std::nullopt, trim(*reason))),
+              std::nullopt, t.storeId};
 }
 
 Json threshold(Ctx& c) {
@@ -119,7 +122,7 @@ Json threshold(Ctx& c) {
   return levelJson(c, t.storeId, t.ingredient);
 }
 
-Json produce(Ctx& c) {
+Made produce(Ctx& c) {
   Row p = requireIngredient(c, c.param("ingredientId"));
   Body b = c.body();
   std::string storeId = b.str("storeId", kNameMax);
@@ -142,7 +145,7 @@ Json produce(Ctx& c) {
     addMovement(c, storeId, k.s("component_id"), "PRODUCTION_CONSUME", used, unitsOf(k.s("unit_family")).front().code,
                 -used, std::nullopt, std::nullopt, note);
   }
-  return movementOut(c, yield);
+  return Made{movementOut(c, yield), std::nullopt, storeId};
 }
 
 }  // namespace
@@ -152,10 +155,10 @@ std::vector<RouteSpec> levelRoutes() {
       {Method::Get, "/stock/levels", Access::Member, Env::Data, levels},
       {Method::Get, "/stock/shopping-list", Access::Member, Env::Data, shoppingList},
       {Method::Get, "/stock/ingredients/{ingredientId}/movements", Access::Member, Env::Data, movements},
-      {Method::Post, "/stock/restock", Access::Member, Env::Data, restock},
-      {Method::Post, "/stock/adjust", Access::Admin, Env::Data, adjust},
-      {Method::Post, "/stock/loss", Access::Admin, Env::Data, loss},
+      {Method::Post, "/stock/restock", Access::Member, Env::Data, keyed<restock>},
+      {Method::Post, "/stock/adjust", Access::Admin, Env::Data, keyed<adjust>},
+      {Method::Post, "/stock/loss", Access::Admin, Env::Data, keyed<loss>},
       {Method::Post, "/stock/threshold", Access::Admin, Env::Data, threshold},
-      {Method::Post, "/stock/ingredients/{ingredientId}/produce", Access::Member, Env::Data, produce},
+      {Method::Post, "/stock/ingredients/{ingredientId}/produce", Access::Member, Env::Data, keyed<produce>},
   };
 }

@@ -1,0 +1,92 @@
+/**
+ * The one way a list or a figure shows its load: a spinner while the first answer is awaited, its
+ * failure with "Réessayer" (never an empty list or a count of nothing), its empty text, or itself.
+ */
+import type { ReactNode } from "react";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import type { LoadState } from "@/hooks/useLoad";
+import { colors } from "@/theme/colors";
+
+export interface ListStateProps {
+  /** The load the list shows (`useLoad`). */
+  load: Pick<LoadState<unknown>, "error" | "loading" | "reload">;
+  /** True when nothing is there to show. */
+  empty: boolean;
+  /** What an empty answer reads (a text, or nothing for a list that says nothing when empty). */
+  emptyText?: ReactNode;
+  /**
+   * What a failure is about, before the failure's own text ("Recherche impossible"); the failure's
+   * text alone when absent.
+   */
+  failure?: string;
+  /** Shown with the failure when true: the list of the last answer that came (its Part keeps it). */
+  keepOnFailure?: boolean;
+  spinnerColor?: string;
+  testID?: string;
+  children?: ReactNode;
+}
+
+export function ListState(props: ListStateProps) {
+  const { load, empty } = props;
+  const testID = props.testID ?? "list-state";
+  if (load.error !== null) {
+    const text = props.failure ? `${props.failure} : ${load.error}` : load.error;
+    return (
+      <>
+        <View style={styles.failure} accessibilityRole="alert" testID={`${testID}-failure`}>
+          <Text style={styles.failureText}>{`⚠️ ${text}`}</Text>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityState={{ disabled: load.loading, busy: load.loading }}
+            disabled={load.loading}
+            onPress={load.reload}
+            style={[styles.retry, load.loading && styles.dimmed]}
+            testID={`${testID}-retry`}
+          >
+            {load.loading ? (
+              <ActivityIndicator color={colors.error} />
+            ) : (
+              <Text style={styles.retryText}>Réessayer</Text>
+            )}
+          </Pressable>
+        </View>
+        {props.keepOnFailure && !empty ? props.children : null}
+      </>
+    );
+  }
+  if (empty && load.loading)
+    return (
+      <ActivityIndicator color={props.spinnerColor ?? colors.tint} style={styles.spinner} testID={testID} />
+    );
+  if (empty) return props.emptyText ? wrapText(props.emptyText) : null;
+  return <>{props.children}</>;
+}
+
+function wrapText(content: ReactNode): ReactNode {
+  return typeof content === "string" ? <Text style={styles.empty}>{content}</Text> : content;
+}
+
+const styles = StyleSheet.create({
+  failure: {
+    gap: 10,
+    padding: 14,
+    borderRadius: 12,
+    backgroundColor: colors.errorBackground,
+    alignItems: "center",
+  },
+  failureText: { color: colors.error, fontSize: 15, fontWeight: "600", textAlign: "center" },
+  retry: {
+    minHeight: 40,
+    paddingHorizontal: 18,
+    borderRadius: 10,
+    borderWidth: 1,
+    borderColor: colors.error,
+    backgroundColor: colors.card,
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  retryText: { color: colors.error, fontWeight: "700", fontSize: 15 },
+  dimmed: { opacity: 0.6 },
+  spinner: { marginVertical: 24 },
+  empty: { color: colors.muted, fontSize: 15, textAlign: "center", marginVertical: 16 },
+});

@@ -1,0 +1,56 @@
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text } from "react-native";
+import { useLoad } from "@/hooks";
+import { formatMoney } from "@/models/cart";
+import type { OpenOrderSummary } from "@/models/tables";
+import { listOpenOrders } from "@/services/api/poolTableService";
+import { POS_COLORS, Sheet } from "./Sheet";
+
+/** "Choisir une commande ouverte": the store's open orders, one row each, to add the cart to. */
+export function OpenOrderPicker(props: {
+  storeId: string;
+  onPick: (orderId: string) => void;
+  onClose: () => void;
+}) {
+  const openOrders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(props.storeId), [props.storeId], {
+    initial: [],
+    fallbackError: "Impossible de charger les commandes ouvertes",
+  });
+  return (
+    <Sheet title="Choisir une commande ouverte" onClose={props.onClose} testID="open-orders">
+      <ScrollView contentContainerStyle={styles.body}>
+        {openOrders.loading ? (
+          <ActivityIndicator color={POS_COLORS.brand} />
+        ) : openOrders.error ? (
+          <Text style={styles.empty}>{openOrders.error}</Text>
+        ) : openOrders.data.length === 0 ? (
+          <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
+        ) : (
+          openOrders.data.map((row) => (
+            <Pressable
+              key={row.id}
+              accessibilityRole="button"
+              onPress={() => props.onPick(row.id)}
+              style={styles.row}
+            >
+              <Text style={styles.rowText}>
+                {`${row.reference} — ${row.customerName} — ${formatMoney(row.total)}`}
+              </Text>
+            </Pressable>
+          ))
+        )}
+        <Pressable accessibilityRole="button" onPress={props.onClose} style={styles.cancel}>
+          <Text style={styles.cancelText}>Annuler</Text>
+        </Pressable>
+      </ScrollView>
+    </Sheet>
+  );
+}
+
+const styles = StyleSheet.create({
+  body: { paddingHorizontal: 20, paddingBottom: 20, gap: 4 },
+  row: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: POS_COLORS.border },
+  rowText: { fontSize: 15, color: POS_COLORS.text },
+  cancel: { alignSelf: "flex-end", paddingVertical: 12 },
+  cancelText: { color: POS_COLORS.muted, fontWeight: "600" },
+  empty: { flex: 1, textAlign: "center", color: POS_COLORS.muted, fontSize: 15, marginTop: 40 },
+});

@@ -1,0 +1,28 @@
+import { Alert, type AlertButton, getCurrent, subscribe } from "@/utils/Alert";
+
+/**
+ * Asks whether to send a write again after its answer was lost. Resolves true for `again`, false
+ * for `without`, and false as well when the alert goes without an answer (replaced by another), so
+ * that the flow waiting on it always goes on.
+ */
+export function askAgain(title: string, message: string, again: string, without: string): Promise<boolean> {
+  return new Promise((resolve) => {
+    let settled = false;
+    const settle = (answer: boolean) => {
+      if (settled) return;
+      settled = true;
+      unsubscribe();
+      resolve(answer);
+    };
+    const buttons: AlertButton[] = [
+      { text: without, style: "cancel", onPress: () => settle(false) },
+      { text: again, onPress: () => settle(true) },
+    ];
+    Alert.alert(title, message, buttons);
+    const mine = getCurrent();
+    // A button's action runs right after its alert is closed: an alert gone otherwise answers false.
+    const unsubscribe = subscribe(() => {
+      if (getCurrent() !== mine) queueMicrotask(() => settle(false));
+    });
+  });
+}

@@ -1,0 +1,312 @@
+/**
+ * The two forms of the queue column: adding a waiting customer and booking a table. What was typed
+ * is held by the column, so a form closed with "Annuler" keeps it until it is sent.
+ */
+import { useState } from "react";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
+import { checkDraftReservation } from "@/models/tablePlanner";
+import type { QueueEntry, Reservation, Table } from "@/models/tables";
+import { errorText } from "@/services/api/api";
+import { addToQueue, createReservation, listReservations } from "@/services/api/poolTableService";
+import { Alert } from "@/utils/Alert";
+import type { FieldFormat } from "@/utils/keptCaret";
+import { getSyncedNow } from "@/utils/serverClock";
+import type { TablesScreenContext } from "./TablesScreen";
+import { TimePicker } from "./TimePicker";
+import {
+  checkReservationForm,
+  DEFAULT_PLAY_CHOICE,
+  formatTimeOfDay,
+  readPartySize,
+  typedDateText,
+  typedDateToIso,
+} from "./tablesRules";
+import {
+  ActionButton,
+  attempt,
+  CenteredSheet,
+  DurationChips,
+  Field,
+  LinkButton,
+  T,
+  uiStyles,
+} from "./tablesUi";
+
+export interface QueueFormState {
+  name: string;
+  phone: string;
+  partySize: string;
+  note: string;
+  minutes: number;
+}
+
+export interface ReservationFormState extends QueueFormState {
+  /** As typed, "jj/mm/aaaa". */
+  date: string;
+  time: string;
+}
+
+export const EMPTY_QUEUE_FORM: QueueFormState = {
+  name: "",
+  phone: "",
+  partySize: "",
+  note: "",
+  minutes: DEFAULT_PLAY_CHOICE,
+};
+
+export const PARTY_SIZE_LABEL = "Nombre de personnes (optionnel)";
+
+const PARTY_SIZE_REFUSED = {
+  title: "Nombre de personnes invalide",
+  message: "Indiquez le nombre de personnes en chiffres, ou laissez le champ vide.",
+};
+
+const DATE_FORMAT: FieldFormat = { shown: typedDateText, kept: (c) => c >= "0" && c <= "9" };
+
+function PartyFields(props: {
+  form: QueueFormState;
+  onChange: (patch: Partial<QueueFormState>) => void;
+  withNote?: boolean;
+}) {
+  const { form, onChange, withNote = true } = props;
+  return (
+    <View>
+      <Field label="Nom *" value={form.name} onChangeText={(name) => onChange({ name })} />
+      <Field
+        label="Téléphone (optionnel)"
+        value={form.phone}
+        keyboardType="phone-pad"
+        inputMode="tel"
+        onChangeText={(phone) => onChange({ phone })}
+      />
+      <Field
+        label={PARTY_SIZE_LABEL}
+        value={form.partySize}
+        keyboardType="number-pad"
+        inputMode="numeric"
+        onChangeText={(partySize) => onChange({ partySize })}
+      />
+      {withNote ? (
+        <Field
+          label="Note (optionnel)"
+          value={form.note}
+          multiline
+          onChangeText={(note) => onChange({ note })}
+        />
+      ) : null}
+    </View>
+  );
+}
+
+export function QueueFormSheet(props: {
+  ctx: TablesScreenContext;
+  form: QueueFormState;
+  setForm: (next: (form: QueueFormState) => QueueFormState) => void;
+  onClose: () => void;
+}) {
+  const { ctx, form, setForm, onClose } = props;
+  const add = useAction(
+    async () => {
+      if (form.name.trim() === "") {
+        Alert.alert("Nom requis", "Indiquez au moins un nom.");
+        return;
+      }
+      const party = readPartySize(form.partySize);
+      if (!party.ok) {
+        Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
+        return;
+      }
+      const done = await attempt(
+        () =>
+          addToQueue({
+            storeId: ctx.storeId,
+            name: form.name.trim(),
+            phone: form.phone.trim(),
+            partySize: party.value,
+            note: form.note.trim(),
+            expectedDurationMinutes: form.minutes,
+          }),
+        "Impossible d'ajouter à la file d'attente",
+      );
+      if (!done) return;
+      setForm(() => EMPTY_QUEUE_FORM);
+      onClose();
+      ctx.reload();
+    },
+    useBinding(ctx.storeId, "Ajout à la file d'attente refusé"),
+  );
+
+  return (
+    <CenteredSheet
+      title="Ajouter à la file d'attente"
+      onClose={onClose}
+      testID="queue-form"
+      footer={
+        <>
+          <ActionButton label="Ajouter" busy={add.busy} onPress={() => void add.run()} />
+          <LinkButton label="Annuler" onPress={onClose} />
+        </>
+      }
+    >
+      <PartyFields form={form} onChange={(patch) => setForm((f) => ({ ...f, ...patch }))} />
+      <DurationChips value={form.minutes} onChange={(minutes) => setForm((f) => ({ ...f, minutes }))} />
+    </CenteredSheet>
+  );
+}
+
+export function ReservationFormSheet(props: {
+  ctx: TablesScreenContext;
+  form: ReservationFormState;
+  setForm: (next: (form: ReservationFormState) => ReservationFormState) => void;
+  onClose: () => void;
+  today: string;
+  /** The reservations listed, when the column shows today. */
+  todaysReservations: Reservation[] | null;
+  tables: Table[];
+  queue: QueueEntry[];
+}) {
+  const { ctx, form, setForm, onClose, today } = props;
+  const [timePickerOpen, setTimePickerOpen] = useState(false);
+
+  const book = async (reservedFor: string, partySize: number | undefined) => {
+    const done = await attempt(
+      () =>
+        createReservation({
+          storeId: ctx.storeId,
+          name: form.name.trim(),
+          phone: form.phone.trim(),
+          partySize,
+          reservedFor,
+          note: form.note.trim(),
+          expectedDurationMinutes: form.minutes,
+        }),
+      "Impossible de créer la réservation",
+    );
+    if (!done) return;
+    setForm((f) => ({ ...EMPTY_QUEUE_FORM, date: f.date, time: "" }));
+    onClose();
+    ctx.reload();
+  };
+
+  const submit = useAction(
+    async (proposedIso?: string) => {
+      const party = readPartySize(form.partySize);
+      if (proposedIso) {
+        await book(proposedIso, party.ok ? party.value : undefined);
+        return;
+      }
+      const nowMs = getSyncedNow();
+      const date = typedDateToIso(form.date);
+      const checked = checkReservationForm({ ...form, date }, nowMs);
+      if (!checked.ok) {
+        Alert.alert(checked.title, checked.message);
+        return;
+      }
+      if (!party.ok) {
+        Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
+        return;
+      }
+      if (date === today) {
+        // Today's pending bookings, whatever day the column shows.
+        let pending: Reservation[];
+        try {
+          const todays = props.todaysReservations ?? (await listReservations(ctx.storeId, today));
+          pending = todays.filter((r) => r.status === "PENDING");
+        } catch (error) {
+          Alert.alert("Erreur", errorText(error, "Impossible de vérifier les réservations du jour"));
+          return;
+        }
+        const trial = checkDraftReservation(
+          checked.reservedFor,
+          form.minutes,
+          props.tables,
+          props.queue,
+          pending,
+          nowMs,
+        );
+        if (trial && !trial.fits) {
+          const slot = formatTimeOfDay(trial.availableAtMs);
+          const proposed = new Date(trial.availableAtMs).toISOString();
+          Alert.alert(
+            "Créneau non disponible",
+            `Aucune table ne sera libre à ${form.time} vu la file d'attente / les réservations déjà prévues. ` +
+              `Prochain créneau réaliste : ~${slot} (${trial.tableName}).`,
+            [
+              { text: "Annuler", style: "cancel" },
+              { text: `Utiliser ${slot}`, onPress: () => void submit.run(proposed) },
+            ],
+          );
+          return;
+        }
+      }
+      await book(checked.reservedFor, party.value);
+    },
+    useBinding(ctx.storeId, "Réservation refusée"),
+  );
+
+  return (
+    <>
+      <CenteredSheet
+        title="Nouvelle réservation"
+        onClose={onClose}
+        testID="reservation-form"
+        footer={
+          <>
+            <ActionButton label="Réserver" busy={submit.busy} onPress={() => void submit.run()} />
+            <LinkButton label="Annuler" onPress={onClose} />
+          </>
+        }
+      >
+        <PartyFields
+          form={form}
+          withNote={false}
+          onChange={(patch) => setForm((f) => ({ ...f, ...patch }))}
+        />
+        <Field
+          label="Date"
+          value={form.date}
+          format={DATE_FORMAT}
+          placeholder="jj/mm/aaaa"
+          inputMode="numeric"
+          keyboardType="number-pad"
+          testID="reservation-date"
+          onChangeText={(date) => setForm((f) => ({ ...f, date }))}
+        />
+        <Text style={uiStyles.label}>Heure</Text>
+        <Pressable
+          accessibilityRole="button"
+          accessibilityLabel={`Heure : ${form.time || "Choisir une heure"}`}
+          testID="reservation-time"
+          onPress={() => setTimePickerOpen(true)}
+          style={[uiStyles.input, styles.timeField]}
+        >
+          <Text style={form.time ? styles.timeText : styles.timePlaceholder}>
+            {form.time || "Choisir une heure"}
+          </Text>
+        </Pressable>
+        <Field
+          label="Note (optionnel)"
+          value={form.note}
+          multiline
+          onChangeText={(note) => setForm((f) => ({ ...f, note }))}
+        />
+        <DurationChips value={form.minutes} onChange={(minutes) => setForm((f) => ({ ...f, minutes }))} />
+      </CenteredSheet>
+      {timePickerOpen ? (
+        <TimePicker
+          time={form.time}
+          onChange={(time) => setForm((f) => ({ ...f, time }))}
+          onClose={() => setTimePickerOpen(false)}
+        />
+      ) : null}
+    </>
+  );
+}
+
+const styles = StyleSheet.create({
+  timeField: { marginBottom: 12 },
+  timeText: { fontSize: 15, color: T.text },
+  timePlaceholder: { fontSize: 15, color: T.grey },
+});
