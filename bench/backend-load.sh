@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Load benchmark of the local back-end: tills polling and selling over 25 000 orders, the same mix at its limit,
-# and /health behind slow clients and simultaneous sign-ins. Sizes and durations can be set through the environment.
+# /health behind slow clients and simultaneous sign-ins, and the tills beside connections that send their heads a byte
+# at a time. Sizes and durations can be set through the environment.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -21,4 +22,6 @@ timeout "${BENCH_LOAD_TIMEOUT:-600}" "$BUILD_DIR/backend/backend_load_bench" \
   --limit-seconds "${BENCH_LOAD_LIMIT_SECONDS:-15}" \
   --slow-seconds "${BENCH_LOAD_SLOW_SECONDS:-10}" \
   --slow-clients "${BENCH_LOAD_SLOW_CLIENTS:-64}" \
-  --sign-ins "${BENCH_LOAD_SIGN_INS:-20}"
+  --sign-ins "${BENCH_LOAD_SIGN_INS:-20}" \
+  --held-seconds "${BENCH_LOAD_HELD_SECONDS:-20}" \
+  --held-connections "${BENCH_LOAD_HELD_CONNECTIONS:-1100}"

@@ -2,138 +2,31 @@
 //  1. tills on keep-alive connections, each polling the order list and the open orders every 3 s and
 //     creating an order every 5 s, over a database of many orders;
 //  2. the same mix with no pause, at the server's limit;
-//  3. /health from a new caller while slow clients hold idle or half-sent connections and tills sign in at once.
+//  3. /health from a new caller while slow clients hold idle or half-sent connections and tills sign in at once;
+//  4. the tills' mix beside more connections than the server has workers, each sending a head a byte at a time.
 // It starts its own till-backend on a free port with a database in a temporary folder.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <mutex>
-#include <nlohmann/json.hpp>
 #include <random>
-#include <string>
 #include <thread>
-#include <vector>
 
-namespace {
+#include "backend_load.hpp"
 
-using Json = nlohmann::json;
-using Clock = std::chrono::steady_clock;
-namespace fs = std::filesystem;
-
-struct Options {
-  std::string backend = "build/backend/till-backend";
-  int orders = 25000;
-  int tills = 20;
-  int pacedSeconds = 30;
-  int limitSeconds = 15;
-  int slowSeconds = 10;
-  int slowClients = 64;
-  int signIns = 20;
-};
+namespace loadbench {
 
 double msSince(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// Latencies of one kind of request, in milliseconds.
-class Samples {
- public:
-  void add(double ms, bool ok) {
-    std::lock_guard lk(mu_);
-    ms_.push_back(ms);
-    if (!ok) ++errors_;
-  }
-  std::string line(const std::string& name) {
-    std::lock_guard lk(mu_);
-    std::vector<double> v = ms_;
-    std::sort(v.begin(), v.end());
-    auto pct = [&](double p) {
-      if (v.empty()) return 0.0;
-      size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-      return v[std::min(i, v.size() - 1)];
-    };
-    char out[256];
-    std::snprintf(out, sizeof out, "%-22s n=%-6zu errors=%-4d p50=%8.1f ms  p99=%8.1f ms  max=%8.1f ms", name.c_str(),
-                  v.size(), errors_, pct(0.5), pct(0.99), v.empty() ? 0.0 : v.back());
-    return out;
-  }
-  size_t count() {
-    std::lock_guard lk(mu_);
-    return ms_.size();
-  }
-  double p99() {
-    std::lock_guard lk(mu_);
-    std::vector<double> v = ms_;
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(v.size() - 1) + 0.5))];
-  }
-  void merge(Samples& o) {
-    std::scoped_lock lk(mu_, o.mu_);
-    ms_.insert(ms_.end(), o.ms_.begin(), o.ms_.end());
-    errors_ += o.errors_;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<double> ms_;
-  int errors_ = 0;
-};
-
-// The back-end as a child process; stopped with SIGTERM by stop() or when this goes.
-class Backend {
- public:
-  Backend(const std::string& exe, const std::string& db) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 1);
-      close(fds[0]);
-      execl(exe.c_str(), exe.c_str(), "--port", "0", "--db", db.c_str(), "--test-control", "--log", "error", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string line;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-    close(fds[0]);
-    auto at = line.find("127.0.0.1:");
-    if (at == std::string::npos) throw std::runtime_error("the back-end did not start: " + line);
-    port_ = std::stoi(line.substr(at + 10));
-  }
-  ~Backend() { stop(); }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-// Requests give up after `timeoutSeconds`, which bounds every phase in time.
-std::unique_ptr<httplib::Client> client(int port, bool keepAlive, int timeoutSeconds = 30) {
+std::unique_ptr<httplib::Client> client(int port, bool keepAlive, int timeoutSeconds) {
   auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
   c->set_keep_alive(keepAlive);
   // As a browser or web view does: a request's headers and body leave at once, not a delayed acknowledgement later.
@@ -144,14 +37,8 @@ std::unique_ptr<httplib::Client> client(int port, bool keepAlive, int timeoutSec
   return c;
 }
 
-struct Call {
-  int status = 0;
-  Json json;
-  double ms = 0;
-};
-
 Call call(httplib::Client& c, const std::string& method, const std::string& path, const std::string& token,
-          const Json* body = nullptr, const std::string& idemKey = "") {
+          const Json* body, const std::string& idemKey) {
   httplib::Headers h;
   if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
   if (!idemKey.empty()) h.emplace("Idempotency-Key", idemKey);
@@ -175,16 +62,44 @@ Json lines() {
                        {"options", Json::array()}, {"subtotal", 5000}}});
 }
 
-struct Till {
-  std::string token, device, shift;
-};
+std::atomic<int> gKey{0};
 
-struct Fixture {
-  int port;
-  std::string store;
-  std::vector<Till> tills;
-  std::string db = {};  // the back-end's database file
-};
+Json sale(const Fixture& f, const Till& t, bool paid) {
+  Json body = {{"type", "ON_SITE"},     {"paymentStatus", paid ? "PAID" : "UNPAID"}, {"customerName", "Client"},
+               {"customerPhone", "-"}, {"total", 29000},                          {"storeId", f.store},
+               {"shiftId", t.shift},   {"deviceId", t.device},                    {"items", lines()}};
+  if (paid) body["paymentMethod"] = "CASH";
+  return body;
+}
+
+void doList(httplib::Client& c, const Fixture& f, const Till& t, Mix& m) {
+  auto r = call(c, "GET", "/api/orders?storeId=" + f.store + "&limit=50", t.token);
+  m.list.add(r.ms, r.status == 200);
+}
+void doOpen(httplib::Client& c, const Fixture& f, const Till& t, Mix& m) {
+  auto r = call(c, "GET", "/api/tables/open-orders?storeId=" + f.store, t.token);
+  m.open.add(r.ms, r.status == 200);
+}
+void doOrder(httplib::Client& c, const Fixture& f, const Till& t, Mix& m, int n) {
+  Json body = sale(f, t, n % 5 != 0);
+  auto r = call(c, "POST", "/api/orders", t.token, &body, "bench-" + std::to_string(gKey++));
+  m.order.add(r.ms, r.status == 200);
+}
+
+void report(Mix& m, Samples& all) {
+  all.merge(m.list);
+  all.merge(m.open);
+  all.merge(m.order);
+  std::cout << "   " << m.list.line("order list") << "\n   " << m.open.line("open orders") << "\n   "
+            << m.order.line("order creation") << "\n   " << all.line("all") << "\n";
+}
+
+}  // namespace loadbench
+
+namespace {
+
+using namespace loadbench;
+namespace fs = std::filesystem;
 
 // The largest size the database's write-ahead log reaches while this lives, sampled every 5 ms.
 class LogPeak {
@@ -328,34 +243,6 @@ Fixture prepare(int port, const std::string& store, const Options& o) {
   return f;
 }
 
-std::atomic<int> gKey{0};
-
-Json sale(const Fixture& f, const Till& t, bool paid) {
-  Json body = {{"type", "ON_SITE"},     {"paymentStatus", paid ? "PAID" : "UNPAID"}, {"customerName", "Client"},
-               {"customerPhone", "-"}, {"total", 29000},                          {"storeId", f.store},
-               {"shiftId", t.shift},   {"deviceId", t.device},                    {"items", lines()}};
-  if (paid) body["paymentMethod"] = "CASH";
-  return body;
-}
-
-struct Mix {
-  Samples list, open, order;
-};
-
-void doList(httplib::Client& c, const Fixture& f, const Till& t, Mix& m) {
-  auto r = call(c, "GET", "/api/orders?storeId=" + f.store + "&limit=50", t.token);
-  m.list.add(r.ms, r.status == 200);
-}
-void doOpen(httplib::Client& c, const Fixture& f, const Till& t, Mix& m) {
-  auto r = call(c, "GET", "/api/tables/open-orders?storeId=" + f.store, t.token);
-  m.open.add(r.ms, r.status == 200);
-}
-void doOrder(httplib::Client& c, const Fixture& f, const Till& t, Mix& m, int n) {
-  Json body = sale(f, t, n % 5 != 0);
-  auto r = call(c, "POST", "/api/orders", t.token, &body, "bench-" + std::to_string(gKey++));
-  m.order.add(r.ms, r.status == 200);
-}
-
 void paced(const Fixture& f, int seconds) {
   Mix m;
   auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
@@ -412,114 +299,28 @@ void limit(const Fixture& f, int seconds) {
   for (auto& t : ts) t.join();
   double secs = msSince(start) / 1000;
   Samples all;
-  all.merge(m.list);
-  all.merge(m.open);
-  all.merge(m.order);
-  std::cout << "   " << m.list.line("order list") << "\n   " << m.open.line("open orders") << "\n   "
-            << m.order.line("order creation") << "\n   " << all.line("all") << "\n";
+  report(m, all);
   std::printf("   => %.0f requests/s with %zu clients, p99 %.1f ms (target: at least 1000 req/s, p99 under 50 ms)\n",
               static_cast<double>(all.count()) / secs, f.tills.size(), all.p99());
   std::printf("   => write-ahead log at most %.1f MiB (bound in the back-end's README: 80 MiB)\n", log.stopMiB());
 }
 
-int connectTo(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
-
-// Slow clients: half connect and say nothing, half send part of a request and stop. A socket the server
-// closes is opened again at once, so the server never gets rid of them.
-class SlowClients {
- public:
-  SlowClients(int port, int count) : port_(port), socks_(static_cast<size_t>(count), -1) {
-    for (size_t i = 0; i < socks_.size(); ++i) open(i);
-    thread_ = std::thread([this] { hold(); });
-  }
-  ~SlowClients() {
-    stop_ = true;
-    thread_.join();
-    for (int s : socks_)
-      if (s >= 0) close(s);
-  }
-  int reopened() const { return reopened_; }
-
- private:
-  void open(size_t i) {
-    socks_[i] = connectTo(port_);
-    if (socks_[i] >= 0 && i % 2 == 1) {
-      const char* part = "POST /api/orders HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Le";
-      (void)!write(socks_[i], part, std::strlen(part));
-    }
-  }
-  void hold() {
-    while (!stop_) {
-      std::vector<pollfd> fds;
-      for (int s : socks_) fds.push_back(pollfd{s, POLLIN, 0});
-      poll(fds.data(), fds.size(), 100);
-      for (size_t i = 0; i < fds.size(); ++i) {
-        if (socks_[i] < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
-          char buf[512];
-          if (socks_[i] >= 0 && read(socks_[i], buf, sizeof buf) > 0) continue;
-          if (socks_[i] >= 0) close(socks_[i]);
-          open(i);
-          ++reopened_;
-        }
-      }
-    }
-  }
-  int port_;
-  std::vector<int> socks_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> reopened_{0};
-  std::thread thread_;
-};
-
-void slow(const Fixture& f, const Options& o) {
-  SlowClients holders(f.port, o.slowClients);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  Samples health, signIn;
-  std::atomic<bool> done{false};
-  std::thread probe([&] {
-    while (!done) {
-      auto c = client(f.port, false, 10);
-      auto r = call(*c, "GET", "/api/health", "");
-      health.add(r.ms, r.status == 200);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<std::thread> ts;
-  for (int i = 0; i < o.signIns; ++i)
-    ts.emplace_back([&] {
-      auto c = client(f.port, false, 10);
-      Json body = {{"email", "caisse@creperie-du-port.test"}, {"password", "Caisse#2026"}};
-      auto r = call(*c, "POST", "/api/auth/login", "", &body);
-      signIn.add(r.ms, r.status == 200);
-    });
-  for (auto& t : ts) t.join();
-  std::this_thread::sleep_for(std::chrono::seconds(std::max(1, o.slowSeconds - 1)));
-  done = true;
-  probe.join();
-  std::cout << "   " << health.line("/health") << "\n   " << signIn.line("sign-in") << "\n";
-  std::printf("   => /health p99 %.1f ms with %d slow clients (%d connections reopened after the server closed them) "
-              "and %d simultaneous sign-ins (target: under 50 ms)\n",
-              health.p99(), o.slowClients, holders.reopened(), o.signIns);
-}
-
 int intArg(const std::string& v) { return std::max(1, std::stoi(v)); }
+
+// The held connections are file descriptors in this process and in the back-end (which inherits the limit).
+void raiseFileLimit() {
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+    r.rlim_cur = r.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &r);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
+  raiseFileLimit();
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
@@ -531,6 +332,8 @@ int main(int argc, char** argv) {
     else if (k == "--slow-seconds") o.slowSeconds = intArg(v);
     else if (k == "--slow-clients") o.slowClients = intArg(v);
     else if (k == "--sign-ins") o.signIns = intArg(v);
+    else if (k == "--held-seconds") o.heldSeconds = intArg(v);
+    else if (k == "--held-connections") o.heldConnections = intArg(v);
     else {
       std::cerr << "unknown option " << k << "\n";
       return 2;
@@ -562,6 +365,9 @@ int main(int argc, char** argv) {
     limit(f, o.limitSeconds);
     std::printf("== /health while %d slow clients hold connections and %d tills sign in at once\n", o.slowClients, o.signIns);
     slow(f, o);
+    std::printf("== %d tills polling and selling every 100 ms while %d connections each send a head a byte every 3 s, "
+                "for %d s\n", o.tills, o.heldConnections, o.heldSeconds);
+    held(f, o);
   } catch (const std::exception& e) {
     std::cerr << "backend load benchmark: " << e.what() << "\n";
     rc = 1;

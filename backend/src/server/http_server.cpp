@@ -9,14 +9,14 @@
 
 #include "server/auth_middleware.hpp"
 #include "server/body.hpp"
+#include "server/bounded_server.hpp"
 #include "server/context.hpp"
 #include "server/messages.hpp"
-#include "server/worker_pool.hpp"
 
 static const char* kJsonType = "application/json; charset=utf-8";
 // Every path, control characters included (they are refused later with a JSON answer).
 static const char* kAnyPath = R"([\s\S]*)";
-// Connections served at once; past it a new connection waits for a free worker.
+// Requests served at once; past it a request whose head is in waits for a free worker.
 static constexpr size_t kMaxWorkers = 1024;
 
 HttpServer::HttpServer(Services& services, DbPool& pool) : svc_(services), pool_(pool) {}
@@ -29,6 +29,21 @@ void HttpServer::mount(const std::string& prefix, const std::vector<RouteSpec>& 
   m->router.add(routes);
   m->options = options;
   mounts_.push_back(std::move(m));
+}
+
+// The route table's limit, else the largest a route takes (an upload); outside every table, the JSON routes' limit.
+uint64_t HttpServer::bodyLimit(const std::string& path) const {
+  const Mount* mount = mountOf(path);
+  if (!mount) return static_cast<uint64_t>(svc_.settings.maxBody);
+  if (mount->options.maxBody > 0) return static_cast<uint64_t>(mount->options.maxBody);
+  return static_cast<uint64_t>(svc_.settings.maxUpload + (1 << 20));
+}
+
+const HttpServer::Mount* HttpServer::mountOf(const std::string& path) const {
+  const Mount* mount = nullptr;
+  for (const auto& mt : mounts_)
+    if (path == mt->prefix || path.rfind(mt->prefix + "/", 0) == 0) mount = mt.get();
+  return mount;
 }
 
 const Router* HttpServer::router(const std::string& prefix) const {
@@ -51,10 +66,7 @@ void HttpServer::log(const std::string& line) {
 void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response& res) {
   auto t0 = std::chrono::steady_clock::now();
   std::string path = pathOf(req);
-  const Mount* mount = nullptr;
-  for (const auto& mt : mounts_)
-    if (path == mt->prefix || path.rfind(mt->prefix + "/", 0) == 0) mount = mt.get();
-  if (mount) {
+  if (const Mount* mount = mountOf(path)) {
     serve(*mount, m, path.substr(mount->prefix.size()), req, res);
   } else {
     res.status = 404;
@@ -285,22 +297,20 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
 
 void HttpServer::start() {
   if (server_) return;
-  // Each connection's thread allocates and frees a request's rows and answer from its own malloc arena. With the
+  // Each worker thread allocates and frees a request's rows and answer from its own malloc arena. With the
   // defaults, every request end hands the top of the arena back to the system (madvise, then page faults and
   // TLB flushes on every core for the next one): a few MiB stay with each arena instead. A large block (a big
   // order list) still comes from mmap and goes back as soon as it is freed.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
-  server_ = std::make_unique<httplib::Server>();
+  // Bodies are bounded as they are read (see BoundedServer), whatever their framing; a connection between requests
+  // holds no worker, and a head or a body that does not arrive within its bound closes its connection.
+  server_ = std::make_unique<BoundedServer>(kMaxWorkers, ConnectionBounds{},
+                                            [this](const std::string& path) { return bodyLimit(path); });
   auto& srv = *server_;
   srv.set_payload_max_length(static_cast<size_t>(svc_.settings.maxUpload + (1 << 20)));
-  // Idle keep-alive connections and half-sent requests each hold a thread, never one another caller waits for; they
-  // are closed after a few seconds of silence.
-  srv.new_task_queue = [] { return new WorkerPool(kMaxWorkers); };
   srv.set_keep_alive_max_count(1000);
   srv.set_keep_alive_timeout(5);
-  srv.set_read_timeout(5, 0);
-  srv.set_write_timeout(5, 0);
   // Headers and body leave in two writes: without this every answer on a reused connection waits for the delayed
   // acknowledgement. Accepted sockets inherit the option from the listening one.
   srv.set_tcp_nodelay(true);
@@ -316,11 +326,13 @@ void HttpServer::start() {
     }
     // A compressed body would be inflated as it is read, before any size limit or token is checked (a few hundred
     // KiB of gzip make gigabytes). Its encoding is set aside, so it is read as it was sent, within the size limits,
-    // and refused (serve): read whole, the next request on the connection is found where it starts. The request
-    // is this connection's own object, not a constant one.
+    // and refused (serve): read whole, the next request on the connection is found where it starts. A compressed
+    // form is read as plain bytes too, not taken apart into its parts. The request is this connection's own object,
+    // not a constant one.
     if (compressedBody(req)) {
       auto& own = const_cast<httplib::Request&>(req);
       own.headers.erase("Content-Encoding");
+      if (own.is_multipart_form_data()) own.headers.erase("Content-Type");
       own.set_header(kSetAsideEncoding, "1");
     }
     return httplib::Server::HandlerResponse::Unhandled;
@@ -363,6 +375,7 @@ void HttpServer::start() {
   }
   // cpp-httplib listens with a backlog of 5: a burst of new connections would wait a second for a SYN retry.
   if (listenFd_ >= 0) ::listen(listenFd_, 1024);
+  server_->startConnections();
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -371,6 +384,7 @@ void HttpServer::stop() {
   if (server_) {
     server_->stop();
     if (thread_.joinable()) thread_.join();
+    server_->closeConnections();
     server_.reset();
   }
 }

@@ -19,6 +19,7 @@ struct Response;
 }  // namespace httplib
 
 struct Ctx;
+class BoundedServer;
 
 struct MountOptions {
   int64_t maxBody = 0;   // 0: only the server-wide payload limit
@@ -47,6 +48,7 @@ class HttpServer {
     Router router;
     MountOptions options;
   };
+  const Mount* mountOf(const std::string& path) const;
   void handle(Method m, const httplib::Request& req, httplib::Response& res);
   void serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
              httplib::Response& res);
@@ -57,7 +59,9 @@ class HttpServer {
   Services& svc_;
   DbPool& pool_;
   std::vector<std::unique_ptr<Mount>> mounts_;
-  std::unique_ptr<httplib::Server> server_;
+  uint64_t bodyLimit(const std::string& path) const;
+
+  std::unique_ptr<BoundedServer> server_;
   std::thread thread_;
   int port_ = 0;
   int listenFd_ = -1;

@@ -203,6 +203,11 @@ inline constexpr const char* kIdempotencyKeyReused =
     "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé";
 inline constexpr const char* kMessageNotQueued = "Ce message n'est plus en file d'attente";
 
+// Request framing
+inline constexpr const char* kLengthRequired =
+    "Longueur du corps de requête requise : envoyez Content-Length ou un corps en morceaux (chunked)";
+inline constexpr const char* kBadFraming = "Corps de requête mal délimité";
+inline constexpr const char* kHeadTooLarge = "En-têtes de requête trop volumineux";
 // Storage
 inline constexpr const char* kDiskFullSignIn =
     "Disque du serveur plein : la connexion n'a pas pu être enregistrée. Libérez de l'espace disque puis réessayez";

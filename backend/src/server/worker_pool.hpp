@@ -1,5 +1,5 @@
-// The HTTP server's workers: a thread per connection in flight, started on demand up to a ceiling, so a slow or idle
-// keep-alive client never takes the worker another caller needs. Threads stay for the next connections.
+// The HTTP server's workers: a thread per request in flight, started on demand up to a ceiling; past it a request
+// waits for the first free one. Threads stay for the next requests.
 #pragma once
 #include <httplib.h>
 
