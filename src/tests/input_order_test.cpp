@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input_order.hpp"
+
+namespace brunora {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct FakeEvent {
+  std::string id;  // "K1": a key press, "C2": a click, anything else: other input (motion, release)
+  bool copy = false;
+};
+using Order = InputOrder<FakeEvent>;
+
+// Runs steps separated by blanks: an event id arrives from the display; "a" the page answers a
+// key; "E" the page's process ends; "+N" N milliseconds pass and the timer fires. Answers the
+// trace: each delivered event's id, in order, among the steps that are not events.
+std::string run(const std::string& steps, milliseconds patience = milliseconds(500)) {
+  std::ostringstream trace;
+  Order* self = nullptr;
+  Order order(
+      patience,
+      [&](FakeEvent event, bool kept) {
+        EXPECT_EQ(kept, event.copy) << event.id << ": only an event that waited is a kept copy";
+        trace << event.id << ' ';
+        if (event.id[0] == 'K') self->keyDelivered();  // as the view does with a key it gets
+      },
+      [](const FakeEvent& event) { return FakeEvent{event.id, true}; });
+  self = &order;
+  Order::Clock::time_point now{};
+  std::istringstream in(steps);
+  for (std::string step; in >> step;) {
+    if (step == "a") {
+      trace << "a ";
+      order.keyHandled(now);
+    } else if (step == "E") {
+      trace << "E ";
+      order.pageEnded(now);
+    } else if (step[0] == '+') {
+      trace << step << ' ';
+      now += milliseconds(std::stoi(step.substr(1)));
+      order.tick(now);
+    } else {
+      order.arrive(FakeEvent{step}, step[0] == 'C', now);
+    }
+  }
+  std::string text = trace.str();
+  if (!text.empty()) text.pop_back();
+  return text;
+}
+
+TEST(InputOrder, AClickGoesOnlyOnceThePageHasHandledEveryKeyBeforeIt) {
+  struct Case {
+    const char* title;
+    const char* steps;
+    const char* trace;
+  };
+  const std::vector<Case> cases = {
+      {"keys alone and other input never wait", "K1 M2 K3 R4", "K1 M2 K3 R4"},
+      {"a click with no key outstanding goes at once", "K1 a C2 R3", "K1 a C2 R3"},
+      {"a click waits for the answer of every key before it", "K1 K2 C3 a a", "K1 K2 a a C3"},
+      {"what follows a waiting click, keys too, waits behind it in order", "K1 C2 R3 M4 K5 K6 a",
+       "K1 a C2 R3 M4 K5 K6"},
+      {"a key delivered behind a released click holds the next click", "K1 C2 K3 C4 K5 a a a",
+       "K1 a C2 K3 a C4 K5 a"},
+      {"answers to keys the display did not send are not saved up", "a a K1 C2 a", "a a K1 a C2"},
+      {"the end of the page's process lets the waiting click go", "K1 K2 C3 K4 E", "K1 K2 E C3 K4"},
+      {"a page without progress for the patience gets the click; its keys are forgotten",
+       "K1 K2 C3 +499 +1 K4 C5 a", "K1 K2 +499 +1 C3 K4 a C5"},
+      {"each answer gives the page the patience again", "K1 K2 C3 +400 a +400 +99 +1",
+       "K1 K2 +400 a +400 +99 +1 C3"},
+      {"the patience counts from the wait, not from an old answer", "K1 a +5000 K2 C3 +499 +1",
+       "K1 a +5000 K2 +499 +1 C3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(run(c.steps), c.trace);
+  }
+}
+
+TEST(InputOrder, TellsWhenTheWaitingClickGoesAnyway) {
+  Order order(milliseconds(500), [](FakeEvent, bool) {}, [](const FakeEvent& event) { return event; });
+  const Order::Clock::time_point start{};
+  order.keyDelivered();
+  EXPECT_EQ(order.deadline(), std::nullopt) << "nothing waits";
+  order.arrive(FakeEvent{"C1"}, true, start + milliseconds(10));
+  order.arrive(FakeEvent{"K2"}, false, start + milliseconds(20));
+  EXPECT_EQ(order.waiting(), 2u);
+  EXPECT_EQ(order.deadline(), start + milliseconds(510));
+  order.tick(start + milliseconds(510));
+  EXPECT_EQ(order.waiting(), 0u);
+  EXPECT_EQ(order.deadline(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace brunora
