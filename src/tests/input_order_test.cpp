@@ -12,14 +12,22 @@ namespace {
 using std::chrono::milliseconds;
 
 struct FakeEvent {
-  std::string id;  // "K1": a key press, "C2": a click, anything else: other input (motion, release)
+  std::string id;  // "K1": a key press, "C2" a pointer press, "U3" its release, else other input
   bool copy = false;
 };
 using Order = InputOrder<FakeEvent>;
+using Lane = Order::Lane;
+
+Lane laneOf(const std::string& id) {
+  if (id[0] == 'K') return Lane::Key;
+  if (id[0] == 'C' || id[0] == 'U') return Lane::Pointer;
+  return Lane::Other;
+}
 
 // Runs steps separated by blanks: an event id arrives from the display; "a" the page answers a
-// key; "E" the page's process ends; "+N" N milliseconds pass and the timer fires. Answers the
-// trace: each delivered event's id, in order, among the steps that are not events.
+// key, "p" a pointer press or release; "E" the page's process ends; "+N" N milliseconds pass and
+// the timer fires. Answers the trace: each delivered event's id, in order, among the steps that
+// are not events.
 std::string run(const std::string& steps, milliseconds patience = milliseconds(500)) {
   std::ostringstream trace;
   Order* self = nullptr;
@@ -28,16 +36,16 @@ std::string run(const std::string& steps, milliseconds patience = milliseconds(5
       [&](FakeEvent event, bool kept) {
         EXPECT_EQ(kept, event.copy) << event.id << ": only an event that waited is a kept copy";
         trace << event.id << ' ';
-        if (event.id[0] == 'K') self->keyDelivered();  // as the view does with a key it gets
+        self->delivered(laneOf(event.id));  // as the view does with what it gets
       },
       [](const FakeEvent& event) { return FakeEvent{event.id, true}; });
   self = &order;
   Order::Clock::time_point now{};
   std::istringstream in(steps);
   for (std::string step; in >> step;) {
-    if (step == "a") {
-      trace << "a ";
-      order.keyHandled(now);
+    if (step == "a" || step == "p") {
+      trace << step << ' ';
+      order.handled(step == "a" ? Lane::Key : Lane::Pointer, now);
     } else if (step == "E") {
       trace << "E ";
       order.pageEnded(now);
@@ -46,7 +54,7 @@ std::string run(const std::string& steps, milliseconds patience = milliseconds(5
       now += milliseconds(std::stoi(step.substr(1)));
       order.tick(now);
     } else {
-      order.arrive(FakeEvent{step}, step[0] == 'C', now);
+      order.arrive(FakeEvent{step}, laneOf(step), now);
     }
   }
   std::string text = trace.str();
@@ -54,24 +62,28 @@ std::string run(const std::string& steps, milliseconds patience = milliseconds(5
   return text;
 }
 
-TEST(InputOrder, AClickGoesOnlyOnceThePageHasHandledEveryKeyBeforeIt) {
+TEST(InputOrder, KeysAndClicksReachThePageInTheOrderTheyWereMade) {
   struct Case {
     const char* title;
     const char* steps;
     const char* trace;
   };
   const std::vector<Case> cases = {
-      {"keys alone and other input never wait", "K1 M2 K3 R4", "K1 M2 K3 R4"},
-      {"a click with no key outstanding goes at once", "K1 a C2 R3", "K1 a C2 R3"},
+      {"keys alone and other input never wait", "K1 M2 K3 S4", "K1 M2 K3 S4"},
+      {"clicks alone and other input never wait", "C1 U2 M3 C4 U5 S6", "C1 U2 M3 C4 U5 S6"},
+      {"a click with no key outstanding goes at once", "K1 a C2 U3", "K1 a C2 U3"},
       {"a click waits for the answer of every key before it", "K1 K2 C3 a a", "K1 K2 a a C3"},
-      {"what follows a waiting click, keys too, waits behind it in order", "K1 C2 R3 M4 K5 K6 a",
-       "K1 a C2 R3 M4 K5 K6"},
-      {"a key delivered behind a released click holds the next click", "K1 C2 K3 C4 K5 a a a",
-       "K1 a C2 K3 a C4 K5 a"},
-      {"answers to keys the display did not send are not saved up", "a a K1 C2 a", "a a K1 a C2"},
-      {"the end of the page's process lets the waiting click go", "K1 K2 C3 K4 E", "K1 K2 E C3 K4"},
+      {"what follows a waiting click, keys too, waits behind it in order", "K1 C2 U3 M4 K5 K6 a p p",
+       "K1 a C2 U3 M4 p p K5 K6"},
+      {"a key waits for the answer to the press and the release before it", "C1 U2 K3 M4 p K5 p",
+       "C1 U2 p p K3 M4 K5"},
+      {"a key delivered behind a released click holds the next click", "K1 C2 U3 K4 C5 a p p a",
+       "K1 a C2 U3 p p K4 a C5"},
+      {"answers that the display's input did not ask for are not saved up", "a p a K1 C2 a",
+       "a p a K1 a C2"},
+      {"the end of the page's process lets the waiting click go", "K1 K2 C3 U4 E", "K1 K2 E C3 U4"},
       {"a page without progress for the patience gets the click; its keys are forgotten",
-       "K1 K2 C3 +499 +1 K4 C5 a", "K1 K2 +499 +1 C3 K4 a C5"},
+       "K1 K2 C3 +499 +1 U4 K5 p p", "K1 K2 +499 +1 C3 U4 p p K5"},
       {"each answer gives the page the patience again", "K1 K2 C3 +400 a +400 +99 +1",
        "K1 K2 +400 a +400 +99 +1 C3"},
       {"the patience counts from the wait, not from an old answer", "K1 a +5000 K2 C3 +499 +1",
@@ -86,10 +98,10 @@ TEST(InputOrder, AClickGoesOnlyOnceThePageHasHandledEveryKeyBeforeIt) {
 TEST(InputOrder, TellsWhenTheWaitingClickGoesAnyway) {
   Order order(milliseconds(500), [](FakeEvent, bool) {}, [](const FakeEvent& event) { return event; });
   const Order::Clock::time_point start{};
-  order.keyDelivered();
+  order.delivered(Lane::Key);
   EXPECT_EQ(order.deadline(), std::nullopt) << "nothing waits";
-  order.arrive(FakeEvent{"C1"}, true, start + milliseconds(10));
-  order.arrive(FakeEvent{"K2"}, false, start + milliseconds(20));
+  order.arrive(FakeEvent{"C1"}, Lane::Pointer, start + milliseconds(10));
+  order.arrive(FakeEvent{"K2"}, Lane::Key, start + milliseconds(20));
   EXPECT_EQ(order.waiting(), 2u);
   EXPECT_EQ(order.deadline(), start + milliseconds(510));
   order.tick(start + milliseconds(510));

@@ -1,17 +1,21 @@
 // Input from the display reaches the page in the order it was made.
 //
 // The web view hands key presses to the page one at a time, each once the page has handled the
-// one before, while a pointer press goes to the page at once: a click made right after some fast
-// typing (a keyboard-wedge card scanner, a quick cashier) would be acted on, and the focus moved,
-// before the last keys reach their field, which then land in the next one. The window therefore
-// keeps a click, and all input that comes after it, until the page has handled every key press
-// already handed to the view. A page that makes no progress for `patience` (hung, or a key that
-// never reached a document) gets the click anyway, and its outstanding keys are forgotten.
+// one before, and pointer events the same way on a queue of their own: a click made right after
+// some fast typing (a keyboard-wedge card scanner, a quick cashier) would be acted on, and the
+// focus moved, before the last keys reach their field, which then land in the next one; and keys
+// typed right after the click would reach the page before it. The window therefore keeps a
+// pointer event, and all input that comes after it, until the page has handled every key press
+// already handed to the view, and a key until the page has handled every pointer press and
+// release already handed to it. A page that makes no progress for `patience` (hung, or an event
+// that never reached a document) gets the waiting event anyway, and its outstanding ones are
+// forgotten.
 //
 // `Event` is the window's event handle. An event handed on at once is passed as it came; one that
 // waits is first kept (`keep`, e.g. a copy), and handed on later with `kept` set.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -33,62 +37,75 @@ class InputOrder {
   InputOrder(const InputOrder&) = delete;
   InputOrder& operator=(const InputOrder&) = delete;
 
-  // An input event from the display, in the display's order; `click` for a pointer or touch press.
-  void arrive(const Event& event, bool click, Clock::time_point now) {
-    if (queue_.empty() && !(click && outstanding_ > 0)) {
+  // Keys, and pointer presses and releases (a touch waits as they do), each wait for the other.
+  enum class Lane { Key, Pointer, Other };
+
+  // An input event from the display, in the display's order.
+  void arrive(const Event& event, Lane lane, Clock::time_point now) {
+    if (queue_.empty() && !mustWait(lane)) {
       deliver_(event, false);
       return;
     }
-    queue_.push_back(Waiting{keep_(event), click});
+    queue_.push_back(Waiting{keep_(event), lane});
     pump(now);
   }
 
-  // The view has handed a key press to the page (called while that key is delivered).
-  void keyDelivered() { ++outstanding_; }
+  // The view has handed a key press, or a pointer press or release, to the page (called while
+  // that event is delivered).
+  void delivered(Lane lane) {
+    if (lane != Lane::Other) ++outstanding_[index(lane)];
+  }
 
-  // The page has handled a key press: the oldest outstanding one.
-  void keyHandled(Clock::time_point now) {
-    if (outstanding_ == 0) return;  // a key the view did not get from the display (automation)
-    --outstanding_;
+  // The page has handled the oldest outstanding event of that lane.
+  void handled(Lane lane, Clock::time_point now) {
+    if (lane == Lane::Other) return;
+    std::size_t& count = outstanding_[index(lane)];
+    if (count == 0) return;  // an event the view did not get from the display (automation)
+    --count;
     progressAt_ = now;
     pump(now);
   }
 
-  // The page's process has ended: no key handed to it will be answered.
+  // The page's process has ended: nothing handed to it will be answered.
   void pageEnded(Clock::time_point now) {
-    outstanding_ = 0;
+    outstanding_ = {0, 0};
     pump(now);
   }
 
   // Called at the deadline (or any time): a click whose patience has run out goes.
   void tick(Clock::time_point now) { pump(now); }
 
-  // When the waiting click goes even if the page has not answered; none when nothing waits for it.
+  // When the waiting event goes even if the page has not answered; none when nothing waits so.
   std::optional<Clock::time_point> deadline() const {
     if (!holding_) return std::nullopt;
     return progressAt_ + patience_;
   }
 
   std::size_t waiting() const { return queue_.size(); }
-  std::size_t outstanding() const { return outstanding_; }
 
  private:
   struct Waiting {
     Event event;
-    bool click;
+    Lane lane;
   };
+
+  static std::size_t index(Lane lane) { return lane == Lane::Key ? 0 : 1; }
+  bool mustWait(Lane lane) const {
+    if (lane == Lane::Other) return false;
+    return outstanding_[lane == Lane::Key ? 1 : 0] > 0;
+  }
 
   void pump(Clock::time_point now) {
     if (pumping_) return;  // an event being delivered ran a loop of its own: the outer pump goes on
     pumping_ = true;
     while (!queue_.empty()) {
-      if (queue_.front().click && outstanding_ > 0) {
+      if (mustWait(queue_.front().lane)) {
         if (!holding_) {
           holding_ = true;
           if (progressAt_ < now) progressAt_ = now;
         }
         if (now - progressAt_ < patience_) break;
-        outstanding_ = 0;
+        outstanding_ = {0, 0};
       }
       holding_ = false;
       Waiting next = std::move(queue_.front());
@@ -102,7 +119,7 @@ class InputOrder {
   Deliver deliver_;
   Keep keep_;
   std::deque<Waiting> queue_;
-  std::size_t outstanding_ = 0;
+  std::array<std::size_t, 2> outstanding_{0, 0};  // keys, pointer presses and releases
   Clock::time_point progressAt_{};
   bool holding_ = false;
   bool pumping_ = false;
