@@ -272,15 +272,21 @@ export async function startNotificationServer() {
  */
 export function throughDisplay(windowId, steps) {
   return new Promise((resolve, reject) => {
-    const child = spawn(path.join(buildDir, "src/brunora-xtype"), [String(windowId), ...steps.flat().map(String)], {
-      stdio: ["ignore", "ignore", "pipe"],
-    });
+    const child = spawn(
+      path.join(buildDir, "src/brunora-xtype"),
+      [String(windowId), ...steps.flat().map(String)],
+      {
+        stdio: ["ignore", "ignore", "pipe"],
+      },
+    );
     let stderr = "";
     child.stderr.on("data", (chunk) => {
       stderr += chunk;
     });
     child.once("error", reject);
-    child.once("exit", (code) => (code === 0 ? resolve() : reject(new Error(`brunora-xtype failed: ${stderr}`))));
+    child.once("exit", (code) =>
+      code === 0 ? resolve() : reject(new Error(`brunora-xtype failed: ${stderr}`)),
+    );
   });
 }
 
@@ -304,9 +310,9 @@ export function loadTwoProcessors(hostPid) {
   const cpus = availableParallelism() >= 2 ? "0,1" : "0";
   const pids = [hostPid, ...descendantsOf(hostPid)];
   for (const pid of pids) spawnSync("taskset", ["-a", "-p", "-c", cpus, String(pid)], { stdio: "ignore" });
-  const loops = cpus.split(",").map(() =>
-    spawn("taskset", ["-c", cpus, process.execPath, "-e", "for (;;) {}"], { stdio: "ignore" }),
-  );
+  const loops = cpus
+    .split(",")
+    .map(() => spawn("taskset", ["-c", cpus, process.execPath, "-e", "for (;;) {}"], { stdio: "ignore" }));
   return async () => {
     for (const loop of loops) loop.kill("SIGKILL");
     await Promise.all(loops.map(exitOf));

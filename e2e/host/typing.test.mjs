@@ -38,7 +38,12 @@ const FIELD = {
   },
   amount: { name: "the first purchase", at: byTestId("new-card-amount"), text: "15000", read: asTyped },
   cardCode: { name: "the card code", at: byLabel("Carte fidélité"), text: "KR-DEMO001", read: asTyped },
-  customer: { name: "the customer's name", at: byLabel("Nom client (optionnel)"), text: "Rakoto", read: asTyped },
+  customer: {
+    name: "the customer's name",
+    at: byLabel("Nom client (optionnel)"),
+    text: "Rakoto",
+    read: asTyped,
+  },
 };
 // [screen, field, next field]
 const ROWS = [
@@ -96,12 +101,16 @@ describe("fast typing from the display in the host window", {
       await clear(driver, byTestId("login-email"));
       await (await shownElement(driver, byTestId("login-email"), "the e-mail")).sendKeys(DEMO.staff.email);
       await clear(driver, byTestId("login-password"));
-      await (await shownElement(driver, byTestId("login-password"), "the password")).sendKeys(DEMO.staff.password);
+      await (await shownElement(driver, byTestId("login-password"), "the password")).sendKeys(
+        DEMO.staff.password,
+      );
       await (await shownElement(driver, byTestId("login-submit"), "the sign-in button")).click();
       await (await shownElement(driver, byText("Analakely"), "the store list")).click();
       await (await shownElement(driver, byTestId("tab-POSTab"), "the till tab")).click();
       await shownElement(driver, byText("Ouverture de caisse"), "the shift opening");
-      await (await shownElement(driver, byLabel("Fond de caisse initial (Ar)"), "the float")).sendKeys("50000");
+      await (await shownElement(driver, byLabel("Fond de caisse initial (Ar)"), "the float")).sendKeys(
+        "50000",
+      );
       await (await shownElement(driver, byText("Ouvrir la caisse"), "the opening button")).click();
       await (await shownElement(driver, byText("Coca 33 cl"), "the menu")).click();
       await (await shownElement(driver, byTestId("cart-checkout"), "the checkout button")).click();

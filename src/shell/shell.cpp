@@ -22,6 +22,7 @@
 #include "input_order.hpp"
 #include "outside_address.hpp"
 #include "page_process.hpp"
+#include "start_environment.hpp"
 
 namespace brunora::shell {
 
@@ -88,6 +89,7 @@ struct Registrations {
   std::shared_ptr<Notifier> notifier;
   std::function<bool()> setup;
   std::shared_ptr<CommandWork> work;
+  Environment startEnvironment;  // as the host was started, before it set its own drawing variables
 };
 
 struct Shell {
@@ -102,6 +104,7 @@ struct Shell {
   bool automation = false;
   std::string startAddress;  // the window's page, loaded again when its web process ends
   PageProcessEnds pageEnds;
+  Environment startEnvironment;  // what the programs the till opens get
   std::unique_ptr<InputOrder<GdkEvent*>> input;  // the display's input, in its order, to the page
   GdkEvent* delivering = nullptr;                // the display's event being handed to the widgets
   guint inputTimer = 0;                          // the waiting click's patience
@@ -165,12 +168,24 @@ gboolean receiveCall(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
   return TRUE;
 }
 
+Environment currentEnvironment() {
+  Environment environment;
+  gchar** variables = g_get_environ();
+  for (gchar** at = variables; *at; ++at) environment.emplace_back(*at);
+  g_strfreev(variables);
+  return environment;
+}
+
 // Hands an outside address to the desktop's default application for it (GIO's, as the
-// desktop's own file manager and browser do); `done` gets null once that application has it,
-// else the failure's text.
+// desktop's own file manager and browser do), with the environment the host was started with;
+// `done` gets null once that application has it, else the failure's text.
 void launchOutside(Shell& shell, const std::string& address, Completion done) {
   GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(shell.window));
   gdk_app_launch_context_set_timestamp(launch, gtk_get_current_event_time());
+  for (const EnvironmentChange& change : changesBackTo(shell.startEnvironment, currentEnvironment())) {
+    if (change.value) g_app_launch_context_setenv(G_APP_LAUNCH_CONTEXT(launch), change.name.c_str(), change.value->c_str());
+    else g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), change.name.c_str());
+  }
   g_app_info_launch_default_for_uri_async(
       address.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
@@ -198,8 +213,19 @@ void openOutside(Shell& shell, WebKitNavigationAction* action) {
   launchOutside(shell, uri, [](Outcome) {});
 }
 
-// target="_blank" links and forms.
+// Links and forms: a text, call or mail address goes to the desktop's application whatever its
+// target, and the page stays; target="_blank" opens only outside addresses, outside.
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const Navigation verdict = decideNavigation(uri ? uri : "");
+    if (verdict == Navigation::Load) return FALSE;
+    if (verdict == Navigation::OpenOutside) launchOutside(*static_cast<Shell*>(data), uri, [](Outcome) {});
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   openOutside(*static_cast<Shell*>(data),
               webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
@@ -429,6 +455,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   Shell shell;
   shell.context = std::move(context);
   shell.automation = automation;
+  shell.startEnvironment = registrations.startEnvironment;
   const HostConfig& config = shell.context.config;
   const WindowConfig& windowConfig = config.mainWindow();
   const std::string invocationKey = makeInvocationKey();
@@ -547,11 +574,12 @@ int run(int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") automation = true;
+  Registrations registrations;
+  registrations.startEnvironment = currentEnvironment();
   chooseSoftwareDrawing();
   g_set_prgname("brunora-till");
   g_set_application_name("Brunora");
 
-  Registrations registrations;
   registrations.notifier = std::make_shared<DbusNotifier>("Brunora");
   registrations.setup = [] { return true; };
   registrations.work = std::shared_ptr<CommandWork>(makePlatformWork());
