@@ -301,18 +301,25 @@ export async function centreOf(driver, element) {
   );
 }
 
+const twoProcessors = availableParallelism() >= 2 ? "0,1" : "0";
+
+/** Keeps the host and every process it started (the page's) on two processors, as a CI machine has. */
+export function pinToTwoProcessors(hostPid) {
+  for (const pid of [hostPid, ...descendantsOf(hostPid)])
+    spawnSync("taskset", ["-a", "-p", "-c", twoProcessors, String(pid)], { stdio: "ignore" });
+}
+
 /**
- * The processor as loaded as a CI machine's two cores: the host and every process it started
- * (the page's) are kept on two processors, where as many busy loops run beside them.
- * Answers stop().
+ * The processor as loaded as a CI machine's two cores: the host is kept on two processors
+ * (pinToTwoProcessors), where as many busy loops run beside it. Answers stop().
  */
 export function loadTwoProcessors(hostPid) {
-  const cpus = availableParallelism() >= 2 ? "0,1" : "0";
-  const pids = [hostPid, ...descendantsOf(hostPid)];
-  for (const pid of pids) spawnSync("taskset", ["-a", "-p", "-c", cpus, String(pid)], { stdio: "ignore" });
-  const loops = cpus
+  pinToTwoProcessors(hostPid);
+  const loops = twoProcessors
     .split(",")
-    .map(() => spawn("taskset", ["-c", cpus, process.execPath, "-e", "for (;;) {}"], { stdio: "ignore" }));
+    .map(() =>
+      spawn("taskset", ["-c", twoProcessors, process.execPath, "-e", "for (;;) {}"], { stdio: "ignore" }),
+    );
   return async () => {
     for (const loop of loops) loop.kill("SIGKILL");
     await Promise.all(loops.map(exitOf));

@@ -2,15 +2,17 @@
 // card scanner and a mouse do, for the window tests: the events come from the display itself,
 // not from WebDriver. Each step starts at a fixed rhythm, so a slow machine makes it late, never
 // faster.
-//   brunora-xtype WINDOW STEP...
+//   brunora-xtype [--times] WINDOW STEP...
 //     click X Y       a left click at X, Y of the window (its top-left corner is 0, 0)
 //     type MS TEXT    TEXT (printable ASCII), one key every MS milliseconds
-// Exits 0 once every event has reached the server.
+// With --times, prints the wall-clock time (milliseconds) at which each key press was sent, one
+// a line. Exits 0 once every event has reached the server.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -19,6 +21,7 @@
 namespace {
 
 timespec at;  // when the next event is due
+bool printTimes = false;
 
 void waitFor(long milliseconds) {
   at.tv_nsec += milliseconds * 1000000L;
@@ -26,10 +29,6 @@ void waitFor(long milliseconds) {
   at.tv_nsec %= 1000000000L;
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
   }
-}
-
-void send(Display* display) {
-  XFlush(display);
 }
 
 bool key(Display* display, char character, long milliseconds) {
@@ -40,11 +39,16 @@ bool key(Display* display, char character, long milliseconds) {
   const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
   if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
   XTestFakeKeyEvent(display, code, True, CurrentTime);
-  send(display);
+  XFlush(display);
+  if (printTimes) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    std::printf("%.3f\n", wall.tv_sec * 1000.0 + wall.tv_nsec / 1e6);
+  }
   waitFor(milliseconds / 2);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
   if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
-  send(display);
+  XFlush(display);
   waitFor(milliseconds - milliseconds / 2);
   return true;
 }
@@ -55,17 +59,22 @@ void click(Display* display, Window window, int x, int y) {
   XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
   XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
-  send(display);
+  XFlush(display);
   waitFor(8);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  send(display);
+  XFlush(display);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::cerr << "usage: brunora-xtype WINDOW (click X Y | type MS TEXT)...\n";
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "--times") {
+    printTimes = true;
+    first = 2;
+  }
+  if (argc < first + 2) {
+    std::cerr << "usage: brunora-xtype [--times] WINDOW (click X Y | type MS TEXT)...\n";
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -74,9 +83,9 @@ int main(int argc, char** argv) {
     std::cerr << "brunora-xtype: no display with the test extension\n";
     return 2;
   }
-  const Window window = std::strtoul(argv[1], nullptr, 0);
+  const Window window = std::strtoul(argv[first], nullptr, 0);
   clock_gettime(CLOCK_MONOTONIC, &at);
-  for (int i = 2; i < argc; ++i) {
+  for (int i = first + 1; i < argc; ++i) {
     const std::string step = argv[i];
     if (step == "click" && i + 2 < argc) {
       click(display, window, std::atoi(argv[i + 1]), std::atoi(argv[i + 2]));
@@ -97,5 +106,6 @@ int main(int argc, char** argv) {
   }
   XSync(display, False);
   XCloseDisplay(display);
+  std::fflush(stdout);
   return 0;
 }
