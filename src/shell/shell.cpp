@@ -81,8 +81,9 @@ constexpr const char* kInputHandledScript = R"JS((() => {
   window.addEventListener("pointerdown", pointer, true);
   window.addEventListener("pointerup", pointer, true);
 })();)JS";
-// A page that answers nothing for this long gets the input that waits for its answers.
-constexpr auto kKeyPatience = std::chrono::milliseconds(1500);
+// A page that has answered nothing, and been handed nothing, for this long gets the input that
+// waits for its answers (a page busy that long with one task has other troubles than the order).
+constexpr auto kKeyPatience = std::chrono::milliseconds(2000);
 
 // What the host registers before the context exists (start-up steps 1 to 4).
 struct Registrations {
@@ -342,8 +343,9 @@ gboolean inputReachesView(GtkWidget*, GdkEvent* event, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (event != shell->delivering) return FALSE;
   using Lane = InputOrder<GdkEvent*>::Lane;
-  if (event->type == GDK_KEY_PRESS) shell->input->delivered(Lane::Key);
-  else if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) shell->input->delivered(Lane::Pointer);
+  const auto now = std::chrono::steady_clock::now();
+  if (event->type == GDK_KEY_PRESS) shell->input->delivered(Lane::Key, now);
+  else if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) shell->input->delivered(Lane::Pointer, now);
   return FALSE;
 }
 

@@ -31,16 +31,17 @@ Lane laneOf(const std::string& id) {
 std::string run(const std::string& steps, milliseconds patience = milliseconds(500)) {
   std::ostringstream trace;
   Order* self = nullptr;
+  Order::Clock::time_point now{};
+  const Order::Clock::time_point* clock = &now;
   Order order(
       patience,
       [&](FakeEvent event, bool kept) {
         EXPECT_EQ(kept, event.copy) << event.id << ": only an event that waited is a kept copy";
         trace << event.id << ' ';
-        self->delivered(laneOf(event.id));  // as the view does with what it gets
+        self->delivered(laneOf(event.id), *clock);  // as the view does with what it gets
       },
       [](const FakeEvent& event) { return FakeEvent{event.id, true}; });
   self = &order;
-  Order::Clock::time_point now{};
   std::istringstream in(steps);
   for (std::string step; in >> step;) {
     if (step == "a" || step == "p") {
@@ -86,8 +87,12 @@ TEST(InputOrder, KeysAndClicksReachThePageInTheOrderTheyWereMade) {
        "K1 K2 C3 +499 +1 U4 K5 p p", "K1 K2 +499 +1 C3 U4 p p K5"},
       {"each answer gives the page the patience again", "K1 K2 C3 +400 a +400 +99 +1",
        "K1 K2 +400 a +400 +99 +1 C3"},
-      {"the patience counts from the wait, not from an old answer", "K1 a +5000 K2 C3 +499 +1",
-       "K1 a +5000 K2 +499 +1 C3"},
+      {"the patience counts from the last key handed to the page", "K1 a +5000 K2 +300 C3 +199 +1",
+       "K1 a +5000 K2 +300 +199 +1 C3"},
+      {"a key never answered does not hold a click made long after it", "K1 +5000 C2 U3",
+       "K1 +5000 C2 U3"},
+      {"a press that made no page event does not hold a key typed long after it", "C1 U2 +5000 K3",
+       "C1 U2 +5000 K3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -95,16 +100,27 @@ TEST(InputOrder, KeysAndClicksReachThePageInTheOrderTheyWereMade) {
   }
 }
 
-TEST(InputOrder, TellsWhenTheWaitingClickGoesAnyway) {
-  Order order(milliseconds(500), [](FakeEvent, bool) {}, [](const FakeEvent& event) { return event; });
-  const Order::Clock::time_point start{};
-  order.delivered(Lane::Key);
+TEST(InputOrder, TellsWhenTheWaitingEventGoesAnyway) {
+  Order* self = nullptr;
+  Order::Clock::time_point now{};
+  Order order(
+      milliseconds(500), [&](FakeEvent event, bool) { self->delivered(laneOf(event.id), now); },
+      [](const FakeEvent& event) { return event; });
+  self = &order;
+  order.delivered(Lane::Key, now);
   EXPECT_EQ(order.deadline(), std::nullopt) << "nothing waits";
-  order.arrive(FakeEvent{"C1"}, Lane::Pointer, start + milliseconds(10));
-  order.arrive(FakeEvent{"K2"}, Lane::Key, start + milliseconds(20));
+  now += milliseconds(10);
+  order.arrive(FakeEvent{"C1"}, Lane::Pointer, now);
+  now += milliseconds(10);
+  order.arrive(FakeEvent{"K2"}, Lane::Key, now);
   EXPECT_EQ(order.waiting(), 2u);
-  EXPECT_EQ(order.deadline(), start + milliseconds(510));
-  order.tick(start + milliseconds(510));
+  EXPECT_EQ(order.deadline(), Order::Clock::time_point{} + milliseconds(500));
+  now = Order::Clock::time_point{} + milliseconds(100);
+  order.handled(Lane::Key, now);
+  EXPECT_EQ(order.waiting(), 1u) << "the key waits for the click's answer";
+  EXPECT_EQ(order.deadline(), now + milliseconds(500)) << "counted from the click handed on";
+  now += milliseconds(500);
+  order.tick(now);
   EXPECT_EQ(order.waiting(), 0u);
   EXPECT_EQ(order.deadline(), std::nullopt);
 }

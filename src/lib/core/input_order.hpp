@@ -7,9 +7,9 @@
 // typed right after the click would reach the page before it. The window therefore keeps a
 // pointer event, and all input that comes after it, until the page has handled every key press
 // already handed to the view, and a key until the page has handled every pointer press and
-// release already handed to it. A page that makes no progress for `patience` (hung, or an event
-// that never reached a document) gets the waiting event anyway, and its outstanding ones are
-// forgotten.
+// release already handed to it. A page that has neither answered nor been handed anything for
+// `patience` (hung, or an event that made no page event, as a press on a scroll bar) gets the
+// waiting event anyway, and its outstanding ones are forgotten.
 //
 // `Event` is the window's event handle. An event handed on at once is passed as it came; one that
 // waits is first kept (`keep`, e.g. a copy), and handed on later with `kept` set.
@@ -52,8 +52,10 @@ class InputOrder {
 
   // The view has handed a key press, or a pointer press or release, to the page (called while
   // that event is delivered).
-  void delivered(Lane lane) {
-    if (lane != Lane::Other) ++outstanding_[index(lane)];
+  void delivered(Lane lane, Clock::time_point now) {
+    if (lane == Lane::Other) return;
+    ++outstanding_[index(lane)];
+    progressAt_ = now;
   }
 
   // The page has handled the oldest outstanding event of that lane.
@@ -77,7 +79,7 @@ class InputOrder {
 
   // When the waiting event goes even if the page has not answered; none when nothing waits so.
   std::optional<Clock::time_point> deadline() const {
-    if (!holding_) return std::nullopt;
+    if (queue_.empty() || !mustWait(queue_.front().lane)) return std::nullopt;
     return progressAt_ + patience_;
   }
 
@@ -100,14 +102,9 @@ class InputOrder {
     pumping_ = true;
     while (!queue_.empty()) {
       if (mustWait(queue_.front().lane)) {
-        if (!holding_) {
-          holding_ = true;
-          if (progressAt_ < now) progressAt_ = now;
-        }
         if (now - progressAt_ < patience_) break;
         outstanding_ = {0, 0};
       }
-      holding_ = false;
       Waiting next = std::move(queue_.front());
       queue_.pop_front();
       deliver_(std::move(next.event), true);
@@ -120,8 +117,7 @@ class InputOrder {
   Keep keep_;
   std::deque<Waiting> queue_;
   std::array<std::size_t, 2> outstanding_{0, 0};  // keys, pointer presses and releases
-  Clock::time_point progressAt_{};
-  bool holding_ = false;
+  Clock::time_point progressAt_{};  // the page's last answer, or the last event handed to it
   bool pumping_ = false;
 };
 
