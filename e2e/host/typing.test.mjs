@@ -1,7 +1,8 @@
 // Fast typing in the real window: keys come from the display (XTest), as a quick cashier or a
 // keyboard-wedge card scanner types them, and a click on the next field follows the last key at
 // once, then more typing there. Every key lands in the field it was typed in, at every speed,
-// with the processor as loaded as a CI machine's two cores.
+// with the processor as loaded as a CI machine's two cores; a scanner's Enter in the checkout's
+// card code looks the card up.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -81,6 +82,20 @@ describe("fast typing from the display in the host window", {
           { timeout: 10_000, what: "every key to reach a field" },
         ).catch(read);
         assert.deepEqual(values, expected);
+      });
+    }
+    if (field === FIELD.cardCode) {
+      test("a card scanner's code ending with Enter looks the card up", async () => {
+        const { driver } = host;
+        await clearField(driver, field);
+        const at = await centreOf(driver, await shownElement(driver, field.at, field.name));
+        await throughDisplay(window.id, [
+          ["click", ...at],
+          ["type", SPEEDS[0], `${field.text}\n`],
+        ]);
+        const found = await shownElement(driver, byTestId("loyalty-card-found"), "the card found");
+        assert.match(await found.getText(), /Rakoto Jean/);
+        assert.equal(await readField(driver, field), field.text);
       });
     }
   }

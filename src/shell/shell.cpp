@@ -1,5 +1,8 @@
 #include "shell.hpp"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -84,6 +87,8 @@ constexpr const char* kInputHandledScript = R"JS((() => {
 // A page that has answered nothing, and been handed nothing, for this long gets the input that
 // waits for its answers (a page busy that long with one task has other troubles than the order).
 constexpr auto kKeyPatience = std::chrono::milliseconds(2000);
+// A press the display made that has not reached the window within this was made elsewhere.
+constexpr auto kPressPatience = std::chrono::milliseconds(400);
 
 // What the host registers before the context exists (start-up steps 1 to 4).
 struct Registrations {
@@ -108,7 +113,8 @@ struct Shell {
   Environment startEnvironment;  // what the programs the till opens get
   std::unique_ptr<InputOrder<GdkEvent*>> input;  // the display's input, in its order, to the page
   GdkEvent* delivering = nullptr;                // the display's event being handed to the widgets
-  guint inputTimer = 0;                          // the waiting click's patience
+  guint inputTimer = 0;                          // the waiting event's patience
+  int inputExtension = -1;                       // the display's XInput2 opcode
 };
 
 // Always queued, never run in place: once the main loop has stopped, a worker
@@ -314,16 +320,46 @@ void routeEvent(GdkEvent* event, gpointer data) {
   Lane lane = Lane::Other;
   switch (event->type) {
     case GDK_KEY_PRESS: lane = Lane::Key; break;
-    case GDK_BUTTON_PRESS: case GDK_BUTTON_RELEASE: case GDK_TOUCH_BEGIN: case GDK_TOUCH_END: lane = Lane::Pointer; break;
+    case GDK_BUTTON_PRESS: case GDK_TOUCH_BEGIN: lane = Lane::Press; break;
+    case GDK_BUTTON_RELEASE: case GDK_TOUCH_END: lane = Lane::Release; break;
     default: break;
   }
-  shell->input->arrive(event, lane, std::chrono::steady_clock::now());
+  shell->input->arrive(event, lane, gdk_event_get_time(event), std::chrono::steady_clock::now());
   armInputTimer(*shell);
+}
+
+// The display tells every client that asks of each press as it is made, before a window
+// manager's grab holds it back: a raw event on the root window.
+GdkFilterReturn noticePress(GdkXEvent* native, GdkEvent*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  auto* event = static_cast<XEvent*>(native);
+  if (event->type != GenericEvent || event->xcookie.extension != shell->inputExtension ||
+      event->xcookie.evtype != XI_RawButtonPress || event->xcookie.data == nullptr)
+    return GDK_FILTER_CONTINUE;
+  const auto* raw = static_cast<const XIRawEvent*>(event->xcookie.data);
+  if (raw->detail >= 1 && raw->detail <= 3) {  // 4 to 7 are the wheel's steps
+    shell->input->pressMade(static_cast<std::uint32_t>(raw->time), std::chrono::steady_clock::now());
+    armInputTimer(*shell);
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
+void listenForPresses(Shell& shell) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!GDK_IS_X11_DISPLAY(display)) return;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  int event = 0, error = 0;
+  if (!XQueryExtension(x, "XInputExtension", &shell.inputExtension, &event, &error)) return;
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawButtonPress);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(x, DefaultRootWindow(x), &mask, 1);
+  gdk_window_add_filter(nullptr, noticePress, &shell);
 }
 
 void startInputOrder(Shell& shell) {
   shell.input = std::make_unique<InputOrder<GdkEvent*>>(
-      kKeyPatience,
+      kKeyPatience, kPressPatience,
       [&shell](GdkEvent* event, bool kept) {
         GdkEvent* outer = shell.delivering;
         shell.delivering = event;
@@ -333,6 +369,7 @@ void startInputOrder(Shell& shell) {
       },
       [](GdkEvent* const& event) { return gdk_event_copy(event); });
   gdk_event_handler_set(routeEvent, &shell, nullptr);
+  listenForPresses(shell);
 }
 
 // A key press, or a mouse button press or release, of the display that the view gets goes to
@@ -345,7 +382,8 @@ gboolean inputReachesView(GtkWidget*, GdkEvent* event, gpointer data) {
   using Lane = InputOrder<GdkEvent*>::Lane;
   const auto now = std::chrono::steady_clock::now();
   if (event->type == GDK_KEY_PRESS) shell->input->delivered(Lane::Key, now);
-  else if (event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) shell->input->delivered(Lane::Pointer, now);
+  else if (event->type == GDK_BUTTON_PRESS) shell->input->delivered(Lane::Press, now);
+  else if (event->type == GDK_BUTTON_RELEASE) shell->input->delivered(Lane::Release, now);
   return FALSE;
 }
 
@@ -353,7 +391,7 @@ void inputHandled(WebKitUserContentManager*, WebKitJavascriptResult* message, gp
   auto* shell = static_cast<Shell*>(data);
   using Lane = InputOrder<GdkEvent*>::Lane;
   char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-  const Lane lane = std::string_view(text) == "key" ? Lane::Key : Lane::Pointer;
+  const Lane lane = std::string_view(text) == "key" ? Lane::Key : Lane::Press;
   g_free(text);
   shell->input->handled(lane, std::chrono::steady_clock::now());
   armInputTimer(*shell);

@@ -20,21 +20,23 @@ using Lane = Order::Lane;
 
 Lane laneOf(const std::string& id) {
   if (id[0] == 'K') return Lane::Key;
-  if (id[0] == 'C' || id[0] == 'U') return Lane::Pointer;
+  if (id[0] == 'C') return Lane::Press;
+  if (id[0] == 'U') return Lane::Release;
   return Lane::Other;
 }
 
-// Runs steps separated by blanks: an event id arrives from the display; "a" the page answers a
-// key, "p" a pointer press or release; "E" the page's process ends; "+N" N milliseconds pass and
-// the timer fires. Answers the trace: each delivered event's id, in order, among the steps that
-// are not events.
-std::string run(const std::string& steps, milliseconds patience = milliseconds(500)) {
+// Runs steps separated by blanks: an event id arrives from the window's display ("K2@30": made
+// at the display's time 30, else it has none); "P@10" the display says a press was made at 10;
+// "a" the page answers a key, "p" a pointer press or release; "E" the page's process ends; "+N"
+// N milliseconds pass and the timer fires. Answers the trace: each delivered event's id, in
+// order, among the steps that are not events. Patience: 500 ms, for a press 100 ms.
+std::string run(const std::string& steps) {
   std::ostringstream trace;
   Order* self = nullptr;
   Order::Clock::time_point now{};
   const Order::Clock::time_point* clock = &now;
   Order order(
-      patience,
+      milliseconds(500), milliseconds(100),
       [&](FakeEvent event, bool kept) {
         EXPECT_EQ(kept, event.copy) << event.id << ": only an event that waited is a kept copy";
         trace << event.id << ' ';
@@ -46,7 +48,7 @@ std::string run(const std::string& steps, milliseconds patience = milliseconds(5
   for (std::string step; in >> step;) {
     if (step == "a" || step == "p") {
       trace << step << ' ';
-      order.handled(step == "a" ? Lane::Key : Lane::Pointer, now);
+      order.handled(step == "a" ? Lane::Key : Lane::Press, now);
     } else if (step == "E") {
       trace << "E ";
       order.pageEnded(now);
@@ -54,8 +56,13 @@ std::string run(const std::string& steps, milliseconds patience = milliseconds(5
       trace << step << ' ';
       now += milliseconds(std::stoi(step.substr(1)));
       order.tick(now);
+    } else if (step[0] == 'P') {
+      order.pressMade(static_cast<Order::DisplayTime>(std::stoul(step.substr(2))), now);
     } else {
-      order.arrive(FakeEvent{step}, laneOf(step), now);
+      const std::size_t at = step.find('@');
+      const std::string id = step.substr(0, at);
+      const auto time = at == std::string::npos ? 0u : std::stoul(step.substr(at + 1));
+      order.arrive(FakeEvent{id}, laneOf(id), static_cast<Order::DisplayTime>(time), now);
     }
   }
   std::string text = trace.str();
@@ -93,6 +100,14 @@ TEST(InputOrder, KeysAndClicksReachThePageInTheOrderTheyWereMade) {
        "K1 +5000 C2 U3"},
       {"a press that made no page event does not hold a key typed long after it", "C1 U2 +5000 K3",
        "C1 U2 +5000 K3"},
+      {"keys made after a press the window gets late wait for it, and it goes first, its release too",
+       "P@10 K1@20 K2@30 C3@10 U4@15 p p a a", "C3 U4 p p K1 K2 a a"},
+      {"keys made before the press do not wait for it", "P@10 K1@5 C2@10 a", "K1 a C2"},
+      {"a press made for another window holds the keys after it a moment only", "P@10 K1@20 +99 +1 K2@30",
+       "+99 +1 K1 K2"},
+      {"a press the window got at once holds nothing", "P@10 C1@10 U2@12 p p K3@20", "C1 U2 p p K3"},
+      {"the display's time wraps", "P@4294967290 K1@3 C2@4294967290 U3@4294967295 p p",
+       "C2 U3 p p K1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -104,15 +119,16 @@ TEST(InputOrder, TellsWhenTheWaitingEventGoesAnyway) {
   Order* self = nullptr;
   Order::Clock::time_point now{};
   Order order(
-      milliseconds(500), [&](FakeEvent event, bool) { self->delivered(laneOf(event.id), now); },
+      milliseconds(500), milliseconds(100),
+      [&](FakeEvent event, bool) { self->delivered(laneOf(event.id), now); },
       [](const FakeEvent& event) { return event; });
   self = &order;
   order.delivered(Lane::Key, now);
   EXPECT_EQ(order.deadline(), std::nullopt) << "nothing waits";
   now += milliseconds(10);
-  order.arrive(FakeEvent{"C1"}, Lane::Pointer, now);
+  order.arrive(FakeEvent{"C1"}, Lane::Press, 0, now);
   now += milliseconds(10);
-  order.arrive(FakeEvent{"K2"}, Lane::Key, now);
+  order.arrive(FakeEvent{"K2"}, Lane::Key, 0, now);
   EXPECT_EQ(order.waiting(), 2u);
   EXPECT_EQ(order.deadline(), Order::Clock::time_point{} + milliseconds(500));
   now = Order::Clock::time_point{} + milliseconds(100);
@@ -123,6 +139,10 @@ TEST(InputOrder, TellsWhenTheWaitingEventGoesAnyway) {
   order.tick(now);
   EXPECT_EQ(order.waiting(), 0u);
   EXPECT_EQ(order.deadline(), std::nullopt);
+
+  order.pressMade(10, now);
+  order.arrive(FakeEvent{"K3"}, Lane::Key, 20, now);
+  EXPECT_EQ(order.deadline(), now + milliseconds(100)) << "a key made after an announced press";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 // faster.
 //   brunora-xtype [--times] WINDOW STEP...
 //     click X Y       a left click at X, Y of the window (its top-left corner is 0, 0)
-//     type MS TEXT    TEXT (printable ASCII), one key every MS milliseconds
+//     type MS TEXT    TEXT (printable ASCII; a line feed is Enter), one key every MS milliseconds
 // With --times, prints the wall-clock time (milliseconds) at which each key press was sent, one
 // a line. Exits 0 once every event has reached the server.
 #include <X11/XKBlib.h>
@@ -32,7 +32,8 @@ void waitFor(long milliseconds) {
 }
 
 bool key(Display* display, char character, long milliseconds) {
-  const KeySym symbol = static_cast<unsigned char>(character);  // printable ASCII: its own keysym
+  // Printable ASCII is its own keysym.
+  const KeySym symbol = character == '\n' ? XK_Return : static_cast<unsigned char>(character);
   const KeyCode code = XKeysymToKeycode(display, symbol);
   if (code == 0) return false;
   const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
