@@ -35,7 +35,12 @@ import { startBackend } from "../e2e/support/backend.mjs";
 const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 24);
 const PACE_MS = 150; // a key alone: its paint is over long before the next
 // A bare input of the page's document, with no handler of the app: what a key costs WebKit alone.
-const BARE = { name: "a bare input", at: byTestId("bench-bare-input"), text: "abcdefgh", read: (value) => value };
+const BARE = {
+  name: "a bare input",
+  at: byTestId("bench-bare-input"),
+  text: "abcdefgh",
+  read: (value) => value,
+};
 const ADD_BARE = `
   if (!document.querySelector('[data-testid="bench-bare-input"]')) {
     const input = document.createElement("input");
@@ -94,13 +99,13 @@ const INSTRUMENT = `
   }
   window.__typingFigures.length = 0;`;
 
-async function measure(host, window, field, watcher) {
+// Types the field's text once, from an empty field: the figures of each key.
+async function typeOnce(host, window, field, damage) {
   const { driver } = host;
   await clearField(driver, field);
   await driver.executeScript(INSTRUMENT);
   const at = await centreOf(driver, await shownElement(driver, field.at, field.name));
-  const text = field.text.repeat(Math.ceil(keys / field.text.length)).slice(0, keys);
-  const damage = numbersOf(watcher);
+  damage.length = 0;
   const typist = spawn(path.join(buildDir, "src/brunora-xtype"), [
     "--times",
     String(window.id),
@@ -108,7 +113,7 @@ async function measure(host, window, field, watcher) {
     ...at.map(String),
     "type",
     String(PACE_MS),
-    text,
+    field.text,
   ]);
   const sent = numbersOf(typist);
   await new Promise((resolve) => typist.once("exit", resolve));
@@ -119,12 +124,18 @@ async function measure(host, window, field, watcher) {
     const first = damage.find((t) => t > time && t < next);
     return first === undefined ? Number.NaN : first - time;
   });
-  damage.length = 0;
-  return {
-    paint,
-    work: page.map((figure) => figure.work),
-    frame: page.map((figure) => figure.frame),
-  };
+  return { paint, work: page.map((figure) => figure.work), frame: page.map((figure) => figure.frame) };
+}
+
+// At least `keys` keys, the field's text typed again into the emptied field as often as needed
+// (so that a field with a length limit, the phone, is measured on keys it takes).
+async function measure(host, window, field, damage) {
+  const all = { paint: [], work: [], frame: [] };
+  while (all.paint.length < keys) {
+    const once = await typeOnce(host, window, field, damage);
+    for (const name of Object.keys(all)) all[name].push(...once[name]);
+  }
+  return all;
 }
 
 function figures(values) {
@@ -145,7 +156,10 @@ try {
   await host.driver.executeScript(ADD_BARE);
   watcher = spawn(buildWatcher(), [String(window.id)], { stdio: ["ignore", "pipe", "inherit"] });
   await new Promise((resolve) => watcher.stdout.once("data", resolve));
-  console.log(`== typing from the display, ${keys} keys a field, one every ${PACE_MS} ms: median / p95`);
+  const damage = numbersOf(watcher); // the times of the window's changes, emptied before each round
+  console.log(
+    `== typing from the display, ${keys} keys or more a field, one every ${PACE_MS} ms: median / p95`,
+  );
   console.log("field                 | load   | key to paint      | page: work        | page: frame");
   let screen = "sign-in";
   for (const [onScreen, field] of ROWS) {
@@ -155,7 +169,7 @@ try {
     }
     for (const loaded of [false, true]) {
       const unload = loaded ? loadTwoProcessors(host.pid) : null;
-      const result = await measure(host, window, field, watcher);
+      const result = await measure(host, window, field, damage);
       await unload?.();
       console.log(
         [
