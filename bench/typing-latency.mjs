@@ -12,8 +12,7 @@
 //
 // Run on a display with a window manager (with the end-to-end host and the local back-end built):
 //   e2e/host/desktop-session.sh node bench/typing-latency.mjs [keys per field]
-import { spawn, spawnSync } from "node:child_process";
-import { statSync } from "node:fs";
+import { spawn } from "node:child_process";
 import path from "node:path";
 import {
   buildDir,
@@ -24,13 +23,13 @@ import {
   launchHost,
   loadTwoProcessors,
   pinToTwoProcessors,
-  repoRoot,
   shownElement,
   sleep,
   waitFor,
 } from "../e2e/host/support.mjs";
 import { clearField, FIELD, SCREENS } from "../e2e/host/typed-fields.mjs";
 import { startBackend } from "../e2e/support/backend.mjs";
+import { buildCHelper } from "./c-helper.mjs";
 
 const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 24);
 const PACE_MS = 150; // a key alone: its paint is over long before the next
@@ -56,20 +55,7 @@ const ROWS = [
   ["new card", FIELD.phone],
 ];
 
-function buildWatcher() {
-  const source = path.join(repoRoot, "bench/damagewatch.c");
-  const binary = path.join(buildDir, "bench/damagewatch");
-  let fresh = false;
-  try {
-    fresh = statSync(binary).mtimeMs >= statSync(source).mtimeMs;
-  } catch {}
-  if (!fresh) {
-    spawnSync("mkdir", ["-p", path.dirname(binary)]);
-    const cc = spawnSync("cc", ["-O2", "-o", binary, source, "-lX11", "-lXdamage"], { encoding: "utf8" });
-    if (cc.status !== 0) throw new Error(`cannot build damagewatch:\n${cc.stderr}`);
-  }
-  return binary;
-}
+const buildWatcher = () => buildCHelper("damagewatch", ["-lX11", "-lXdamage"]);
 
 /** Lines of a child's output as numbers, as they come. */
 function numbersOf(child) {

@@ -96,15 +96,27 @@ describe("outside addresses in the host window", {
     if (home) await removeFolder(home);
   });
 
-  test("the card's SMS opens the desktop's handler for sms: with the welcome message", async () => {
+  /**
+   * The host on a fresh profile, with the test's handler unless told otherwise; answers the file
+   * the handler writes. The window of the test before is closed even when that test failed.
+   */
+  async function startOnFreshProfile({ handler = true } = {}) {
+    await host?.stop();
+    host = undefined;
+    if (home) await removeFolder(home);
     home = mkdtempSync(path.join(tmpdir(), "brunora-outside-"));
     const marker = path.join(home, "opened.txt");
-    profileWithSmsHandler(home, marker);
+    if (handler) profileWithSmsHandler(home, marker);
     host = await launchHost({
       binary: e2eHostBinary,
       profile: home,
       env: { XDG_CONFIG_HOME: path.join(home, "config"), ...STARTED_WITH },
     });
+    return marker;
+  }
+
+  test("the card's SMS opens the desktop's handler for sms: with the welcome message", async () => {
+    const marker = await startOnFreshProfile();
     await pressSmsOnTheDemoCard(host.driver);
 
     const address = await waitFor(() => existsSync(marker) && readFileSync(marker, "utf8"), {
@@ -126,22 +138,10 @@ describe("outside addresses in the host window", {
       [],
       "the host's drawing variables stay the host's",
     );
-    await host.stop();
-    host = undefined;
   });
 
   test("a tel: or sms: link without a target opens the handler and the till stays", async () => {
-    await host?.stop();
-    host = undefined;
-    await removeFolder(home);
-    home = mkdtempSync(path.join(tmpdir(), "brunora-outside-"));
-    const marker = path.join(home, "opened.txt");
-    profileWithSmsHandler(home, marker);
-    host = await launchHost({
-      binary: e2eHostBinary,
-      profile: home,
-      env: { XDG_CONFIG_HOME: path.join(home, "config"), ...STARTED_WITH },
-    });
+    const marker = await startOnFreshProfile();
     const { driver } = host;
     await shownElement(driver, byTestId("login-email"), "the sign-in");
     const page = await driver.getCurrentUrl();
@@ -168,22 +168,13 @@ describe("outside addresses in the host window", {
         [],
       );
     }
-    await host.stop();
-    host = undefined;
   });
 
   test("with no application for sms:, the cashier is told", async () => {
-    // The window of the test before is closed even when that test failed half-way.
     await host?.stop();
     host = undefined;
     await backend.reset("demo");
-    await removeFolder(home);
-    home = mkdtempSync(path.join(tmpdir(), "brunora-outside-"));
-    host = await launchHost({
-      binary: e2eHostBinary,
-      profile: home,
-      env: { XDG_CONFIG_HOME: path.join(home, "config") },
-    });
+    await startOnFreshProfile({ handler: false });
     await pressSmsOnTheDemoCard(host.driver);
     await shownElement(host.driver, byText(OPEN_FAILED), "the failure alert");
     assert.match(host.stderr(), /no application could open an outside address/);
