@@ -1,13 +1,8 @@
 #include "shell.hpp"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput2.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -22,7 +17,7 @@
 #include "document_server.hpp"
 #include "families.hpp"
 #include "host_context.hpp"
-#include "input_order.hpp"
+#include "input_router.hpp"
 #include "outside_address.hpp"
 #include "page_process.hpp"
 #include "start_environment.hpp"
@@ -66,29 +61,6 @@ constexpr const char* kFirstContentScript = R"JS((() => {
   observer.observe(document, { childList: true, subtree: true, characterData: true });
 })();)JS";
 
-// The page tells the host of each key press and mouse button press or release it has handled
-// (see InputOrder): listeners on the window, in the capture phase, added before any of the page's
-// own. The page's handling of the event is synchronous: what the host hands on after the answer
-// reaches the page once that event's own work is done.
-constexpr const char* kInputHandledHandler = "brunoraInputHandled";
-constexpr const char* kInputHandledScript = R"JS((() => {
-  "use strict";
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers.brunoraInputHandled;
-  if (!handler) return;
-  const post = handler.postMessage.bind(handler);
-  const pointer = (event) => {
-    if (event.pointerType === "mouse") post("pointer");
-  };
-  window.addEventListener("keydown", () => post("key"), true);
-  window.addEventListener("pointerdown", pointer, true);
-  window.addEventListener("pointerup", pointer, true);
-})();)JS";
-// A page that has answered nothing, and been handed nothing, for this long gets the input that
-// waits for its answers (a page busy that long with one task has other troubles than the order).
-constexpr auto kKeyPatience = std::chrono::milliseconds(2000);
-// A press the display made that has not reached the window within this was made elsewhere.
-constexpr auto kPressPatience = std::chrono::milliseconds(400);
 
 // What the host registers before the context exists (start-up steps 1 to 4).
 struct Registrations {
@@ -111,10 +83,7 @@ struct Shell {
   std::string startAddress;  // the window's page, loaded again when its web process ends
   PageProcessEnds pageEnds;
   Environment startEnvironment;  // what the programs the till opens get
-  std::unique_ptr<InputOrder<GdkEvent*>> input;  // the display's input, in its order, to the page
-  GdkEvent* delivering = nullptr;                // the display's event being handed to the widgets
-  guint inputTimer = 0;                          // the waiting event's patience
-  int inputExtension = -1;                       // the display's XInput2 opcode
+  std::unique_ptr<InputRouter> input;  // the display's input, in its order, to the page
 };
 
 // Always queued, never run in place: once the main loop has stopped, a worker
@@ -280,123 +249,6 @@ void useMockCaptureDevices(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
-bool isInput(GdkEventType type) {
-  switch (type) {
-    case GDK_KEY_PRESS: case GDK_KEY_RELEASE: case GDK_BUTTON_PRESS: case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS: case GDK_BUTTON_RELEASE: case GDK_MOTION_NOTIFY: case GDK_SCROLL:
-    case GDK_TOUCH_BEGIN: case GDK_TOUCH_UPDATE: case GDK_TOUCH_END: case GDK_TOUCH_CANCEL:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void armInputTimer(Shell& shell) {
-  if (shell.inputTimer) g_source_remove(shell.inputTimer);
-  shell.inputTimer = 0;
-  const auto deadline = shell.input->deadline();
-  if (!deadline) return;
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-  shell.inputTimer = g_timeout_add(
-      static_cast<guint>(std::max<long long>(wait.count(), 0) + 1),
-      [](gpointer data) -> gboolean {
-        auto* shell = static_cast<Shell*>(data);
-        shell->inputTimer = 0;
-        shell->input->tick(std::chrono::steady_clock::now());
-        armInputTimer(*shell);
-        return G_SOURCE_REMOVE;
-      },
-      &shell);
-}
-
-// Every event of the display comes here first (in place of GTK's own handler, which it calls).
-void routeEvent(GdkEvent* event, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (!isInput(event->type)) {
-    gtk_main_do_event(event);
-    return;
-  }
-  using Lane = InputOrder<GdkEvent*>::Lane;
-  Lane lane = Lane::Other;
-  switch (event->type) {
-    case GDK_KEY_PRESS: lane = Lane::Key; break;
-    case GDK_BUTTON_PRESS: case GDK_TOUCH_BEGIN: lane = Lane::Press; break;
-    case GDK_BUTTON_RELEASE: case GDK_TOUCH_END: lane = Lane::Release; break;
-    default: break;
-  }
-  shell->input->arrive(event, lane, gdk_event_get_time(event), std::chrono::steady_clock::now());
-  armInputTimer(*shell);
-}
-
-// The display tells every client that asks of each press as it is made, before a window
-// manager's grab holds it back: a raw event on the root window.
-GdkFilterReturn noticePress(GdkXEvent* native, GdkEvent*, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  auto* event = static_cast<XEvent*>(native);
-  if (event->type != GenericEvent || event->xcookie.extension != shell->inputExtension ||
-      event->xcookie.evtype != XI_RawButtonPress || event->xcookie.data == nullptr)
-    return GDK_FILTER_CONTINUE;
-  const auto* raw = static_cast<const XIRawEvent*>(event->xcookie.data);
-  if (raw->detail >= 1 && raw->detail <= 3) {  // 4 to 7 are the wheel's steps
-    shell->input->pressMade(static_cast<std::uint32_t>(raw->time), std::chrono::steady_clock::now());
-    armInputTimer(*shell);
-  }
-  return GDK_FILTER_CONTINUE;
-}
-
-void listenForPresses(Shell& shell) {
-  GdkDisplay* display = gdk_display_get_default();
-  if (!GDK_IS_X11_DISPLAY(display)) return;
-  Display* x = GDK_DISPLAY_XDISPLAY(display);
-  int event = 0, error = 0;
-  if (!XQueryExtension(x, "XInputExtension", &shell.inputExtension, &event, &error)) return;
-  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(bits, XI_RawButtonPress);
-  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
-  XISelectEvents(x, DefaultRootWindow(x), &mask, 1);
-  gdk_window_add_filter(nullptr, noticePress, &shell);
-}
-
-void startInputOrder(Shell& shell) {
-  shell.input = std::make_unique<InputOrder<GdkEvent*>>(
-      kKeyPatience, kPressPatience,
-      [&shell](GdkEvent* event, bool kept) {
-        GdkEvent* outer = shell.delivering;
-        shell.delivering = event;
-        gtk_main_do_event(event);
-        shell.delivering = outer;
-        if (kept) gdk_event_free(event);
-      },
-      [](GdkEvent* const& event) { return gdk_event_copy(event); });
-  gdk_event_handler_set(routeEvent, &shell, nullptr);
-  listenForPresses(shell);
-}
-
-// A key press, or a mouse button press or release, of the display that the view gets goes to
-// the page (the view's own handler runs after this one). A key the view hands on again once the
-// page has not used it comes back here outside `delivering`, and is not counted twice; so do the
-// double and triple presses that GDK adds after a press (the view makes no page event of them).
-gboolean inputReachesView(GtkWidget*, GdkEvent* event, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (event != shell->delivering) return FALSE;
-  using Lane = InputOrder<GdkEvent*>::Lane;
-  const auto now = std::chrono::steady_clock::now();
-  if (event->type == GDK_KEY_PRESS) shell->input->delivered(Lane::Key, now);
-  else if (event->type == GDK_BUTTON_PRESS) shell->input->delivered(Lane::Press, now);
-  else if (event->type == GDK_BUTTON_RELEASE) shell->input->delivered(Lane::Release, now);
-  return FALSE;
-}
-
-void inputHandled(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  using Lane = InputOrder<GdkEvent*>::Lane;
-  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-  const Lane lane = std::string_view(text) == "key" ? Lane::Key : Lane::Press;
-  g_free(text);
-  shell->input->handled(lane, std::chrono::steady_clock::now());
-  armInputTimer(*shell);
-}
-
 void firstContentShown(WebKitUserContentManager*, gpointer, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   if (!shell->startupMark) return;
@@ -436,8 +288,7 @@ const char* endReason(WebKitWebProcessTerminationReason reason) {
 // process keeps ending, when the window says that the till must be restarted.
 void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  shell->input->pageEnded(std::chrono::steady_clock::now());
-  armInputTimer(*shell);
+  shell->input->pageEnded();
   const auto answer = shell->pageEnds.ended(PageProcessEnds::Clock::now());
   if (answer == PageProcessEnds::Answer::Reload) {
     std::cerr << "brunora-till: the page's web process " << endReason(reason) << "; loading the page again\n";
@@ -521,14 +372,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, firstContent);
   webkit_user_script_unref(firstContent);
-  webkit_user_content_manager_register_script_message_handler(content, kInputHandledHandler);
-  g_signal_connect(content, (std::string("script-message-received::") + kInputHandledHandler).c_str(),
-                   G_CALLBACK(inputHandled), &shell);
-  WebKitUserScript* inputScript = webkit_user_script_new(
-      kInputHandledScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-      nullptr);
-  webkit_user_content_manager_add_script(content, inputScript);
-  webkit_user_script_unref(inputScript);
+  shell.input = std::make_unique<InputRouter>(content);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
                                             "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
@@ -552,9 +396,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   // The page receives no file drop: a file dropped on the window would replace the till's page.
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
   g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(pageProcessEnded), &shell);
-  for (const char* signal : {"key-press-event", "button-press-event", "button-release-event"})
-    g_signal_connect(shell.view, signal, G_CALLBACK(inputReachesView), &shell);
-  startInputOrder(shell);
+  shell.input->watch(shell.view);
   shell.startAddress = config.origin + "/" + windowConfig.url;
   webkit_web_view_load_uri(shell.view, shell.startAddress.c_str());
 
