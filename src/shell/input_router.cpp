@@ -51,6 +51,16 @@ bool isInput(GdkEventType type) {
 
 auto now() { return std::chrono::steady_clock::now(); }
 
+// The page answers the presses and releases of a mouse (a touchpad is one): a pen's, or those
+// that GDK makes up for a touch, are not waited for.
+bool fromAMouse(GdkEvent* event) {
+  if (gdk_event_get_pointer_emulated(event)) return false;
+  GdkDevice* device = gdk_event_get_source_device(event);
+  if (!device) return true;
+  const GdkInputSource source = gdk_device_get_source(device);
+  return source == GDK_SOURCE_MOUSE || source == GDK_SOURCE_TOUCHPAD;
+}
+
 }  // namespace
 
 InputRouter::InputRouter(WebKitUserContentManager* content)
@@ -146,6 +156,7 @@ gboolean InputRouter::reachesView(GtkWidget*, GdkEvent* event, gpointer data) {
   auto* self = static_cast<InputRouter*>(data);
   if (event != self->delivering_) return FALSE;
   if (event->type == GDK_KEY_PRESS) self->order_.delivered(Order::Lane::Key, now());
+  else if (!fromAMouse(event)) return FALSE;
   else if (event->type == GDK_BUTTON_PRESS) self->order_.delivered(Order::Lane::Press, now());
   else if (event->type == GDK_BUTTON_RELEASE) self->order_.delivered(Order::Lane::Release, now());
   return FALSE;
