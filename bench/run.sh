@@ -23,3 +23,9 @@ else
 fi
 echo "== start-up targets for the host: first paint under 1.0 s, host process under 80 MB (RSS and PSS), and the sizes of the interface it packs"
 env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/startup.mjs "${BENCH_RUNS:-7}"
+echo "== typing in the host window: key to paint and the page's work per key, field by field, two processors quiet and loaded (every key in its field at 12 ms a key: e2e/host/typing.test.mjs)"
+if [ -x "$BUILD_DIR/src/brunora-till-e2e" ] && [ -x "$BUILD_DIR/backend/till-backend" ]; then
+  env BUILD_DIR="$BUILD_DIR" NO_AT_BRIDGE=1 e2e/host/desktop-session.sh node bench/typing-latency.mjs "${BENCH_KEYS:-24}"
+else
+  echo "not built: $BUILD_DIR/src/brunora-till-e2e (scripts/test.sh builds it) or $BUILD_DIR/backend/till-backend"
+fi

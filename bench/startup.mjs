@@ -8,14 +8,13 @@
 //
 // Run on a display with a window manager:
 //   e2e/host/desktop-session.sh node bench/startup.mjs [runs]
-import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { Builder } from "selenium-webdriver";
 import {
-  buildDir,
   freePort,
   hostBinary,
   packedDistDir,
@@ -25,6 +24,7 @@ import {
   waitFor,
 } from "../e2e/host/support.mjs";
 import { describeSizes, interfaceSizes, limits } from "../scripts/interface-size.mjs";
+import { buildCHelper } from "./c-helper.mjs";
 
 const runs = Number(process.argv[2] ?? process.env.BENCH_RUNS ?? 7);
 // BENCH_ONLY=host (or chromium) measures one side alone, for quick comparisons while working.
@@ -47,20 +47,7 @@ const targets = {
 
 // ---- the pixel watcher ---------------------------------------------------------------------
 
-function buildPixwatch() {
-  const source = path.join(repoRoot, "bench/pixwatch.c");
-  const binary = path.join(buildDir, "bench/pixwatch");
-  let fresh = false;
-  try {
-    fresh = statSync(binary).mtimeMs >= statSync(source).mtimeMs;
-  } catch {}
-  if (!fresh) {
-    spawnSync("mkdir", ["-p", path.dirname(binary)]);
-    const cc = spawnSync("cc", ["-O2", "-o", binary, source, "-lX11", "-lXdamage"], { encoding: "utf8" });
-    if (cc.status !== 0) throw new Error(`cannot build pixwatch:\n${cc.stderr}`);
-  }
-  return binary;
-}
+const buildPixwatch = () => buildCHelper("pixwatch", ["-lX11", "-lXdamage"]);
 
 // Events of pixwatch: { t, kind: "map"|"colors"|"unmap", window, colours }.
 function startPixwatch() {

@@ -6,9 +6,9 @@
 // window's web view. Every launch gets its own profile folders unless told
 // otherwise. Needs a display (see desktop-session.sh).
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import net from "node:net";
-import { tmpdir } from "node:os";
+import { availableParallelism, tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { Builder, By } from "selenium-webdriver";
@@ -263,4 +263,87 @@ export async function startNotificationServer() {
       await exitOf(child);
     },
   };
+}
+
+/**
+ * Clicks and types through the display's test extension (XTest), as a keyboard, a card scanner and
+ * a mouse do: the window gets the events from the X server, not from WebDriver. Steps:
+ * ["click", x, y] (window coordinates) and ["type", msPerKey, text]; resolves once all were sent.
+ */
+export function throughDisplay(windowId, steps) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(
+      path.join(buildDir, "src/brunora-xtype"),
+      [String(windowId), ...steps.flat().map(String)],
+      {
+        stdio: ["ignore", "ignore", "pipe"],
+      },
+    );
+    let stderr = "";
+    child.stderr.on("data", (chunk) => {
+      stderr += chunk;
+    });
+    child.once("error", reject);
+    child.once("exit", (code) =>
+      code === 0 ? resolve() : reject(new Error(`brunora-xtype failed: ${stderr}`)),
+    );
+  });
+}
+
+/** The window coordinates of an element's centre, once it is scrolled into view. */
+export async function centreOf(driver, element) {
+  return driver.executeScript(
+    `const element = arguments[0];
+     element.scrollIntoView({ block: "center" });
+     const box = element.getBoundingClientRect();
+     return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`,
+    element,
+  );
+}
+
+const twoProcessors = availableParallelism() >= 2 ? "0,1" : "0";
+
+/** Keeps the host and every process it started (the page's) on two processors, as a CI machine has. */
+export function pinToTwoProcessors(hostPid) {
+  for (const pid of [hostPid, ...descendantsOf(hostPid)])
+    spawnSync("taskset", ["-a", "-p", "-c", twoProcessors, String(pid)], { stdio: "ignore" });
+}
+
+/**
+ * The processor as loaded as a CI machine's two cores: the host is kept on two processors
+ * (pinToTwoProcessors), where as many busy loops run beside it. Answers stop().
+ */
+export function loadTwoProcessors(hostPid) {
+  pinToTwoProcessors(hostPid);
+  const loops = twoProcessors
+    .split(",")
+    .map(() =>
+      spawn("taskset", ["-c", twoProcessors, process.execPath, "-e", "for (;;) {}"], { stdio: "ignore" }),
+    );
+  return async () => {
+    for (const loop of loops) loop.kill("SIGKILL");
+    await Promise.all(loops.map(exitOf));
+  };
+}
+
+function descendantsOf(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {}
+  }
+  const found = [];
+  const visit = (at) => {
+    for (const child of children.get(at) ?? []) {
+      found.push(child);
+      visit(child);
+    }
+  };
+  visit(pid);
+  return found;
 }

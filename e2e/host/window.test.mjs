@@ -247,7 +247,9 @@ describe("host profile", { timeout: 120000 }, () => {
           await second.driver.executeScript('return localStorage.getItem("brunora.test")'),
           "kept",
         );
-        assert.equal(await second.driver.getCurrentUrl(), `${origin}/index.html`);
+        // The address given on the command line is ignored: the packed page shows (the interface
+        // replaces its address with its own route's once it is drawn).
+        assert.match(await second.driver.getCurrentUrl(), new RegExp(`^${origin}/(index\\.html)?$`));
       } finally {
         await second.stop();
       }

@@ -17,8 +17,10 @@
 #include "document_server.hpp"
 #include "families.hpp"
 #include "host_context.hpp"
+#include "input_router.hpp"
 #include "outside_address.hpp"
 #include "page_process.hpp"
+#include "start_environment.hpp"
 
 namespace brunora::shell {
 
@@ -59,11 +61,13 @@ constexpr const char* kFirstContentScript = R"JS((() => {
   observer.observe(document, { childList: true, subtree: true, characterData: true });
 })();)JS";
 
+
 // What the host registers before the context exists (start-up steps 1 to 4).
 struct Registrations {
   std::shared_ptr<Notifier> notifier;
   std::function<bool()> setup;
   std::shared_ptr<CommandWork> work;
+  Environment startEnvironment;  // as the host was started, before it set its own drawing variables
 };
 
 struct Shell {
@@ -78,6 +82,8 @@ struct Shell {
   bool automation = false;
   std::string startAddress;  // the window's page, loaded again when its web process ends
   PageProcessEnds pageEnds;
+  Environment startEnvironment;  // what the programs the till opens get
+  std::unique_ptr<InputRouter> input;  // the display's input, in its order, to the page
 };
 
 // Always queued, never run in place: once the main loop has stopped, a worker
@@ -138,12 +144,24 @@ gboolean receiveCall(WebKitUserContentManager*, JSCValue* message, WebKitScriptM
   return TRUE;
 }
 
+Environment currentEnvironment() {
+  Environment environment;
+  gchar** variables = g_get_environ();
+  for (gchar** at = variables; *at; ++at) environment.emplace_back(*at);
+  g_strfreev(variables);
+  return environment;
+}
+
 // Hands an outside address to the desktop's default application for it (GIO's, as the
-// desktop's own file manager and browser do); `done` gets null once that application has it,
-// else the failure's text.
+// desktop's own file manager and browser do), with the environment the host was started with;
+// `done` gets null once that application has it, else the failure's text.
 void launchOutside(Shell& shell, const std::string& address, Completion done) {
   GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gtk_widget_get_display(shell.window));
   gdk_app_launch_context_set_timestamp(launch, gtk_get_current_event_time());
+  for (const EnvironmentChange& change : changesBackTo(shell.startEnvironment, currentEnvironment())) {
+    if (change.value) g_app_launch_context_setenv(G_APP_LAUNCH_CONTEXT(launch), change.name.c_str(), change.value->c_str());
+    else g_app_launch_context_unsetenv(G_APP_LAUNCH_CONTEXT(launch), change.name.c_str());
+  }
   g_app_info_launch_default_for_uri_async(
       address.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
@@ -171,8 +189,19 @@ void openOutside(Shell& shell, WebKitNavigationAction* action) {
   launchOutside(shell, uri, [](Outcome) {});
 }
 
-// target="_blank" links and forms.
+// Links and forms: a text, call or mail address goes to the desktop's application whatever its
+// target, and the page stays; target="_blank" opens only outside addresses, outside.
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const Navigation verdict = decideNavigation(uri ? uri : "");
+    if (verdict == Navigation::Load) return FALSE;
+    if (verdict == Navigation::OpenOutside) launchOutside(*static_cast<Shell*>(data), uri, [](Outcome) {});
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   openOutside(*static_cast<Shell*>(data),
               webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
@@ -259,6 +288,7 @@ const char* endReason(WebKitWebProcessTerminationReason reason) {
 // process keeps ending, when the window says that the till must be restarted.
 void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  shell->input->pageEnded();
   const auto answer = shell->pageEnds.ended(PageProcessEnds::Clock::now());
   if (answer == PageProcessEnds::Answer::Reload) {
     std::cerr << "brunora-till: the page's web process " << endReason(reason) << "; loading the page again\n";
@@ -316,6 +346,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   Shell shell;
   shell.context = std::move(context);
   shell.automation = automation;
+  shell.startEnvironment = registrations.startEnvironment;
   const HostConfig& config = shell.context.config;
   const WindowConfig& windowConfig = config.mainWindow();
   const std::string invocationKey = makeInvocationKey();
@@ -341,6 +372,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, firstContent);
   webkit_user_script_unref(firstContent);
+  shell.input = std::make_unique<InputRouter>(content);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web, "user-content-manager", content,
                                             "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
@@ -364,6 +396,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   // The page receives no file drop: a file dropped on the window would replace the till's page.
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
   g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(pageProcessEnded), &shell);
+  shell.input->watch(shell.view);
   shell.startAddress = config.origin + "/" + windowConfig.url;
   webkit_web_view_load_uri(shell.view, shell.startAddress.c_str());
 
@@ -423,11 +456,12 @@ int run(int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") automation = true;
+  Registrations registrations;
+  registrations.startEnvironment = currentEnvironment();
   chooseSoftwareDrawing();
   g_set_prgname("brunora-till");
   g_set_application_name("Brunora");
 
-  Registrations registrations;
   registrations.notifier = std::make_shared<DbusNotifier>("Brunora");
   registrations.setup = [] { return true; };
   registrations.work = std::shared_ptr<CommandWork>(makePlatformWork());

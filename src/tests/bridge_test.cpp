@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge.hpp"
+#include "outside_address.hpp"
 #include "command_table.hpp"
 #include "fake_work.hpp"
 #include "host_context.hpp"
@@ -187,6 +188,23 @@ TEST(Bridge, HandsOnlyOutsideAddressesOfTheHostsPagesToTheDesktop) {
   host.openFailure = "No application is registered as handling this file";
   EXPECT_EQ(host.post(openMessage(host.bridge.invocationKey(), "sms:1")),
             rejected("No application is registered as handling this file"));
+}
+
+TEST(Navigation, TextCallAndMailAddressesOpenOutsideAndTheTillStays) {
+  const std::vector<std::pair<std::string, Navigation>> cases = {
+      {"sms:+261340000001?body=Bonjour", Navigation::OpenOutside},
+      {"TEL:+261340000001", Navigation::OpenOutside},
+      {"mailto:caisse@creperie-du-port.test", Navigation::OpenOutside},
+      {"tel:", Navigation::Ignore},
+      {"sms:034 111", Navigation::Ignore},
+      {"brunora://localhost/index.html", Navigation::Load},
+      {"https://portail.brunora.test/", Navigation::Load},
+      {"about:blank", Navigation::Load},
+  };
+  for (const auto& [address, verdict] : cases) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(decideNavigation(address), verdict);
+  }
 }
 
 TEST(PageScript, CarriesTheKeyAndTheLabelsAsLiterals) {

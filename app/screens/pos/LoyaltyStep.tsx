@@ -194,6 +194,7 @@ export function LoyaltyCardField(props: {
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"
           accessibilityLabel="Carte fidélité"
+          // A card scanner ends the code with Enter: it searches, as "Chercher" does.
           blurOnSubmit={false}
           onSubmitEditing={() => void search.run()}
         />

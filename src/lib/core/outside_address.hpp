@@ -11,4 +11,10 @@ namespace brunora {
 // character anywhere (escaped addresses have none).
 bool isOutsideAddress(std::string_view address);
 
+// What the window does with a navigation of its page (a link, a form, a script): an "sms:",
+// "tel:" or "mailto:" address, which no web view shows, goes to the desktop's application for it
+// and the page stays; one of them that is not an outside address above goes nowhere.
+enum class Navigation { Load, OpenOutside, Ignore };
+Navigation decideNavigation(std::string_view address);
+
 }  // namespace brunora

@@ -1,0 +1,181 @@
+// Input from the display reaches the page in the order it was made.
+//
+// The web view hands key presses to the page one at a time, each once the page has handled the
+// one before, and pointer events the same way on a queue of their own: a click made right after
+// some fast typing (a keyboard-wedge card scanner, a quick cashier) would be acted on, and the
+// focus moved, before the last keys reach their field, which then land in the next one; and keys
+// typed right after the click would reach the page before it. The window therefore keeps a
+// pointer event, and all input that comes after it, until the page has handled every key press
+// already handed to the view, and a key until the page has handled every pointer press and
+// release already handed to it. A page that has neither answered nor been handed anything for
+// `patience` (hung, or an event that made no page event, as a press on a scroll bar) gets the
+// waiting event anyway, and its outstanding ones are forgotten.
+//
+// The display itself may hand the window a press after keys typed later: a window manager that
+// grabs presses to raise the window it was made on lets it through only once it has handled it,
+// and the keyboard is not held meanwhile. The display says at once that a press was made (and
+// when, in its own milliseconds): keys made after that wait until the press itself arrives, and
+// the press, and the release after it, go before them. A press that does not come to the window
+// (made on another one) holds them for `pressPatience` at most.
+//
+// `Event` is the window's event handle. An event handed on at once is passed as it came; one that
+// waits is first kept (`keep`, e.g. a copy), and handed on later with `kept` set.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace brunora {
+
+template <class Event>
+class InputOrder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Deliver = std::function<void(Event event, bool kept)>;
+  using Keep = std::function<Event(const Event& event)>;
+  // The display's time of an event, in milliseconds (it wraps); 0 when the event has none.
+  using DisplayTime = std::uint32_t;
+
+  InputOrder(Clock::duration patience, Clock::duration pressPatience, Deliver deliver, Keep keep)
+      : patience_(patience), pressPatience_(pressPatience), deliver_(std::move(deliver)), keep_(std::move(keep)) {}
+  InputOrder(const InputOrder&) = delete;
+  InputOrder& operator=(const InputOrder&) = delete;
+
+  // Keys, and pointer presses and releases (a touch begins and ends as they do), each wait for
+  // the other.
+  enum class Lane { Key, Press, Release, Other };
+
+  // An input event from the display, in the order the window gets them.
+  void arrive(const Event& event, Lane lane, DisplayTime at, Clock::time_point now) {
+    if (lane == Lane::Press && at != 0)
+      std::erase_if(announced_, [&](const Announced& press) { return !later(press.at, at); });
+    forgetLatePresses(now);
+    if (queue_.empty() && !mustWait(lane) && !awaitsPress(lane, at)) {
+      deliver_(event, false);
+      return;
+    }
+    auto place = queue_.end();
+    if ((lane == Lane::Press || lane == Lane::Release) && at != 0) {
+      // Before what was made after it: it was held back on the way to the window.
+      place = std::find_if(queue_.begin(), queue_.end(),
+                           [&](const Waiting& waiting) { return waiting.at != 0 && later(waiting.at, at); });
+    }
+    queue_.insert(place, Waiting{keep_(event), lane, at});
+    pump(now);
+  }
+
+  // The display has made a press at `at` (for whichever window).
+  void pressMade(DisplayTime at, Clock::time_point now) {
+    announced_.push_back(Announced{at, now});
+    pump(now);
+  }
+
+  // The view has handed a key press, or a pointer press or release, to the page (called while
+  // that event is delivered).
+  void delivered(Lane lane, Clock::time_point now) {
+    if (lane == Lane::Other) return;
+    ++outstanding_[index(lane)];
+    progressAt_ = now;
+  }
+
+  // The page has handled the oldest outstanding event of that lane.
+  void handled(Lane lane, Clock::time_point now) {
+    if (lane == Lane::Other) return;
+    std::size_t& count = outstanding_[index(lane)];
+    if (count == 0) return;  // an event the view did not get from the display (automation)
+    --count;
+    progressAt_ = now;
+    pump(now);
+  }
+
+  // The page's process has ended: nothing handed to it will be answered.
+  void pageEnded(Clock::time_point now) {
+    outstanding_ = {0, 0};
+    pump(now);
+  }
+
+  // Called at the deadline (or any time): what waits beyond its patience goes.
+  void tick(Clock::time_point now) { pump(now); }
+
+  // When the waiting event goes even if nothing else happens; none when nothing waits so.
+  std::optional<Clock::time_point> deadline() const {
+    if (queue_.empty()) return std::nullopt;
+    const Waiting& front = queue_.front();
+    std::optional<Clock::time_point> at;
+    if (mustWait(front.lane)) at = progressAt_ + patience_;
+    if (awaitsPress(front.lane, front.at)) {
+      const Clock::time_point pressDue = announced_.front().seen + pressPatience_;
+      if (!at || pressDue < *at) at = pressDue;
+    }
+    return at;
+  }
+
+  std::size_t waiting() const { return queue_.size(); }
+
+ private:
+  struct Waiting {
+    Event event;
+    Lane lane;
+    DisplayTime at;
+  };
+  struct Announced {
+    DisplayTime at;
+    Clock::time_point seen;
+  };
+
+  static bool later(DisplayTime a, DisplayTime b) { return static_cast<std::int32_t>(a - b) > 0; }
+  static std::size_t index(Lane lane) { return lane == Lane::Key ? 0 : 1; }
+
+  bool mustWait(Lane lane) const {
+    if (lane == Lane::Other) return false;
+    return outstanding_[lane == Lane::Key ? 1 : 0] > 0;
+  }
+
+  // A key made after a press that has not reached the window yet.
+  bool awaitsPress(Lane lane, DisplayTime at) const {
+    if (lane != Lane::Key || at == 0) return false;
+    return std::any_of(announced_.begin(), announced_.end(),
+                       [&](const Announced& press) { return !later(press.at, at); });
+  }
+
+  void forgetLatePresses(Clock::time_point now) {
+    std::erase_if(announced_, [&](const Announced& press) { return now - press.seen >= pressPatience_; });
+  }
+
+  void pump(Clock::time_point now) {
+    if (pumping_) return;  // an event being delivered ran a loop of its own: the outer pump goes on
+    pumping_ = true;
+    forgetLatePresses(now);
+    while (!queue_.empty()) {
+      const Waiting& front = queue_.front();
+      if (awaitsPress(front.lane, front.at)) break;
+      if (mustWait(front.lane)) {
+        if (now - progressAt_ < patience_) break;
+        outstanding_ = {0, 0};
+      }
+      Waiting next = std::move(queue_.front());
+      queue_.pop_front();
+      deliver_(std::move(next.event), true);
+    }
+    pumping_ = false;
+  }
+
+  Clock::duration patience_;
+  Clock::duration pressPatience_;
+  Deliver deliver_;
+  Keep keep_;
+  std::deque<Waiting> queue_;
+  std::deque<Announced> announced_;  // presses the display has made that the window has not got
+  std::array<std::size_t, 2> outstanding_{0, 0};  // keys, pointer presses and releases
+  Clock::time_point progressAt_{};  // the page's last answer, or the last event handed to it
+  bool pumping_ = false;
+};
+
+}  // namespace brunora

@@ -1,0 +1,48 @@
+// The display's input to the window's web view, in the order it was made (see InputOrder in the
+// core): every event of the display passes here first, a click waits for the page to have
+// handled the keys before it, keys for the click before them, and keys for a press that the
+// window manager hands on late. The page answers each handled key and mouse button through a
+// script message of its own.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "input_order.hpp"
+
+namespace brunora::shell {
+
+class InputRouter {
+ public:
+  // Adds the page's side (a script in every frame and its message handler) to `content`.
+  explicit InputRouter(WebKitUserContentManager* content);
+  ~InputRouter();
+  InputRouter(const InputRouter&) = delete;
+  InputRouter& operator=(const InputRouter&) = delete;
+
+  // From now on, the display's events go to the widgets through this router, for `view`.
+  void watch(WebKitWebView* view);
+
+  // The page's web process has ended: nothing handed to it will be answered.
+  void pageEnded();
+
+ private:
+  using Order = InputOrder<GdkEvent*>;
+
+  static void route(GdkEvent* event, gpointer data);
+  static GdkFilterReturn noticePress(GdkXEvent* native, GdkEvent*, gpointer data);
+  static gboolean reachesView(GtkWidget*, GdkEvent* event, gpointer data);
+  static void handled(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data);
+  void deliver(GdkEvent* event, bool kept);
+  void listenForPresses();
+  void armTimer();
+
+  Order order_;
+  GdkEvent* delivering_ = nullptr;  // the display's event being handed to the widgets
+  guint timer_ = 0;                 // the waiting event's patience
+  int inputExtension_ = -1;         // the display's XInput2 opcode, once presses are listened to
+};
+
+}  // namespace brunora::shell
