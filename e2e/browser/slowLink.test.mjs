@@ -142,11 +142,11 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
     // A group's box saved, then another group's box opened while the answer is on its way.
     const firstCard = page.getByTestId(`group-card-${first.name}`);
     await firstCard.getByText("Modifier", { exact: true }).click();
-    await firstCard.getByLabel("Nom (ex: Suppléments, Format)").fill(`${first.name} lente`);
+    await firstCard.getByLabel("Nom du groupe").fill(`${first.name} lente`);
     await pressTwice(firstCard.getByText("Enregistrer", { exact: true }));
     const secondCard = page.getByTestId(`group-card-${second.name}`);
     await clickThrough(page, secondCard.getByText("Modifier", { exact: true }));
-    await reads(secondCard.getByLabel("Nom (ex: Suppléments, Format)"), second.name, "the second box opened");
+    await reads(secondCard.getByLabel("Nom du groupe"), second.name, "the second box opened");
     await settle(page);
     await dismissAlerts(page);
     await expectThat(

@@ -136,12 +136,18 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     [storeId, deviceId],
     { initial: null, enabled: pollTick.key === filterKey && pollTick.n > 0, reloadKey: pollTick.n },
   );
+  // A poll answered while the list shows its failure: the back-end is back, so the list loads again
+  // by itself (its failure stays until that answer).
+  const firstFailed = useRef(false);
+  firstFailed.current = first.error !== null;
+  const reloadFirst = first.reload;
   useEffect(() => {
     if (!poll.data) return;
     const page = poll.data.page;
     setList((loaded) => mergePoll(loaded, page));
     pendingRef.current(pendingCount(page));
-  }, [poll.data]);
+    if (firstFailed.current) reloadFirst();
+  }, [poll.data, reloadFirst]);
 
   const devices = useLoad<Device[]>(() => listDevices(storeId ?? undefined), [storeId], {
     initial: [],

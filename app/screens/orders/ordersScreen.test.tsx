@@ -238,7 +238,7 @@ describe("the order list", () => {
     answerDevices();
   });
 
-  it('keeps a first load\'s time-out text after polls succeed, until "↻"', async () => {
+  it("a first load's time-out gives way once a poll is answered: the list loads again by itself", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     render(<OrdersScreen onPendingCountChange={() => {}} />);
     await waitFor(() => expect(ordersCalls()).toHaveLength(1));
@@ -247,11 +247,15 @@ describe("the order list", () => {
       await vi.advanceTimersByTimeAsync(15000);
     });
     expect(await screen.findByText("⚠️ Délai dépassé — vérifiez votre connexion")).toBeTruthy();
+    const sent = ordersCalls().length;
     for (const r of ordersCalls().slice(1)) await act(async () => r.resolve([order("polled")]));
+    // The slow first answer is still dropped; the poll's answer asked for the list again.
     await act(async () => slow.resolve([order("slow")]));
-    expect(screen.getByText("⚠️ Délai dépassé — vérifiez votre connexion")).toBeTruthy();
-    fireEvent.click(screen.getByTestId("orders-refresh"));
+    await waitFor(() => expect(ordersCalls().length).toBeGreaterThan(sent));
+    await act(async () => lastOrders().resolve([order("back"), order("polled")]));
     await waitFor(() => expect(screen.queryByText(/Délai dépassé/)).toBeNull());
+    expect(screen.getByText("CMD-back")).toBeTruthy();
+    expect(screen.queryByText("CMD-slow")).toBeNull();
   });
 });
 
