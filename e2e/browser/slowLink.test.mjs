@@ -1,5 +1,5 @@
 // The screens on a slow link: every answer of the local back-end reaches the page late by a seeded
-// random 0.5–4 s (E2E_SLOW_SEED replays a run). On the main road of each screen, boxes and sheets
+// random 0.5–4 s (E2E_SLOW_SEED replays a run; "random" takes a fresh seed). On the main road of each screen, boxes and sheets
 // are switched and buttons pressed twice while answers are on their way. Each write has its effect
 // once (read back from the back-end), no box, sheet or card shows a target other than the one last
 // opened, what was typed is kept, no transport code is shown and nothing is thrown.

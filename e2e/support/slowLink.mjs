@@ -60,10 +60,18 @@ export async function slowLink(page, { seed, minMs = 500, maxMs = 4000, pattern 
   };
 }
 
-/** The seed of this run: E2E_SLOW_SEED when given, else one taken now (printed by the suite). */
+/** The seed a run takes unless told otherwise, so that a failure of `make test` is met again. */
+const DEFAULT_SEED = 259081394;
+
+/**
+ * The seed of this run (printed by the suite): E2E_SLOW_SEED when it is a number, a fresh one when it
+ * is "random" (to look for faults other seeds miss), else the default.
+ */
 export function slowSeed() {
-  const given = Number(process.env.E2E_SLOW_SEED);
-  return Number.isFinite(given) && given > 0 ? given : Math.floor(Math.random() * 2 ** 31) + 1;
+  const asked = process.env.E2E_SLOW_SEED;
+  if (asked === "random") return Math.floor(Math.random() * 2 ** 31) + 1;
+  const given = Number(asked);
+  return Number.isFinite(given) && given > 0 ? given : DEFAULT_SEED;
 }
 
 /**
