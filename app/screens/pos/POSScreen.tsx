@@ -471,7 +471,7 @@ const styles = StyleSheet.create({
   search: { flex: 1, paddingVertical: 10, paddingHorizontal: 12, fontSize: 15, color: POS_COLORS.text },
   searchClear: { paddingHorizontal: 12 },
   searchClearText: { fontSize: 16, color: POS_COLORS.muted },
-  chips: { paddingHorizontal: GRID.padding, paddingVertical: 10, gap: 8 },
+  chips: { flexDirection: "row", paddingHorizontal: GRID.padding, paddingVertical: 10, gap: 8 },
   chip: {
     paddingHorizontal: 14,
     paddingVertical: 7,
