@@ -45,10 +45,15 @@ export function Dialog({
     const node = anchorElement(anchor.current);
     if (!visible || !node) return;
     nameDialog(node, headingId, label);
-    if (typeof MutationObserver === "undefined") return;
-    const observer = new MutationObserver(() => nameDialog(node, headingId, label));
-    observer.observe(node, { childList: true, subtree: true });
-    return () => observer.disconnect();
+    const observer =
+      typeof MutationObserver === "undefined"
+        ? null
+        : new MutationObserver(() => nameDialog(node, headingId, label));
+    observer?.observe(node, { childList: true, subtree: true });
+    return () => {
+      observer?.disconnect();
+      leaveDialog(node);
+    };
   }, [visible, headingId, label, raised]);
 
   return (
@@ -69,6 +74,7 @@ function anchorElement(node: unknown): HTMLElement | null {
 function nameDialog(node: HTMLElement, headingId: string, label: string | undefined) {
   const dialog = node.closest<HTMLElement>("[aria-modal]");
   if (!dialog) return;
+  dialog.removeAttribute("aria-hidden");
   dialog.setAttribute("role", "dialog");
   if (label) {
     dialog.setAttribute("aria-label", label);
@@ -80,6 +86,19 @@ function nameDialog(node: HTMLElement, headingId: string, label: string | undefi
   if (!heading.id) heading.id = headingId;
   dialog.setAttribute("aria-labelledby", heading.id);
   dialog.removeAttribute("aria-label");
+}
+
+/**
+ * A layer that is closing may stay drawn while it slides away, its content already gone: it is no
+ * dialog any more, and assistive technology is told to pass it by.
+ */
+function leaveDialog(node: HTMLElement) {
+  const dialog = node.closest<HTMLElement>("[aria-modal]");
+  if (!dialog) return;
+  dialog.removeAttribute("role");
+  dialog.removeAttribute("aria-labelledby");
+  dialog.removeAttribute("aria-label");
+  dialog.setAttribute("aria-hidden", "true");
 }
 
 /** The child of the page's body that holds `node`. */

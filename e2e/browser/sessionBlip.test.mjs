@@ -66,7 +66,7 @@ describe("a session over a network blip", () => {
     await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
     await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
     await page.getByText("Ouvrir la caisse", { exact: true }).filter({ visible: true }).click();
-    await page.getByRole("button", { name: "Fromage", exact: true }).click();
+    await page.getByRole("button", { name: /^Fromage \d/ }).click();
     const cart = page.getByTestId("cart-bar");
     await cart.getByText("1× Fromage", { exact: true }).waitFor({ timeout: TIMEOUT });
     const stored = () => page.evaluate(() => localStorage.getItem("AuthProvider.refreshToken"));
@@ -104,7 +104,7 @@ describe("a session over a network blip", () => {
         const renewed = page.waitForResponse("**/api/auth/refresh", { timeout: TIMEOUT });
         await page.getByLabel("Recharger le menu").click();
         assert.equal((await renewed).status(), 200);
-        await page.getByRole("button", { name: "Fromage", exact: true }).waitFor({ timeout: TIMEOUT });
+        await page.getByRole("button", { name: /^Fromage \d/ }).waitFor({ timeout: TIMEOUT });
         await cart.getByText("1× Fromage", { exact: true }).waitFor();
       }
     }
