@@ -7,7 +7,14 @@ import { existsSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { DEMO, startBackend } from "../support/backend.mjs";
-import { e2eHostBinary, launchHost, sleep, startNotificationServer, waitFor } from "./support.mjs";
+import {
+  e2eHostBinary,
+  launchHost,
+  shownElement,
+  sleep,
+  startNotificationServer,
+  waitFor,
+} from "./support.mjs";
 
 const TIMEOUT = 20_000;
 // One poll period of the watcher, with room for a slow answer.
@@ -17,17 +24,9 @@ const byTestId = (id) => By.css(`[data-testid="${id}"]`);
 const byText = (text) =>
   By.xpath(`//*[normalize-space(.)="${text}" and not(*[normalize-space(.)="${text}"])]`);
 
-/** The first element on screen that the locator finds. */
+/** The first element on screen that the locator finds, once it takes presses. */
 function shown(driver, locator, what) {
-  return waitFor(
-    async () => {
-      for (const element of await driver.findElements(locator)) {
-        if (await element.isDisplayed().catch(() => false)) return element;
-      }
-      return null;
-    },
-    { timeout: TIMEOUT, what },
-  );
+  return shownElement(driver, locator, what, { timeout: TIMEOUT });
 }
 
 async function type(driver, locator, text, what) {

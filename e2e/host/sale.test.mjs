@@ -14,7 +14,7 @@ import { DEMO, startBackend } from "../support/backend.mjs";
 import { buildPrintBundle, loadInNode } from "./print-bundle.mjs";
 import { findCupsd, startCups, startListener } from "./print-cups.mjs";
 import { fakePrinter, startFakePrinter, usbPrinterEnv } from "./print-usb.mjs";
-import { e2eHostBinary, launchHost, sleep, waitFor } from "./support.mjs";
+import { e2eHostBinary, launchHost, shownElement, sleep, waitFor } from "./support.mjs";
 
 // The tickets print local times: the window and the expected bytes use the same zone.
 const TIME_ZONE = "Indian/Antananarivo";
@@ -34,17 +34,9 @@ const receiptOptions = {
 
 const quoted = (text) => (text.includes('"') ? `'${text}'` : `"${text}"`);
 
-/** The first element shown on screen that the locator finds (a visited tab stays mounted hidden). */
+/** The first element on screen that the locator finds, once it takes presses. */
 function shown(driver, locator, what) {
-  return waitFor(
-    async () => {
-      for (const element of await driver.findElements(locator)) {
-        if (await element.isDisplayed().catch(() => false)) return element;
-      }
-      return null;
-    },
-    { timeout: TIMEOUT, interval: 100, what },
-  );
+  return shownElement(driver, locator, what, { timeout: TIMEOUT });
 }
 
 const byTestId = (id) => By.css(`[data-testid=${quoted(id)}]`);

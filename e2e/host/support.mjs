@@ -74,12 +74,18 @@ export const byTestId = (id) => By.css(`[data-testid=${quoted(id)}]`);
 export const byText = (text) =>
   By.xpath(`.//*[normalize-space(.)=${quoted(text)} and not(*[normalize-space(.)=${quoted(text)}])]`);
 
-/** Waits for the first element under `scope` (a session or an element) that the locator finds on screen. */
+/**
+ * Waits for the first element under `scope` (a session or an element) that the locator finds on
+ * screen and that takes presses: a control still refusing them (`aria-disabled`, as the sign-in's
+ * buttons are for a moment after the screen appears) is waited for as a person waits for it.
+ */
 export function shownElement(scope, locator, what, { timeout = 20000 } = {}) {
   return waitFor(
     async () => {
       for (const element of await scope.findElements(locator).catch(() => [])) {
-        if (await element.isDisplayed().catch(() => false)) return element;
+        if (!(await element.isDisplayed().catch(() => false))) continue;
+        if ((await element.getAttribute("aria-disabled").catch(() => null)) === "true") continue;
+        return element;
       }
       return null;
     },
