@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { TIMEOUT_TEXT } from "@/services/api/api";
+import { OrderCreationError } from "@/services/api/orderService";
 import { Intent, type IntentAttempt, type IntentKey, KEY_REUSED_TEXT, nextAttempt } from "./intentKey";
 
 describe("the key of an intent's next attempt", () => {
@@ -51,6 +52,17 @@ describe("an intent across its attempts", () => {
       .send("k1", write(new Error("Aucun cadeau disponible pour cette carte")))
       .catch(() => undefined);
     expect(intent.unanswered).toBe(false);
+    expect(new Set(keys).size).toBe(1);
+  });
+
+  it("a sale's refusal of a key used for another body keeps the doubt too", async () => {
+    keys.length = 0;
+    const intent = new Intent("sale");
+    await intent.send("cart 1", write(new Error(TIMEOUT_TEXT))).catch(() => undefined);
+    await intent
+      .send("cart 2", write(new OrderCreationError(`${KEY_REUSED_TEXT} pour une autre requête`)))
+      .catch(() => undefined);
+    expect(intent.unanswered).toBe(true);
     expect(new Set(keys).size).toBe(1);
   });
 });

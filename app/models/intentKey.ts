@@ -28,8 +28,12 @@ export function keyHeader(key: IntentKey): { headers: { "Idempotency-Key": strin
 /** The back-end's refusal of a key it recorded for another body. */
 export const KEY_REUSED_TEXT = "Cette clé d'idempotence a déjà servi";
 
+/** Whether a write was refused because its key was recorded for another body. A refusal that wraps
+ * the back-end's text in its own (a sale's) carries that text as its `reason`. */
 function isKeyReused(error: unknown): boolean {
-  return error instanceof Error && error.message.startsWith(KEY_REUSED_TEXT);
+  if (!(error instanceof Error)) return false;
+  const reason = (error as { reason?: unknown }).reason;
+  return (typeof reason === "string" ? reason : error.message).startsWith(KEY_REUSED_TEXT);
 }
 
 /** The last attempt of an intent that has not succeeded yet. */
