@@ -24,7 +24,7 @@ function radiosOf(group: HTMLElement): HTMLElement[] {
 }
 
 /** Moves the choice of the group that holds `target` by `step` options, wrapping round. */
-export function moveChoice(group: HTMLElement, target: HTMLElement, step: number): boolean {
+function moveChoice(group: HTMLElement, target: HTMLElement, step: number): boolean {
   const radios = radiosOf(group);
   const at = radios.findIndex((radio) => radio === target || radio.contains(target));
   if (at < 0 || radios.length < 2) return false;
@@ -81,11 +81,6 @@ export function useRadio(): (chosen: boolean) => RadioProps {
     console.error(fault);
   }
   return radioProps;
-}
-
-/** True inside a `RadioGroup`: a component that may be a radio or a plain button asks this. */
-export function useInRadioGroup(): boolean {
-  return useContext(RadioGroupContext) !== null;
 }
 
 /** An option of the enclosing `RadioGroup`: a pressable radio, checked when `chosen`. */

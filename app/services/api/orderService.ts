@@ -12,7 +12,7 @@ import {
   type SaleLine,
 } from "@/models/sale";
 import { type CollectingTill, collectionRefusal } from "@/models/shift";
-import { api, apiPath, backendErrorOf, endpoint, isTimeout, LARGE_ANSWER, unwrap } from "@/services/api/api";
+import { api, apiPath, backendErrorOf, endpoint, LARGE_ANSWER, unwrap } from "@/services/api/api";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 
@@ -32,16 +32,10 @@ export class OrderCreationError extends Error {
  * the sale may have been recorded, and is read back by its key.
  */
 export async function createOrder(body: CreateOrderBody, key: IntentKey): Promise<Order> {
-  let order: Order | undefined;
-  try {
-    const response = await api.post("/orders", body, keyHeader(key));
-    if (!response.ok && response.problem === "TIMEOUT_ERROR") unwrap(response);
-    if (!response.ok) throw new OrderCreationError(backendErrorOf(response));
-    order = await endpoint<Order>(Promise.resolve(response));
-  } catch (error) {
-    if (isTimeout(error)) throw error;
-    throw error instanceof OrderCreationError ? error : new OrderCreationError(null);
-  }
+  const response = await api.post("/orders", body, keyHeader(key));
+  if (!response.ok && response.problem === "TIMEOUT_ERROR") unwrap(response);
+  if (!response.ok) throw new OrderCreationError(backendErrorOf(response));
+  const order = await endpoint<Order>(Promise.resolve(response));
   if (!order || typeof order !== "object") throw new OrderCreationError(null);
   return order;
 }
