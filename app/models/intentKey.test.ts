@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { TIMEOUT_TEXT } from "@/services/api/api";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { Intent, type IntentAttempt, type IntentKey, KEY_REUSED_TEXT, nextAttempt } from "./intentKey";
 
 describe("the key of an intent's next attempt", () => {
