@@ -1,6 +1,7 @@
 import { act, render, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { api, getApiErrorMessage, SESSION_KEPT_TEXT } from "@/services/api/api";
+import { api, SESSION_KEPT_TEXT } from "@/services/api/api";
+import { getApiErrorMessage } from "@/services/api/apiErrors";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { Handler, Reply } from "@/services/api/testing/httpServer";
 import { getCurrent } from "@/utils/Alert";

@@ -2,7 +2,7 @@ import { createContext, type ReactNode, useCallback, useContext, useEffect, useR
 import type { Device } from "@/models/device";
 import { isOpenShift, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
 import type { Store } from "@/models/store";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { getActiveShift, registerDevice } from "@/services/api/shiftService";
 import { getMyStores } from "@/services/api/storeService";
 import { loadString, parseRecord, StorageKeys, saveString } from "@/utils/storage";

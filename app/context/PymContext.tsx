@@ -17,7 +17,7 @@ import type { Category, ModifierGroup } from "@/models/catalogue";
 import type { Config, LoyaltyHistory, LoyaltyStats } from "@/models/config";
 import type { Health } from "@/models/health";
 import type { Customer } from "@/models/loyalty";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { getHealth, getPublicMenu } from "@/services/api/publicService";
 import { setBrandName } from "@/utils/brand";
 import { loadString, StorageKeys, storage } from "@/utils/storage";

@@ -2,7 +2,7 @@ import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useAction, useBinding, useIntent, useLoad, useShowing } from "@/hooks";
 import type { IntentKey } from "@/models/intentKey";
-import { TIMEOUT_TEXT } from "@/services/api/api";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 
 function deferred<T>() {

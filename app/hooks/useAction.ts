@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { Alert } from "@/utils/Alert";
 import type { Binding, Live } from "./useBinding";
 

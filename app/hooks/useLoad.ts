@@ -1,5 +1,5 @@
 import { type DependencyList, useCallback, useEffect, useRef, useState } from "react";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 
 export interface LoadState<T> {
   /** The newest answer applied; `initial` until one arrives for the selection. */

@@ -1,6 +1,6 @@
 import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { getApiErrorMessage } from "@/services/api/api";
+import { getApiErrorMessage } from "@/services/api/apiErrors";
 import { readableRefusal } from "./fieldLabels";
 
 beforeEach(() => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { TIMEOUT_TEXT } from "@/services/api/api";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { OrderCreationError } from "@/services/api/orderService";
 import { Intent, type IntentAttempt, type IntentKey, KEY_REUSED_TEXT, nextAttempt } from "./intentKey";
 

@@ -6,7 +6,7 @@
  * A key is only made here: the service functions of those writes require an `IntentKey`, so a write
  * without one does not compile.
  */
-import { isTimeout } from "@/services/api/api";
+import { isTimeout } from "@/services/api/apiErrors";
 
 declare const intentKeyBrand: unique symbol;
 export type IntentKey = string & { readonly [intentKeyBrand]: true };

@@ -1,39 +1,39 @@
 import { describe, expect, it } from "vitest";
+import { firstUnit, type Ingredient, lastUnit, type StockLevel, type UnitDefinitions } from "./stock";
 import {
   componentCandidates,
   componentLineText,
   draftFromIngredient,
-  firstUnit,
-  formatDelta,
-  formatStockQuantity,
-  type Ingredient,
   ingredientCreateBody,
   ingredientUpdateBody,
-  LEVEL_COLOURS,
-  lastUnit,
-  levelBar,
-  type MovementInput,
-  type MovementMode,
-  movementDetail,
-  movementModes,
   newIngredientDraft,
   planComponent,
-  planMovement,
   planRecipeLine,
   recipeCandidates,
   recipeLineText,
-  type StockLevel,
-  searchKept,
-  sheetFromShopping,
-  stockTabs,
   supplierBody,
-  supplierContactLine,
   supplierDraft,
   thresholdPlan,
-  type UnitDefinitions,
   withFamily,
+} from "./stockAdmin";
+import {
+  formatDelta,
+  formatStockQuantity,
+  LEVEL_COLOURS,
+  levelBar,
+  movementDetail,
+  searchKept,
+  supplierContactLine,
   yieldText,
-} from "./stock";
+} from "./stockFormat";
+import {
+  type MovementInput,
+  type MovementMode,
+  movementModes,
+  planMovement,
+  sheetFromShopping,
+  stockTabs,
+} from "./stockMovement";
 
 const UNITS: UnitDefinitions = {
   MASS: [

@@ -7,7 +7,7 @@ import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding, useOpened } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import {
   createNotificationTemplate,
   deleteNotificationTemplate,

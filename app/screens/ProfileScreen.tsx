@@ -11,7 +11,7 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { hasPin, type User, withoutPinDigits } from "@/models/auth";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { authService } from "@/services/api/authService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

@@ -17,7 +17,7 @@ import {
   readAmount,
   type ShiftStats,
 } from "@/models/shift";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { closeShift, getShiftStats, listShiftMovements } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

@@ -8,7 +8,7 @@ import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import type { Device } from "@/models/device";
 import { isOpenShift, readAmount, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { getActiveShift, openShift } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

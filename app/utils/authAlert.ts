@@ -1,5 +1,5 @@
 import { translate } from "@/i18n/translate";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { Alert } from "@/utils/Alert";
 
 /** Every alert of the sign-in and registration screens: the app's name as title, one "OK". */

@@ -15,7 +15,7 @@ import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { isAcceptablePhone } from "@/models/phone";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { getCardDetail, updateCustomer } from "@/services/api/loyaltyService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

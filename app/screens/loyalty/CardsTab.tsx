@@ -5,7 +5,7 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import type { LoadState } from "@/hooks/useLoad";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { sendWhatsappToCard } from "@/services/api/loyaltyService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

@@ -6,7 +6,7 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { newIntentKey } from "@/models/intentKey";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { addPurchase, createAndSendCard } from "@/services/api/loyaltyService";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";

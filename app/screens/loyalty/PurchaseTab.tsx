@@ -5,7 +5,7 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { useIntent } from "@/hooks/useIntent";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { addPurchase, searchCard, validateReward } from "@/services/api/loyaltyService";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";

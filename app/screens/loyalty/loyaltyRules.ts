@@ -4,7 +4,7 @@
  */
 import type { CreateAndSendResult, LoyaltyCard, PurchaseBody } from "@/models/loyalty";
 import { INITIAL_PHONE, isAcceptablePhone } from "@/models/phone";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { readTypedNumber } from "@/utils/typedNumber";
 
 export const DEFAULT_THRESHOLD = 10;

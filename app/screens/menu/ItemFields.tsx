@@ -4,7 +4,7 @@ import { SelectField } from "@/components/SelectField";
 import { useBinding } from "@/hooks";
 import type { Category } from "@/models/catalogue";
 import { type ItemForm, PACKAGING_LABEL } from "@/models/menuEditor";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { type MenuImageTarget, pickAndUploadMenuImage } from "@/services/upload/uploadImage";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";

@@ -16,7 +16,7 @@ import {
   type OptionForm,
   optionBody,
 } from "@/models/menuEditor";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import {
   addModifierOption,
   createModifierGroup,

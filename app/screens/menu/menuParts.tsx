@@ -16,7 +16,7 @@ import {
 import { Dialog } from "@/components/Dialog";
 import { useChoiceProps } from "@/components/RadioGroup";
 import { type Binding, type Live, useAction } from "@/hooks";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";

@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
-import { api, NETWORK_TEXT } from "@/services/api/api";
+import { api } from "@/services/api/api";
+import { NETWORK_TEXT } from "@/services/api/apiErrors";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";

@@ -9,7 +9,7 @@ import { paymentRows } from "@/models/orderDetail";
 import { type Order, type OrderStatus, PAYMENT_METHODS, type PaymentMethod } from "@/models/sale";
 import { collectingTill, collectionRefusal } from "@/models/shift";
 import { requestPrint } from "@/screens/pos/requestPrint";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { getOrder, updateOrderPayment, updateOrderStatus } from "@/services/api/orderService";
 import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useShowing } from "@/hooks";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import {
   addOrganizationAdmin,
   type Branding,

@@ -4,7 +4,7 @@ import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-nati
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import {
   createOrganization,
   type FeatureCatalogEntry,

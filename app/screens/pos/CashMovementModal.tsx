@@ -5,7 +5,7 @@ import { useAction, useBinding, useIntent, useShiftLetGo } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
 import type { CashMovementType } from "@/models/shift";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { refusalText } from "@/services/api/refusal";
 import { createCashMovement } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";

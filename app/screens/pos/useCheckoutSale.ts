@@ -15,7 +15,7 @@ import {
 import { afterSale, type CounterLoyaltyMode } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { buildCreateOrderBody, GIFT_NOTE, type Order, saleNotes } from "@/models/sale";
-import { isTimeout, TIMEOUT_TEXT } from "@/services/api/api";
+import { isTimeout, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import {
   createOrder,

@@ -2,7 +2,7 @@ import { type RefObject, useRef, useState } from "react";
 import { useAction, useBinding, useIntent } from "@/hooks";
 import { type CartLine, cartAfterSending } from "@/models/cart";
 import { kitchenLinesOfAppend, type Order } from "@/models/sale";
-import { isTimeout } from "@/services/api/api";
+import { isTimeout } from "@/services/api/apiErrors";
 import { type AppendAnswer, addItemsToOrder, getOrder } from "@/services/api/orderService";
 import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";

@@ -3,7 +3,7 @@ import { useRef, useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { useAction, useBinding } from "@/hooks";
 import type { User } from "@/models/auth";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { createUser, updateUser } from "@/services/api/pymService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

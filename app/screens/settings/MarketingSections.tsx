@@ -4,7 +4,8 @@ import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "rea
 import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import type { AdSlide } from "@/models/config";
-import { api, endpoint, errorText } from "@/services/api/api";
+import { api, endpoint } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { createAd, deleteAd, listAds } from "@/services/api/pymService";
 import {
   type MediaType,

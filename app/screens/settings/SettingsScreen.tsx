@@ -14,7 +14,7 @@ import { useAction, useBinding } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
 import { STORE_LOCKED_BY_SHIFT } from "@/models/shift";
 import type { Store } from "@/models/store";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { patchConfig } from "@/services/api/pymService";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
 import { colors } from "@/theme/colors";

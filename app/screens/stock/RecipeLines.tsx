@@ -8,21 +8,23 @@ import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-nati
 import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
-  componentCandidates,
-  componentLineText,
   firstUnit,
   type Ingredient,
   type IngredientComponent,
-  noMatchText,
-  planComponent,
-  planRecipeLine,
   type RecipeLine,
-  recipeCandidates,
-  recipeLineText,
   type UnitDefinitions,
   unitsOf,
 } from "@/models/stock";
-import { errorText } from "@/services/api/api";
+import {
+  componentCandidates,
+  componentLineText,
+  planComponent,
+  planRecipeLine,
+  recipeCandidates,
+  recipeLineText,
+} from "@/models/stockAdmin";
+import { noMatchText } from "@/models/stockFormat";
+import { errorText } from "@/services/api/apiErrors";
 import {
   linkMenuItemAsSelfStocked,
   listIngredientComponents,

@@ -5,27 +5,28 @@ import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
 import { useAction, useBinding, useLoad, useOpened } from "@/hooks";
 import {
-  draftFromIngredient,
   type Ingredient,
+  type Supplier,
+  UNIT_FAMILIES,
+  UNIT_FAMILY_LABELS,
+  type UnitDefinitions,
+  unitsOf,
+} from "@/models/stock";
+import {
+  draftFromIngredient,
   type IngredientDraft,
   ingredientCreateBody,
   ingredientUpdateBody,
   newIngredientDraft,
-  noMatchText,
-  type Supplier,
   type SupplierDraft,
   supplierBody,
-  supplierContactLine,
   supplierDraft,
   thresholdPlan,
-  UNIT_FAMILIES,
-  UNIT_FAMILY_LABELS,
-  UNIT_REQUIRED,
-  type UnitDefinitions,
-  unitsOf,
   withFamily,
-} from "@/models/stock";
-import { errorText } from "@/services/api/api";
+} from "@/models/stockAdmin";
+import { noMatchText, supplierContactLine } from "@/models/stockFormat";
+import { UNIT_REQUIRED } from "@/models/stockMovement";
+import { errorText } from "@/services/api/apiErrors";
 import {
   createIngredient,
   createSupplier,

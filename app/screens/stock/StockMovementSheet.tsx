@@ -5,29 +5,28 @@ import { ListState } from "@/components/ListState";
 import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
 import { useAction, useBinding, useIntent, useLoad } from "@/hooks";
 import {
-  formatDelta,
-  formatStockQuantity,
   lastUnit,
-  MOVEMENT_FAILURE,
   MOVEMENT_ICONS,
   MOVEMENT_LABELS,
-  MOVEMENT_MODE_LABELS,
-  type MovementMode,
-  movementDetail,
-  movementModes,
-  movementRefusal,
-  planMovement,
-  type RestockCostMode,
-  type SheetIngredient,
   type StockMovement,
   type Supplier,
   type UnitDefinitions,
   unitsOf,
   type YieldEstimate,
-  yieldText,
 } from "@/models/stock";
+import { formatDelta, formatStockQuantity, movementDetail, yieldText } from "@/models/stockFormat";
+import {
+  MOVEMENT_FAILURE,
+  MOVEMENT_MODE_LABELS,
+  type MovementMode,
+  movementModes,
+  movementRefusal,
+  planMovement,
+  type RestockCostMode,
+  type SheetIngredient,
+} from "@/models/stockMovement";
 import { Sheet } from "@/screens/pos/Sheet";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import {
   adjustStock,
   declareLoss,

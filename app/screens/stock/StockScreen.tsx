@@ -14,19 +14,15 @@ import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useLoad } from "@/hooks";
+import type { ShoppingLine, StockLevel, UnitDefinitions } from "@/models/stock";
+import { formatStockQuantity, levelBar, noMatchText } from "@/models/stockFormat";
 import {
-  formatStockQuantity,
-  levelBar,
-  noMatchText,
   type SheetIngredient,
-  type ShoppingLine,
-  type StockLevel,
   type StockScreenTab,
   sheetFromLevel,
   sheetFromShopping,
   stockTabs,
-  type UnitDefinitions,
-} from "@/models/stock";
+} from "@/models/stockMovement";
 import { getShoppingList, getStockLevels, getUnitDefinitions } from "@/services/api/stockService";
 import { StockAdminSection } from "./StockAdminSection";
 import { type MovementsInFlight, StockMovementSheet } from "./StockMovementSheet";

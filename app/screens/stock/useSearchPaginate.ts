@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { SEARCH_FROM, STOCK_PAGE_SIZE, searchKept } from "@/models/stock";
+import { SEARCH_FROM, STOCK_PAGE_SIZE, searchKept } from "@/models/stockFormat";
 
 export interface SearchPaginate<T> {
   query: string;

@@ -8,7 +8,7 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { checkDraftReservation } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { addToQueue, createReservation, listReservations } from "@/services/api/poolTableService";
 import { Alert } from "@/utils/Alert";
 import type { FieldFormat } from "@/utils/keptCaret";

@@ -6,7 +6,7 @@ import { RESERVATION_STATUS_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { playMinutes, type SlotAssignment } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { linkQueueOrder, resolveQueueEntry, resolveReservation } from "@/services/api/poolTableService";
 import { Alert } from "@/utils/Alert";
 import { linkedOrderState, startThenSeat } from "./seating";

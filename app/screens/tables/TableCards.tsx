@@ -5,7 +5,7 @@ import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { formatMoney } from "@/models/cart";
 import type { Table } from "@/models/tables";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import {
   cancelTableSession,
   listOpenOrders,

@@ -6,7 +6,7 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import { isTableOccupied, type Table } from "@/models/tables";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

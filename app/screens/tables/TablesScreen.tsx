@@ -21,7 +21,7 @@ import { planTableSlots } from "@/models/tablePlanner";
 import { isTableOccupied, type QueueEntry, type Reservation, type Table } from "@/models/tables";
 import { visibleTabs } from "@/navigators/tabVisibility";
 import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import {
   listQueue,
   listReservations,

@@ -4,7 +4,7 @@
  * never loses them.
  */
 import { orderTakesTable, type Table } from "@/models/tables";
-import { errorText } from "@/services/api/api";
+import { errorText } from "@/services/api/apiErrors";
 import { getOrder } from "@/services/api/orderService";
 import { type StartSessionBody, startTableSession } from "@/services/api/poolTableService";
 import { Alert } from "@/utils/Alert";

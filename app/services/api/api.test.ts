@@ -1,18 +1,8 @@
 import * as apisauce from "apisauce";
 import type { AxiosAdapter } from "axios";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import {
-  ApiClient,
-  getApiErrorMessage,
-  type HttpEngine,
-  isTimeout,
-  LARGE_ANSWER,
-  NETWORK_TEXT,
-  SERVER_ERROR_TEXT,
-  SESSION_KEPT_TEXT,
-  TIMEOUT_TEXT,
-  unwrap,
-} from "./api";
+import { ApiClient, type HttpEngine, LARGE_ANSWER, SESSION_KEPT_TEXT, unwrap } from "./api";
+import { getApiErrorMessage, isTimeout, NETWORK_TEXT, SERVER_ERROR_TEXT, TIMEOUT_TEXT } from "./apiErrors";
 import {
   type RecordedRequest,
   type Reply,

@@ -18,8 +18,9 @@
 import type { ApisauceInstance, PROBLEM_CODE, ApiResponse as SauceResponse } from "apisauce";
 import type { AxiosAdapter, AxiosError, AxiosRequestConfig } from "axios";
 import { API_URL } from "@/config";
-import { readableRefusal } from "@/i18n/fieldLabels";
 import type { OrganizationSummary } from "@/models/auth";
+import { getApiErrorMessage, isRecord } from "./apiErrors";
+import { RequestGate } from "./requestGate";
 
 export type ApiProblem = PROBLEM_CODE;
 
@@ -108,40 +109,6 @@ const REFUSED: Renewal = { outcome: "refused" };
 /** A refusal of the renewal itself: the back-end says this session is over. */
 export function refusesSession(status: number | undefined): boolean {
   return status === 401 || status === 403;
-}
-
-/**
- * A queue of requests in front of the page's connections: `enter` resolves once one of `limit`
- * places is free, with the function that frees it. A request marked `first` (the session's renewal,
- * which every waiting 401 needs) goes before the ones still waiting.
- */
-class RequestGate {
-  private free: number;
-  private readonly waiting: (() => void)[] = [];
-
-  constructor(limit: number) {
-    this.free = Math.max(1, limit);
-  }
-
-  async enter(first = false): Promise<() => void> {
-    if (this.free > 0) this.free--;
-    else
-      await new Promise<void>((resolve) =>
-        first ? this.waiting.unshift(resolve) : this.waiting.push(resolve),
-      );
-    let left = false;
-    return () => {
-      if (left) return;
-      left = true;
-      const next = this.waiting.shift();
-      if (next) next();
-      else this.free++;
-    };
-  }
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 function nonEmptyString(value: unknown): value is string {
@@ -424,75 +391,6 @@ export function setAuthHandlers(handlers: AuthHandlers): void {
 /** The page's client forgets its session at once (logout). */
 export function forgetSession(): void {
   api.forgetSession();
-}
-
-export const UNKNOWN_ERROR_TEXT = "Unknown error";
-
-/**
- * What a request whose answer did not come in time says: the write may have been recorded, and
- * pressing again is safe (every write with a money or stock effect is sent again with its key).
- */
-export const TIMEOUT_TEXT =
-  "La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.";
-
-/** What a request that got no answer at all says: nothing reached the till, trying again is the way. */
-export const NETWORK_TEXT = "Le serveur ne répond pas : vérifiez la connexion, puis réessayez.";
-
-/** What a server failure without a text of its own says. */
-export const SERVER_ERROR_TEXT = "Le serveur a rencontré une erreur : réessayez dans un instant.";
-
-/**
- * The French text of a transport problem, never its code: a person reads what happened and what to
- * do. A problem with nothing to tell beyond the fallback (a refusal without a text) gives null.
- */
-function problemText(problem: string | null | undefined): string | null {
-  switch (problem) {
-    case "TIMEOUT_ERROR":
-      return TIMEOUT_TEXT;
-    case "NETWORK_ERROR":
-    case "CONNECTION_ERROR":
-      return NETWORK_TEXT;
-    case "SERVER_ERROR":
-      return SERVER_ERROR_TEXT;
-    default:
-      return null;
-  }
-}
-
-/** Whether a call failed because its answer did not come in time (it may have been recorded). */
-export function isTimeout(error: unknown): boolean {
-  return error instanceof Error && error.message === TIMEOUT_TEXT;
-}
-
-/**
- * The back-end's own `error` text of an answer, when it sent one, with any field it names by its
- * JSON key named by its French label instead.
- */
-export function backendErrorOf(response: Pick<ApiResponse<unknown>, "data">): string | null {
-  const data = response.data;
-  return isRecord(data) && typeof data.error === "string" && data.error.trim() !== ""
-    ? readableRefusal(data.error)
-    : null;
-}
-
-/**
- * The text of a failed response: the body's `error` text, else a non-blank plain-text body, else the
- * French text of the transport's problem (never its code), else the fallback.
- */
-export function getApiErrorMessage(
-  response: Pick<ApiResponse<unknown>, "data" | "problem">,
-  fallback = UNKNOWN_ERROR_TEXT,
-): string {
-  const data = response.data;
-  const refusal = backendErrorOf(response);
-  if (refusal !== null) return refusal;
-  if (typeof data === "string" && data.trim() !== "") return data;
-  return problemText(response.problem) ?? fallback;
-}
-
-/** The text of an error a call threw (`unwrap` puts the back-end's text there), else the fallback. */
-export function errorText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 /** Throws the response's error text when it is not ok; otherwise returns its body. */

@@ -12,7 +12,8 @@ import {
   type SaleLine,
 } from "@/models/sale";
 import { type CollectingTill, collectionRefusal } from "@/models/shift";
-import { api, apiPath, backendErrorOf, endpoint, LARGE_ANSWER, unwrap } from "@/services/api/api";
+import { api, apiPath, endpoint, LARGE_ANSWER, unwrap } from "@/services/api/api";
+import { backendErrorOf } from "@/services/api/apiErrors";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { TIMEOUT_TEXT, UNKNOWN_ERROR_TEXT } from "./api";
+import { TIMEOUT_TEXT, UNKNOWN_ERROR_TEXT } from "./apiErrors";
 import { refusalText } from "./refusal";
 
 describe("the text a failure shows", () => {

@@ -1,5 +1,5 @@
 /** What a failed call tells the person who pressed: the back-end's own text, never a transport code. */
-import { errorText, UNKNOWN_ERROR_TEXT } from "@/services/api/api";
+import { errorText, UNKNOWN_ERROR_TEXT } from "@/services/api/apiErrors";
 
 /** A transport problem code (NETWORK_ERROR, CLIENT_ERROR...), which is no text for a person. */
 const PROBLEM_CODE = /^[A-Z]+(_[A-Z]+)+$/;

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { type IntentKey, newIntentKey } from "@/models/intentKey";
 import { buildCreateOrderBody, newLinesAfterAppend, type SaleInput } from "@/models/sale";
 import { CASH_NEEDS_SHIFT } from "@/models/shift";
-import { api, apiPath, isTimeout } from "@/services/api/api";
+import { api, apiPath } from "@/services/api/api";
+import { isTimeout } from "@/services/api/apiErrors";
 import { addPurchase, validateReward } from "@/services/api/loyaltyService";
 import {
   addItemsToOrder,
