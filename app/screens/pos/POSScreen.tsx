@@ -1,15 +1,13 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import {
-  ActivityIndicator,
   Pressable,
-  ScrollView,
+  type ScrollView,
   StyleSheet,
   Text,
   TextInput,
   useWindowDimensions,
   View,
 } from "react-native";
-import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -18,16 +16,12 @@ import {
   ALL_CHIP,
   addToCart,
   articleCount,
-  articleCountText,
   type CartLine,
   type CartOption,
-  cartTotal,
-  formatMoney,
   GRID,
   gridGeometry,
   hasOptions,
   quantityPerItem,
-  removeOneFromCart,
   shownCategories,
   shownItems,
 } from "@/models/cart";
@@ -39,9 +33,10 @@ import { colors } from "@/theme/colors";
 import { focusElement, focusFirstControl } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
 import { ShiftCloseScreen } from "../ShiftCloseScreen";
+import { CartBar } from "./CartBar";
 import { CashMovementModal } from "./CashMovementModal";
 import { CheckoutModal } from "./CheckoutModal";
-import { MenuItemTile } from "./MenuItemTile";
+import { MenuGrid } from "./MenuGrid";
 import { ModifierPickerModal } from "./ModifierPickerModal";
 import { OpenOrderPicker } from "./OpenOrderPicker";
 import { SaleConfirmModal } from "./SaleConfirmModal";
@@ -246,112 +241,29 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         ) : null}
       </View>
 
-      <View>
-        <ScrollView horizontal showsHorizontalScrollIndicator={false}>
-          <RadioGroup label="Catégories" style={styles.chips}>
-            {[{ id: ALL_CHIP, name: "Tout" }, ...categories].map((category) => {
-              const selected = category.id === chip;
-              return (
-                <Radio
-                  key={category.id ?? "all"}
-                  chosen={selected}
-                  onPress={() => setSelectedChip(category.id)}
-                  style={[styles.chip, selected && styles.chipSelected]}
-                >
-                  <Text style={[styles.chipText, selected && styles.chipTextSelected]}>{category.name}</Text>
-                </Radio>
-              );
-            })}
-          </RadioGroup>
-        </ScrollView>
-      </View>
-
-      <ScrollView ref={grid} style={styles.gridScroll} contentContainerStyle={styles.grid} key={columns}>
-        {menuPending ? (
-          <View style={styles.gridLoading} accessibilityRole="progressbar" aria-label="Chargement du menu">
-            <ActivityIndicator color={POS_COLORS.brand} />
-            <Text style={styles.empty}>Chargement du menu…</Text>
-          </View>
-        ) : items.length === 0 ? (
-          <Text style={styles.empty}>Aucun article disponible</Text>
-        ) : (
-          items.map((item) => (
-            <MenuItemTile
-              key={item.id}
-              item={item}
-              width={tileWidth}
-              quantity={perItem.get(item.id) ?? 0}
-              onPress={() => tap(item)}
-            />
-          ))
-        )}
-      </ScrollView>
+      <MenuGrid
+        categories={categories}
+        chip={chip}
+        setSelectedChip={setSelectedChip}
+        items={items}
+        menuPending={menuPending}
+        columns={columns}
+        tileWidth={tileWidth}
+        perItem={perItem}
+        tap={tap}
+        grid={grid}
+      />
 
       {cart.length > 0 ? (
-        <View style={styles.cartBar} testID="cart-bar">
-          <ScrollView style={styles.cartLines}>
-            {cart.map((line) => (
-              <View key={line.lineKey} style={styles.cartLine}>
-                <Pressable
-                  accessibilityRole="button"
-                  accessibilityLabel={`Retirer ${line.name}`}
-                  // A line being sent to the order cannot change until the append is answered.
-                  accessibilityState={{ disabled: locked.has(line.lineKey) }}
-                  disabled={locked.has(line.lineKey)}
-                  onPress={() => setCart((current) => removeOneFromCart(current, line.lineKey))}
-                  style={[styles.minus, locked.has(line.lineKey) && styles.dimmed]}
-                >
-                  <Text style={styles.minusText}>−</Text>
-                </Pressable>
-                <View style={styles.cartLineText}>
-                  <Text style={styles.cartLineName} numberOfLines={1}>
-                    {line.quantity}× {line.name}
-                  </Text>
-                  {line.options.length > 0 ? (
-                    <Text style={styles.cartLineOptions} numberOfLines={1}>
-                      {line.options.map((option) => option.name).join(", ")}
-                    </Text>
-                  ) : null}
-                  {locked.has(line.lineKey) ? (
-                    <Text style={styles.cartLineOptions}>Envoi à la commande à confirmer</Text>
-                  ) : null}
-                </View>
-                <Text style={styles.cartLineAmount}>{formatMoney(line.price * line.quantity)}</Text>
-              </View>
-            ))}
-          </ScrollView>
-          {target ? (
-            <Pressable
-              accessibilityRole="button"
-              accessibilityState={{ disabled: append.busy, busy: append.busy }}
-              disabled={append.busy}
-              testID="cart-append"
-              onPress={() => void append.run()}
-              style={[styles.checkout, append.busy && styles.dimmed]}
-            >
-              {append.busy ? (
-                <ActivityIndicator color={colors.palette.white} />
-              ) : (
-                <>
-                  <Text style={styles.checkoutCount}>{articleCountText(count)}</Text>
-                  <Text style={styles.checkoutLabel}>Ajouter à la commande</Text>
-                  <Text style={styles.checkoutTotal}>{formatMoney(cartTotal(cart))}</Text>
-                </>
-              )}
-            </Pressable>
-          ) : (
-            <Pressable
-              accessibilityRole="button"
-              testID="cart-checkout"
-              onPress={() => setSheet({ kind: "checkout" })}
-              style={styles.checkout}
-            >
-              <Text style={styles.checkoutCount}>{articleCountText(count)}</Text>
-              <Text style={styles.checkoutLabel}>Encaisser</Text>
-              <Text style={styles.checkoutTotal}>{formatMoney(cartTotal(cart))}</Text>
-            </Pressable>
-          )}
-        </View>
+        <CartBar
+          cart={cart}
+          setCart={setCart}
+          locked={locked}
+          appending={!!target}
+          append={append}
+          count={count}
+          checkout={() => setSheet({ kind: "checkout" })}
+        />
       ) : null}
 
       {sheet?.kind === "picker" ? (
@@ -471,64 +383,4 @@ const styles = StyleSheet.create({
   search: { flex: 1, paddingVertical: 10, paddingHorizontal: 12, fontSize: 15, color: POS_COLORS.text },
   searchClear: { paddingHorizontal: 12 },
   searchClearText: { fontSize: 16, color: POS_COLORS.muted },
-  chips: { flexDirection: "row", paddingHorizontal: GRID.padding, paddingVertical: 10, gap: 8 },
-  chip: {
-    paddingHorizontal: 14,
-    paddingVertical: 7,
-    borderRadius: 16,
-    backgroundColor: POS_COLORS.card,
-    borderWidth: 1,
-    borderColor: POS_COLORS.border,
-  },
-  chipSelected: { backgroundColor: POS_COLORS.brand, borderColor: POS_COLORS.brand },
-  chipText: { fontSize: 14, color: POS_COLORS.text },
-  chipTextSelected: { color: colors.onTint, fontWeight: "700" },
-  gridScroll: { flex: 1 },
-  grid: {
-    flexDirection: "row",
-    flexWrap: "wrap",
-    padding: GRID.padding,
-    paddingTop: 0,
-    columnGap: GRID.gap,
-    rowGap: GRID.gap,
-  },
-  empty: { flex: 1, textAlign: "center", color: POS_COLORS.muted, fontSize: 15, marginTop: 40 },
-  gridLoading: { flex: 1, alignItems: "center", marginTop: 40, gap: 8 },
-  cartBar: {
-    maxHeight: 240,
-    backgroundColor: POS_COLORS.card,
-    borderTopWidth: 1,
-    borderTopColor: POS_COLORS.border,
-    paddingHorizontal: 12,
-    paddingTop: 8,
-    paddingBottom: 10,
-    gap: 8,
-  },
-  cartLines: { maxHeight: 120 },
-  cartLine: { flexDirection: "row", alignItems: "center", gap: 10, paddingVertical: 3 },
-  minus: {
-    width: 30,
-    height: 30,
-    borderRadius: 15,
-    backgroundColor: colors.palette.gray100,
-    alignItems: "center",
-    justifyContent: "center",
-  },
-  minusText: { fontSize: 18, fontWeight: "700", color: POS_COLORS.text },
-  cartLineText: { flex: 1 },
-  cartLineName: { fontSize: 14, fontWeight: "600", color: POS_COLORS.text },
-  cartLineOptions: { fontSize: 12, color: POS_COLORS.muted },
-  cartLineAmount: { fontSize: 14, fontWeight: "600", color: POS_COLORS.text },
-  checkout: {
-    flexDirection: "row",
-    alignItems: "center",
-    justifyContent: "space-between",
-    backgroundColor: POS_COLORS.brand,
-    borderRadius: 12,
-    paddingHorizontal: 16,
-    paddingVertical: 14,
-  },
-  checkoutCount: { color: colors.onTint, fontSize: 14, opacity: 0.9 },
-  checkoutLabel: { color: colors.onTint, fontSize: 17, fontWeight: "700" },
-  checkoutTotal: { color: colors.onTint, fontSize: 16, fontWeight: "700" },
 });

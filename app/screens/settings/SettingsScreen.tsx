@@ -25,7 +25,9 @@ import { PrinterScreen } from "../PrinterScreen";
 import { registerFcmToken, StoreSelectScreen } from "../StoreSelectScreen";
 import { AccountsSection } from "./AccountsSection";
 import { AdsSection, useAdSlides, useWhatsappLink, WhatsAppStatusBlock } from "./MarketingSections";
-import { StoreEditor, StoresSection, StoreUsersScreen } from "./StoresSection";
+import { StoreEditor } from "./StoreEditor";
+import { StoresSection } from "./StoresSection";
+import { StoreUsersScreen } from "./StoreUsersScreen";
 import {
   Choice,
   SAVE_FAILED,

@@ -4,7 +4,9 @@ import { api } from "@/services/api/api";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { StoreEditor, StoresSection, StoreUsersScreen } from "./StoresSection";
+import { StoreEditor } from "./StoreEditor";
+import { StoresSection } from "./StoresSection";
+import { StoreUsersScreen } from "./StoreUsersScreen";
 
 let requests: { method: string; path: string; arg: unknown }[];
 let hoursReply: Reply;

@@ -1,0 +1,273 @@
+/** Creates or edits one store. */
+import { useEffect, useState } from "react";
+import { ActivityIndicator, Pressable, ScrollView, Switch, Text, TextInput, View } from "react-native";
+import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { useAction, useBinding, useLoad } from "@/hooks";
+import type { BusinessHours, ClosedDate, Store } from "@/models/store";
+import {
+  addStoreClosedDate,
+  createStore,
+  getStore,
+  removeStoreClosedDate,
+  updateStore,
+  upsertStoreBusinessHours,
+} from "@/services/api/storeService";
+import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
+import { RED, settingsStyles as ss } from "./settingsParts";
+import { DAY_NAMES, type DetailState, defaultWeek, isClosedDateText, planStoreSave } from "./storeRules";
+import { BRAND, storeStyles as styles } from "./storeStyles";
+
+interface StoreForm {
+  name: string;
+  address?: string;
+  phone?: string;
+  openingHours?: string;
+}
+
+function formOf(store: Store | null): StoreForm {
+  if (!store) return { name: "", address: "", phone: "", openingHours: "" };
+  return { name: store.name, address: store.address, phone: store.phone, openingHours: store.openingHours };
+}
+
+/** Creates or edits one store: its four texts and its week, and (once it exists) its closing days. */
+export function StoreEditor({
+  store,
+  onClose,
+}: {
+  store: Store | null;
+  onClose: (changed: boolean) => void;
+}) {
+  const insets = useSafeAreaInsets();
+  const [storeId, setStoreId] = useState<string | null>(store?.id ?? null);
+  const [form, setForm] = useState<StoreForm>(() => formOf(store));
+  const [hours, setHours] = useState<BusinessHours[]>(defaultWeek);
+  const [closed, setClosed] = useState<ClosedDate[]>([]);
+  const [detail, setDetail] = useState<DetailState>(store ? "loading" : "new");
+  const [newDate, setNewDate] = useState("");
+  const [newReason, setNewReason] = useState("");
+  const [created, setCreated] = useState(false);
+
+  const initialId = store?.id ?? null;
+  const loaded = useLoad(() => (initialId ? getStore(initialId) : Promise.resolve(null)), [initialId], {
+    initial: null as Store | null,
+    enabled: initialId !== null,
+  });
+  useEffect(() => {
+    if (initialId === null || loaded.loading) return;
+    if (loaded.error || !loaded.data) {
+      setDetail("failed");
+      return;
+    }
+    const rows = loaded.data.businessHours;
+    if (Array.isArray(rows) && rows.length > 0)
+      setHours(
+        rows.map(({ dayOfWeek, isOpen, openTime, closeTime }) => ({
+          dayOfWeek,
+          isOpen,
+          openTime,
+          closeTime,
+        })),
+      );
+    setClosed(loaded.data.closedDates ?? []);
+    setDetail("loaded");
+  }, [initialId, loaded.loading, loaded.error, loaded.data]);
+
+  // The editor is shown for one store: once it has gone, a refusal of its writes names the store.
+  const editor = useBinding("store-editor", `Enregistrement du magasin ${form.name.trim()} refusé`);
+  const dayOn = editor.refusing(`Ajout du jour fermé ${newDate} refusé`);
+  const save = useAction(
+    async () => {
+      const live = editor.bind();
+      const plan = planStoreSave({ storeId, detail, name: form.name, hours });
+      if (plan.kind === "refused") {
+        Alert.alert(plan.title, plan.message);
+        return;
+      }
+      let id = storeId;
+      if (id === null) {
+        const made = await createStore(form);
+        id = made.id;
+        // From here on a retry updates this store instead of creating another one.
+        setStoreId(id);
+        setCreated(true);
+      } else {
+        await updateStore(id, form);
+      }
+      if (plan.hours) await upsertStoreBusinessHours(id, plan.hours);
+      if (!live()) return;
+      if (!plan.hours)
+        Alert.alert(
+          "Enregistré en partie",
+          "Les informations du magasin sont enregistrées, mais pas les horaires : ils n'ont pas pu être chargés.",
+        );
+      onClose(true);
+    },
+    editor,
+    { failed: () => Alert.alert("Erreur", "Impossible de sauvegarder") },
+  );
+
+  const addDay = useAction(
+    async () => {
+      if (!storeId) return;
+      if (!isClosedDateText(newDate)) {
+        Alert.alert("Format invalide", "YYYY-MM-DD");
+        return;
+      }
+      await addStoreClosedDate(storeId, newDate, newReason);
+      setClosed((list) => [...list, { date: newDate, reason: newReason }]);
+      setNewDate("");
+      setNewReason("");
+    },
+    dayOn,
+    { failed: () => Alert.alert("Erreur", "Impossible d'ajouter") },
+  );
+  const removeDay = (date: string) => {
+    if (!storeId) return;
+    Alert.alert("Supprimer ?", `Retirer le ${date} ?`, [
+      { text: "Annuler", style: "cancel" },
+      {
+        text: "Supprimer",
+        style: "destructive",
+        onPress: () =>
+          void removeStoreClosedDate(storeId, date).then(
+            () => setClosed((list) => list.filter((d) => d.date !== date)),
+            () => undefined,
+          ),
+      },
+    ]);
+  };
+
+  const setRow = (day: number, change: Partial<BusinessHours>) =>
+    setHours((rows) => rows.map((r) => (r.dayOfWeek === day ? { ...r, ...change } : r)));
+  const field = (key: keyof StoreForm, label: string, placeholder: string, multiline = false) => (
+    <View style={styles.gapSmall}>
+      <Text style={styles.label}>{label}</Text>
+      <TextInput
+        accessibilityLabel={label}
+        testID={`store-${key}`}
+        value={form[key] ?? ""}
+        onChangeText={(text) => setForm((f) => ({ ...f, [key]: text }))}
+        placeholder={placeholder}
+        placeholderTextColor={colors.palette.stone400}
+        autoCapitalize="none"
+        multiline={multiline}
+        style={[styles.input, multiline && styles.multiline]}
+      />
+    </View>
+  );
+
+  return (
+    <View style={[styles.cream, { paddingTop: insets.top }]} testID="store-editor">
+      <View style={styles.bar}>
+        <Pressable accessibilityRole="button" onPress={() => onClose(created)}>
+          <Text style={styles.barSide}>Annuler</Text>
+        </Pressable>
+        <Text style={styles.barTitle}>{store ? "Modifier" : "Nouveau magasin"}</Text>
+        <Pressable
+          accessibilityRole="button"
+          testID="store-save"
+          accessibilityState={{ disabled: save.busy || detail === "loading", busy: save.busy }}
+          disabled={save.busy || detail === "loading"}
+          onPress={() => void save.run()}
+        >
+          {save.busy ? (
+            <ActivityIndicator color={BRAND} />
+          ) : (
+            <Text style={[styles.barSave, detail === "loading" && styles.off]}>Enregistrer</Text>
+          )}
+        </Pressable>
+      </View>
+      <ScrollView contentContainerStyle={[styles.editorBody, { paddingBottom: insets.bottom + 40 }]}>
+        {field("name", "NOM *", "Ex: Analakely")}
+        {field("address", "ADRESSE", "Lot II A 12, Rue Rainandriamampandry", true)}
+        {field("phone", "TELEPHONE", "+261 34 00 000 00")}
+        {field("openingHours", "HORAIRES (texte libre)", "Lun–Dim 8h–20h (affiché sur le site)")}
+        <View style={ss.separator} />
+        <Text style={styles.sectionTitle}>Horaires d'ouverture</Text>
+        {detail === "failed" ? (
+          <Text style={ss.error}>Les horaires n'ont pas pu être chargés : ils ne seront pas modifiés.</Text>
+        ) : null}
+        {detail === "loading" ? (
+          <ActivityIndicator color={BRAND} />
+        ) : (
+          hours.map((row) => (
+            <View key={row.dayOfWeek} style={styles.dayRow} testID={`hours-${row.dayOfWeek}`}>
+              <Text style={styles.dayName}>{DAY_NAMES[row.dayOfWeek] ?? row.dayOfWeek}</Text>
+              <Switch
+                accessibilityLabel={`${DAY_NAMES[row.dayOfWeek]} ouvert`}
+                value={row.isOpen}
+                onValueChange={(isOpen) => setRow(row.dayOfWeek, { isOpen })}
+                trackColor={{ false: colors.palette.gray300, true: RED }}
+                thumbColor={colors.palette.white}
+              />
+              {row.isOpen ? (
+                <>
+                  <TextInput
+                    accessibilityLabel={`${DAY_NAMES[row.dayOfWeek]} ouverture`}
+                    placeholder="HH:mm"
+                    maxLength={5}
+                    keyboardType="numbers-and-punctuation"
+                    value={row.openTime}
+                    onChangeText={(openTime) => setRow(row.dayOfWeek, { openTime })}
+                    style={[styles.input, styles.time]}
+                  />
+                  <TextInput
+                    accessibilityLabel={`${DAY_NAMES[row.dayOfWeek]} fermeture`}
+                    placeholder="HH:mm"
+                    maxLength={5}
+                    keyboardType="numbers-and-punctuation"
+                    value={row.closeTime}
+                    onChangeText={(closeTime) => setRow(row.dayOfWeek, { closeTime })}
+                    style={[styles.input, styles.time]}
+                  />
+                </>
+              ) : (
+                <Text style={styles.muted}>Fermé</Text>
+              )}
+            </View>
+          ))
+        )}
+        {store ? (
+          <>
+            <View style={ss.separator} />
+            <Text style={styles.sectionTitle}>Jours fermés exceptionnels</Text>
+            {closed.map((d) => (
+              <View key={d.date} style={styles.closedRow}>
+                <View style={styles.flex}>
+                  <Text style={styles.bold}>{d.date}</Text>
+                  {d.reason ? <Text style={styles.muted}>{d.reason}</Text> : null}
+                </View>
+                <Pressable accessibilityRole="button" onPress={() => removeDay(d.date)}>
+                  <Text style={styles.danger}>Retirer</Text>
+                </Pressable>
+              </View>
+            ))}
+            <TextInput
+              accessibilityLabel="Date (YYYY-MM-DD)"
+              placeholder="2025-12-25"
+              value={newDate}
+              onChangeText={setNewDate}
+              style={styles.input}
+            />
+            <TextInput
+              accessibilityLabel="Raison"
+              placeholder="Noël"
+              value={newReason}
+              onChangeText={setNewReason}
+              style={styles.input}
+            />
+            <Pressable
+              accessibilityRole="button"
+              disabled={addDay.busy || detail === "loading"}
+              style={[styles.outlineBrand, addDay.busy && styles.off]}
+              onPress={() => void addDay.run()}
+            >
+              <Text style={styles.outlineBrandText}>+ Ajouter ce jour fermé</Text>
+            </Pressable>
+          </>
+        ) : null}
+      </ScrollView>
+    </View>
+  );
+}

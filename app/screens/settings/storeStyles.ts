@@ -1,0 +1,111 @@
+/** The look shared by the store screens: the list, the editor and the access view. */
+import { StyleSheet } from "react-native";
+import { colors } from "@/theme/colors";
+
+export const CREAM = colors.palette.cream50;
+export const BRAND = colors.palette.brick500;
+const INK = colors.palette.cocoa900;
+const MUTED = colors.palette.cocoa500;
+const BORDER = colors.palette.sand200;
+const DANGER = colors.palette.coral500;
+
+export const storeStyles = StyleSheet.create({
+  flex: { flex: 1 },
+  gap: { gap: 10 },
+  gapSmall: { gap: 4 },
+  center: { textAlign: "center" },
+  centerPage: { alignItems: "center", justifyContent: "center" },
+  storeCard: { borderWidth: 1, borderColor: colors.palette.gray200, borderRadius: 10, padding: 12, gap: 6 },
+  storeName: { fontWeight: "700", fontSize: 15, color: colors.palette.gray900 },
+  badge: {
+    backgroundColor: colors.palette.gray200,
+    color: colors.palette.gray600,
+    fontSize: 11,
+    paddingHorizontal: 6,
+    paddingVertical: 2,
+    borderRadius: 6,
+  },
+  cream: { flex: 1, backgroundColor: CREAM },
+  bar: {
+    flexDirection: "row",
+    alignItems: "center",
+    justifyContent: "space-between",
+    paddingHorizontal: 16,
+    paddingVertical: 14,
+    borderBottomWidth: 1,
+    borderBottomColor: BORDER,
+  },
+  barSide: { color: MUTED, fontSize: 15 },
+  barTitle: { fontWeight: "700", fontSize: 16, color: INK },
+  barSave: { fontWeight: "700", color: BRAND, fontSize: 15 },
+  off: { opacity: 0.4 },
+  editorBody: { padding: 16, gap: 10, maxWidth: 720, width: "100%", alignSelf: "center" },
+  label: { fontSize: 11, fontWeight: "700", color: MUTED, letterSpacing: 0.5 },
+  input: {
+    borderWidth: 1,
+    borderColor: BORDER,
+    borderRadius: 8,
+    backgroundColor: colors.palette.white,
+    paddingHorizontal: 10,
+    paddingVertical: 8,
+    color: INK,
+  },
+  multiline: { minHeight: 64, textAlignVertical: "top" },
+  sectionTitle: { fontWeight: "700", fontSize: 16, color: INK },
+  dayRow: { flexDirection: "row", alignItems: "center", gap: 10, minHeight: 40 },
+  dayName: { width: 90, color: INK, fontWeight: "600" },
+  time: { width: 72, textAlign: "center" },
+  muted: { color: MUTED, fontSize: 13 },
+  bold: { fontWeight: "700", color: INK },
+  closedRow: {
+    flexDirection: "row",
+    alignItems: "center",
+    backgroundColor: colors.palette.white,
+    borderWidth: 1,
+    borderColor: BORDER,
+    borderRadius: 8,
+    padding: 10,
+  },
+  danger: { color: DANGER, fontWeight: "600" },
+  outlineBrand: {
+    borderWidth: 1,
+    borderColor: BRAND,
+    borderRadius: 8,
+    paddingVertical: 10,
+    alignItems: "center",
+  },
+  outlineBrandText: { color: BRAND, fontWeight: "700" },
+  accessHead: { flexDirection: "row", alignItems: "center", justifyContent: "space-between" },
+  accessTitle: { fontSize: 18, fontWeight: "700", color: INK, flex: 1 },
+  brandButton: { backgroundColor: BRAND, borderRadius: 8, paddingHorizontal: 14, paddingVertical: 8 },
+  accessCard: {
+    flexDirection: "row",
+    alignItems: "center",
+    gap: 10,
+    backgroundColor: colors.palette.white,
+    borderWidth: 1,
+    borderColor: BORDER,
+    borderRadius: 10,
+    padding: 12,
+  },
+  role: {
+    backgroundColor: BORDER,
+    color: INK,
+    fontSize: 11,
+    fontWeight: "700",
+    paddingHorizontal: 8,
+    paddingVertical: 3,
+    borderRadius: 6,
+    overflow: "hidden",
+  },
+  roleAdmin: { backgroundColor: "rgba(163, 59, 32, 0.15)", color: BRAND },
+  dangerOutline: {
+    borderWidth: 1,
+    borderColor: DANGER,
+    borderRadius: 8,
+    paddingHorizontal: 10,
+    paddingVertical: 6,
+  },
+  candidates: { maxHeight: 220 },
+  candidate: { paddingVertical: 10, borderBottomWidth: 1, borderBottomColor: BORDER },
+});
