@@ -157,7 +157,12 @@ export function useLoad<T>(
     );
   }, [enabled, tick, reloadKey, ...deps]);
 
-  const reload = useCallback(() => setTick((n) => n + 1), []);
+  // Busy from the press itself, not from the effect that sends: a second press of a button that
+  // reads `loading` in the same moment finds it busy.
+  const reload = useCallback(() => {
+    setLoading(true);
+    setTick((n) => n + 1);
+  }, []);
   const setData = useCallback((next: T | ((previous: T) => T)) => {
     applied.current = sent.current;
     holds.current = true;
