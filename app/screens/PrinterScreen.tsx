@@ -2,19 +2,15 @@
  * "Imprimantes": the ticket settings (logo, texts, QR code, automatic printing), the saved printers
  * with their test print, default choice and removal, and the flow that adds a printer.
  */
-import { type ReactNode, useState } from "react";
+import { useState } from "react";
 import {
   ActivityIndicator,
-  Image,
   Pressable,
   ScrollView,
-  Switch,
   Text,
   TextInput,
-  type TextStyle,
   useWindowDimensions,
   View,
-  type ViewStyle,
 } from "react-native";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import {
@@ -40,27 +36,49 @@ import { printJobToPrinter, reasonText } from "@/services/printer/printService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName, useBrandName } from "@/utils/brand";
-import {
-  getHostPlatform,
-  isDesktopHost,
-  listHostUsbPrinters,
-  listWindowsPrinters,
-} from "@/utils/hostPrinterBridge";
+import { isDesktopHost } from "@/utils/hostPrinterBridge";
 import { buildReceiptBytes } from "@/utils/ticketFormatter";
-
-const RED = colors.tint;
-/** The project's own build command, named where a feature needs another build. */
-const BUILD_COMMAND = "make run";
-
-/** One device of a scan. */
-interface ScanRow {
-  key: string;
-  device_name: string;
-  vendor_id: string;
-  product_id: string;
-  /** A spooler queue (no ids), rather than a USB device. */
-  queue: boolean;
-}
+import { Field, Header } from "./printer/printerParts";
+import { rebuildRequired, type ScanRow, scanFailure, scanUsb } from "./printer/printerScan";
+import {
+  $actionButton,
+  $actions,
+  $actionText,
+  $badge,
+  $badges,
+  $card,
+  $cardName,
+  $chevron,
+  $column,
+  $content,
+  $dangerText,
+  $defaultBadge,
+  $defaultCard,
+  $detail,
+  $disabled,
+  $empty,
+  $emptyIcon,
+  $emptyText,
+  $grow,
+  $input,
+  $page,
+  $primaryButton,
+  $primaryText,
+  $removeButton,
+  $section,
+  $spinner,
+  $stack,
+  $typeCard,
+  $typeIcon,
+  $wideContent,
+  $widthButton,
+  $widthChosen,
+  $widths,
+  $widthText,
+  $widthTextChosen,
+  RED,
+} from "./printer/printerStyles";
+import { TicketSettings } from "./printer/TicketSettings";
 
 type View_ = "main" | "type" | "scan" | "form";
 
@@ -82,48 +100,6 @@ export function testFailureAlert(failure: unknown): [string, string] {
   if (reason.includes("failed to connected") || reason.includes("not initialized"))
     return ["Connexion échouée", "Débranchez et rebranchez le câble USB-OTG, puis réessayez."];
   return ["Erreur impression", reason || "Connexion échouée"];
-}
-
-function rebuildRequired(module: "Bluetooth" | "USB"): void {
-  Alert.alert("Rebuild requis", `Le module ${module} nécessite un rebuild natif.\n\n${BUILD_COMMAND}`);
-}
-
-function scanFailure(failure: unknown): void {
-  const reason = reasonText(failure);
-  if (reason === "No Device Found") return;
-  if (/not enabled|bluetooth/i.test(reason)) {
-    Alert.alert(
-      "Bluetooth désactivé",
-      "Activez le Bluetooth sur votre téléphone puis réessayez.\n\nRéglages → Bluetooth → Activer",
-    );
-    return;
-  }
-  Alert.alert("Erreur", reason || "Scan échoué");
-}
-
-/** The host's spooler queues and USB devices; a list that fails alone is left out. */
-async function scanUsb(): Promise<ScanRow[]> {
-  const platform = await getHostPlatform();
-  const [queues, devices] = await Promise.allSettled([
-    platform === "windows" ? listWindowsPrinters() : Promise.resolve([]),
-    listHostUsbPrinters(),
-  ]);
-  if (queues.status === "rejected" && devices.status === "rejected") throw queues.reason;
-  const rows: ScanRow[] = [];
-  if (queues.status === "fulfilled")
-    for (const q of queues.value)
-      rows.push({ key: `q:${q.name}`, device_name: q.name, vendor_id: "", product_id: "", queue: true });
-  if (devices.status === "fulfilled")
-    devices.value.forEach((d, i) => {
-      rows.push({
-        key: `u:${i}:${d.vendor_id}:${d.product_id}`,
-        device_name: d.name,
-        vendor_id: String(d.vendor_id),
-        product_id: String(d.product_id),
-        queue: false,
-      });
-    });
-  return rows;
 }
 
 export function PrinterScreen({ onBack }: { onBack?: () => void }) {
@@ -386,7 +362,6 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
     );
   }
 
-  const hasLogo = settings.logoBase64 !== "";
   const { printers, defaultId } = list.data;
   const wide = windowWidth >= 1000;
   return (
@@ -399,118 +374,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
       <ScrollView contentContainerStyle={[$content, wide && $wideContent]}>
         <View style={wide ? $column : $stack}>
           <Text style={$section}>Paramètres du ticket</Text>
-          <View style={$card}>
-            <Field label="Logo (en-tête du ticket)">
-              {hasLogo ? (
-                <View style={$logoRow}>
-                  <Image
-                    source={{ uri: `data:image/png;base64,${settings.logoBase64}` }}
-                    resizeMode="contain"
-                    style={$logo}
-                    accessibilityLabel="Logo"
-                  />
-                  <View style={$logoButtons}>
-                    <Pressable
-                      accessibilityRole="button"
-                      disabled={logoImport.busy}
-                      onPress={() => void logoImport.run()}
-                      style={$smallButton}
-                    >
-                      {logoImport.busy ? (
-                        <ActivityIndicator color={RED} />
-                      ) : (
-                        <Text style={$smallText}>Changer</Text>
-                      )}
-                    </Pressable>
-                    <Pressable
-                      accessibilityRole="button"
-                      disabled={logoImport.busy}
-                      onPress={() => edit({ logoBase64: "", logoWidth: 0, logoHeight: 0 })}
-                      style={[$smallButton, $logoRemove]}
-                    >
-                      <Text style={$dangerText}>Supprimer</Text>
-                    </Pressable>
-                  </View>
-                </View>
-              ) : (
-                <Pressable
-                  accessibilityRole="button"
-                  disabled={logoImport.busy}
-                  onPress={() => void logoImport.run()}
-                  style={$importButton}
-                  testID="logo-import"
-                >
-                  {logoImport.busy ? (
-                    <ActivityIndicator color={RED} />
-                  ) : (
-                    <Text style={$importText}>+ Importer un logo</Text>
-                  )}
-                </Pressable>
-              )}
-            </Field>
-            <Field label="Nom du restaurant">
-              <TextInput
-                value={settings.restaurantName}
-                onChangeText={(restaurantName) => edit({ restaurantName })}
-                placeholder={brand}
-                placeholderTextColor={colors.faint}
-                style={$input}
-              />
-            </Field>
-            <Field label="Texte en-tête (optionnel)">
-              <TextInput
-                value={settings.headerText}
-                onChangeText={(headerText) => edit({ headerText })}
-                placeholder="Slogan, adresse, horaires…"
-                placeholderTextColor={colors.faint}
-                style={$input}
-              />
-            </Field>
-            <Field label="Texte bas de page (optionnel)">
-              <TextInput
-                value={settings.footerText}
-                onChangeText={(footerText) => edit({ footerText })}
-                placeholder="Merci, revenez nous voir !"
-                placeholderTextColor={colors.faint}
-                style={$input}
-              />
-            </Field>
-            <SwitchRow
-              label="QR code sur le ticket"
-              hint="Lien vers votre site ou réseaux"
-              value={settings.showQRCode}
-              onChange={(showQRCode) => edit({ showQRCode })}
-            />
-            {settings.showQRCode ? (
-              <Field label="URL du QR code">
-                <TextInput
-                  value={settings.qrUrl}
-                  onChangeText={(qrUrl) => edit({ qrUrl })}
-                  placeholder="https://www.monrestaurant.mg"
-                  autoCapitalize="none"
-                  keyboardType="url"
-                  placeholderTextColor={colors.faint}
-                  style={$input}
-                />
-              </Field>
-            ) : null}
-            <SwitchRow
-              label="Impression activée"
-              hint="Imprimer automatiquement après encaissement"
-              value={settings.enabled}
-              onChange={(enabled) => edit({ enabled })}
-            />
-            <SwitchRow
-              label="Ticket caisse"
-              value={settings.printReceipt}
-              onChange={(printReceipt) => edit({ printReceipt })}
-            />
-            <SwitchRow
-              label="Ticket cuisine"
-              value={settings.printKitchen}
-              onChange={(printKitchen) => edit({ printKitchen })}
-            />
-          </View>
+          <TicketSettings settings={settings} edit={edit} logoImport={logoImport} brand={brand} />
         </View>
         <View style={wide ? $column : $stack}>
           <Text style={$section}>Imprimantes enregistrées</Text>
@@ -582,225 +446,3 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
     </View>
   );
 }
-
-interface HeaderAction {
-  text: string;
-  onPress: () => void;
-  disabled?: boolean;
-  red?: boolean;
-  bold?: boolean;
-}
-
-function Header({ left, title, right }: { left?: HeaderAction; title: string; right?: HeaderAction }) {
-  const side = (action: HeaderAction | undefined, align: "flex-start" | "flex-end") => (
-    <View style={[$side, { alignItems: align }]}>
-      {action ? (
-        <Pressable accessibilityRole="button" disabled={action.disabled} onPress={action.onPress} hitSlop={8}>
-          <Text
-            style={[
-              $sideText,
-              action.red && { color: RED },
-              action.bold && { fontWeight: "700" },
-              action.disabled && $disabled,
-            ]}
-          >
-            {action.text}
-          </Text>
-        </Pressable>
-      ) : null}
-    </View>
-  );
-  return (
-    <View style={$header}>
-      {side(left, "flex-start")}
-      <Text accessibilityRole="header" style={$headerTitle}>
-        {title}
-      </Text>
-      {side(right, "flex-end")}
-    </View>
-  );
-}
-
-function Field({ label, children }: { label: string; children: ReactNode }) {
-  return (
-    <View style={$field}>
-      <Text style={$label}>{label}</Text>
-      {children}
-    </View>
-  );
-}
-
-function SwitchRow({
-  label,
-  hint,
-  value,
-  onChange,
-}: {
-  label: string;
-  hint?: string;
-  value: boolean;
-  onChange: (value: boolean) => void;
-}) {
-  return (
-    <View style={$switchRow}>
-      <View style={$grow}>
-        <Text style={$switchLabel}>{label}</Text>
-        {hint ? <Text style={$detail}>{hint}</Text> : null}
-      </View>
-      <Switch
-        accessibilityLabel={label}
-        value={value}
-        onValueChange={onChange}
-        trackColor={{ false: colors.palette.gray300, true: RED }}
-        thumbColor={colors.palette.white}
-        {...({ activeThumbColor: colors.palette.white } as object)}
-      />
-    </View>
-  );
-}
-
-const $page: ViewStyle = { flex: 1, backgroundColor: colors.palette.gray100 };
-const $header: ViewStyle = {
-  flexDirection: "row",
-  alignItems: "center",
-  backgroundColor: colors.card,
-  borderBottomWidth: 1,
-  borderBottomColor: colors.line,
-  paddingHorizontal: 16,
-  paddingVertical: 14,
-};
-const $side: ViewStyle = { width: 110 };
-const $sideText: TextStyle = { fontSize: 14, color: colors.muted };
-const $headerTitle: TextStyle = {
-  flex: 1,
-  textAlign: "center",
-  fontSize: 16,
-  fontWeight: "700",
-  color: colors.heading,
-};
-const $content: ViewStyle = {
-  padding: 16,
-  gap: 12,
-  paddingBottom: 40,
-  width: "100%",
-  maxWidth: 760,
-  alignSelf: "center",
-};
-const $wideContent: ViewStyle = { flexDirection: "row", alignItems: "flex-start", maxWidth: 1200, gap: 20 };
-const $column: ViewStyle = { flex: 1, gap: 12 };
-const $stack: ViewStyle = { gap: 12 };
-const $section: TextStyle = {
-  fontSize: 13,
-  fontWeight: "700",
-  color: colors.muted,
-  textTransform: "uppercase",
-  marginTop: 8,
-};
-const $card: ViewStyle = {
-  backgroundColor: colors.card,
-  borderWidth: 1,
-  borderColor: colors.line,
-  borderRadius: 14,
-  padding: 16,
-  gap: 6,
-};
-const $defaultCard: ViewStyle = { borderColor: RED };
-const $typeCard: ViewStyle = { flexDirection: "row", alignItems: "center", gap: 14 };
-const $typeIcon: TextStyle = { fontSize: 26 };
-const $grow: ViewStyle = { flex: 1 };
-const $chevron: TextStyle = { fontSize: 22, color: colors.faint };
-const $cardName: TextStyle = { fontSize: 15, fontWeight: "700", color: colors.heading };
-const $detail: TextStyle = { fontSize: 13, color: colors.muted };
-const $field: ViewStyle = { gap: 6, marginBottom: 8 };
-const $label: TextStyle = {
-  fontSize: 12,
-  fontWeight: "600",
-  color: colors.muted,
-  textTransform: "uppercase",
-};
-const $input: TextStyle = {
-  backgroundColor: colors.card,
-  borderWidth: 1,
-  borderColor: colors.line,
-  borderRadius: 10,
-  paddingHorizontal: 12,
-  paddingVertical: 10,
-  fontSize: 14,
-  color: colors.heading,
-};
-const $switchRow: ViewStyle = { minHeight: 44, flexDirection: "row", alignItems: "center", gap: 12 };
-const $switchLabel: TextStyle = { fontSize: 14, fontWeight: "600", color: colors.heading };
-const $logoRow: ViewStyle = { flexDirection: "row", alignItems: "center", gap: 16 };
-const $logo = { width: 160, height: 100 };
-const $logoButtons: ViewStyle = { gap: 8 };
-const $smallButton: ViewStyle = {
-  borderWidth: 1,
-  borderColor: colors.line,
-  borderRadius: 10,
-  paddingHorizontal: 14,
-  paddingVertical: 8,
-  alignItems: "center",
-  justifyContent: "center",
-};
-const $smallText: TextStyle = { fontSize: 14, color: colors.heading, fontWeight: "600" };
-const $logoRemove: ViewStyle = { borderColor: colors.palette.red500 };
-const $dangerText: TextStyle = { fontSize: 14, color: colors.palette.red500, fontWeight: "600" };
-const $importButton: ViewStyle = {
-  borderWidth: 1,
-  borderStyle: "dashed",
-  borderColor: colors.palette.gray300,
-  borderRadius: 10,
-  paddingVertical: 18,
-  alignItems: "center",
-};
-const $importText: TextStyle = { fontSize: 14, color: colors.muted, fontWeight: "600" };
-const $empty: ViewStyle = { alignItems: "center", paddingVertical: 28, gap: 8 };
-const $emptyIcon: TextStyle = { fontSize: 36 };
-const $emptyText: TextStyle = { fontSize: 13, color: colors.muted, textAlign: "center" };
-const $primaryButton: ViewStyle = {
-  marginTop: 8,
-  backgroundColor: RED,
-  borderRadius: 10,
-  paddingHorizontal: 18,
-  paddingVertical: 12,
-};
-const $primaryText: TextStyle = { color: colors.onTint, fontWeight: "700", fontSize: 14 };
-const $badges: ViewStyle = { flexDirection: "row", gap: 8 };
-const $badge: TextStyle = {
-  fontSize: 12,
-  color: colors.body,
-  backgroundColor: colors.palette.gray100,
-  borderRadius: 8,
-  paddingHorizontal: 8,
-  paddingVertical: 3,
-  overflow: "hidden",
-};
-const $defaultBadge: TextStyle = { color: RED, backgroundColor: colors.palette.rose50, fontWeight: "700" };
-const $actions: ViewStyle = { flexDirection: "row", gap: 8, marginTop: 8, flexWrap: "wrap" };
-const $actionButton: ViewStyle = {
-  borderWidth: 1,
-  borderColor: colors.line,
-  borderRadius: 10,
-  paddingHorizontal: 14,
-  paddingVertical: 8,
-  minWidth: 96,
-  alignItems: "center",
-  // A label with an emoji makes its button taller in some engines; the others of the row stretch
-  // to it and keep their label in the middle.
-  justifyContent: "center",
-};
-const $removeButton: ViewStyle = { borderColor: colors.palette.red200 };
-const $actionText: TextStyle = { fontSize: 14, color: colors.heading, fontWeight: "600" };
-const $disabled = { opacity: 0.5 };
-const $spinner: ViewStyle = { marginTop: 32 };
-const $widths: ViewStyle = { flexDirection: "row", gap: 10 };
-const $widthButton: ViewStyle = {
-  borderWidth: 1,
-  borderColor: colors.line,
-  borderRadius: 10,
-  paddingHorizontal: 18,
-  paddingVertical: 10,
-};
-const $widthChosen: ViewStyle = { borderColor: RED, backgroundColor: colors.palette.rose50 };
-const $widthText: TextStyle = { fontSize: 14, color: colors.body };
-const $widthTextChosen: TextStyle = { color: RED, fontWeight: "700" };

@@ -24,6 +24,7 @@ import { brandName } from "@/utils/brand";
 import { PrinterScreen } from "../PrinterScreen";
 import { registerFcmToken, StoreSelectScreen } from "../StoreSelectScreen";
 import { AccountsSection } from "./AccountsSection";
+import { BillardFields, MetricsSummary, RestaurantFields, WhatsAppFields } from "./ConfigSections";
 import { AdsSection, useAdSlides, useWhatsappLink, WhatsAppStatusBlock } from "./MarketingSections";
 import { StoreEditor } from "./StoreEditor";
 import { StoresSection } from "./StoresSection";
@@ -32,7 +33,6 @@ import {
   Choice,
   SAVE_FAILED,
   SaveButton,
-  SettingsField,
   SettingsSection,
   SettingsToggle,
   StatusLine,
@@ -227,71 +227,13 @@ export function SettingsScreen() {
         title="Restaurant"
         {...fold("restaurant")}
       >
-        <SettingsField label="Nom du restaurant" {...field("restaurantName")} />
-        <SettingsField
-          label="Couleur principale"
-          placeholder={colors.palette.brick500}
-          {...field("brandPrimaryColor")}
-        />
-        <SettingsField
-          label="Couleur secondaire"
-          placeholder={colors.palette.wheat200}
-          {...field("brandAccentColor")}
-        />
-        <SettingsField label="URL image carte fidélité" {...field("cardBackgroundImageUrl")} />
-        <SettingsField label="URL du logo (site client)" {...field("logoUrl")} />
-        <SettingsField label="URL photo de fond (site client)" {...field("siteBackgroundUrl")} />
-        <SettingsField
-          label="Seuil récompense"
-          keyboardType="numeric"
-          testID="settings-rewardThreshold"
-          {...field("rewardThreshold")}
-        />
-        <SettingsField label="Frais de livraison (Ar)" keyboardType="numeric" {...field("deliveryFee")} />
-        <SettingsField
-          label="Montant minimum livraison (Ar)"
-          keyboardType="numeric"
-          helper="0 = pas de minimum"
-          {...field("minimumDeliveryAmount")}
-        />
-        <SettingsField label="Label récompense" {...field("rewardLabel")} />
-        <SettingsField label="Instructions QR" multiline {...field("qrInstructions")} />
-        <SettingsToggle
-          label="Fidélité automatique"
-          sub="Liaison carte fidélité automatique à chaque commande"
-          {...field("loyaltyAutoEnabled")}
-        />
+        <RestaurantFields field={field} />
         {isAdmin ? saveRow("restaurant") : null}
       </SettingsSection>
     ),
     billard: () => (
       <SettingsSection key="billard" icon="🎱" title="Billard" {...fold("billard")}>
-        {isAdmin ? (
-          <>
-            <SettingsField
-              label="Tolérance dépassement (min)"
-              keyboardType="numeric"
-              helper="Un dépassement en dessous de ce seuil n'est pas facturé en plus"
-              {...field("tableGraceMinutes")}
-            />
-            <SettingsField
-              label="Durée minimum facturée (min)"
-              keyboardType="numeric"
-              {...field("tableMinimumMinutes")}
-            />
-            <SettingsField
-              label="Seuil commande longue session (Ar)"
-              keyboardType="numeric"
-              helper="Au-delà de ce montant sur la commande liée, on suppose une session plus longue pour l'estimation « disponible dans... » (sinon 1h par défaut)"
-              {...field("tableLongSessionThreshold")}
-            />
-            <SettingsField
-              label="Durée estimée longue session (min)"
-              keyboardType="numeric"
-              {...field("tableLongSessionDurationMinutes")}
-            />
-          </>
-        ) : null}
+        {isAdmin ? <BillardFields field={field} /> : null}
         <SettingsToggle
           label="Annonces vocales"
           sub="Voix au démarrage, 10 min avant la fin, et à l'arrêt d'une session — sur cet appareil uniquement"
@@ -317,50 +259,7 @@ export function SettingsScreen() {
     whatsapp: () => (
       <SettingsSection key="whatsapp" icon="💬" title="WhatsApp" {...fold("whatsapp")}>
         <WhatsAppStatusBlock link={whatsapp} />
-        <SettingsField
-          label="N° WhatsApp KRV (commandes web)"
-          placeholder="+261340000000"
-          keyboardType="phone-pad"
-          helper="Le client envoie sa commande à ce numéro."
-          {...field("krvWhatsappNumber")}
-        />
-        <SettingsField
-          label="Plafond messages/jour"
-          keyboardType="numeric"
-          helper="Recommandé : 20. Max : 30."
-          {...field("whatsappDailyLimit")}
-        />
-        <SettingsField
-          label="Modèle — nouvelle carte"
-          multiline
-          helper="Variables : {{name}} {{url}} {{code}}"
-          {...field("whatsappTemplate")}
-        />
-        <SettingsField
-          label="Modèle — après achat"
-          multiline
-          helper="Variables : {{name}} {{points}} {{threshold}} {{remaining}}"
-          {...field("purchaseTemplate")}
-        />
-        <SettingsField
-          label="Modèle — cadeau atteint"
-          multiline
-          helper="Variables : {{name}} {{threshold}} {{url}}"
-          {...field("rewardTemplate")}
-        />
-        <SettingsToggle
-          label="Rappel mensuel automatique"
-          sub="Envoie un message à tous les clients le 1er du mois"
-          {...field("monthlyReminderEnabled")}
-        />
-        {form.monthlyReminderEnabled ? (
-          <SettingsField
-            label="Modèle — rappel mensuel"
-            multiline
-            helper="Variables : {{name}} {{points}} {{threshold}} {{remaining}} {{cardUrl}}"
-            {...field("monthlyReminderTemplate")}
-          />
-        ) : null}
+        <WhatsAppFields field={field} form={form} />
         {saveRow("whatsapp")}
       </SettingsSection>
     ),
@@ -461,26 +360,11 @@ export function SettingsScreen() {
         <Text style={styles.chevron}>›</Text>
       </Pressable>
     ),
-    metrics: () => {
-      const customerCount = customers.length || stats?.customers || 0;
-      return (
-        <SettingsSection key="metrics" icon="📊" title="Métriques & Audit" {...fold("metrics")}>
-          <Text>{`Utilisateurs : ${users.length}`}</Text>
-          <Text>{`Clients : ${customerCount}`}</Text>
-          <Text>{`Cartes : ${stats?.cards ?? 0}`}</Text>
-          <Text>{`Achats : ${stats?.purchases ?? 0}`}</Text>
-          <Text>{`Récompenses : ${stats?.rewards ?? 0}`}</Text>
-          <Text>{`Événements audit : ${stats?.auditEvents ?? 0}`}</Text>
-          <Text style={ss.subtitle}>Audit récent</Text>
-          {(history?.logs ?? []).slice(0, 8).map((log) => (
-            <View key={log.id} style={styles.logCard}>
-              <Text style={styles.logAction}>{log.action}</Text>
-              <Text style={ss.grey}>{`${log.resourceType} · ${log.user?.fullName ?? "System"}`}</Text>
-            </View>
-          ))}
-        </SettingsSection>
-      );
-    },
+    metrics: () => (
+      <SettingsSection key="metrics" icon="📊" title="Métriques & Audit" {...fold("metrics")}>
+        <MetricsSummary users={users} customers={customers} stats={stats} history={history} />
+      </SettingsSection>
+    ),
   };
 
   // A sub-view covers the section list, which stays mounted underneath with all it holds.
@@ -522,6 +406,4 @@ const styles = StyleSheet.create({
     borderBottomColor: colors.palette.gray200,
   },
   backText: { color: colors.palette.primary500, fontWeight: "600" },
-  logCard: { backgroundColor: colors.palette.gray100, borderRadius: 8, padding: 10 },
-  logAction: { fontWeight: "600", color: colors.palette.gray900 },
 });
