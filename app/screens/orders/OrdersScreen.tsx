@@ -1,22 +1,17 @@
 import { useNavigation } from "@react-navigation/native";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { ActivityIndicator, FlatList, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
-import { ORDER_TYPE_LABELS } from "@/i18n/labels";
-import { formatMoney } from "@/models/cart";
 import type { Device } from "@/models/device";
 import {
   activeFilterCount,
   appendPage,
-  canGoForward,
   DEFAULT_FILTERS,
-  dayChipLabel,
   FIRST_LOAD_TIMEOUT_MS,
   FIRST_LOAD_TIMEOUT_TEXT,
   filterToggleLabel,
@@ -24,16 +19,9 @@ import {
   ORDER_LIST_POLL_MS,
   ORDER_PAGE_SIZE,
   type OrderFilters,
-  orderTimeLabel,
-  PAYMENT_FILTERS,
   pageMayHaveMore,
   pendingCount,
-  previousDay,
   replaceOrder,
-  SOURCE_FILTERS,
-  STATUS_COLOURS,
-  STATUS_FILTERS,
-  statusChipLabel,
   visibleOrders,
 } from "@/models/orderList";
 import type { Order } from "@/models/sale";
@@ -41,8 +29,9 @@ import { setPendingOrdersCount } from "@/navigators/pendingOrders";
 import { getOrder, listOrders } from "@/services/api/orderService";
 import { listDevices } from "@/services/api/shiftService";
 import { colors } from "@/theme/colors";
-import { Chip } from "./Chip";
+import { OrderCard } from "./OrderCard";
 import { OrderDetailSheet } from "./OrderDetailSheet";
+import { OrderFiltersBar } from "./OrderFilters";
 
 const BRAND = colors.palette.primary500;
 
@@ -268,131 +257,16 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
         </Pressable>
       </View>
 
-      <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
-        <RadioGroup label="Statut" style={styles.chips}>
-          {STATUS_FILTERS.map((s) => (
-            <Chip
-              key={s.value}
-              label={statusChipLabel(s.value, s.label, list)}
-              chosen={filters.status === s.value}
-              colour={s.value === "ALL" ? BRAND : STATUS_COLOURS[s.value]}
-              onPress={() => set({ status: s.value })}
-              testID={`orders-status-${s.value}`}
-            />
-          ))}
-        </RadioGroup>
-      </ScrollView>
-
-      {isAdmin && accessibleStores.length > 0 ? (
-        <ScrollView horizontal style={styles.row} contentContainerStyle={styles.rowContent}>
-          <RadioGroup label="Magasin" style={styles.chips}>
-            <Chip
-              label="Tous"
-              chosen={filters.storeId === null}
-              colour={colors.palette.gray500}
-              onPress={() => set({ storeId: null })}
-            />
-            {accessibleStores.map((store) => (
-              <Chip
-                key={store.id}
-                label={store.name}
-                chosen={filters.storeId === store.id}
-                colour={BRAND}
-                onPress={() => set({ storeId: store.id })}
-              />
-            ))}
-          </RadioGroup>
-        </ScrollView>
-      ) : null}
-
-      <View style={[styles.row, styles.rowContent]}>
-        <Text style={styles.rowLabel}>Paiement</Text>
-        <RadioGroup label="Paiement" style={styles.chips}>
-          {PAYMENT_FILTERS.map((p) => (
-            <Chip
-              key={p.value}
-              label={p.label}
-              chosen={filters.payment === p.value}
-              colour={p.colour}
-              onPress={() => set({ payment: p.value })}
-              testID={`orders-payment-${p.value}`}
-            />
-          ))}
-        </RadioGroup>
-      </View>
-
-      {panelOpen ? (
-        <View style={styles.panel} testID="orders-panel">
-          <View style={styles.rowContent}>
-            <Chip
-              label="Tout"
-              chosen={filters.dayOffset === null}
-              colour={colors.palette.gray500}
-              onPress={() => set({ dayOffset: null })}
-              testID="orders-day-all"
-            />
-            <Chip
-              label="‹"
-              accessibilityLabel={"Jour précédent"}
-              colour={BRAND}
-              onPress={() => set({ dayOffset: previousDay(filters.dayOffset) })}
-              testID="orders-day-prev"
-            />
-            <Chip
-              label={dayChipLabel(filters.dayOffset, now)}
-              chosen={filters.dayOffset !== null}
-              colour={BRAND}
-              onPress={() => set({ dayOffset: 0 })}
-              testID="orders-day"
-            />
-            <Chip
-              label="›"
-              accessibilityLabel={"Jour suivant"}
-              colour={BRAND}
-              disabled={!canGoForward(filters.dayOffset)}
-              onPress={() => set({ dayOffset: (filters.dayOffset ?? 0) + 1 })}
-              testID="orders-day-next"
-            />
-          </View>
-          <View style={[styles.rowContent, styles.panelRow]}>
-            <Text style={styles.rowLabel}>Source</Text>
-            <RadioGroup label="Source" style={styles.chips}>
-              {SOURCE_FILTERS.map((s) => (
-                <Chip
-                  key={s.value}
-                  label={s.label}
-                  chosen={filters.source === s.value}
-                  colour={s.colour}
-                  onPress={() => set({ source: s.value })}
-                  testID={`orders-source-${s.value}`}
-                />
-              ))}
-            </RadioGroup>
-          </View>
-          {devices.data.length > 0 ? (
-            <ScrollView horizontal contentContainerStyle={[styles.rowContent, styles.panelRow]}>
-              <Text style={styles.rowLabel}>Caisse</Text>
-              <RadioGroup label="Caisse" style={styles.chips}>
-                <Chip
-                  label="Toutes"
-                  chosen={filters.deviceId === null}
-                  colour={colors.palette.gray500}
-                  onPress={() => set({ deviceId: null })}
-                />
-                {devices.data.map((device) => (
-                  <Chip
-                    key={device.id}
-                    label={device.name}
-                    chosen={filters.deviceId === device.id}
-                    colour={colors.palette.violet500}
-                    onPress={() => set({ deviceId: device.id })}
-                  />
-                ))}
-              </RadioGroup>
-            </ScrollView>
-          ) : null}
-        </View>
-      ) : null}
+      <OrderFiltersBar
+        filters={filters}
+        set={set}
+        list={list}
+        isAdmin={isAdmin}
+        accessibleStores={accessibleStores}
+        panelOpen={panelOpen}
+        devices={devices.data}
+        now={now}
+      />
 
       <View style={styles.body}>
         {loading ? (
@@ -436,57 +310,6 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   );
 }
 
-export function OrderCard({ order, now, onPress }: { order: Order; now: Date; onPress: () => void }) {
-  const colour = STATUS_COLOURS[order.status];
-  const paid = order.paymentStatus === "PAID";
-  const running = (order.tableSessions?.length ?? 0) > 0;
-  let origin: string | null = null;
-  if (order.type !== "ON_SITE") origin = "🌐 Web";
-  else if (order.device) {
-    origin = `🖥 ${order.device.name}${order.createdBy ? ` · ${order.createdBy.fullName}` : ""}`;
-  }
-  return (
-    <Pressable
-      accessibilityRole="button"
-      onPress={onPress}
-      style={styles.card}
-      testID={`order-card-${order.reference}`}
-    >
-      <View style={styles.cardHead}>
-        <Text style={styles.reference}>{order.reference}</Text>
-        <View style={[styles.badge, { borderColor: colour, backgroundColor: `${colour}22` }]}>
-          <Text style={[styles.badgeText, { color: colour }]}>{labelOfStatus(order.status)}</Text>
-        </View>
-      </View>
-      <Text style={styles.customer}>{order.customerName}</Text>
-      <Text style={styles.muted}>{order.customerPhone}</Text>
-      {order.notes ? <Text style={styles.muted}>{`📝 ${order.notes}`}</Text> : null}
-      <View style={styles.cardLine}>
-        <Text style={styles.muted}>{ORDER_TYPE_LABELS[order.type]}</Text>
-        <Text style={styles.total}>{formatMoney(order.total)}</Text>
-        <Text style={styles.muted}>{orderTimeLabel(order.createdAt, now)}</Text>
-        <View style={[styles.payBadge, paid ? styles.paid : styles.unpaid]}>
-          <Text
-            style={[styles.payText, { color: paid ? colors.palette.emerald500 : colors.palette.amber600 }]}
-          >
-            {paid ? "Payé" : "Non payé"}
-          </Text>
-        </View>
-        {running ? <Text style={styles.session}>🎱 Session en cours</Text> : null}
-      </View>
-      {order.store || origin ? (
-        <Text style={styles.muted}>
-          {[order.store ? `🏪 ${order.store.name}` : null, origin].filter(Boolean).join("   ")}
-        </Text>
-      ) : null}
-    </Pressable>
-  );
-}
-
-function labelOfStatus(status: Order["status"]): string {
-  return { PENDING: "En attente", DELIVERED: "Livrée", CANCELLED: "Annulée" }[status];
-}
-
 const styles = StyleSheet.create({
   screen: { flex: 1, backgroundColor: colors.palette.gray50 },
   titleRow: {
@@ -514,43 +337,10 @@ const styles = StyleSheet.create({
   toggleFilled: { backgroundColor: BRAND },
   toggleText: { color: BRAND, fontWeight: "600" },
   toggleTextFilled: { color: colors.palette.white },
-  row: { flexGrow: 0, marginBottom: 8 },
-  rowContent: { flexDirection: "row", alignItems: "center", paddingHorizontal: 16 },
-  chips: { flexDirection: "row", alignItems: "center" },
-  rowLabel: { marginRight: 8, color: colors.palette.gray500, fontWeight: "600" },
-  panel: {
-    paddingVertical: 8,
-    backgroundColor: colors.palette.white,
-    borderTopWidth: 1,
-    borderBottomWidth: 1,
-    borderColor: colors.palette.gray200,
-  },
-  panelRow: { marginTop: 8 },
   body: { flex: 1 },
   centre: { marginTop: 40 },
   empty: { color: colors.palette.gray500, textAlign: "center", marginTop: 40 },
   listContent: { padding: 16, paddingBottom: 32 },
-  card: {
-    backgroundColor: colors.palette.white,
-    borderRadius: 12,
-    padding: 12,
-    marginBottom: 10,
-    borderWidth: 1,
-    borderColor: colors.palette.gray200,
-  },
-  cardHead: { flexDirection: "row", justifyContent: "space-between", alignItems: "center" },
-  reference: { fontWeight: "700", fontSize: 16, color: colors.palette.gray900 },
-  badge: { borderWidth: 1, borderRadius: 10, paddingHorizontal: 8, paddingVertical: 2 },
-  badgeText: { fontSize: 12, fontWeight: "700" },
-  customer: { marginTop: 4, color: colors.palette.gray900, fontWeight: "600" },
-  muted: { color: colors.palette.gray500, marginTop: 2 },
-  cardLine: { flexDirection: "row", alignItems: "center", flexWrap: "wrap", gap: 10, marginTop: 6 },
-  total: { fontWeight: "700", color: colors.palette.gray900 },
-  payBadge: { borderRadius: 8, paddingHorizontal: 6, paddingVertical: 2 },
-  paid: { backgroundColor: colors.palette.emerald100 },
-  unpaid: { backgroundColor: colors.palette.amber100 },
-  payText: { fontSize: 12, fontWeight: "700" },
-  session: { color: colors.palette.violet500, fontWeight: "600" },
   more: { alignSelf: "center", padding: 12 },
   moreText: { color: BRAND, fontWeight: "700" },
 });

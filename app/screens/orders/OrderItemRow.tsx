@@ -1,0 +1,67 @@
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { useAction } from "@/hooks/useAction";
+import { useBinding } from "@/hooks/useBinding";
+import { formatMoney } from "@/models/cart";
+import type { OrderItem } from "@/models/sale";
+import { colors } from "@/theme/colors";
+import { BRAND, sheetStyles } from "./sheetParts";
+
+/** One line of the order with its ready tick; the tick is busy while its own request runs. */
+export function TickRow({
+  item,
+  disabled,
+  onTick,
+}: {
+  item: OrderItem;
+  disabled: boolean;
+  onTick: (ready: boolean) => Promise<void>;
+}) {
+  const row = useBinding(item.id, null);
+  const tick = useAction((ready: boolean) => onTick(ready), row);
+  const ready = item.isReady === true;
+  const off = disabled || tick.busy || !item.id;
+  return (
+    <Pressable
+      onPress={() => void tick.run(!ready)}
+      disabled={off}
+      accessibilityRole="checkbox"
+      accessibilityState={{ checked: ready, disabled: off, busy: tick.busy }}
+      style={styles.itemRow}
+      testID={`order-item-${item.id ?? item.name}`}
+    >
+      <View style={[styles.tick, ready && styles.tickOn]}>
+        {tick.busy ? (
+          <ActivityIndicator size="small" color={BRAND} />
+        ) : ready ? (
+          <Text style={styles.tickMark}>✓</Text>
+        ) : null}
+      </View>
+      <Text style={styles.qty}>{`${item.quantity}×`}</Text>
+      <View style={styles.itemText}>
+        <Text style={[sheetStyles.value, ready && styles.readyText]}>{item.name}</Text>
+        {item.options?.length ? (
+          <Text style={sheetStyles.muted}>{item.options.map((o) => o.name).join(", ")}</Text>
+        ) : null}
+      </View>
+      <Text style={sheetStyles.value}>{formatMoney(item.subtotal)}</Text>
+    </Pressable>
+  );
+}
+
+const styles = StyleSheet.create({
+  itemRow: { flexDirection: "row", alignItems: "center", paddingVertical: 6, gap: 8 },
+  tick: {
+    width: 24,
+    height: 24,
+    borderRadius: 6,
+    borderWidth: 2,
+    borderColor: colors.palette.gray300,
+    alignItems: "center",
+    justifyContent: "center",
+  },
+  tickOn: { backgroundColor: colors.palette.emerald500, borderColor: colors.palette.emerald500 },
+  tickMark: { color: colors.palette.white, fontWeight: "700" },
+  qty: { fontWeight: "700", color: colors.palette.gray900, width: 28 },
+  itemText: { flex: 1 },
+  readyText: { color: colors.palette.gray400 },
+});
