@@ -9,9 +9,10 @@ class NoopResizeObserver {
 }
 (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver ??= NoopResizeObserver;
 
-// Screens that a tab or tile opens are chunks loaded when first drawn: on a busy machine the
-// first transform of such a module can outlast the default one second of the findBy* waits.
-configure({ asyncUtilTimeout: 5000 });
+// Screens that a tab or tile opens are chunks loaded when first drawn: on a busy machine (every
+// core running a test file) the first transform of such a module, or a garbage collection, can
+// outlast the default one second of the findBy* waits, and was seen to outlast five.
+configure({ asyncUtilTimeout: 12000 });
 
 // Unmount what each test rendered (Vitest runs without globals, so Testing Library cannot do it itself).
 afterEach(() => {
