@@ -244,6 +244,7 @@ export default defineConfig({
     css: false,
     // Tickets and reports print local times: every run uses the shops' own time zone.
     env: { TZ: "Indian/Antananarivo" },
-    testTimeout: 20000,
+    // Above the waits of app/test/setup.ts, so that a test slowed by a busy machine ends on its own wait.
+    testTimeout: 40000,
   },
 });
