@@ -155,6 +155,26 @@ function animatedWithoutLists(root: string): Plugin {
 }
 
 /**
+ * react-native-web's pressables take their settings in a passive effect: a button drawn enabled
+ * may go on ignoring presses for as long as a busy machine delays that effect. They are given the
+ * interface's own hook, which takes them in the commit that draws them.
+ */
+function pressEventsOnCommit(root: string): Plugin {
+  return {
+    name: "brunora-press-events-on-commit",
+    enforce: "pre",
+    resolveId(source, importer) {
+      if (
+        source === "../../modules/usePressEvents/index.js" &&
+        importer?.replaceAll("\\", "/").includes("/react-native-web/dist/exports/")
+      )
+        return `${root}app/utils/pressEvents.ts`;
+      return null;
+    },
+  };
+}
+
+/**
  * The navigation libraries shade their colours with the `color` package (with color-convert,
  * color-string and color-name, about 22 KB). The build gives them the interface's own helper,
  * which gives the package's results for the calls they make (its tests hold it to the package).
@@ -186,6 +206,7 @@ export default defineConfig({
     apisauceModule(),
     animatedWithoutLists(root),
     navigationColor(root),
+    pressEventsOnCommit(root),
     indexImports(root, {
       "react-native": "react-native-web",
       "react-native-web": "react-native-web",
