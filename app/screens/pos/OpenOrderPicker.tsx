@@ -1,4 +1,5 @@
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text } from "react-native";
+import { Pressable, ScrollView, StyleSheet, Text } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useLoad } from "@/hooks";
 import { formatMoney } from "@/models/cart";
 import type { OpenOrderSummary } from "@/models/tables";
@@ -18,14 +19,14 @@ export function OpenOrderPicker(props: {
   return (
     <Sheet title="Choisir une commande ouverte" onClose={props.onClose} testID="open-orders">
       <ScrollView contentContainerStyle={styles.body}>
-        {openOrders.loading ? (
-          <ActivityIndicator color={POS_COLORS.brand} />
-        ) : openOrders.error ? (
-          <Text style={styles.empty}>{openOrders.error}</Text>
-        ) : openOrders.data.length === 0 ? (
-          <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
-        ) : (
-          openOrders.data.map((row) => (
+        <ListState
+          load={openOrders}
+          empty={openOrders.data.length === 0}
+          emptyText="Aucune commande ouverte pour ce magasin."
+          spinnerColor={POS_COLORS.brand}
+          testID="open-orders-list"
+        >
+          {openOrders.data.map((row) => (
             <Pressable
               key={row.id}
               accessibilityRole="button"
@@ -36,8 +37,8 @@ export function OpenOrderPicker(props: {
                 {`${row.reference} — ${row.customerName} — ${formatMoney(row.total)}`}
               </Text>
             </Pressable>
-          ))
-        )}
+          ))}
+        </ListState>
         <Pressable accessibilityRole="button" onPress={props.onClose} style={styles.cancel}>
           <Text style={styles.cancelText}>Annuler</Text>
         </Pressable>
@@ -52,5 +53,4 @@ const styles = StyleSheet.create({
   rowText: { fontSize: 15, color: POS_COLORS.text },
   cancel: { alignSelf: "flex-end", paddingVertical: 12 },
   cancelText: { color: POS_COLORS.muted, fontWeight: "600" },
-  empty: { flex: 1, textAlign: "center", color: POS_COLORS.muted, fontSize: 15, marginTop: 40 },
 });

@@ -744,6 +744,25 @@ describe("checkout", () => {
     expect(handled).toHaveBeenCalledTimes(1);
   });
 
+  it("a failed load of the open orders says so and offers to try again, never an empty list", async () => {
+    let fails = true;
+    const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 3000, status: "PENDING" };
+    route = (method, path) => {
+      if (path === "/stores/s1/menu") return ok(MENU);
+      if (path === "/tables/open-orders") return fails ? refused("Base indisponible", 503) : ok([open]);
+      return ok(null);
+    };
+    await renderTill();
+    await act(async () => fireEvent.click(screen.getByText("🧾 Commande")));
+    const picker = within(await screen.findByTestId("open-orders"));
+    expect((await picker.findByTestId("open-orders-list-failure")).textContent).toContain("Base indisponible");
+    expect(picker.queryByText("Aucune commande ouverte pour ce magasin.")).toBeNull();
+    fails = false;
+    await act(async () => fireEvent.click(picker.getByText("Réessayer")));
+    await picker.findByText(`CMD-0007 — Table 3 — ${formatMoney(3000)}`, { normalizer: (text) => text });
+    expect(picker.queryByTestId("open-orders-list-failure")).toBeNull();
+  });
+
   describe("adding to an open order, with answers held back", () => {
     const openOrder = (id: string, reference: string) => ({
       id,
