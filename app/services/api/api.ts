@@ -269,12 +269,8 @@ export class ApiClient {
 
   /**
    * The shared refresh: at most one in flight for the session held; every 401 of that session that
-   * arrives meanwhile waits on it. True when new tokens are held.
+   * arrives meanwhile waits on it.
    */
-  async runTokenRefresh(): Promise<boolean> {
-    return (await this.renewSession()).outcome === "renewed";
-  }
-
   private renewSession(): Promise<Renewal> {
     if (this.refreshInFlight?.session === this.session) return this.refreshInFlight.attempt;
     const entry = { session: this.session, attempt: Promise.resolve(REFUSED) };
