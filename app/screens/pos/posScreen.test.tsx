@@ -747,7 +747,7 @@ describe("checkout", () => {
   it("a failed load of the open orders says so and offers to try again, never an empty list", async () => {
     let fails = true;
     const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 3000, status: "PENDING" };
-    route = (method, path) => {
+    route = (_method, path) => {
       if (path === "/stores/s1/menu") return ok(MENU);
       if (path === "/tables/open-orders") return fails ? refused("Base indisponible", 503) : ok([open]);
       return ok(null);
