@@ -755,7 +755,9 @@ describe("checkout", () => {
     await renderTill();
     await act(async () => fireEvent.click(screen.getByText("🧾 Commande")));
     const picker = within(await screen.findByTestId("open-orders"));
-    expect((await picker.findByTestId("open-orders-list-failure")).textContent).toContain("Base indisponible");
+    expect((await picker.findByTestId("open-orders-list-failure")).textContent).toContain(
+      "Base indisponible",
+    );
     expect(picker.queryByText("Aucune commande ouverte pour ce magasin.")).toBeNull();
     fails = false;
     await act(async () => fireEvent.click(picker.getByText("Réessayer")));
