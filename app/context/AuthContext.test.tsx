@@ -1,6 +1,6 @@
 import { act, render, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { api, SESSION_KEPT_TEXT } from "@/services/api/api";
+import { api, apiPath, SESSION_KEPT_TEXT } from "@/services/api/api";
 import { getApiErrorMessage } from "@/services/api/apiErrors";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { Handler, Reply } from "@/services/api/testing/httpServer";
@@ -250,7 +250,7 @@ describe("a session ended while its requests run", () => {
 
   it("a 401 of a request sent before a voluntary logout shows no alert and renews nothing", async () => {
     const backend = await signedInA({ "/x": { status: 401, json: { error: "expired" } } });
-    const poll = api.get("/x");
+    const poll = api.get(apiPath`/x`);
     await backend.arrived("/x");
     await act(() => auth.logout());
     backend.release("/x");
@@ -264,7 +264,7 @@ describe("a session ended while its requests run", () => {
       "/x": { status: 401, json: { error: "expired" } },
       "/auth/refresh": { json: { accessToken: "a-late", refreshToken: "r-late", organization } },
     });
-    const poll = api.get("/x");
+    const poll = api.get(apiPath`/x`);
     await backend.arrived("/x");
     backend.release("/x");
     await backend.arrived("/auth/refresh");
@@ -323,7 +323,7 @@ describe("token refresh by the client", () => {
   ])("%s", async (_case, extra, expectedName) => {
     await signedIn({ accessToken: "a2", refreshToken: "r2", ...extra });
 
-    const answer = await act(() => api.get("/x"));
+    const answer = await act(() => api.get(apiPath`/x`));
 
     expect(answer.ok).toBe(true);
     expect([storage.loadString(StorageKeys.authToken), storage.loadString(StorageKeys.refreshToken)]).toEqual(
@@ -341,7 +341,7 @@ describe("token refresh by the client", () => {
   ])("a renewal that meets %s: the session kept, nothing revoked %s", async (_case, kept, reply) => {
     await signedIn(reply);
 
-    const answer = await act(() => api.get("/x"));
+    const answer = await act(() => api.get(apiPath`/x`));
 
     expect(answer.ok).toBe(false);
     await waitFor(() => expect(auth.isAuthenticated).toBe(kept));
@@ -365,7 +365,7 @@ describe("token refresh by the client", () => {
   it("ends an expired session with the alert when the refresh is refused", async () => {
     await signedIn({ status: 401, json: { error: "Session expirée — reconnectez-vous" } });
 
-    const answer = await act(() => api.get("/x"));
+    const answer = await act(() => api.get(apiPath`/x`));
 
     expect(answer.status).toBe(401);
     await waitFor(() => expect(auth.isAuthenticated).toBe(false));

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { api as client } from "@/services/api/api";
+import { type ApiPath, api as client } from "@/services/api/api";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { LoyaltyScreen } from "./LoyaltyScreen";
@@ -165,7 +165,7 @@ describe("the loyalty desk", () => {
           failFirst = () => resolve(refusedWith("Carte introuvable"));
         });
       }
-      return routed?.(path, arg as object);
+      return routed?.(path as ApiPath, arg as object);
     }) as never);
     render(<LoyaltyScreen />);
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
@@ -185,7 +185,7 @@ describe("the loyalty desk", () => {
     vi.mocked(client.get).mockImplementation(((path: string, arg: { query?: string }) =>
       path === "/loyalty/cards" && arg?.query === "Rakoto" && fail
         ? Promise.resolve({ ok: false, problem: "NETWORK_ERROR" })
-        : routed?.(path, arg as object)) as never);
+        : routed?.(path as ApiPath, arg as object)) as never);
     render(<LoyaltyScreen />);
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     await screen.findByTestId("card-row-KR-NEW0001");
@@ -218,7 +218,7 @@ describe("the loyalty desk", () => {
           const found = [cardA, cardB].find((c) => c.cardCode === arg?.q);
           return Promise.resolve(found ? result(found) : refusedWith("Carte introuvable"));
         }
-        return routed?.(path, arg as object);
+        return routed?.(path as ApiPath, arg as object);
       }) as never);
       vi.mocked(client.post).mockImplementation(((path: string, arg: unknown) => {
         requests.push({ method: "post", path, arg });
@@ -278,7 +278,7 @@ describe("the loyalty desk", () => {
           ? new Promise<Reply>((resolve) => {
               answerSearch = resolve;
             })
-          : routed?.(path, arg as object)) as never);
+          : routed?.(path as ApiPath, arg as object)) as never);
       vi.mocked(client.post).mockImplementation((() =>
         Promise.resolve(result({ card, whatsappSent: true }))) as never);
       render(<LoyaltyScreen />);

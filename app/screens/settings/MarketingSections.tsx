@@ -4,7 +4,7 @@ import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "rea
 import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useLoad } from "@/hooks";
 import type { AdSlide } from "@/models/config";
-import { api, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint } from "@/services/api/api";
 import { errorText } from "@/services/api/apiErrors";
 import { createAd, deleteAd, listAds } from "@/services/api/pymService";
 import {
@@ -19,8 +19,9 @@ import { RED, settingsStyles as ss } from "./settingsParts";
 export type { AdSlide };
 
 const getWhatsappStatus = (): Promise<{ status: string; qrReady: boolean }> =>
-  endpoint(api.get("/whatsapp/status"), "result");
-const getWhatsappQr = (): Promise<{ qrDataUrl: string }> => endpoint(api.get("/whatsapp/qr"), "result");
+  endpoint(api.get(apiPath`/whatsapp/status`), "result");
+const getWhatsappQr = (): Promise<{ qrDataUrl: string }> =>
+  endpoint(api.get(apiPath`/whatsapp/qr`), "result");
 
 export const WHATSAPP_POLL_MS = 15_000;
 

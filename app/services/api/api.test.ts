@@ -1,7 +1,7 @@
 import * as apisauce from "apisauce";
 import type { AxiosAdapter } from "axios";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiClient, type HttpEngine, LARGE_ANSWER, SESSION_KEPT_TEXT, unwrap } from "./api";
+import { ApiClient, apiPath, type HttpEngine, LARGE_ANSWER, SESSION_KEPT_TEXT, unwrap } from "./api";
 import { getApiErrorMessage, isTimeout, NETWORK_TEXT, SERVER_ERROR_TEXT, TIMEOUT_TEXT } from "./apiErrors";
 import {
   type RecordedRequest,
@@ -53,7 +53,9 @@ describe("shared refresh", () => {
     });
     const { client, onTokensRefreshed, onUnauthorized } = clientWithTokens();
 
-    const answers = await Promise.all(["/a", "/b", "/c"].map((path) => client.get<{ result: string }>(path)));
+    const answers = await Promise.all(
+      [apiPath`/a`, apiPath`/b`, apiPath`/c`].map((path) => client.get<{ result: string }>(path)),
+    );
 
     expect(answers.map((a) => [a.ok, a.data?.result])).toEqual([
       [true, "/a"],
@@ -80,7 +82,7 @@ describe("shared refresh", () => {
   it("passes no organisation key on when the refresh answer has none", async () => {
     expiringBackend({ accessToken: "new-access", refreshToken: "new-refresh" });
     const { client, onTokensRefreshed } = clientWithTokens();
-    await client.get("/a");
+    await client.get(apiPath`/a`);
     expect(onTokensRefreshed.mock.calls[0][0]).not.toHaveProperty("organization");
   });
 
@@ -97,14 +99,14 @@ describe("shared refresh", () => {
     );
     const { client, onTokensRefreshed, onUnauthorized } = clientWithTokens();
 
-    const answers = await Promise.all([client.get("/a"), client.get("/b")]);
+    const answers = await Promise.all([client.get(apiPath`/a`), client.get(apiPath`/b`)]);
 
     expect(answers.map((a) => a.status)).toEqual([401, 401]);
     expect(answers.map((a) => getApiErrorMessage(a))).toEqual(["expired", "expired"]);
     expect(onUnauthorized).toHaveBeenCalledTimes(1);
     expect(onTokensRefreshed).not.toHaveBeenCalled();
     // The pair is forgotten: the next request goes out without a bearer and finds no token to refresh.
-    await client.get("/c");
+    await client.get(apiPath`/c`);
     const last = server.requests.filter((r) => r.path === "/c");
     expect(bearer(last[0])).toBeUndefined();
     expect(server.requests.filter((r) => r.path === "/auth/refresh")).toHaveLength(1);
@@ -119,7 +121,7 @@ describe("shared refresh", () => {
     );
     const { client, onUnauthorized } = clientWithTokens();
 
-    const answer = await client.get("/a");
+    const answer = await client.get(apiPath`/a`);
 
     expect(answer.status).toBe(401);
     expect(getApiErrorMessage(answer)).toBe("refused Bearer new-access");
@@ -131,8 +133,8 @@ describe("shared refresh", () => {
     server.setHandler(() => ({ status: 401, json: { error: "E-mail ou mot de passe incorrect" } }));
     const { client, onUnauthorized } = clientWithTokens();
 
-    const skipped = await client.post("/auth/login", { email: "a@b.c" }, { skipAuthRefresh: true });
-    const noRetry = await client.get("/x", undefined, { retryOnUnauthorized: false });
+    const skipped = await client.post(apiPath`/auth/login`, { email: "a@b.c" }, { skipAuthRefresh: true });
+    const noRetry = await client.get(apiPath`/x`, undefined, { retryOnUnauthorized: false });
 
     expect([skipped.status, noRetry.status]).toEqual([401, 401]);
     expect(server.requests.map((r) => r.path)).toEqual(["/auth/login", "/x"]);
@@ -144,7 +146,7 @@ describe("shared refresh", () => {
     const client = new ApiClient({ baseURL: server.baseURL });
     const onUnauthorized = vi.fn();
     client.setAuthHandlers({ accessToken: "a", refreshToken: null, onUnauthorized });
-    await client.get("/x");
+    await client.get(apiPath`/x`);
     expect(server.requests.map((r) => r.path)).toEqual(["/x"]);
     expect(onUnauthorized).toHaveBeenCalledTimes(1);
   });
@@ -187,7 +189,7 @@ describe("a renewal that meets no answer keeps the session", () => {
       onUnauthorized,
     });
 
-    const answers = await Promise.all([client.post("/orders", { n: 1 }), client.get("/menu")]);
+    const answers = await Promise.all([client.post(apiPath`/orders`, { n: 1 }), client.get(apiPath`/menu`)]);
 
     expect(server.requests.filter((r) => r.path === "/auth/refresh")).toHaveLength(1);
     if (!kept) {
@@ -205,7 +207,7 @@ describe("a renewal that meets no answer keeps the session", () => {
     }
     expect(onUnauthorized).not.toHaveBeenCalled();
     // The next request tries the renewal again with the refresh token still held.
-    const next = await client.get<{ result: string }>("/menu");
+    const next = await client.get<{ result: string }>(apiPath`/menu`);
     expect([next.ok, next.data?.result]).toEqual([true, "fresh"]);
     const bodies = server.requests.filter((r) => r.path === "/auth/refresh").map((r) => r.body);
     expect(bodies).toEqual([{ refreshToken: "old-refresh" }, { refreshToken: "old-refresh" }]);
@@ -234,7 +236,7 @@ describe("a refresh belongs to the session it began in", () => {
   ])("drops a late refresh answering %s after a logout and another sign-in", async (_case, late) => {
     const refresh = heldRefresh();
     const { client, onTokensRefreshed, onUnauthorized } = clientWithTokens();
-    const waiting = client.get("/a");
+    const waiting = client.get(apiPath`/a`);
     await refresh.refreshArrived;
 
     client.forgetSession();
@@ -246,14 +248,14 @@ describe("a refresh belongs to the session it began in", () => {
     for (const handler of [onTokensRefreshed, onUnauthorized, ...Object.values(signedInB)])
       expect(handler).not.toHaveBeenCalled();
     server.setHandler(() => ({ json: {} }));
-    await client.get("/b");
+    await client.get(apiPath`/b`);
     expect(bearer(server.requests.at(-1) as RecordedRequest)).toBe("Bearer a-B");
   });
 
   it("a 401 of a request sent before the logout renews nothing and ends nothing", async () => {
     heldRefresh();
     const { client, onUnauthorized } = clientWithTokens();
-    const inFlight = client.get("/a");
+    const inFlight = client.get(apiPath`/a`);
     client.forgetSession();
     expect((await inFlight).status).toBe(401);
     expect(server.requests.map((r) => r.path)).toEqual(["/a"]);
@@ -263,11 +265,11 @@ describe("a refresh belongs to the session it began in", () => {
   it("a 401 of the new session starts its own refresh while the ended session's one is still out", async () => {
     const refresh = heldRefresh();
     const { client } = clientWithTokens();
-    void client.get("/a");
+    void client.get(apiPath`/a`);
     await refresh.refreshArrived;
     client.forgetSession();
     client.setAuthHandlers({ accessToken: "a-B", refreshToken: "r-B" });
-    void client.get("/b");
+    void client.get(apiPath`/b`);
     await vi.waitFor(() =>
       expect(server.requests.filter((r) => r.path === "/auth/refresh").map((r) => r.body)).toEqual([
         { refreshToken: "old-refresh" },
@@ -280,8 +282,8 @@ describe("a refresh belongs to the session it began in", () => {
 describe("requests", () => {
   it("sends JSON headers, the bearer, and leaves absent query and body keys out", async () => {
     const { client } = clientWithTokens();
-    await client.get("/orders", { limit: "50", storeId: undefined });
-    await client.post("/auth/login", { email: "a@b.c", password: "p", organization: undefined });
+    await client.get(apiPath`/orders`, { limit: "50", storeId: undefined });
+    await client.post(apiPath`/auth/login`, { email: "a@b.c", password: "p", organization: undefined });
 
     const [get, post] = server.requests;
     expect(get.query).toEqual({ limit: "50" });
@@ -294,7 +296,7 @@ describe("requests", () => {
 
   it("escapes query values, leaves out empty ones and sends no body or JSON type with a GET", async () => {
     const client = new ApiClient({ baseURL: `${server.baseURL}/` });
-    await client.get("/cards/search", { q: "a&b=c d+é", empty: null, n: 0, yes: false });
+    await client.get(apiPath`/cards/search`, { q: "a&b=c d+é", empty: null, n: 0, yes: false });
 
     const [get] = server.requests;
     expect(get.path).toBe("/cards/search");
@@ -318,7 +320,7 @@ describe("requests beyond the connections wait their turn unsent", () => {
     const client = new ApiClient({ baseURL: server.baseURL, timeout: 400, maxInFlight: 2 });
 
     // Six requests of 150 ms through two places: the last ones wait ~450 ms, longer than the time-out.
-    const paths = ["/a", "/b", "/c", "/d", "/e", "/f"];
+    const paths = ["a", "b", "c", "d", "e", "f"].map((name) => apiPath`/${name}`);
     const answers = await Promise.all(paths.map((path) => client.get<{ result: string }>(path)));
 
     expect(answers.map((a) => [a.ok, a.data?.result])).toEqual(paths.map((path) => [true, path]));
@@ -329,7 +331,7 @@ describe("requests beyond the connections wait their turn unsent", () => {
   it("still times out a request whose own answer is late, and frees its place", async () => {
     server.setHandler((request) => ({ json: {}, delayMs: request.path === "/slow" ? 500 : 0 }));
     const client = new ApiClient({ baseURL: server.baseURL, timeout: 150, maxInFlight: 1 });
-    const [slow, next] = await Promise.all([client.get("/slow"), client.get("/next")]);
+    const [slow, next] = await Promise.all([client.get(apiPath`/slow`), client.get(apiPath`/next`)]);
     expect(getApiErrorMessage(slow)).toBe(TIMEOUT_TEXT);
     expect(next.ok).toBe(true);
   });
@@ -338,8 +340,8 @@ describe("requests beyond the connections wait their turn unsent", () => {
     server.setHandler(() => ({ json: {}, delayMs: 50 }));
     const client = new ApiClient({ baseURL: server.baseURL, maxInFlight: 1 });
     client.setAuthHandlers({ accessToken: "a-A", refreshToken: "r-A" });
-    const busy = client.get("/busy");
-    const waiting = client.post("/orders", { n: 1 });
+    const busy = client.get(apiPath`/busy`);
+    const waiting = client.post(apiPath`/orders`, { n: 1 });
     await vi.waitFor(() => expect(server.requests).toHaveLength(1));
     client.forgetSession();
     client.setAuthHandlers({ accessToken: "a-B", refreshToken: "r-B" });
@@ -359,7 +361,11 @@ describe("requests beyond the connections wait their turn unsent", () => {
     });
     const client = new ApiClient({ baseURL: server.baseURL, maxInFlight: 1 });
     client.setAuthHandlers({ accessToken: "old-access", refreshToken: "old-refresh" });
-    const answers = await Promise.all([client.get("/a"), client.get("/b"), client.get("/c")]);
+    const answers = await Promise.all([
+      client.get(apiPath`/a`),
+      client.get(apiPath`/b`),
+      client.get(apiPath`/c`),
+    ]);
     expect(answers.every((a) => a.ok)).toBe(true);
     // "/a" and "/b" met the 401 while "/c" waited: the renewal went before "/c", which then went out
     // once, with the new token.
@@ -382,7 +388,7 @@ describe("large answers", () => {
   ])("reads %s taken as bytes as any other answer", async (_what, reply, ok, data) => {
     server.setHandler(() => reply);
     const { client } = clientWithTokens();
-    const response = await client.get("/orders", {}, LARGE_ANSWER);
+    const response = await client.get(apiPath`/orders`, {}, LARGE_ANSWER);
     expect(response.ok).toBe(ok);
     expect(response.data).toEqual(data);
     if (!ok) expect(getApiErrorMessage(response)).toBe(typeof data === "string" ? data : "Accès refusé");
@@ -400,7 +406,7 @@ describe("error text", () => {
   ])("uses %s", async (_case, reply, expected) => {
     server.setHandler(() => reply);
     const client = new ApiClient({ baseURL: server.baseURL });
-    const answer = await client.get("/x");
+    const answer = await client.get(apiPath`/x`);
     expect(answer.ok).toBe(false);
     expect(getApiErrorMessage(answer)).toBe(expected);
     expect(() => unwrap(answer)).toThrow(expected);
@@ -408,7 +414,7 @@ describe("error text", () => {
 
   it("says in French, with no status, that the back-end cannot be reached", async () => {
     const client = new ApiClient({ baseURL: await unusedBaseURL() });
-    const answer = await client.get("/health");
+    const answer = await client.get(apiPath`/health`);
     expect(answer.ok).toBe(false);
     expect(answer.status).toBeUndefined();
     expect(answer.problem).toBe("NETWORK_ERROR");
@@ -418,7 +424,7 @@ describe("error text", () => {
   it("says in French, never as a code, that an answer which did not come in time may be recorded", async () => {
     server.setHandler(() => ({ json: {}, delayMs: 300 }));
     const client = new ApiClient({ baseURL: server.baseURL, timeout: 50 });
-    const answer = await client.get("/slow");
+    const answer = await client.get(apiPath`/slow`);
     expect(answer.problem).toBe("TIMEOUT_ERROR");
     expect(getApiErrorMessage(answer)).toBe(TIMEOUT_TEXT);
     expect(TIMEOUT_TEXT).toMatch(
@@ -459,9 +465,9 @@ describe("HTTP engine fetched on its own", () => {
     const client = new ApiClient({ baseURL: "http://first", adapter, loadEngine });
     expect(loadEngine).toHaveBeenCalledTimes(1);
 
-    const early = client.get<{ address: string }>("/a");
+    const early = client.get<{ address: string }>(apiPath`/a`);
     client.setBaseURL("http://second");
-    const later = [client.post("/b", { n: 1 }), client.delete("/c")];
+    const later = [client.post(apiPath`/b`, { n: 1 }), client.delete(apiPath`/c`)];
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(sent).toEqual([]);
 
@@ -471,7 +477,7 @@ describe("HTTP engine fetched on its own", () => {
 
     expect([answer.ok, answer.data?.address]).toEqual([true, "get http://first/a"]);
     expect(sent).toEqual(["get http://first/a", "post http://second/b", "delete http://second/c"]);
-    await client.get("/d");
+    await client.get(apiPath`/d`);
     expect(sent.at(-1)).toBe("get http://second/d");
     expect(loadEngine).toHaveBeenCalledTimes(1);
   });
@@ -485,7 +491,7 @@ describe("HTTP engine fetched on its own", () => {
     const { adapter, sent } = echoAdapter();
     const client = new ApiClient({ baseURL: "http://till", adapter, loadEngine });
 
-    const failed = await Promise.all([client.get("/a"), client.post("/b")]);
+    const failed = await Promise.all([client.get(apiPath`/a`), client.post(apiPath`/b`)]);
 
     for (const answer of failed) {
       expect(answer).toMatchObject({ ok: false, problem: "NETWORK_ERROR" });
@@ -496,7 +502,7 @@ describe("HTTP engine fetched on its own", () => {
     expect(loadEngine).toHaveBeenCalledTimes(1);
     expect(warn).toHaveBeenCalledTimes(1);
 
-    const answer = await client.get("/c");
+    const answer = await client.get(apiPath`/c`);
     expect(answer.ok).toBe(true);
     expect(sent).toEqual(["get http://till/c"]);
     expect(loadEngine).toHaveBeenCalledTimes(2);

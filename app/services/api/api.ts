@@ -194,29 +194,29 @@ export class ApiClient {
     this.refreshToken = refreshToken;
   }
 
-  get<T = unknown>(path: string, query?: object, options?: RequestOptions): Promise<ApiResponse<T>> {
+  get<T = unknown>(path: ApiPath, query?: object, options?: RequestOptions): Promise<ApiResponse<T>> {
     return this.request<T>("get", path, query, options);
   }
 
-  delete<T = unknown>(path: string, query?: object, options?: RequestOptions): Promise<ApiResponse<T>> {
+  delete<T = unknown>(path: ApiPath, query?: object, options?: RequestOptions): Promise<ApiResponse<T>> {
     return this.request<T>("delete", path, query, options);
   }
 
-  post<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
+  post<T = unknown>(path: ApiPath, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
     return this.request<T>("post", path, body, options);
   }
 
-  put<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
+  put<T = unknown>(path: ApiPath, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
     return this.request<T>("put", path, body, options);
   }
 
-  patch<T = unknown>(path: string, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
+  patch<T = unknown>(path: ApiPath, body?: unknown, options?: RequestOptions): Promise<ApiResponse<T>> {
     return this.request<T>("patch", path, body, options);
   }
 
   private async request<T>(
     method: Method,
-    path: string,
+    path: ApiPath,
     arg: unknown,
     options: RequestOptions = {},
   ): Promise<ApiResponse<T>> {
@@ -368,16 +368,24 @@ export const LARGE_ANSWER: RequestOptions = {
 /** The client of the page, on the configured back-end. */
 export const api = new ApiClient({ baseURL: API_URL });
 
+declare const builtByApiPath: unique symbol;
+
+/**
+ * A request path as the client takes it: only `apiPath` makes one, so no request can carry a value
+ * placed in its path without escaping.
+ */
+export type ApiPath = string & { readonly [builtByApiPath]: true };
+
 /**
  * A request path whose every placed value (an id, a code, a typed text) is escaped as one path
  * segment, so that a "/", "?" or "#" in it can never reach another route or start a query:
  * apiPath`/stores/${id}/menu`.
  */
-export function apiPath(parts: TemplateStringsArray, ...values: readonly (string | number)[]): string {
+export function apiPath(parts: TemplateStringsArray, ...values: readonly (string | number)[]): ApiPath {
   let path = parts[0] ?? "";
   for (let i = 0; i < values.length; i++)
     path += encodeURIComponent(String(values[i])) + (parts[i + 1] ?? "");
-  return path;
+  return path as ApiPath;
 }
 
 export function setAuthHandlers(handlers: AuthHandlers): void {

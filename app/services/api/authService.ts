@@ -4,7 +4,7 @@
  */
 import type { LoginResult, User } from "@/models/auth";
 import type { BootstrapStatus } from "@/models/health";
-import { type ApiResponse, api, endpoint, type RequestOptions } from "./api";
+import { type ApiResponse, api, apiPath, endpoint, type RequestOptions } from "./api";
 
 const NO_REFRESH: RequestOptions = { skipAuthRefresh: true };
 
@@ -32,28 +32,28 @@ export interface RegisterBody {
 
 /** Whether the first admin may still register (asked by the sign-in screen). */
 export function getBootstrapStatus(): Promise<BootstrapStatus> {
-  return endpoint(api.get("/public/bootstrap-status"), "result");
+  return endpoint(api.get(apiPath`/public/bootstrap-status`), "result");
 }
 
 export const authService = {
   login(email: string, password: string, organization?: string): Promise<LoginResult> {
     const body = { email, password, organization: optional(organization) };
-    return endpoint(api.post("/auth/login", body, NO_REFRESH), "body");
+    return endpoint(api.post(apiPath`/auth/login`, body, NO_REFRESH), "body");
   },
 
   pinLogin(pinCode: string, organization?: string): Promise<LoginResult> {
     const body = { pinCode, organization: optional(organization) };
-    return endpoint(api.post("/auth/pin-login", body, NO_REFRESH), "body");
+    return endpoint(api.post(apiPath`/auth/pin-login`, body, NO_REFRESH), "body");
   },
 
   superLogin(email: string, password: string): Promise<LoginResult> {
-    return endpoint(api.post("/super/auth/login", { email, password }, NO_REFRESH), "body");
+    return endpoint(api.post(apiPath`/super/auth/login`, { email, password }, NO_REFRESH), "body");
   },
 
   register(body: RegisterBody): Promise<LoginResult> {
     const { fullName, email, password, pinCode } = body;
     const sent = { fullName, email, password, pinCode: optional(pinCode) };
-    return endpoint(api.post("/auth/register", sent, NO_REFRESH), "body");
+    return endpoint(api.post(apiPath`/auth/register`, sent, NO_REFRESH), "body");
   },
 
   /**
@@ -61,19 +61,22 @@ export const authService = {
    * a back-end that could not be reached.
    */
   restoreSession(refreshToken: string): Promise<ApiResponse<LoginResult>> {
-    return api.post<LoginResult>("/auth/refresh", { refreshToken }, NO_REFRESH);
+    return api.post<LoginResult>(apiPath`/auth/refresh`, { refreshToken }, NO_REFRESH);
   },
 
   logoutSession(refreshToken: string): Promise<void> {
-    return endpoint(api.post("/auth/logout", { refreshToken }, NO_REFRESH), "none");
+    return endpoint(api.post(apiPath`/auth/logout`, { refreshToken }, NO_REFRESH), "none");
   },
 
   getProfile(): Promise<ProfileResponse> {
-    return endpoint(api.get("/auth/profile"), "body");
+    return endpoint(api.get(apiPath`/auth/profile`), "body");
   },
 
   updateCredentials(change: CredentialsChange): Promise<void> {
     const { currentPassword, newPassword, newPinCode } = change;
-    return endpoint(api.patch("/auth/credentials", { currentPassword, newPassword, newPinCode }), "none");
+    return endpoint(
+      api.patch(apiPath`/auth/credentials`, { currentPassword, newPassword, newPinCode }),
+      "none",
+    );
   },
 };

@@ -9,14 +9,12 @@ import type {
   LoyaltyCardPage,
   PurchaseBody,
 } from "@/models/loyalty";
-import { api, endpoint } from "@/services/api/api";
-
-const path = (value: string) => encodeURIComponent(value);
+import { api, apiPath, endpoint } from "@/services/api/api";
 
 export function listCards(query?: string, page = 1, limit = 20): Promise<LoyaltyCardPage> {
   const params: Record<string, string> = { page: String(page), limit: String(limit) };
   if (query) params.query = query;
-  return endpoint<LoyaltyCardPage>(api.get("/loyalty/cards", params), "result");
+  return endpoint<LoyaltyCardPage>(api.get(apiPath`/loyalty/cards`, params), "result");
 }
 
 export function createAndSendCard(body: {
@@ -24,7 +22,10 @@ export function createAndSendCard(body: {
   phoneNumber: string;
 }): Promise<CreateAndSendResult> {
   return endpoint<CreateAndSendResult>(
-    api.post("/loyalty/cards/create-and-send", { fullName: body.fullName, phoneNumber: body.phoneNumber }),
+    api.post(apiPath`/loyalty/cards/create-and-send`, {
+      fullName: body.fullName,
+      phoneNumber: body.phoneNumber,
+    }),
     "result",
   );
 }
@@ -35,20 +36,20 @@ export function findOrCreateCard(body: {
 }): Promise<FindOrCreateResult> {
   const sent: { phoneNumber: string; fullName?: string } = { phoneNumber: body.phoneNumber };
   if (body.fullName) sent.fullName = body.fullName;
-  return endpoint<FindOrCreateResult>(api.post("/loyalty/cards/find-or-create", sent), "result");
+  return endpoint<FindOrCreateResult>(api.post(apiPath`/loyalty/cards/find-or-create`, sent), "result");
 }
 
 export function searchCard(q: string): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.get("/loyalty/cards/search", { q }), "result");
+  return endpoint<LoyaltyCard>(api.get(apiPath`/loyalty/cards/search`, { q }), "result");
 }
 
 /** The card of a code; the caller passes it trimmed and upper-cased. */
 export function getCardByCode(code: string): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.get(`/loyalty/cards/code/${path(code)}`), "result");
+  return endpoint<LoyaltyCard>(api.get(apiPath`/loyalty/cards/code/${code}`), "result");
 }
 
 export function getCardDetail(id: string): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.get(`/loyalty/cards/${path(id)}`), "result");
+  return endpoint<LoyaltyCard>(api.get(apiPath`/loyalty/cards/${id}`), "result");
 }
 
 /** Records a purchase on the card, with the key of that purchase. */
@@ -58,7 +59,7 @@ export function addPurchase(id: string, body: PurchaseBody, key: IntentKey): Pro
   if (body.note !== undefined && body.note !== "") sent.note = body.note;
   if (body.skipWhatsapp !== undefined) sent.skipWhatsapp = body.skipWhatsapp;
   return endpoint<LoyaltyCard>(
-    api.post(`/loyalty/cards/${path(id)}/purchases`, sent, keyHeader(key)),
+    api.post(apiPath`/loyalty/cards/${id}/purchases`, sent, keyHeader(key)),
     "result",
   );
 }
@@ -66,13 +67,13 @@ export function addPurchase(id: string, body: PurchaseBody, key: IntentKey): Pro
 /** Sends no body at all, and the key of that validation. */
 export function validateReward(id: string, key: IntentKey): Promise<LoyaltyCard> {
   return endpoint<LoyaltyCard>(
-    api.post(`/loyalty/cards/${path(id)}/rewards/validate`, undefined, keyHeader(key)),
+    api.post(apiPath`/loyalty/cards/${id}/rewards/validate`, undefined, keyHeader(key)),
     "result",
   );
 }
 
 export function sendWhatsappToCard(id: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(`/loyalty/cards/${path(id)}/whatsapp-send`, {}), "result");
+  return endpoint<unknown>(api.post(apiPath`/loyalty/cards/${id}/whatsapp-send`, {}), "result");
 }
 
 export function updateCustomer(
@@ -80,29 +81,29 @@ export function updateCustomer(
   body: { fullName: string; phoneNumber: string },
 ): Promise<Customer> {
   return endpoint<Customer>(
-    api.patch(`/loyalty/customers/${path(id)}`, { fullName: body.fullName, phoneNumber: body.phoneNumber }),
+    api.patch(apiPath`/loyalty/customers/${id}`, { fullName: body.fullName, phoneNumber: body.phoneNumber }),
     "result",
   );
 }
 
 export function getPublicCard(code: string): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.get(`/public/cards/${path(code)}`), "result");
+  return endpoint<LoyaltyCard>(api.get(apiPath`/public/cards/${code}`), "result");
 }
 
 export function generateCard(): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.post("/loyalty/cards"), "result");
+  return endpoint<LoyaltyCard>(api.post(apiPath`/loyalty/cards`), "result");
 }
 
 export function assignCard(id: string, body: unknown): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.post(`/loyalty/cards/${path(id)}/assign`, body), "result");
+  return endpoint<LoyaltyCard>(api.post(apiPath`/loyalty/cards/${id}/assign`, body), "result");
 }
 
 export function updateCardStatus(id: string, status: string): Promise<LoyaltyCard> {
-  return endpoint<LoyaltyCard>(api.patch(`/loyalty/cards/${path(id)}/status`, { status }), "result");
+  return endpoint<LoyaltyCard>(api.patch(apiPath`/loyalty/cards/${id}/status`, { status }), "result");
 }
 
 export function getWhatsappLink(id: string): Promise<unknown> {
-  return endpoint<unknown>(api.get(`/loyalty/cards/${path(id)}/whatsapp-link`), "result");
+  return endpoint<unknown>(api.get(apiPath`/loyalty/cards/${id}/whatsapp-link`), "result");
 }
 
 export const loyaltyService = {

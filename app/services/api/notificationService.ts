@@ -15,7 +15,7 @@ export interface SendNotificationResult {
 }
 
 export function listNotificationTemplates(): Promise<NotificationTemplate[]> {
-  return endpoint<NotificationTemplate[]>(api.get("/notifications/templates"), "result");
+  return endpoint<NotificationTemplate[]>(api.get(apiPath`/notifications/templates`), "result");
 }
 
 export function createNotificationTemplate(body: {
@@ -30,7 +30,7 @@ export function createNotificationTemplate(body: {
     defaultText: body.defaultText,
     sortOrder: body.sortOrder,
   };
-  return endpoint<NotificationTemplate>(api.post("/notifications/templates", sent), "result");
+  return endpoint<NotificationTemplate>(api.post(apiPath`/notifications/templates`, sent), "result");
 }
 
 export function updateNotificationTemplate(
@@ -46,5 +46,5 @@ export function deleteNotificationTemplate(id: string): Promise<void> {
 }
 
 export function sendNotification(message: string): Promise<SendNotificationResult> {
-  return endpoint<SendNotificationResult>(api.post("/notifications/send", { message }), "result");
+  return endpoint<SendNotificationResult>(api.post(apiPath`/notifications/send`, { message }), "result");
 }

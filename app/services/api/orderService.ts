@@ -33,7 +33,7 @@ export class OrderCreationError extends Error {
  * the sale may have been recorded, and is read back by its key.
  */
 export async function createOrder(body: CreateOrderBody, key: IntentKey): Promise<Order> {
-  const response = await api.post("/orders", body, keyHeader(key));
+  const response = await api.post(apiPath`/orders`, body, keyHeader(key));
   if (!response.ok && response.problem === "TIMEOUT_ERROR") unwrap(response);
   if (!response.ok) throw new OrderCreationError(backendErrorOf(response));
   const order = await endpoint<Order>(Promise.resolve(response));
@@ -78,7 +78,7 @@ export async function addItemsToOrder(
 
 /** GET /orders with the keys given, in their documented order. */
 export function listOrders(query: OrderQuery): Promise<Order[]> {
-  return endpoint<Order[]>(api.get("/orders", orderQueryParams(query), LARGE_ANSWER)).then(
+  return endpoint<Order[]>(api.get(apiPath`/orders`, orderQueryParams(query), LARGE_ANSWER)).then(
     (list) => list ?? [],
   );
 }

@@ -73,12 +73,12 @@ function blankToAbsent(value: string | undefined): string | undefined {
 }
 
 export function listTables(storeId: string): Promise<Table[]> {
-  return endpoint<Table[]>(api.get("/tables", { storeId })).then((list) => list ?? []);
+  return endpoint<Table[]>(api.get(apiPath`/tables`, { storeId })).then((list) => list ?? []);
 }
 
 export function upsertTable(table: TableInput): Promise<unknown> {
   const { id, storeId, name, tiers } = table;
-  return endpoint<unknown>(api.post("/tables", { id, storeId, name, tiers }));
+  return endpoint<unknown>(api.post(apiPath`/tables`, { id, storeId, name, tiers }));
 }
 
 export function deactivateTable(tableId: string): Promise<void> {
@@ -98,16 +98,18 @@ export function cancelTableSession(sessionId: string): Promise<unknown> {
 }
 
 export function listOpenOrders(storeId: string): Promise<OpenOrderSummary[]> {
-  return endpoint<OpenOrderSummary[]>(api.get("/tables/open-orders", { storeId })).then((list) => list ?? []);
+  return endpoint<OpenOrderSummary[]>(api.get(apiPath`/tables/open-orders`, { storeId })).then(
+    (list) => list ?? [],
+  );
 }
 
 export function listQueue(storeId: string): Promise<QueueEntry[]> {
-  return endpoint<QueueEntry[]>(api.get("/tables/queue", { storeId })).then((list) => list ?? []);
+  return endpoint<QueueEntry[]>(api.get(apiPath`/tables/queue`, { storeId })).then((list) => list ?? []);
 }
 
 export function addToQueue(entry: QueueEntryInput): Promise<unknown> {
   return endpoint<unknown>(
-    api.post("/tables/queue", {
+    api.post(apiPath`/tables/queue`, {
       storeId: entry.storeId,
       name: entry.name,
       phone: blankToAbsent(entry.phone),
@@ -127,14 +129,14 @@ export function linkQueueOrder(entryId: string, body?: LinkQueueOrderBody): Prom
 }
 
 export function listReservations(storeId: string, date: string): Promise<Reservation[]> {
-  return endpoint<Reservation[]>(api.get("/tables/reservations", { storeId, date })).then(
+  return endpoint<Reservation[]>(api.get(apiPath`/tables/reservations`, { storeId, date })).then(
     (list) => list ?? [],
   );
 }
 
 export function createReservation(reservation: ReservationInput): Promise<unknown> {
   return endpoint<unknown>(
-    api.post("/tables/reservations", {
+    api.post(apiPath`/tables/reservations`, {
       storeId: reservation.storeId,
       name: reservation.name,
       phone: blankToAbsent(reservation.phone),

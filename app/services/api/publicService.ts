@@ -4,12 +4,12 @@
  */
 import type { Category } from "@/models/catalogue";
 import type { Health } from "@/models/health";
-import { api, endpoint } from "./api";
+import { api, apiPath, endpoint } from "./api";
 
 export function getHealth(): Promise<Health> {
-  return endpoint(api.get("/health"), "body");
+  return endpoint(api.get(apiPath`/health`), "body");
 }
 
 export function getPublicMenu(): Promise<Category[]> {
-  return endpoint(api.get("/public/menu"), "result");
+  return endpoint(api.get(apiPath`/public/menu`), "result");
 }

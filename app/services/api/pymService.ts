@@ -50,11 +50,11 @@ export interface MenuImageUploadRequest {
 // Catalogue.
 
 export function getMenu(): Promise<Category[]> {
-  return endpoint(api.get("/menu"), "result");
+  return endpoint(api.get(apiPath`/menu`), "result");
 }
 
 export function createCategory(body: CategoryCreateBody): Promise<Category> {
-  return endpoint(api.post("/menu/categories", body), "result");
+  return endpoint(api.post(apiPath`/menu/categories`, body), "result");
 }
 
 export function updateCategory(categoryId: string, body: CategoryUpdateBody): Promise<Category> {
@@ -66,7 +66,7 @@ export function deleteCategory(categoryId: string): Promise<void> {
 }
 
 export function createItem(body: MenuItemCreateBody): Promise<MenuItem> {
-  return endpoint(api.post("/menu/items", body), "result");
+  return endpoint(api.post(apiPath`/menu/items`, body), "result");
 }
 
 export function updateItem(itemId: string, body: MenuItemUpdateBody): Promise<MenuItem> {
@@ -78,15 +78,15 @@ export function deleteItem(itemId: string): Promise<void> {
 }
 
 export function createMenuImageUploadUrl(body: MenuImageUploadRequest): Promise<PresignedUpload> {
-  return endpoint(api.post("/menu/uploads/presign", body), "result");
+  return endpoint(api.post(apiPath`/menu/uploads/presign`, body), "result");
 }
 
 export function listModifierGroups(): Promise<ModifierGroup[]> {
-  return endpoint(api.get("/modifiers"), "result");
+  return endpoint(api.get(apiPath`/modifiers`), "result");
 }
 
 export function createModifierGroup(body: ModifierGroupBody): Promise<ModifierGroup> {
-  return endpoint(api.post("/modifiers", body), "result");
+  return endpoint(api.post(apiPath`/modifiers`, body), "result");
 }
 
 export function updateModifierGroup(groupId: string, body: ModifierGroupBody): Promise<ModifierGroup> {
@@ -124,25 +124,25 @@ export function unassignModifier(itemId: string, groupId: string): Promise<void>
 // Organisation settings, accounts and loyalty figures.
 
 export function getConfig(): Promise<Config> {
-  return endpoint(api.get("/config"), "result");
+  return endpoint(api.get(apiPath`/config`), "result");
 }
 
 /** Sends the whole settings record: all 23 fields, in their order, absent ones at their default. */
 export function updateConfig(body: Partial<ConfigUpdateBody>): Promise<Config> {
-  return endpoint(api.patch("/config", withConfigDefaults(body)), "result");
+  return endpoint(api.patch(apiPath`/config`, withConfigDefaults(body)), "result");
 }
 
 /** Sends only the fields given (the ones the person changed); the answer is the whole record. */
 export function patchConfig(changes: Partial<ConfigUpdateBody>): Promise<Config> {
-  return endpoint(api.patch("/config", changes), "result");
+  return endpoint(api.patch(apiPath`/config`, changes), "result");
 }
 
 export function createHeroVideoUploadUrl(body: unknown): Promise<PresignedUpload> {
-  return endpoint(api.post("/config/uploads/hero-video/presign", body), "result");
+  return endpoint(api.post(apiPath`/config/uploads/hero-video/presign`, body), "result");
 }
 
 export function listUsers(): Promise<User[]> {
-  return endpoint(api.get("/users"), "result");
+  return endpoint(api.get(apiPath`/users`), "result");
 }
 
 export interface UserCreateBody {
@@ -154,35 +154,35 @@ export interface UserCreateBody {
 }
 
 export function createUser(body: UserCreateBody): Promise<User> {
-  return endpoint(api.post("/users", body), "result");
+  return endpoint(api.post(apiPath`/users`, body), "result");
 }
 
 export function updateUser(userId: string, body: { isActive: boolean }): Promise<User> {
-  return endpoint(api.patch(`/users/${encodeURIComponent(userId)}`, body), "result");
+  return endpoint(api.patch(apiPath`/users/${userId}`, body), "result");
 }
 
 export function listCustomers(): Promise<Customer[]> {
-  return endpoint(api.get("/loyalty/customers"), "result");
+  return endpoint(api.get(apiPath`/loyalty/customers`), "result");
 }
 
 export function getStats(): Promise<LoyaltyStats> {
-  return endpoint(api.get("/loyalty/stats"), "result");
+  return endpoint(api.get(apiPath`/loyalty/stats`), "result");
 }
 
 export function getHistory(): Promise<LoyaltyHistory> {
-  return endpoint(api.get("/loyalty/history"), "result");
+  return endpoint(api.get(apiPath`/loyalty/history`), "result");
 }
 
 export function getBusinessHours<T = unknown>(): Promise<T> {
-  return endpoint(api.get("/settings/hours"), "data");
+  return endpoint(api.get(apiPath`/settings/hours`), "data");
 }
 
 export function updateBusinessHours(hours: unknown): Promise<void> {
-  return endpoint(api.put("/settings/hours", { hours }), "none");
+  return endpoint(api.put(apiPath`/settings/hours`, { hours }), "none");
 }
 
 export function addClosedDate(date: string, reason?: string): Promise<void> {
-  return endpoint(api.post("/settings/closed-dates", { date, reason }), "none");
+  return endpoint(api.post(apiPath`/settings/closed-dates`, { date, reason }), "none");
 }
 
 export function removeClosedDate(id: string): Promise<void> {
@@ -190,12 +190,12 @@ export function removeClosedDate(id: string): Promise<void> {
 }
 
 export function listAds(): Promise<AdSlide[]> {
-  return endpoint(api.get("/ads"), "result");
+  return endpoint(api.get(apiPath`/ads`), "result");
 }
 
 /** Keys in this order: `mediaUrl`, `mediaType`, `sortOrder`. */
 export function createAd(body: Pick<AdSlide, "mediaUrl" | "mediaType" | "sortOrder">): Promise<AdSlide> {
-  return endpoint(api.post("/ads", body), "result");
+  return endpoint(api.post(apiPath`/ads`, body), "result");
 }
 
 /** Sends the body as it is handed. */

@@ -48,12 +48,14 @@ export interface RegisterDeviceBody {
 }
 
 export function getActiveShift(deviceId: string): Promise<Shift | null> {
-  return endpoint<Shift | null>(api.get("/shifts/active", { deviceId })).then((shift) => shift ?? null);
+  return endpoint<Shift | null>(api.get(apiPath`/shifts/active`, { deviceId })).then(
+    (shift) => shift ?? null,
+  );
 }
 
 export function openShift(body: OpenShiftBody): Promise<Shift> {
   const { deviceId, storeId, openingCash } = body;
-  return endpoint<Shift>(api.post("/shifts", { deviceId, storeId, openingCash }));
+  return endpoint<Shift>(api.post(apiPath`/shifts`, { deviceId, storeId, openingCash }));
 }
 
 export function closeShift(shiftId: string, closingCash: number): Promise<Shift> {
@@ -76,7 +78,7 @@ export function listShifts(filter?: ShiftFilter): Promise<Shift[]> {
   if (filter?.dateFrom) query.dateFrom = isoText(filter.dateFrom);
   if (filter?.dateTo) query.dateTo = isoText(filter.dateTo);
   const params = Object.keys(query).length > 0 ? query : undefined;
-  return endpoint<Shift[]>(api.get("/shifts", params)).then((list) => list ?? []);
+  return endpoint<Shift[]>(api.get(apiPath`/shifts`, params)).then((list) => list ?? []);
 }
 
 /** POST /shifts/{id}/movements with the movement sheet's key. */
@@ -97,11 +99,11 @@ export function listShiftMovements(shiftId: string): Promise<CashMovement[]> {
 
 export function registerDevice(body: RegisterDeviceBody): Promise<Device> {
   const { deviceKey, storeId, name } = body;
-  return endpoint<Device>(api.post("/devices/register", { deviceKey, storeId, name }));
+  return endpoint<Device>(api.post(apiPath`/devices/register`, { deviceKey, storeId, name }));
 }
 
 export function listDevices(storeId?: string): Promise<Device[]> {
-  return endpoint<Device[]>(api.get("/devices", storeId ? { storeId } : undefined)).then(
+  return endpoint<Device[]>(api.get(apiPath`/devices`, storeId ? { storeId } : undefined)).then(
     (list) => list ?? [],
   );
 }

@@ -34,15 +34,15 @@ export function getMenuItemCost(itemId: string, storeId: string): Promise<MenuIt
 }
 
 export function getUnitDefinitions(): Promise<UnitDefinitions> {
-  return endpoint(api.get("/stock/units"));
+  return endpoint(api.get(apiPath`/stock/units`));
 }
 
 export function listIngredients(): Promise<Ingredient[]> {
-  return endpoint(api.get("/stock/ingredients"));
+  return endpoint(api.get(apiPath`/stock/ingredients`));
 }
 
 export function createIngredient(body: IngredientCreateBody): Promise<Ingredient> {
-  return endpoint(api.post("/stock/ingredients", body));
+  return endpoint(api.post(apiPath`/stock/ingredients`, body));
 }
 
 export function updateIngredient(ingredientId: string, body: IngredientUpdateBody): Promise<Ingredient> {
@@ -54,11 +54,11 @@ export function deleteIngredient(ingredientId: string): Promise<void> {
 }
 
 export function listSuppliers(): Promise<Supplier[]> {
-  return endpoint(api.get("/stock/suppliers"));
+  return endpoint(api.get(apiPath`/stock/suppliers`));
 }
 
 export function createSupplier(body: SupplierBody): Promise<Supplier> {
-  return endpoint(api.post("/stock/suppliers", body));
+  return endpoint(api.post(apiPath`/stock/suppliers`, body));
 }
 
 export function updateSupplier(supplierId: string, body: SupplierBody): Promise<Supplier> {
@@ -116,11 +116,11 @@ export function removeModifierOptionIngredient(optionId: string, ingredientId: s
 }
 
 export function getStockLevels(storeId: string): Promise<StockLevel[]> {
-  return endpoint(api.get("/stock/levels", { storeId }));
+  return endpoint(api.get(apiPath`/stock/levels`, { storeId }));
 }
 
 export function getShoppingList(storeId: string): Promise<ShoppingLine[]> {
-  return endpoint(api.get("/stock/shopping-list", { storeId }));
+  return endpoint(api.get(apiPath`/stock/shopping-list`, { storeId }));
 }
 
 export function getIngredientMovements(storeId: string, ingredientId: string): Promise<StockMovement[]> {
@@ -128,19 +128,19 @@ export function getIngredientMovements(storeId: string, ingredientId: string): P
 }
 
 export function restockIngredient(body: RestockBody, key: IntentKey): Promise<void> {
-  return endpoint(api.post("/stock/restock", body, keyHeader(key)), "none");
+  return endpoint(api.post(apiPath`/stock/restock`, body, keyHeader(key)), "none");
 }
 
 export function adjustStock(body: AdjustmentBody, key: IntentKey): Promise<void> {
-  return endpoint(api.post("/stock/adjust", body, keyHeader(key)), "none");
+  return endpoint(api.post(apiPath`/stock/adjust`, body, keyHeader(key)), "none");
 }
 
 export function declareLoss(body: LossBody, key: IntentKey): Promise<void> {
-  return endpoint(api.post("/stock/loss", body, keyHeader(key)), "none");
+  return endpoint(api.post(apiPath`/stock/loss`, body, keyHeader(key)), "none");
 }
 
 export function setLowStockThreshold(body: ThresholdBody): Promise<void> {
-  return endpoint(api.post("/stock/threshold", body), "none");
+  return endpoint(api.post(apiPath`/stock/threshold`, body), "none");
 }
 
 export function listIngredientComponents(ingredientId: string): Promise<IngredientComponent[]> {

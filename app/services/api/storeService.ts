@@ -18,7 +18,7 @@ function storeBody(body: StoreBody): StoreBody {
 }
 
 export function listStores(): Promise<Store[]> {
-  return endpoint<Store[]>(api.get("/stores"));
+  return endpoint<Store[]>(api.get(apiPath`/stores`));
 }
 
 export function getStore(id: string): Promise<Store> {
@@ -26,7 +26,7 @@ export function getStore(id: string): Promise<Store> {
 }
 
 export function createStore(body: StoreBody): Promise<Store> {
-  return endpoint<Store>(api.post("/stores", storeBody(body)));
+  return endpoint<Store>(api.post(apiPath`/stores`, storeBody(body)));
 }
 
 export function updateStore(id: string, body: StoreBody): Promise<Store> {
@@ -51,7 +51,7 @@ export function removeStoreClosedDate(id: string, date: string): Promise<void> {
 
 /** The stores the signed-in user may use (inactive ones included). */
 export function getMyStores(): Promise<Store[]> {
-  return endpoint<Store[]>(api.get("/stores/me")).then((list) => list ?? []);
+  return endpoint<Store[]>(api.get(apiPath`/stores/me`)).then((list) => list ?? []);
 }
 
 export function getStoreUsers(id: string): Promise<StoreUser[]> {

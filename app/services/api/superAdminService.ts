@@ -1,5 +1,5 @@
 /** The platform console's endpoints (answers under the body's `data`). */
-import { api, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint } from "@/services/api/api";
 
 export interface Branding {
   restaurantName: string;
@@ -57,23 +57,24 @@ export interface AdminBody {
   password: string;
 }
 
-const orgPath = (id: string) => `/super/organizations/${encodeURIComponent(id)}`;
-
-export const listFeatureCatalog = (): Promise<FeatureCatalogEntry[]> => endpoint(api.get("/super/features"));
-export const listOrganizations = (): Promise<Organization[]> => endpoint(api.get("/super/organizations"));
-export const getOrganization = (id: string): Promise<Organization> => endpoint(api.get(orgPath(id)));
+export const listFeatureCatalog = (): Promise<FeatureCatalogEntry[]> =>
+  endpoint(api.get(apiPath`/super/features`));
+export const listOrganizations = (): Promise<Organization[]> =>
+  endpoint(api.get(apiPath`/super/organizations`));
+export const getOrganization = (id: string): Promise<Organization> =>
+  endpoint(api.get(apiPath`/super/organizations/${id}`));
 export const createOrganization = (body: OrganizationCreateBody): Promise<Organization> =>
-  endpoint(api.post("/super/organizations", body));
+  endpoint(api.post(apiPath`/super/organizations`, body));
 export const updateOrganization = (id: string, body: OrganizationUpdateBody): Promise<Organization> =>
-  endpoint(api.patch(orgPath(id), body));
+  endpoint(api.patch(apiPath`/super/organizations/${id}`, body));
 export const addOrganizationAdmin = (id: string, body: AdminBody): Promise<unknown> =>
-  endpoint(api.post(`${orgPath(id)}/admins`, body));
+  endpoint(api.post(apiPath`/super/organizations/${id}/admins`, body));
 export const resetOrganizationAdminPassword = (
   id: string,
   adminId: string,
   password: string,
 ): Promise<unknown> =>
-  endpoint(api.post(`${orgPath(id)}/admins/${encodeURIComponent(adminId)}/reset-password`, { password }));
+  endpoint(api.post(apiPath`/super/organizations/${id}/admins/${adminId}/reset-password`, { password }));
 
 export const superAdminService = {
   listFeatureCatalog,

@@ -377,6 +377,13 @@ describe("request paths", () => {
     expect(apiPath`/orders/${7}`).toBe("/orders/7");
   });
 
+  it("are taken by the client only as `apiPath` makes them", () => {
+    const id = "a/b";
+    // @ts-expect-error a value placed in a path by hand is not escaped: the client refuses it
+    void api.get(`/stores/${id}/menu`);
+    void api.get(apiPath`/stores/${id}/menu`);
+  });
+
   it.each([
     ["store menu", () => getStoreMenu("s/1?x"), "/stores/s%2F1%3Fx/menu"],
     [

@@ -1,7 +1,7 @@
 /** Picking and uploading the photo or video of an advertisement slide. */
 
 import type { PresignedUpload } from "@/models/catalogue";
-import { api, endpoint } from "@/services/api/api";
+import { api, apiPath, endpoint } from "@/services/api/api";
 import { cropToJpeg } from "./imageCrop";
 import { type PickedFile, pickFile, postSignedUpload } from "./signedUpload";
 import { UNREADABLE_IMAGE } from "./uploadImage";
@@ -18,7 +18,7 @@ export function createAdSlideUploadUrl(body: {
   contentType: string;
   mediaType: MediaType;
 }): Promise<PresignedUpload> {
-  return endpoint(api.post("/ads/uploads/presign", body), "result");
+  return endpoint(api.post(apiPath`/ads/uploads/presign`, body), "result");
 }
 
 /** The limits of a slide video; a duration or size the picker does not report passes. */
