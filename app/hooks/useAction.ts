@@ -24,6 +24,14 @@ export interface ActionOptions<A extends unknown[], R = unknown> {
   refusal?: (...args: A) => string;
 }
 
+/**
+ * A reload that follows a write already recorded, inside an action: its failure is no refusal of
+ * the write, so it resolves to undefined instead of failing the action.
+ */
+export function afterWrite<T>(reload: Promise<T>): Promise<T | undefined> {
+  return reload.catch(() => undefined);
+}
+
 /** The text of a refusal that landed after its sheet was left. */
 export function lateRefusalText(refusal: string, thrown: unknown): string {
   return `${refusal} : ${refusalText(thrown, "Opération échouée")}`;

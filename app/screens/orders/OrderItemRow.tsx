@@ -2,8 +2,8 @@ import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-nati
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
-import { refusalText } from "@/services/api/refusal";
 import type { OrderItem } from "@/models/sale";
+import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { BRAND, sheetStyles } from "./sheetParts";

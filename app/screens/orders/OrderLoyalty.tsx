@@ -71,7 +71,8 @@ export function useOrderLoyalty(order: Order, sheet: Binding, config: Config | n
     sheet,
     {
       refusal: () => `Ajout des points fidélité de la commande ${order.reference} refusé`,
-      failed: (error) => Alert.alert("Erreur fidélité", refusalText(error, "Impossible d'ajouter les points")),
+      failed: (error) =>
+        Alert.alert("Erreur fidélité", refusalText(error, "Impossible d'ajouter les points")),
     },
   );
   const validateGift = useAction(

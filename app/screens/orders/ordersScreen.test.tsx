@@ -394,32 +394,30 @@ describe("a write of the order detail refused once its sheet is closed", () => {
     },
   ];
 
-  it.each(LATE_WRITES)("$write is told naming the order, and leaves the order opened since as it is", async ({
-    shown,
-    press,
-    path,
-    told,
-  }) => {
-    pollOnFakeTime();
-    render(
-      <>
-        <OrdersScreen onPendingCountChange={() => {}} />
-        <AlertHost />
-      </>,
-    );
-    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
-    await act(async () => lastOrders().resolve([order("a", shown), order("b")]));
-    fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
-    await press();
-    await waitFor(() => expect(patches().map((r) => r.path)).toEqual([path]));
-    fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
-    fireEvent.click(screen.getByTestId("order-card-CMD-b"));
+  it.each(LATE_WRITES)(
+    "$write is told naming the order, and leaves the order opened since as it is",
+    async ({ shown, press, path, told }) => {
+      pollOnFakeTime();
+      render(
+        <>
+          <OrdersScreen onPendingCountChange={() => {}} />
+          <AlertHost />
+        </>,
+      );
+      await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+      await act(async () => lastOrders().resolve([order("a", shown), order("b")]));
+      fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
+      await press();
+      await waitFor(() => expect(patches().map((r) => r.path)).toEqual([path]));
+      fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
+      fireEvent.click(screen.getByTestId("order-card-CMD-b"));
 
-    await act(async () => patches()[0].fail("Caisse verrouillée"));
-    expect(getCurrent()).toMatchObject({ title: "Erreur", message: told });
-    expect(within(screen.getByTestId("order-detail")).getByText("CMD-b")).toBeTruthy();
-    answerDevices();
-  });
+      await act(async () => patches()[0].fail("Caisse verrouillée"));
+      expect(getCurrent()).toMatchObject({ title: "Erreur", message: told });
+      expect(within(screen.getByTestId("order-detail")).getByText("CMD-b")).toBeTruthy();
+      answerDevices();
+    },
+  );
 
   it("a refusal that lands while its sheet is still open is shown there, without the late word", async () => {
     renderSheet(order("a"));
