@@ -32,6 +32,9 @@ export function afterWrite<T>(reload: Promise<T>): Promise<T | undefined> {
   return reload.catch(() => undefined);
 }
 
+/** The arguments of a run of a `useLiveAction` action: all but its `live`. */
+type RunArgs<F> = F extends (live: Live, ...args: infer A) => Promise<unknown> ? A : never;
+
 /** The text of a refusal that landed after its sheet was left. */
 export function lateRefusalText(refusal: string, thrown: unknown): string {
   return `${refusal} : ${refusalText(thrown, "Opération échouée")}`;
@@ -50,12 +53,16 @@ export function lateRefusalText(refusal: string, thrown: unknown): string {
  * to `failed`, what a success shows to `done`, and each runs only while the run is live, so no
  * action checks by hand whether its sheet is still shown.
  */
-export function useAction<A extends unknown[], R>(
-  action: (...args: A) => Promise<R>,
+export function useAction<F extends (...args: never[]) => Promise<unknown>>(
+  action: F,
   binding: Binding,
-  options: ActionOptions<A, R> = {},
-): ActionState<A, R> {
-  return useLiveAction((_live: Live, ...args: A) => action(...args), binding, options);
+  options: ActionOptions<Parameters<F>, Awaited<ReturnType<F>>> = {},
+): ActionState<Parameters<F>, Awaited<ReturnType<F>>> {
+  return useRun<Parameters<F>, Awaited<ReturnType<F>>>(
+    (_live, ...args) => action(...args) as Promise<Awaited<ReturnType<F>>>,
+    binding,
+    options,
+  );
 }
 
 /**
@@ -63,10 +70,26 @@ export function useAction<A extends unknown[], R>(
  * of them, whether its sheet is still shown (the menu's writes: close the box, reload, then tell):
  * it is handed its own run's `live`. Its failure escapes all the same.
  */
-export function useLiveAction<A extends unknown[], R>(
+export function useLiveAction<F extends (live: Live, ...args: never[]) => Promise<unknown>>(
+  action: F,
+  binding: Binding,
+  options: ActionOptions<RunArgs<F>, Awaited<ReturnType<F>>> = {},
+): ActionState<RunArgs<F>, Awaited<ReturnType<F>>> {
+  return useRun<RunArgs<F>, Awaited<ReturnType<F>>>(
+    (live, ...args) => action(live, ...(args as never[])) as Promise<Awaited<ReturnType<F>>>,
+    binding,
+    options,
+  );
+}
+
+/**
+ * The one run of both: the action is inferred from its own arguments only (never from `done` or
+ * `failed`), so an optional argument stays optional.
+ */
+function useRun<A extends unknown[], R>(
   action: (live: Live, ...args: A) => Promise<R>,
   binding: Binding,
-  options: ActionOptions<A, R> = {},
+  options: ActionOptions<A, R>,
 ): ActionState<A, R> {
   const [running, setRunning] = useState<Live | null>(null);
   const runningRef = useRef<Live | null>(null);

@@ -3,7 +3,7 @@ import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
-import { type Live, useAction, useBinding, useLiveAction, useShowing } from "@/hooks";
+import { type Live, useBinding, useLiveAction, useShowing } from "@/hooks";
 import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
 import {
   emptyGroupForm,

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { useAction, useBinding, useLiveAction, useLoad, useShowing } from "@/hooks";
+import { useBinding, useLiveAction, useLoad, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/apiErrors";
 import {
   createOrganization,
