@@ -25,6 +25,19 @@ const apiGet = (token, path) => apiOk(backend.apiUrl, token, "GET", path);
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
 
+/** A take-away web order of the demo store Analakely, seeded through the test control. */
+async function seedWebOrder(fields) {
+  const token = await apiLogin(DEMO.staff);
+  const store = (await apiGet(token, "/stores/me")).find((s) => s.name === "Analakely");
+  const { order } = await backend.control("POST", "/__test/orders", {
+    organization: DEMO.organization,
+    type: "TAKEAWAY",
+    storeId: store.id,
+    ...fields,
+  });
+  return { token, seeded: order };
+}
+
 async function shot(page, name) {
   if (!SHOTS) return;
   await mkdir(SHOTS, { recursive: true });
@@ -191,14 +204,9 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     const { page } = ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
-    const token = await apiLogin(DEMO.staff);
-    const store = (await apiGet(token, "/stores/me")).find((s) => s.name === "Analakely");
-    const { order: seeded } = await backend.control("POST", "/__test/orders", {
-      organization: DEMO.organization,
-      type: "TAKEAWAY",
+    const { token, seeded } = await seedWebOrder({
       paymentStatus: "PAID",
       paymentMethod: "CASH",
-      storeId: store.id,
       customerName: "Mamy Web",
       customerPhone: "+261340000022",
       items: [
@@ -235,13 +243,8 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     const { page } = ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
-    const token = await apiLogin(DEMO.staff);
-    const store = (await apiGet(token, "/stores/me")).find((s) => s.name === "Analakely");
-    const { order: seeded } = await backend.control("POST", "/__test/orders", {
-      organization: DEMO.organization,
-      type: "TAKEAWAY",
+    const { token, seeded } = await seedWebOrder({
       paymentStatus: "UNPAID",
-      storeId: store.id,
       customerName: "Soa Web",
       customerPhone: "+261340000033",
       items: [{ name: "Complète", price: 12000, quantity: 1 }],
