@@ -1,6 +1,6 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { useAction, useBinding, useIntent, useLoad, useShowing } from "@/hooks";
+import { useAction, useBinding, useIntent, useLiveAction, useLoad, useShowing } from "@/hooks";
 import type { IntentKey } from "@/models/intentKey";
 import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -351,11 +351,123 @@ describe("useAction", () => {
       expect(getCurrent()).toBeNull();
     });
 
+    /** How a run ends, and whether its row was left (its target changed) before it did. */
+    const ENDINGS: {
+      name: string;
+      left: boolean;
+      end: (g: ReturnType<typeof deferred<string>>) => void;
+      done: string[];
+      failed: string[];
+      told: string | null;
+      resolves: string | undefined;
+    }[] = [
+      {
+        name: "a success while the row is shown goes to done",
+        left: false,
+        end: (g) => g.resolve("saved"),
+        done: ["saved for Lait"],
+        failed: [],
+        told: null,
+        resolves: "saved",
+      },
+      {
+        name: "a failure while the row is shown goes to failed",
+        left: false,
+        end: (g) => g.reject(new Error("Stock insuffisant")),
+        done: [],
+        failed: ["Stock insuffisant for Lait"],
+        told: null,
+        resolves: undefined,
+      },
+      {
+        name: "a success once the row is left reaches nobody",
+        left: true,
+        end: (g) => g.resolve("saved"),
+        done: [],
+        failed: [],
+        told: null,
+        resolves: undefined,
+      },
+      {
+        name: "a failure once the row is left is told, naming the row it was sent for",
+        left: true,
+        end: (g) => g.reject(new Error("Stock insuffisant")),
+        done: [],
+        failed: [],
+        told: "Réassort de Lait refusé : Stock insuffisant",
+        resolves: undefined,
+      },
+      {
+        name: "a transport failure once the row is left is told without its code",
+        left: true,
+        end: (g) => g.reject(new Error("NETWORK_ERROR")),
+        done: [],
+        failed: [],
+        told: "Réassort de Lait refusé : Opération échouée",
+        resolves: undefined,
+      },
+    ];
+
+    it.each(ENDINGS)("$name", async ({ left, end, done, failed, told, resolves }) => {
+      const gate = deferred<string>();
+      const seen = { done: [] as string[], failed: [] as string[] };
+      const hook = renderHook(
+        ({ row }) =>
+          useAction((_name: string) => gate.promise, useBinding(row, null), {
+            refusal: (name) => `Réassort de ${name} refusé`,
+            done: (result, name) => seen.done.push(`${result} for ${name}`),
+            failed: (thrown, name) => seen.failed.push(`${(thrown as Error).message} for ${name}`),
+          }),
+        { initialProps: { row: "r1" } },
+      );
+      let run!: Promise<string | undefined>;
+      act(() => {
+        run = hook.result.current.run("Lait");
+      });
+      if (left) hook.rerender({ row: "r2" });
+      await act(async () => end(gate));
+      await expect(run).resolves.toBe(resolves);
+      expect(seen).toEqual({ done, failed });
+      expect(getCurrent()?.message ?? null).toBe(told);
+    });
+
+    it("a live action is handed its own run's liveness, which ends with its target", async () => {
+      const gate = deferred<void>();
+      const checks: boolean[] = [];
+      const hook = renderHook(
+        ({ row }) =>
+          useLiveAction(
+            async (live) => {
+              checks.push(live());
+              await gate.promise;
+              checks.push(live());
+            },
+            useBinding(row, null),
+          ),
+        { initialProps: { row: "r1" } },
+      );
+      let run!: Promise<void>;
+      act(() => {
+        run = hook.result.current.run();
+      });
+      hook.rerender({ row: "r2" });
+      await act(async () => gate.resolve());
+      await run;
+      expect(checks).toEqual([true, false]);
+    });
+
     it("every action states what it applies to", () => {
       renderHook(() => {
         // @ts-expect-error: an action without a binding does not compile
         useAction(async () => 1);
-        useAction(async () => 1, useBinding("screen", null));
+        const binding = useBinding("screen", null);
+        useAction(async () => 1, binding);
+        // @ts-expect-error: no action reads by hand whether its sheet is shown
+        const byHand = () => binding.bind();
+        void byHand;
+        // An optional argument stays optional whatever `done` and `failed` take.
+        const { run } = useAction(async (_note?: string) => 1, binding, { done: () => {}, failed: () => {} });
+        void run;
       });
     });
   });

@@ -3,9 +3,15 @@ import { useCallback, useLayoutEffect, useRef, useState } from "react";
 /** Tells whether what an action was started for is still on screen. */
 export type Live = () => boolean;
 
+/** Where a binding keeps its start of a run: `useAction` alone reads it, through `bindRun`. */
+const START = Symbol("start");
+
 export interface Binding {
-  /** Called when an action starts: its answer belongs to the target and the sheet of this moment. */
-  bind: () => Live;
+  /**
+   * Called by `useAction` as a run starts: its answer belongs to the target and the sheet of this
+   * moment. No action reads it by hand, so none can keep its own failure quiet once it is late.
+   */
+  readonly [START]: () => Live;
   /** Ends the current binding without a change of target (a list loaded afresh, a draft reopened). */
   renew: () => void;
   /**
@@ -27,7 +33,7 @@ interface BindingState {
 
 function makeBinding(state: { current: BindingState }, refusal: () => string | null): Binding {
   return {
-    bind: () => {
+    [START]: () => {
       const epoch = state.current.epoch;
       return () => state.current.mounted && state.current.epoch === epoch;
     },
@@ -41,11 +47,17 @@ function makeBinding(state: { current: BindingState }, refusal: () => string | n
   };
 }
 
+/** Starts a run bound to `binding`: the mechanism of `useAction`, for no screen to call. */
+export function bindRun(binding: Binding): Live {
+  return binding[START]();
+}
+
 /**
  * Binds actions to what they were sent for: a sheet and its target (an order, an ingredient, a
  * draft, a list's filters). A bound action's answer may refresh data, but it touches what is on
- * screen (closes, fills, opens, alerts) only while `live()` is true: the component is still shown,
- * its target is the same, and `renew` was not called since the action started.
+ * screen (closes, fills, opens, alerts) only while its run is live: the component is still shown,
+ * its target is the same, and `renew` was not called since the action started. What the answer does
+ * on screen goes to `useAction`'s `done` and `failed`, which run only while it is.
  *
  * `refusal` names what a write does to the target ("Réassort de Lait refusé"): a write refused after
  * its binding ended recorded nothing, and the user who left its sheet is still told so (`useAction`).

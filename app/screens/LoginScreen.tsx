@@ -43,8 +43,8 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
 
   // The sign-in request; the checks below run first, so a refused press never shows busy.
   const signInScreen = useBinding("sign-in", null);
-  const signIn = useAction(async (code: string | undefined) => {
-    try {
+  const signIn = useAction(
+    async (code: string | undefined) => {
       const result =
         mode === "email"
           ? await authService.login(authEmail ?? "", password, code)
@@ -52,10 +52,10 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
       storeSignIn(result);
       setPassword("");
       setPin("");
-    } catch (error) {
-      authAlert(authErrorMessage(error));
-    }
-  }, signInScreen);
+    },
+    signInScreen,
+    { failed: (error) => authAlert(authErrorMessage(error)) },
+  );
 
   function openSession() {
     if (mode === "email") {

@@ -59,41 +59,42 @@ export function NotificationScreen() {
   selectedRef.current = selectedId;
 
   const send = useAction(
-    async (text: string) => {
-      const live = page.bind();
-      const sentMessage = message;
-      const result = await sendNotification(text);
-      if (!live()) return;
-      Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
-      if (typedMessage.current !== sentMessage) return;
-      setMessage("");
-      setSelectedId(null);
-    },
+    async (text: string) => ({ sentMessage: message, result: await sendNotification(text) }),
     page,
-    { failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")) },
+    {
+      done: ({ sentMessage, result }) => {
+        Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
+        if (typedMessage.current !== sentMessage) return;
+        setMessage("");
+        setSelectedId(null);
+      },
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")),
+    },
   );
 
   // The number of customers is asked for first, so that the confirmation can show it.
   const confirm = useAction(
     async () => {
-      const live = page.bind();
       const text = message.trim();
-      if (text === "") return;
-      const count = reachableCustomers(await listCustomers());
-      if (!live()) return;
-      const ask = broadcastConfirmation(count);
-      Alert.alert(ask.title, ask.message, [
-        { text: "Annuler", style: "cancel" },
-        { text: "Envoyer", onPress: () => void send.run(text) },
-      ]);
+      if (text === "") return null;
+      return { text, count: reachableCustomers(await listCustomers()) };
     },
     page.refusing(null),
-    { failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")) },
+    {
+      done: (asked) => {
+        if (!asked) return;
+        const ask = broadcastConfirmation(asked.count);
+        Alert.alert(ask.title, ask.message, [
+          { text: "Annuler", style: "cancel" },
+          { text: "Envoyer", onPress: () => void send.run(asked.text) },
+        ]);
+      },
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")),
+    },
   );
 
   const save = useAction(
     async (state: EditorState) => {
-      const live = editorBinding.bind();
       if (state.id) {
         const updated = await updateNotificationTemplate(state.id, {
           name: state.name,
@@ -110,10 +111,12 @@ export function NotificationScreen() {
         });
         templates.setData((list) => [...list, created]);
       }
-      if (live()) setEditor(null);
     },
     editorBinding,
-    { failed: (error) => Alert.alert("Erreur", errorText(error, "Sauvegarde impossible")) },
+    {
+      done: () => setEditor(null),
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Sauvegarde impossible")),
+    },
   );
 
   const remove = useAction(

@@ -141,38 +141,45 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
 
   // The printers, the logo and the test tickets belong to the till, whatever view is shown.
   const printerScreen = useBinding("printer", null);
-  const logoImport = useAction(async () => {
-    try {
+  const logoImport = useAction(
+    async () => {
       const file = await pickImageFile();
       if (!file) return;
       const logo = await resizeLogo(file);
       edit({ logoBase64: logo.base64, logoWidth: logo.width, logoHeight: logo.height });
-    } catch (failure) {
-      Alert.alert("Erreur", reasonText(failure) || "Impossible d'importer l'image");
-    }
-  }, printerScreen);
+    },
+    printerScreen.refusing("Import du logo refusé"),
+    { failed: (failure) => Alert.alert("Erreur", reasonText(failure) || "Impossible d'importer l'image") },
+  );
 
   const [testing, setTesting] = useState<string | null>(null);
-  const testPrint = useAction(async (printer: PrinterRecord) => {
-    setTesting(printer.id);
-    try {
-      const bytes = buildReceiptBytes(TEST_TICKET_ORDER, {
-        restaurantName: settings.restaurantName || brandName(),
-        headerText: settings.headerText,
-        footerText: settings.footerText,
-        showQRCode: settings.showQRCode,
-        qrUrl: settings.qrUrl,
-        hasLogo: settings.logoBase64 !== "",
-      });
-      await printJobToPrinter(bytes, true, printer, settings);
-      Alert.alert("Test", "Ticket de test imprimé ✓");
-    } catch (failure) {
-      const [title, body] = testFailureAlert(failure);
-      Alert.alert(title, body);
-    } finally {
-      setTesting(null);
-    }
-  }, printerScreen);
+  const testPrint = useAction(
+    async (printer: PrinterRecord) => {
+      setTesting(printer.id);
+      try {
+        const bytes = buildReceiptBytes(TEST_TICKET_ORDER, {
+          restaurantName: settings.restaurantName || brandName(),
+          headerText: settings.headerText,
+          footerText: settings.footerText,
+          showQRCode: settings.showQRCode,
+          qrUrl: settings.qrUrl,
+          hasLogo: settings.logoBase64 !== "",
+        });
+        await printJobToPrinter(bytes, true, printer, settings);
+      } finally {
+        setTesting(null);
+      }
+    },
+    printerScreen,
+    {
+      refusal: (printer) => `Ticket de test sur ${printer.name} refusé`,
+      done: () => Alert.alert("Test", "Ticket de test imprimé ✓"),
+      failed: (failure) => {
+        const [title, body] = testFailureAlert(failure);
+        Alert.alert(title, body);
+      },
+    },
+  );
 
   const startAdding = () => {
     setType("USB");

@@ -36,8 +36,8 @@ export function ProfileScreen() {
   }, [profile.data, setCurrentUser]);
 
   const profileScreen = useBinding(currentUser?.id, null);
-  const saving = useAction(async (password: string, pinCode: string) => {
-    try {
+  const saving = useAction(
+    async (password: string, pinCode: string) => {
       await authService.updateCredentials({
         currentPassword,
         newPassword: password || undefined,
@@ -46,12 +46,15 @@ export function ProfileScreen() {
       setCurrentPassword("");
       setNewPassword("");
       setNewPin("");
-      Alert.alert("Enregistré", "Vos identifiants ont été mis à jour.");
       profile.reload();
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants"));
-    }
-  }, profileScreen);
+    },
+    profileScreen.refusing("Mise à jour de vos identifiants refusée"),
+    {
+      done: () => Alert.alert("Enregistré", "Vos identifiants ont été mis à jour."),
+      failed: (error) =>
+        Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants")),
+    },
+  );
   // The shared private load; a second press while it runs is ignored.
   const dashboard = useAction(() => refreshPrivateData(), profileScreen);
 

@@ -29,9 +29,9 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   // Its buttons take presses once the screen has been shown for a moment.
   const armed = useArrivalGuard();
 
-  const registerScreen = useBinding("register", null);
-  const creation = useAction(async () => {
-    try {
+  const registerScreen = useBinding("register", "Création du compte administrateur refusée");
+  const creation = useAction(
+    async () => {
       const result = await authService.register({
         fullName: fullName.trim(),
         email: authEmail ?? "",
@@ -39,18 +39,22 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
         pinCode: pin.trim() || undefined,
       });
       storeRegistration(result);
-    } catch (error) {
-      const text = authErrorMessage(error);
-      if (text.toLowerCase().includes(BOOTSTRAP_CLOSED)) {
-        authAlert(
-          "An admin already exists. Please go back and sign in, or ask your admin to create your staff account.",
-        );
-        navigation.popTo("Login");
-      } else {
-        authAlert(text);
-      }
-    }
-  }, registerScreen);
+    },
+    registerScreen,
+    {
+      failed: (error) => {
+        const text = authErrorMessage(error);
+        if (text.toLowerCase().includes(BOOTSTRAP_CLOSED)) {
+          authAlert(
+            "An admin already exists. Please go back and sign in, or ask your admin to create your staff account.",
+          );
+          navigation.popTo("Login");
+        } else {
+          authAlert(text);
+        }
+      },
+    },
+  );
 
   function createAdmin() {
     if (!fullName.trim() || !authEmail || !password) return authAlert(translate("auth:genericError"));

@@ -87,10 +87,19 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
     expected !== null && countedText.trim() !== "" && counted.ok ? counted.value - expected : null;
 
   // The shift closed is the till's: its outcome is told even once the screen has gone.
-  const closingScreen = useBinding("shift-close", null);
-  const closing = useAction(async (shiftToClose: string, amount: number) => {
-    try {
-      const closed = await closeShift(shiftToClose, amount);
+  const closingScreen = useBinding("shift-close", "Fermeture de la caisse refusée");
+  const closing = useAction(
+    async (shiftToClose: string, amount: number) => {
+      let closed: Awaited<ReturnType<typeof closeShift>>;
+      try {
+        closed = await closeShift(shiftToClose, amount);
+      } catch (error) {
+        // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever,
+        // and the shift's own alert tells why.
+        if (!letShiftGo(errorText(error, ""), shiftToClose)) throw error;
+        onShiftClosed();
+        return;
+      }
       setActiveShift(null);
       const variance = Number(closed?.cashVariance ?? 0) || 0;
       Alert.alert(
@@ -100,12 +109,10 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
           : "La caisse a été fermée avec succès.",
       );
       onShiftClosed();
-    } catch (error) {
-      // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever.
-      if (letShiftGo(errorText(error, ""), shiftToClose)) onShiftClosed();
-      else Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse"));
-    }
-  }, closingScreen);
+    },
+    closingScreen,
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse")) },
+  );
 
   const requestClose = () => {
     if (!activeShift || closing.busy) return;

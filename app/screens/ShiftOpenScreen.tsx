@@ -77,30 +77,34 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   };
 
   // The shift opened is the till's: its outcome is told even once the screen has gone.
-  const openingScreen = useBinding("shift-open", null);
-  const opening = useAction(async (storeId: string, openingCash: number) => {
-    let till = device;
-    try {
-      till = till ?? (await initDevice(storeId));
-      let shift: Shift;
+  const openingScreen = useBinding("shift-open", "Ouverture de la caisse refusée");
+  const opening = useAction(
+    async (storeId: string, openingCash: number) => {
+      let till = device;
       try {
-        shift = await openShift({ deviceId: till.id, storeId, openingCash });
+        till = till ?? (await initDevice(storeId));
+        let shift: Shift;
+        try {
+          shift = await openShift({ deviceId: till.id, storeId, openingCash });
+        } catch (error) {
+          // A stored device the back-end does not know is registered again, and its shift dropped.
+          if (errorText(error, "") !== UNKNOWN_DEVICE_TEXT) throw error;
+          setActiveShift(null);
+          setDevice(null);
+          till = await initDevice(storeId);
+          shift = await openShift({ deviceId: till.id, storeId, openingCash });
+        }
+        setActiveShift(shift);
+        onShiftOpened();
       } catch (error) {
-        // A stored device the back-end does not know is registered again, and its shift dropped.
-        if (errorText(error, "") !== UNKNOWN_DEVICE_TEXT) throw error;
-        setActiveShift(null);
-        setDevice(null);
-        till = await initDevice(storeId);
-        shift = await openShift({ deviceId: till.id, storeId, openingCash });
+        // A shift already open for this till is taken up instead.
+        if (!namesOpenShift(errorText(error, "")) || !till) throw error;
+        await recoverOpenShift(till.id);
       }
-      setActiveShift(shift);
-      onShiftOpened();
-    } catch (error) {
-      const message = errorText(error, "");
-      if (namesOpenShift(message) && till) await recoverOpenShift(till.id);
-      else Alert.alert("Erreur", message || "Impossible d'ouvrir la caisse");
-    }
-  }, openingScreen);
+    },
+    openingScreen,
+    { failed: (error) => Alert.alert("Erreur", errorText(error, "") || "Impossible d'ouvrir la caisse") },
+  );
 
   const open = () => {
     if (opening.busy) return;

@@ -25,6 +25,19 @@ const apiGet = (token, path) => apiOk(backend.apiUrl, token, "GET", path);
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
 
+/** A take-away web order of the demo store Analakely, seeded through the test control. */
+async function seedWebOrder(fields) {
+  const token = await apiLogin(DEMO.staff);
+  const store = (await apiGet(token, "/stores/me")).find((s) => s.name === "Analakely");
+  const { order } = await backend.control("POST", "/__test/orders", {
+    organization: DEMO.organization,
+    type: "TAKEAWAY",
+    storeId: store.id,
+    ...fields,
+  });
+  return { token, seeded: order };
+}
+
 async function shot(page, name) {
   if (!SHOTS) return;
   await mkdir(SHOTS, { recursive: true });
@@ -191,14 +204,9 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     const { page } = ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
-    const token = await apiLogin(DEMO.staff);
-    const store = (await apiGet(token, "/stores/me")).find((s) => s.name === "Analakely");
-    const { order: seeded } = await backend.control("POST", "/__test/orders", {
-      organization: DEMO.organization,
-      type: "TAKEAWAY",
+    const { token, seeded } = await seedWebOrder({
       paymentStatus: "PAID",
       paymentMethod: "CASH",
-      storeId: store.id,
       customerName: "Mamy Web",
       customerPhone: "+261340000022",
       items: [
@@ -228,6 +236,54 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     assert.ok(stored.items.every((line) => line.isReady === true));
     await sheet.getByLabel("Fermer la fenêtre").click();
     await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
+    assert.deepEqual(pageErrors, []);
+  });
+
+  it("a payment refused after its sheet was closed is told, naming the order, and the order stays unpaid", async () => {
+    const { page } = ui;
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(error));
+    const { token, seeded } = await seedWebOrder({
+      paymentStatus: "UNPAID",
+      customerName: "Soa Web",
+      customerPhone: "+261340000033",
+      items: [{ name: "Complète", price: 12000, quantity: 1 }],
+    });
+    const refusal = "Cette commande est tenue par une autre caisse";
+    await backend.control("POST", "/__test/faults", {
+      method: "PATCH",
+      pattern: "/orders/{id}/payment",
+      stage: "before",
+      delayMs: 1500,
+      status: 409,
+      error: refusal,
+      times: 1,
+    });
+    try {
+      await page.getByTestId("orders-refresh").click();
+      const card = page.getByTestId(`order-card-${seeded.reference}`);
+      await card.waitFor({ timeout: TIMEOUT });
+      await card.click();
+      const sheet = page.getByTestId("order-detail");
+      await sheet.waitFor({ timeout: TIMEOUT });
+      await sheet.getByText("◯ Non payée — appuyer pour encaisser", { exact: true }).click();
+      await page.getByText("Mode de paiement reçu :", { exact: true }).waitFor({ timeout: TIMEOUT });
+      await page.getByRole("button", { name: "Carte", exact: true }).click();
+      // Closed while the payment is held back: its refusal still reaches the cashier, naming the order.
+      await sheet.getByLabel("Fermer la fenêtre").click();
+      await sheet.waitFor({ state: "detached", timeout: TIMEOUT });
+      const told = page
+        .getByRole("alert")
+        .getByText(`Encaissement de la commande ${seeded.reference} refusé : ${refusal}`, { exact: true });
+      await told.waitFor({ timeout: TIMEOUT });
+      await shot(page, "order-late-refusal");
+      await page.getByRole("button", { name: "OK", exact: true }).click();
+      const stored = await apiGet(token, `/orders/${encodeURIComponent(seeded.id)}`);
+      assert.equal(stored.paymentStatus, "UNPAID");
+      await card.getByText("Non payé", { exact: true }).waitFor({ timeout: TIMEOUT });
+    } finally {
+      await backend.control("DELETE", "/__test/faults");
+    }
     assert.deepEqual(pageErrors, []);
   });
 });

@@ -60,27 +60,30 @@ export function CardHistorySheet(props: {
 
   const save = useAction(
     async () => {
-      if (!customer) return;
-      const live = sheet.bind();
+      if (!customer) return null;
       setPhoneError(null);
       const phoneNumber = phone.trim();
       if (!isAcceptablePhone(phoneNumber)) {
         setPhoneError(TEXTS.phoneInvalid);
-        return;
+        return null;
       }
       const saved = await updateCustomer(customer.id, { fullName: name, phoneNumber });
       await props.onContactSaved();
-      if (!live()) return;
-      const copy = {
+      return {
         id: customer.id,
         fullName: saved?.fullName ?? name.trim(),
         phoneNumber: saved?.phoneNumber ?? phoneNumber,
       };
-      detail.setData((previous) => (previous ? { ...previous, customer: copy } : previous));
-      Alert.alert(brandName(), TEXTS.contactSaved);
     },
     sheet,
-    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.contactFailed)) },
+    {
+      done: (copy) => {
+        if (!copy) return;
+        detail.setData((previous) => (previous ? { ...previous, customer: copy } : previous));
+        Alert.alert(brandName(), TEXTS.contactSaved);
+      },
+      failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.contactFailed)),
+    },
   );
 
   return (

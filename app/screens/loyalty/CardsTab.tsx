@@ -36,18 +36,17 @@ export function CardsTab(props: {
   const desk = useBinding("cards", null);
   const send = useAction(
     async (card: LoyaltyCard) => {
-      const live = desk.bind();
       setSendingId(card.id);
       try {
         await sendWhatsappToCard(card.id);
       } finally {
-        if (live()) setSendingId(null);
+        setSendingId(null);
       }
       list.reload();
-      if (live()) Alert.alert(brandName(), TEXTS.queued);
     },
     desk,
     {
+      done: () => Alert.alert(brandName(), TEXTS.queued),
       failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.sendFailed)),
       refusal: (card) => `Envoi WhatsApp de la carte ${card.cardCode} refusé`,
     },

@@ -32,7 +32,6 @@ export function NewCardTab(props: {
   const desk = useBinding("new-card", `Création de la carte de ${form.phone.trim()} refusée`);
   const create = useAction(
     async (channel: FallbackChannel) => {
-      const live = desk.bind();
       setPhoneError(null);
       setAmountError(null);
       const sent = form;
@@ -50,14 +49,19 @@ export function NewCardTab(props: {
       if (result.kind === "refused") {
         setPhoneError(result.phoneError ?? null);
         setAmountError(result.amountError ?? null);
-        return;
+        return null;
       }
       if (result.kind === "failed") throw new Error(result.alert);
       if (result.alert) Alert.alert(brandName(), result.alert);
-      if (live()) props.onCreated(result.card);
+      return result.card;
     },
     desk,
-    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.createFailed)) },
+    {
+      done: (card) => {
+        if (card) props.onCreated(card);
+      },
+      failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.createFailed)),
+    },
   );
   const creating = create.busy;
 

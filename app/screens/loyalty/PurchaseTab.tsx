@@ -1,7 +1,7 @@
 import { type Dispatch, lazy, type SetStateAction, Suspense, useRef, useState } from "react";
 import { StyleSheet, Text, View } from "react-native";
 import { TextField } from "@/components/TextField";
-import { useAction } from "@/hooks/useAction";
+import { useAction, useLiveAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { useIntent } from "@/hooks/useIntent";
 import type { LoyaltyCard } from "@/models/loyalty";
@@ -51,20 +51,21 @@ export function PurchaseTab(props: {
 
   const search = useAction(
     async (typed: string) => {
-      const live = shown.bind();
       const text = typed.trim();
       setSearchError(null);
       if (text === "") {
         setSearchError(TEXTS.searchEmpty);
-        return;
+        return null;
       }
-      const found = await searchCard(text);
-      if (!live()) return;
-      onSelection({ search: found.cardCode, card: found });
-      setPoints(1);
+      return searchCard(text);
     },
     shown,
     {
+      done: (found) => {
+        if (!found) return;
+        onSelection({ search: found.cardCode, card: found });
+        setPoints(1);
+      },
       failed: (error, typed) => {
         onSelection({ search: typed, card: null });
         setSearchError(errorText(error, TEXTS.notFound));
@@ -73,8 +74,8 @@ export function PurchaseTab(props: {
   );
 
   const scanner = useBinding("scanner", null);
-  const scan = useAction(async () => {
-    const live = scanner.bind();
+  // A camera opened once the scanner has gone is closed at once.
+  const scan = useLiveAction(async (live) => {
     const stream = await openCamera();
     if (!live()) {
       stopCamera(stream);
@@ -103,9 +104,8 @@ export function PurchaseTab(props: {
   // Each purchase and each gift of the card shown keeps its key across its retries.
   const purchaseIntent = useIntent("purchase", card?.id);
   const giftIntent = useIntent("gift", card?.id);
-  const purchase = useAction(
-    async () => {
-      const live = onCard.bind();
+  const purchase = useLiveAction(
+    async (live) => {
       if (!card) return;
       setPurchaseError(null);
       if (isGiftDue(card, k)) {
@@ -136,9 +136,8 @@ export function PurchaseTab(props: {
     { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.operationFailed)) },
   );
 
-  const gift = useAction(
-    async () => {
-      const live = giftOnCard.bind();
+  const gift = useLiveAction(
+    async (live) => {
       if (!card) return;
       const next = await giftIntent.send(card.id, (key) => validateReward(card.id, key));
       await recorded(live, next, TEXTS.giftDone, `Cadeau validé sur la carte ${card.cardCode}.`);

@@ -4,10 +4,7 @@ import { SelectField } from "@/components/SelectField";
 import { useBinding } from "@/hooks";
 import type { Category } from "@/models/catalogue";
 import { type ItemForm, PACKAGING_LABEL } from "@/models/menuEditor";
-import { errorText } from "@/services/api/apiErrors";
 import { type MenuImageTarget, pickAndUploadMenuImage } from "@/services/upload/uploadImage";
-import { Alert } from "@/utils/Alert";
-import { brandName } from "@/utils/brand";
 import { ActionButton, MenuField, MenuSwitch, menuStyles, Thumb } from "./menuParts";
 
 /** "Choisir une photo": the uploaded picture's address replaces the field's text; a cancel changes nothing. */
@@ -16,7 +13,8 @@ export function PhotoButton(props: {
   onUrl: (url: string) => void;
   testID?: string;
 }) {
-  // The picture goes to the form the button is in, while it is shown.
+  // The picture goes to the form the button is in, while it is shown: once the form has gone, the
+  // picture had nowhere to go, so its failure needs no word.
   const form = useBinding("photo", null);
   return (
     <ActionButton
@@ -24,12 +22,8 @@ export function PhotoButton(props: {
       testID={props.testID}
       on={form}
       action={async (live) => {
-        try {
-          const url = await pickAndUploadMenuImage(props.target);
-          if (url && live()) props.onUrl(url);
-        } catch (error) {
-          if (live()) Alert.alert(brandName(), errorText(error, "Image upload failed"));
-        }
+        const url = await pickAndUploadMenuImage(props.target);
+        if (url && live()) props.onUrl(url);
       }}
     />
   );

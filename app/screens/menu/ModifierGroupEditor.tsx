@@ -3,7 +3,7 @@ import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
-import { type Live, useAction, useBinding, useShowing } from "@/hooks";
+import { type Live, useBinding, useLiveAction, useShowing } from "@/hooks";
 import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
 import {
   emptyGroupForm,
@@ -80,13 +80,11 @@ function OptionRow(props: {
   const actions = useMenuActions();
   const row = useBinding(option.id, `Suppression de l'option ${option.name} refusée`);
   const switched = row.refusing(`Modification de l'option ${option.name} refusée`);
-  const delivery = useAction(
-    (next: boolean) =>
-      actions.run(
-        switched.bind(),
-        () => updateModifierOption(group.id, option.id, { availableForDelivery: next }),
-        { success: next ? "Marqué livrable." : "Marqué non livrable." },
-      ),
+  const delivery = useLiveAction(
+    (live, next: boolean) =>
+      actions.run(live, () => updateModifierOption(group.id, option.id, { availableForDelivery: next }), {
+        success: next ? "Marqué livrable." : "Marqué non livrable.",
+      }),
     switched,
     { failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)) },
   );

@@ -15,7 +15,7 @@ import {
 } from "react-native";
 import { Dialog } from "@/components/Dialog";
 import { useChoiceProps } from "@/components/RadioGroup";
-import { type Binding, type Live, useAction } from "@/hooks";
+import { type Binding, type Live, useLiveAction } from "@/hooks";
 import { errorText } from "@/services/api/apiErrors";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -77,7 +77,7 @@ export function ActionButton(props: {
   small?: boolean;
   testID?: string;
 }) {
-  const { run, busy } = useAction(() => props.action(props.on.bind()), props.on, {
+  const { run, busy } = useLiveAction((live) => props.action(live), props.on, {
     failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)),
   });
   const off = busy || !!props.disabled;

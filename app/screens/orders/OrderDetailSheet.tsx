@@ -38,7 +38,8 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   const cancelled = order.status === "CANCELLED";
 
   // Every action belongs to the order it was sent for and to this sheet: its answer still refreshes
-  // the order's row, but closes, alerts or opens nothing once the sheet is closed or shows another order.
+  // the order's row, but closes, alerts or opens nothing once the sheet is closed or shows another
+  // order. Each write names its own refusal, told with the order's reference once the sheet has gone.
   const sheet = useBinding(order.id, null);
 
   const { change, pay, moveTo } = useOrderChange(order, sheet, onUpdated, onClose);
@@ -47,30 +48,22 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   const [note, setNote] = useState(order.notes ?? "");
   // biome-ignore lint/correctness/useExhaustiveDependencies: another order resets the field too
   useEffect(() => setNote(order.notes ?? ""), [order.id, order.notes]);
-  const saveNote = useAction(async () => {
-    const live = sheet.bind();
-    try {
-      onUpdated(await updateOrderNotes(order.id, note));
-    } catch {
-      if (live()) Alert.alert("Erreur", "Impossible d'enregistrer la note");
-    }
-  }, sheet);
+  const saveNote = useAction(async () => onUpdated(await updateOrderNotes(order.id, note)), sheet, {
+    refusal: () => `Enregistrement de la note de la commande ${order.reference} refusé`,
+    failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer la note")),
+  });
 
   // Loyalty
   const loyalty = useOrderLoyalty(order, sheet, config);
 
-  // Ready ticks: sent one after the other, each answer replacing the order as it arrives.
+  // Ready ticks: sent one after the other, each answer replacing the order as it arrives. Each row's
+  // tick tells its own refusal (`TickRow`).
   const tickChain = useRef<Promise<unknown>>(Promise.resolve());
   const sendTick = (item: OrderItem, ready: boolean): Promise<void> => {
     const orderId = order.id;
     const itemId = item.id ?? "";
-    const live = sheet.bind();
-    const next = tickChain.current.then(() =>
-      setOrderItemReady(orderId, itemId, ready).then(onUpdated, (error: unknown) => {
-        if (live()) Alert.alert("Erreur", refusalText(error, "Impossible de mettre à jour ce plat"));
-      }),
-    );
-    tickChain.current = next;
+    const next = tickChain.current.then(() => setOrderItemReady(orderId, itemId, ready).then(onUpdated));
+    tickChain.current = next.catch(() => undefined);
     return next;
   };
 
@@ -157,6 +150,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
             <TickRow
               key={item.id ?? `line-${index}`}
               item={item}
+              refusal={`Mise à jour du plat ${item.name} de la commande ${order.reference} refusée`}
               disabled={cancelled}
               onTick={(ready) => {
                 if (ready && loyalty.holds) {

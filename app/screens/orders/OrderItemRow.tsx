@@ -3,21 +3,28 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
 import type { OrderItem } from "@/models/sale";
+import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
+import { Alert } from "@/utils/Alert";
 import { BRAND, sheetStyles } from "./sheetParts";
 
 /** One line of the order with its ready tick; the tick is busy while its own request runs. */
 export function TickRow({
   item,
+  refusal,
   disabled,
   onTick,
 }: {
   item: OrderItem;
+  /** Told, with the back-end's reason, when the tick is refused once the row has gone. */
+  refusal: string;
   disabled: boolean;
   onTick: (ready: boolean) => Promise<void>;
 }) {
-  const row = useBinding(item.id, null);
-  const tick = useAction((ready: boolean) => onTick(ready), row);
+  const row = useBinding(item.id, refusal);
+  const tick = useAction((ready: boolean) => onTick(ready), row, {
+    failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de mettre à jour ce plat")),
+  });
   const ready = item.isReady === true;
   const off = disabled || tick.busy || !item.id;
   return (

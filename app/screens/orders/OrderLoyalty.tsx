@@ -60,29 +60,34 @@ export function useOrderLoyalty(order: Order, sheet: Binding, config: Config | n
   // The points and the gift of the order shown each keep their key across their retries.
   const pointsIntent = useIntent("purchase", order.id);
   const giftIntent = useIntent("gift", order.id);
-  const confirmPoints = useAction(async () => {
-    if (!card) return;
-    const orderId = order.id;
-    const live = sheet.bind();
-    const body = { amount: order.total, points: shownPoints, note: order.reference, skipWhatsapp: false };
-    try {
+  const confirmPoints = useAction(
+    async () => {
+      if (!card) return;
+      const orderId = order.id;
+      const body = { amount: order.total, points: shownPoints, note: order.reference, skipWhatsapp: false };
       await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
       markDone(orderId);
-    } catch (error) {
-      if (live()) Alert.alert("Erreur fidélité", refusalText(error, "Impossible d'ajouter les points"));
-    }
-  }, sheet);
-  const validateGift = useAction(async () => {
-    if (!card) return;
-    const orderId = order.id;
-    const live = sheet.bind();
-    try {
+    },
+    sheet,
+    {
+      refusal: () => `Ajout des points fidélité de la commande ${order.reference} refusé`,
+      failed: (error) =>
+        Alert.alert("Erreur fidélité", refusalText(error, "Impossible d'ajouter les points")),
+    },
+  );
+  const validateGift = useAction(
+    async () => {
+      if (!card) return;
+      const orderId = order.id;
       await giftIntent.send(card.id, (key) => validateReward(card.id, key));
       markDone(orderId);
-    } catch (error) {
-      if (live()) Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
-    }
-  }, sheet);
+    },
+    sheet,
+    {
+      refusal: () => `Validation du cadeau fidélité de la commande ${order.reference} refusée`,
+      failed: (error) => Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau")),
+    },
+  );
   const skip = () => setMarks((m) => ({ ...m, [order.id]: "skipped" }));
   const holds = applies && loyalty !== "done" && loyalty !== "skipped";
   return {

@@ -147,20 +147,21 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     if (isAdmin && accessibleStores.length === 0) loadAccessibleStores().catch(() => {});
   }, [isAdmin, accessibleStores.length, loadAccessibleStores]);
 
-  const more = useAction(async () => {
-    const live = listBinding.bind();
-    try {
-      const page = await listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: loadedCount });
-      if (!live()) return;
-      if (page.length < ORDER_PAGE_SIZE) setHasMore(false);
-      if (page.length > 0) {
-        setLoadedCount((n) => n + page.length);
-        setList((loaded) => appendPage(loaded, page));
-      } else setHasMore(false);
-    } catch {
+  const more = useAction(
+    () => listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: loadedCount }),
+    listBinding,
+    {
+      done: (page) => {
+        if (page.length < ORDER_PAGE_SIZE) setHasMore(false);
+        if (page.length > 0) {
+          setLoadedCount((n) => n + page.length);
+          setList((loaded) => appendPage(loaded, page));
+        } else setHasMore(false);
+      },
       // A failed page can be asked again.
-    }
-  }, listBinding);
+      failed: () => {},
+    },
+  );
   const loadMore = () => {
     if (hasMore && !more.busy) void more.run();
   };
@@ -183,10 +184,27 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   }, []);
 
   // An order asked for by id from another screen: opened once per request, then the parameter cleared.
-  const routedId = route?.params?.orderId;
-  const lastRouted = useRef<string | null>(null);
+  // Its row is refreshed in any case; the sheet opens on it (or on the row held, when the order cannot
+  // be read) only while it shows what it showed when it was asked.
   const listRef = useRef(list);
   listRef.current = list;
+  const openRouted = useAction(
+    async (id: string) => {
+      const order = await getOrder(id);
+      setList((loaded) => replaceOrder(loaded, order));
+      return order;
+    },
+    sheetBinding,
+    {
+      done: (order) => setSelected(order),
+      failed: (_, id) => {
+        const held = listRef.current.find((o) => o.id === id);
+        if (held) setSelected(held);
+      },
+    },
+  );
+  const routedId = route?.params?.orderId;
+  const lastRouted = useRef<string | null>(null);
   useEffect(() => {
     if (!routedId) {
       lastRouted.current = null;
@@ -196,24 +214,14 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     lastRouted.current = routedId;
     // A newer request, or an order opened or closed meanwhile, takes the sheet from this one.
     sheetBinding.renew();
-    const live = sheetBinding.bind();
-    getOrder(routedId).then(
-      (order) => {
-        setList((loaded) => replaceOrder(loaded, order));
-        if (live()) setSelected(order);
-      },
-      () => {
-        const held = listRef.current.find((o) => o.id === routedId);
-        if (held && live()) setSelected(held);
-      },
-    );
+    void openRouted.run(routedId);
     const nav = navigation as unknown as {
       navigate?: (name: string) => void;
       setParams?: (params: object) => void;
     };
     nav.navigate?.("OrdersTab");
     nav.setParams?.({ orderId: undefined });
-  }, [routedId, navigation, sheetBinding]);
+  }, [routedId, navigation, sheetBinding, openRouted.run]);
 
   const now = new Date();
   const visible = useMemo(() => visibleOrders(list, filters, new Date()), [list, filters]);

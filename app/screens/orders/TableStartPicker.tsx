@@ -26,24 +26,27 @@ export function useTableStart(
     [pickerOpen, storeId],
     { initial: [], enabled: pickerOpen && !!storeId, fallbackError: "" },
   );
-  const startOn = useAction(async (table: Table) => {
-    const live = sheet.bind();
-    const orderId = order.id;
-    try {
+  // Read the order again so the payment is blocked while the table runs.
+  const refresh = (orderId: string) => void getOrder(orderId).then(onUpdated, () => {});
+  const startOn = useAction(
+    async (table: Table) => {
+      const orderId = order.id;
       await startTableSession(table.id, { orderId });
-    } catch (error) {
-      if (live()) Alert.alert("Erreur", refusalText(error, "Impossible de démarrer la session"));
-      return;
-    }
-    // Read the order again so the payment is blocked while the table runs.
-    getOrder(orderId).then(onUpdated, () => {});
-    if (!live()) return;
-    setPickerOpen(false);
-    Alert.alert(
-      "Billard démarré",
-      "La session est liée à cette commande — arrêtez-la depuis l'onglet Tables.",
-    );
-  }, sheet);
+      refresh(orderId);
+    },
+    sheet,
+    {
+      refusal: (table) => `Démarrage du billard sur ${table.name} pour la commande ${order.reference} refusé`,
+      failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de démarrer la session")),
+      done: () => {
+        setPickerOpen(false);
+        Alert.alert(
+          "Billard démarré",
+          "La session est liée à cette commande — arrêtez-la depuis l'onglet Tables.",
+        );
+      },
+    },
+  );
   return { pickerOpen, setPickerOpen, tables, startOn };
 }
 

@@ -307,7 +307,9 @@ describe("the order detail opened from the list", () => {
     fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
     await pressAlertButton("Oui, annuler");
     await waitFor(() => expect(patches()).toHaveLength(2));
-    const [tick, cancelled] = patches();
+    const sent = (path: string) => patches().find((r) => r.path === path) as Pending;
+    const tick = sent("/orders/a/items/a-l1/ready");
+    const cancelled = sent("/orders/a/status");
     fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
     fireEvent.click(screen.getByTestId("order-card-CMD-b"));
     const sheet = () => within(screen.getByTestId("order-detail"));
@@ -316,7 +318,11 @@ describe("the order detail opened from the list", () => {
     await act(async () => tick.resolve(order("a", { reference: "CMD-a (prêt)" })));
     await act(async () => cancelled.fail("Commande introuvable", 404));
     expect(sheet().getByText("CMD-b")).toBeTruthy();
-    expect(getCurrent()).toBeNull();
+    // The cancellation recorded nothing: the cashier is told, wherever the sheet now is.
+    expect(getCurrent()).toMatchObject({
+      message: "Annulation de la commande CMD-a refusée : Commande introuvable",
+    });
+    dismissAlert();
     expect(screen.getByTestId("order-card-CMD-a (prêt)")).toBeTruthy();
 
     // The next payment is B's.
@@ -330,6 +336,95 @@ describe("the order detail opened from the list", () => {
     expect(screen.queryByTestId("order-detail")).toBeNull();
     expect(within(screen.getByTestId("order-card-CMD-b")).getByText("Payé")).toBeTruthy();
     answerDevices();
+  });
+});
+
+describe("a write of the order detail refused once its sheet is closed", () => {
+  const LATE_WRITES: {
+    write: string;
+    shown?: Partial<Order>;
+    press: () => Promise<void>;
+    path: string;
+    told: string;
+  }[] = [
+    {
+      write: "a payment",
+      press: async () => {
+        fireEvent.click(screen.getByTestId("order-pay-toggle"));
+        await pressAlertButton("Carte");
+      },
+      path: "/orders/a/payment",
+      told: "Encaissement de la commande CMD-a refusé : Caisse verrouillée",
+    },
+    {
+      write: "the undo of a payment",
+      shown: { paymentStatus: "PAID", paymentMethod: "CARD" },
+      press: async () => {
+        fireEvent.click(screen.getByTestId("order-pay-toggle"));
+        await pressAlertButton("Oui, annuler le paiement");
+      },
+      path: "/orders/a/payment",
+      told: "Annulation du paiement de la commande CMD-a refusée : Caisse verrouillée",
+    },
+    {
+      write: "a note",
+      press: async () => {
+        fireEvent.change(screen.getByTestId("order-note"), { target: { value: "Table 4" } });
+        fireEvent.click(screen.getByTestId("order-note-save"));
+      },
+      path: "/orders/a/notes",
+      told: "Enregistrement de la note de la commande CMD-a refusé : Caisse verrouillée",
+    },
+    {
+      write: "a dish's ready tick",
+      press: async () => {
+        fireEvent.click(screen.getByTestId("order-item-a-l1"));
+      },
+      path: "/orders/a/items/a-l1/ready",
+      told: "Mise à jour du plat Complète de la commande CMD-a refusée : Caisse verrouillée",
+    },
+    {
+      write: "a cancellation",
+      press: async () => {
+        fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+        await pressAlertButton("Oui, annuler");
+      },
+      path: "/orders/a/status",
+      told: "Annulation de la commande CMD-a refusée : Caisse verrouillée",
+    },
+  ];
+
+  it.each(LATE_WRITES)(
+    "$write is told naming the order, and leaves the order opened since as it is",
+    async ({ shown, press, path, told }) => {
+      pollOnFakeTime();
+      render(
+        <>
+          <OrdersScreen onPendingCountChange={() => {}} />
+          <AlertHost />
+        </>,
+      );
+      await waitFor(() => expect(ordersCalls()).toHaveLength(1));
+      await act(async () => lastOrders().resolve([order("a", shown), order("b")]));
+      fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
+      await press();
+      await waitFor(() => expect(patches().map((r) => r.path)).toEqual([path]));
+      fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
+      fireEvent.click(screen.getByTestId("order-card-CMD-b"));
+
+      await act(async () => patches()[0].fail("Caisse verrouillée"));
+      expect(getCurrent()).toMatchObject({ title: "Erreur", message: told });
+      expect(within(screen.getByTestId("order-detail")).getByText("CMD-b")).toBeTruthy();
+      answerDevices();
+    },
+  );
+
+  it("a refusal that lands while its sheet is still open is shown there, without the late word", async () => {
+    renderSheet(order("a"));
+    fireEvent.click(screen.getByTestId("order-item-a-l1"));
+    await waitFor(() => expect(patches()).toHaveLength(1));
+    await act(async () => patches()[0].fail("Caisse verrouillée"));
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Caisse verrouillée" });
   });
 });
 

@@ -3,7 +3,7 @@ import { usePos } from "@/context/PosContext";
 import { useAction } from "@/hooks/useAction";
 import type { Binding } from "@/hooks/useBinding";
 import { useShiftLetGo } from "@/hooks/useShiftLetGo";
-import { PAYMENT_METHOD_LABELS } from "@/i18n/labels";
+import { ORDER_STATUS_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { paymentRows } from "@/models/orderDetail";
 import { type Order, type OrderStatus, PAYMENT_METHODS, type PaymentMethod } from "@/models/sale";
@@ -37,9 +37,37 @@ function printPaid(answered: Order): Order {
   return answered;
 }
 
+/** A refusal of a payment on an order paid meanwhile, with the order as it now stands. */
+class PaidMeanwhile extends Error {
+  constructor(
+    refusal: string,
+    readonly now: Order | null,
+  ) {
+    super(refusal);
+  }
+}
+
+/** One change of the order: its request, its refusal once the sheet is closed, its live fallback. */
+interface Change {
+  send: () => Promise<Order>;
+  /** "Encaissement de la commande C-12 refusé". */
+  refusal: string;
+  failure: string;
+  /** The shift of this till a collection names: only its refusal may let that shift go. */
+  collectedOn?: string;
+}
+
+/** The refusal of a change of `order`, naming it by its reference. */
+export function statusRefusal(order: Order, target: OrderStatus): string {
+  return target === "CANCELLED"
+    ? `Annulation de la commande ${order.reference} refusée`
+    : `Passage de la commande ${order.reference} à « ${ORDER_STATUS_LABELS[target]} » refusé`;
+}
+
 /**
  * The payment toggle and the status buttons of the sheet. Payment and status share one busy flag;
- * each answer refreshes the order's row, and alerts only while the sheet shows that order.
+ * each answer refreshes the order's row, and shows something only while the sheet shows that order.
+ * A refusal that lands once the sheet is closed is told naming the order's reference.
  */
 export function useOrderChange(
   order: Order,
@@ -51,29 +79,32 @@ export function useOrderChange(
   const letShiftGo = useShiftLetGo();
   const cancelled = order.status === "CANCELLED";
 
-  // `collectedOn` is the shift of this till that a collection names: only its refusal may let that
-  // shift go; an undo or a cancellation names none.
-  const change = useAction(async (request: () => Promise<Order>, failure: string, collectedOn?: string) => {
-    const live = sheet.bind();
-    const orderId = order.id;
+  // The refusal is read once the order is known again (paid meanwhile at another till), so the row
+  // shows the payment whether the sheet is still open or not.
+  const sendChange = async (c: Change, orderId: string): Promise<Order | undefined> => {
+    let answered: Order;
     try {
-      const answered = await request();
-      onUpdated(answered);
-      return answered;
+      answered = await c.send();
     } catch (error) {
       const refusal = errorText(error, "");
-      if (letShiftGo(refusal, collectedOn)) return undefined;
-      if (isAlreadyPaid(refusal)) {
-        // Paid meanwhile (at another till): the sheet shows the order as it now stands.
-        const now = await getOrder(orderId).catch(() => null);
-        if (now) onUpdated(now);
-        if (live()) Alert.alert(ALREADY_PAID, alreadyPaidMessage(now));
-        return undefined;
-      }
-      if (live()) Alert.alert("Erreur", refusalText(error, failure));
-      return undefined;
+      // The shift's own alert tells this refusal.
+      if (letShiftGo(refusal, c.collectedOn)) return undefined;
+      if (!isAlreadyPaid(refusal)) throw error;
+      const now = await getOrder(orderId).catch(() => null);
+      if (now) onUpdated(now);
+      throw new PaidMeanwhile(refusal, now);
     }
-  }, sheet);
+    onUpdated(answered);
+    return answered;
+  };
+
+  const change = useAction((c: Change) => sendChange(c, order.id), sheet, {
+    refusal: (c) => c.refusal,
+    failed: (error, c) => {
+      if (error instanceof PaidMeanwhile) Alert.alert(ALREADY_PAID, alreadyPaidMessage(error.now));
+      else Alert.alert("Erreur", refusalText(error, c.failure));
+    },
+  });
 
   const collect = (method: PaymentMethod) => {
     const till = collectingTill(activeShift, device);
@@ -82,12 +113,13 @@ export function useOrderChange(
       Alert.alert("Encaisser", refusal);
       return;
     }
-    void change.run(
-      () =>
+    void change.run({
+      send: () =>
         updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }, till).then(printPaid),
-      "Impossible de modifier le paiement",
-      till?.shiftId,
-    );
+      refusal: `Encaissement de la commande ${order.reference} refusé`,
+      failure: "Impossible de modifier le paiement",
+      collectedOn: till?.shiftId,
+    });
   };
 
   const pay = () => {
@@ -106,10 +138,11 @@ export function useOrderChange(
             text: "Oui, annuler le paiement",
             style: "destructive",
             onPress: () => {
-              void change.run(
-                () => updateOrderPayment(order.id, { paymentStatus: "UNPAID" }),
-                "Impossible de modifier le paiement",
-              );
+              void change.run({
+                send: () => updateOrderPayment(order.id, { paymentStatus: "UNPAID" }),
+                refusal: `Annulation du paiement de la commande ${order.reference} refusée`,
+                failure: "Impossible de modifier le paiement",
+              });
             },
           },
         ],
@@ -128,7 +161,11 @@ export function useOrderChange(
   const moveTo = (target: OrderStatus) => {
     const send = () => {
       void change
-        .run(() => updateOrderStatus(order.id, target), "Impossible de changer le statut")
+        .run({
+          send: () => updateOrderStatus(order.id, target),
+          refusal: statusRefusal(order, target),
+          failure: "Impossible de changer le statut",
+        })
         .then((answered) => {
           if (answered && (target === "DELIVERED" || target === "CANCELLED")) onClose();
         });

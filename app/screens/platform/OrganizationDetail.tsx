@@ -97,28 +97,32 @@ export function OrganizationDetail({
 
   const detail = useBinding(id, `Modification de ${org?.name ?? "l'organisation"} refusée`);
   const save = useAction(
-    async (body: OrganizationUpdateBody, success?: string) => {
-      const live = detail.bind();
+    async (body: OrganizationUpdateBody, success?: string) => ({
+      body,
+      success,
       // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
       // and leaves every other draft, and anything typed during the request, as it stands.
-      const sent = { name, domain, branding };
-      const next = await updateOrganization(id, body);
-      if (!live()) return;
-      const owned = ownedDrafts(body);
-      setOrg(next);
-      if (owned.info) {
-        setName((current) => (current === sent.name ? next.name : current));
-        setDomain((current) => (current === sent.domain ? (next.customDomain ?? "") : current));
-      }
-      if (owned.branding)
-        setBranding((current) =>
-          current === sent.branding ? (next.branding ? { ...next.branding } : null) : current,
-        );
-      if (success) Alert.alert("Enregistré", success);
-    },
+      sent: { name, domain, branding },
+      next: await updateOrganization(id, body),
+    }),
     detail,
-    // The view goes back to the organisation last received; what the operator typed elsewhere stays.
-    { failed: (thrown) => Alert.alert("Modification impossible", errorText(thrown, "Erreur inconnue")) },
+    {
+      done: ({ body, success, sent, next }) => {
+        const owned = ownedDrafts(body);
+        setOrg(next);
+        if (owned.info) {
+          setName((current) => (current === sent.name ? next.name : current));
+          setDomain((current) => (current === sent.domain ? (next.customDomain ?? "") : current));
+        }
+        if (owned.branding)
+          setBranding((current) =>
+            current === sent.branding ? (next.branding ? { ...next.branding } : null) : current,
+          );
+        if (success) Alert.alert("Enregistré", success);
+      },
+      // The view goes back to the organisation last received; what the operator typed elsewhere stays.
+      failed: (thrown) => Alert.alert("Modification impossible", errorText(thrown, "Erreur inconnue")),
+    },
   );
 
   if (loading || !org)
@@ -280,6 +284,9 @@ export function OrganizationDetail({
   );
 }
 
+/** The organisation read again, or null when it cannot be. */
+const reread = (orgId: string): Promise<Organization | null> => getOrganization(orgId).catch(() => null);
+
 function AddOrganizationAdminModal({
   visible,
   orgId,
@@ -303,26 +310,27 @@ function AddOrganizationAdminModal({
   const shown = useBinding(useShowing(visible), `Ajout de l'administrateur ${email.trim()} refusé`);
   const add = useAction(
     async () => {
-      const live = shown.bind();
       if (!fullName.trim() || !email.trim() || !password) {
         Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
-        return;
+        return null;
       }
       await addOrganizationAdmin(orgId, { fullName: fullName.trim(), email: email.trim(), password });
-      let next: Organization | null = null;
-      try {
-        next = await getOrganization(orgId);
-      } catch {
-        if (live())
+      // The admin is added: a failed reload of the sheet is no refusal of the write.
+      return { next: await reread(orgId) };
+    },
+    shown,
+    {
+      done: (added) => {
+        if (!added) return;
+        if (!added.next)
           Alert.alert(
             "Administrateur ajouté",
             "Administrateur ajouté, mais la fiche n'a pas pu être rechargée.",
           );
-      }
-      if (live()) onAdded(next);
+        onAdded(added.next);
+      },
+      failed: (thrown) => Alert.alert("Ajout impossible", errorText(thrown, "Erreur inconnue")),
     },
-    shown,
-    { failed: (thrown) => Alert.alert("Ajout impossible", errorText(thrown, "Erreur inconnue")) },
   );
   return (
     <FormModal
@@ -363,18 +371,22 @@ function ResetAdminPasswordModal({
   );
   const reset = useAction(
     async () => {
-      const live = shown.bind();
-      if (!admin) return;
+      if (!admin) return null;
       await resetOrganizationAdminPassword(orgId, admin.id, password);
-      if (!live()) return;
-      Alert.alert(
-        "Mot de passe réinitialisé",
-        `${admin.fullName} peut se connecter avec le nouveau mot de passe.`,
-      );
-      onClose();
+      return admin;
     },
     shown,
-    { failed: (thrown) => Alert.alert("Réinitialisation impossible", errorText(thrown, "Erreur inconnue")) },
+    {
+      done: (done) => {
+        if (!done) return;
+        Alert.alert(
+          "Mot de passe réinitialisé",
+          `${done.fullName} peut se connecter avec le nouveau mot de passe.`,
+        );
+        onClose();
+      },
+      failed: (thrown) => Alert.alert("Réinitialisation impossible", errorText(thrown, "Erreur inconnue")),
+    },
   );
   return (
     <FormModal

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
+import { useBinding, useLiveAction, useLoad, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/apiErrors";
 import {
   createOrganization,
@@ -186,9 +186,9 @@ export function CreateOrganizationModal({
   const set = (key: keyof CreateForm) => (text: string) => setForm((f) => ({ ...f, [key]: text }));
 
   const shown = useBinding(useShowing(visible), `Création de l'organisation ${form.name.trim()} refusée`);
-  const create = useAction(
-    async () => {
-      const live = shown.bind();
+  // A late creation still reloads the list; it opens the new organisation only while its form is shown.
+  const create = useLiveAction(
+    async (live) => {
       const checked = creationBody(form, catalog);
       if (!checked.ok) {
         Alert.alert("Champs manquants", "Nom, code, et les 3 champs de l'administrateur sont obligatoires.");

@@ -28,26 +28,32 @@ export function CashMovementModal(props: {
   const movement = useIntent("cash", props.shiftId);
   const letShiftGo = useShiftLetGo();
   const sheet = useBinding(props.shiftId, "Mouvement de caisse refusé");
-  const save = useAction(async () => {
-    const checked = validateCashMovement(type, amount, reason);
-    if (!checked.ok) {
-      Alert.alert(checked.title, checked.message);
-      return;
-    }
-    const { shiftId } = props;
-    try {
-      await movement.send(checked.body, (key) => createCashMovement(shiftId, checked.body, key));
-    } catch (error) {
-      // Closed elsewhere (or no longer this till's): the till lets the shift go, as a sale does.
-      if (letShiftGo(errorText(error, ""), shiftId)) {
-        props.onClose();
-        return;
+  // The sheet closes on the answer only while it is the one shown.
+  const save = useAction(
+    async () => {
+      const checked = validateCashMovement(type, amount, reason);
+      if (!checked.ok) {
+        Alert.alert(checked.title, checked.message);
+        return false;
       }
-      Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer le mouvement"));
-      return;
-    }
-    props.onClose();
-  }, sheet);
+      const { shiftId } = props;
+      try {
+        await movement.send(checked.body, (key) => createCashMovement(shiftId, checked.body, key));
+      } catch (error) {
+        // Closed elsewhere (or no longer this till's): the till lets the shift go, as a sale does,
+        // and the shift's own alert tells why.
+        if (!letShiftGo(errorText(error, ""), shiftId)) throw error;
+      }
+      return true;
+    },
+    sheet,
+    {
+      done: (ended) => {
+        if (ended) props.onClose();
+      },
+      failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer le mouvement")),
+    },
+  );
 
   const close = () => {
     if (!save.busy) props.onClose();

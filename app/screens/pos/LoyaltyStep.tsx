@@ -61,29 +61,40 @@ export function LoyaltyStep(props: {
   const step = useBinding(order.id, null);
   const giftIntent = useIntent("gift", order.id);
   const pointsIntent = useIntent("purchase", order.id);
-  const gift = useAction(async () => {
-    if (!card) return;
-    try {
+  // The step moves on only while it is the one shown; a refusal once it has gone names the sale.
+  const gift = useAction(
+    async () => {
+      if (!card) return false;
       await giftIntent.send(card.id, (key) => validateReward(card.id, key));
-    } catch (error) {
-      Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
-      return;
-    }
-    markDone();
-    onFinish();
-  }, step);
-  const confirm = useAction(async () => {
-    if (!card) return;
-    const body = { amount: order.total, points: shown, note: order.reference, skipWhatsapp: false };
-    try {
+      markDone();
+      return true;
+    },
+    step,
+    {
+      refusal: () => `Validation du cadeau fidélité de la commande ${order.reference} refusée`,
+      done: (sent) => {
+        if (sent) onFinish();
+      },
+      failed: (error) => Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau")),
+    },
+  );
+  const confirm = useAction(
+    async () => {
+      if (!card) return false;
+      const body = { amount: order.total, points: shown, note: order.reference, skipWhatsapp: false };
       await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
-    } catch (error) {
-      Alert.alert("Fidélité", refusalText(error, "Impossible d'ajouter les points"));
-      return;
-    }
-    markDone();
-    onFinish();
-  }, step);
+      markDone();
+      return true;
+    },
+    step,
+    {
+      refusal: () => `Ajout des points fidélité de la commande ${order.reference} refusé`,
+      done: (sent) => {
+        if (sent) onFinish();
+      },
+      failed: (error) => Alert.alert("Fidélité", refusalText(error, "Impossible d'ajouter les points")),
+    },
+  );
 
   const sending = gift.busy || confirm.busy;
   useEffect(() => onBusy?.(sending), [onBusy, sending]);
@@ -159,26 +170,29 @@ export function LoyaltyCardField(props: {
   const { card, generation } = props;
   const codeInput = useFormattedInput(UPPER_CASE, props.code, props.onCode);
   const field = useBinding("card-field", null);
-  const search = useAction(async () => {
-    const code = lookupCode(props.code);
-    if (!code) return;
-    const mine = generation.current;
-    let found: LoyaltyCard;
-    try {
-      found = await getCardByCode(code);
-    } catch {
-      if (generation.current === mine) Alert.alert(CARD_NOT_FOUND.title, CARD_NOT_FOUND.message);
-      return;
-    }
-    if (generation.current !== mine) return;
-    const refusal = checkTypedCard(found);
-    if (refusal) {
-      Alert.alert(refusal.title, refusal.message);
-      props.onCard(null);
-      return;
-    }
-    props.onCard(found);
-  }, field);
+  // A search is a read: its answer, or its failure, reaches only the sale it was started for.
+  const search = useAction(
+    async (_sale: number) => {
+      const code = lookupCode(props.code);
+      return code ? getCardByCode(code) : null;
+    },
+    field,
+    {
+      done: (found, sale) => {
+        if (!found || generation.current !== sale) return;
+        const refusal = checkTypedCard(found);
+        if (refusal) {
+          Alert.alert(refusal.title, refusal.message);
+          props.onCard(null);
+          return;
+        }
+        props.onCard(found);
+      },
+      failed: (_, sale) => {
+        if (generation.current === sale) Alert.alert(CARD_NOT_FOUND.title, CARD_NOT_FOUND.message);
+      },
+    },
+  );
   const due = card ? automaticOffer(card, props.organisationThreshold).kind === "gift" : false;
   const name = card ? card.customer?.fullName || card.cardCode : "";
   const giftChosen = card !== null && props.giftCardId === card.id;
@@ -196,13 +210,13 @@ export function LoyaltyCardField(props: {
           accessibilityLabel="Carte fidélité"
           // A card scanner ends the code with Enter: it searches, as "Chercher" does.
           blurOnSubmit={false}
-          onSubmitEditing={() => void search.run()}
+          onSubmitEditing={() => void search.run(generation.current)}
         />
         <Pressable
           accessibilityRole="button"
           accessibilityState={{ disabled: search.busy, busy: search.busy }}
           disabled={search.busy}
-          onPress={() => void search.run()}
+          onPress={() => void search.run(generation.current)}
           style={[styles.searchButton, search.busy && styles.faded]}
         >
           {search.busy ? (

@@ -846,7 +846,11 @@ describe("checkout", () => {
       [
         "refused, its failure naming the order left",
         refused("Cette commande n'est plus ouverte (payée ou annulée)"),
-        { title: "Erreur", message: "CMD-0007 : Cette commande n'est plus ouverte (payée ou annulée)" },
+        {
+          title: "Erreur",
+          message:
+            "Ajout d'articles à la commande CMD-0007 refusé : Cette commande n'est plus ouverte (payée ou annulée)",
+        },
       ],
     ])("'Quitter' pressed while the append runs stays quit, the append %s", async (_name, reply, alert) => {
       await targetO7();

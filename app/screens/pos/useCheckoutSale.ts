@@ -134,63 +134,66 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
     onSaleFinished(order);
   };
 
-  const submit = useAction(async () => {
-    const recorded = await readBack();
-    if (recorded === "failed") {
-      Alert.alert(SALE_UNANSWERED.title, TIMEOUT_TEXT);
-      return;
-    }
-    if (recorded && sentSale.current) {
-      await finishWith(recorded, sentSale.current);
-      return;
-    }
-    const checked = validateCheckout(state, total);
-    if (!checked.ok) {
-      Alert.alert(checked.title, checked.message);
-      return;
-    }
-    const body = buildCreateOrderBody(
-      saleInputOf(state, checked.payment, cart, {
-        loyaltyAutoEnabled: loyaltyMode === "automatic",
-        cardCustomerPhone: loyaltyMode === "manual" ? (card?.customer?.phoneNumber ?? null) : null,
-        activeStoreId: activeStore?.id,
-        defaultStoreId: config?.defaultStoreId,
-        shiftId: activeShift?.id,
-        deviceId: device?.id,
-      }),
-    );
-    const sent: SentSale = {
-      paid: checked.payment.mode !== "deferred",
-      total,
-      comment: state.comment,
-      loyalty: {
-        mode: loyaltyMode,
-        phone: state.customerPhone,
-        card: loyaltyMode === "manual" ? card : null,
-        giftCardId,
-      },
-    };
-    sentSale.current = sent;
-    let order: Order;
-    try {
-      order = await sale.send(body, (key) => createOrder(body, key));
-    } catch (error) {
-      setUnanswered(sale.unanswered);
-      if (isTimeout(error)) {
-        Alert.alert(SALE_UNANSWERED.title, SALE_UNANSWERED.message);
+  const submit = useAction(
+    async () => {
+      const recorded = await readBack();
+      if (recorded === "failed") {
+        Alert.alert(SALE_UNANSWERED.title, TIMEOUT_TEXT);
         return;
       }
-      // A shift closed elsewhere, or another till's, is let go: no sale can succeed on it.
-      if (error instanceof OrderCreationError && letShiftGo(error.reason, body.shiftId)) {
-        onClose();
+      if (recorded && sentSale.current) {
+        await finishWith(recorded, sentSale.current);
         return;
       }
-      Alert.alert("Erreur", refusalText(error, "Impossible de valider la commande"));
-      return;
-    }
-    setUnanswered(false);
-    await finishWith(order, sent);
-  }, sheet);
+      const checked = validateCheckout(state, total);
+      if (!checked.ok) {
+        Alert.alert(checked.title, checked.message);
+        return;
+      }
+      const body = buildCreateOrderBody(
+        saleInputOf(state, checked.payment, cart, {
+          loyaltyAutoEnabled: loyaltyMode === "automatic",
+          cardCustomerPhone: loyaltyMode === "manual" ? (card?.customer?.phoneNumber ?? null) : null,
+          activeStoreId: activeStore?.id,
+          defaultStoreId: config?.defaultStoreId,
+          shiftId: activeShift?.id,
+          deviceId: device?.id,
+        }),
+      );
+      const sent: SentSale = {
+        paid: checked.payment.mode !== "deferred",
+        total,
+        comment: state.comment,
+        loyalty: {
+          mode: loyaltyMode,
+          phone: state.customerPhone,
+          card: loyaltyMode === "manual" ? card : null,
+          giftCardId,
+        },
+      };
+      sentSale.current = sent;
+      let order: Order;
+      try {
+        order = await sale.send(body, (key) => createOrder(body, key));
+      } catch (error) {
+        setUnanswered(sale.unanswered);
+        // A lost answer is no refusal: the sale may be recorded, and pressing again is safe.
+        const lost = isTimeout(error);
+        // A shift closed elsewhere, or another till's, is let go: no sale can succeed on it.
+        const letGo = !lost && error instanceof OrderCreationError && letShiftGo(error.reason, body.shiftId);
+        if (!lost && !letGo) throw error;
+        if (lost) Alert.alert(SALE_UNANSWERED.title, SALE_UNANSWERED.message);
+        else onClose();
+        return;
+      }
+      setUnanswered(false);
+      await finishWith(order, sent);
+    },
+    sheet,
+    {
+      failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de valider la commande")),
+    },
+  );
 
   // Closing the sheet after a lost answer reads the sale back first: a recorded sale is finished
   // (tickets, confirmation), never left without its receipt.

@@ -31,7 +31,11 @@ export function useOrderTarget(
   // sent before it leaves the target alone.
   const targetEpoch = useRef(0);
   const intent = useIntent("append", target?.id ?? null);
-  const binding = useBinding(target?.id ?? null, null);
+  // Once the till has left the order, a refusal of its append names it.
+  const binding = useBinding(
+    target?.id ?? null,
+    target ? `Ajout d'articles à la commande ${target.reference} refusé` : null,
+  );
 
   const dropTarget = () => {
     targetEpoch.current++;
@@ -55,39 +59,43 @@ export function useOrderTarget(
     if (mine === targetEpoch.current) setTarget(order);
   };
 
-  const append = useAction(async () => {
-    if (!target) return;
-    const lines = batch && batch.orderId === target.id ? batch.lines : cart;
-    if (lines.length === 0) return;
-    const sentTarget = targetEpoch.current;
-    const sentCart = cartEpoch.current;
-    setBatch({ orderId: target.id, lines });
-    let answer: AppendAnswer;
-    try {
-      answer = await intent.send({ orderId: target.id, lines }, (key) =>
-        addItemsToOrder(target.id, lines, key),
+  const append = useAction(
+    async () => {
+      if (!target) return;
+      const lines = batch && batch.orderId === target.id ? batch.lines : cart;
+      if (lines.length === 0) return;
+      const sentTarget = targetEpoch.current;
+      const sentCart = cartEpoch.current;
+      setBatch({ orderId: target.id, lines });
+      let answer: AppendAnswer;
+      try {
+        answer = await intent.send({ orderId: target.id, lines }, (key) =>
+          addItemsToOrder(target.id, lines, key),
+        );
+      } catch (error) {
+        // A lost answer keeps the lines locked for the retry; a refusal gives them back to the cart.
+        if (!isTimeout(error) && sentTarget === targetEpoch.current) setBatch(null);
+        throw error;
+      }
+      const answered = answer.order;
+      // The till stays on the order, unless it was left meanwhile; what was tapped meanwhile stays.
+      if (sentTarget === targetEpoch.current) {
+        setBatch(null);
+        setTarget(answered);
+      }
+      if (sentCart === cartEpoch.current) setCart((current) => cartAfterSending(current, lines));
+      requestPrint(
+        { ...answered, items: kitchenLinesOfAppend(target, answered, answer.appendedItemIds) },
+        { printKitchen: true, printReceipt: false },
       );
-    } catch (error) {
-      // A lost answer keeps the lines locked for the retry; a refusal gives them back to the cart.
-      if (!isTimeout(error) && sentTarget === targetEpoch.current) setBatch(null);
-      const text = refusalText(error, "Impossible d'ajouter les articles à la commande");
-      // The till has left that order meanwhile: the failure names it.
-      Alert.alert("Erreur", sentTarget === targetEpoch.current ? text : `${target.reference} : ${text}`);
-      return;
-    }
-    const answered = answer.order;
-    // The till stays on the order, unless it was left meanwhile; what was tapped meanwhile stays.
-    if (sentTarget === targetEpoch.current) {
-      setBatch(null);
-      setTarget(answered);
-    }
-    if (sentCart === cartEpoch.current) setCart((current) => cartAfterSending(current, lines));
-    requestPrint(
-      { ...answered, items: kitchenLinesOfAppend(target, answered, answer.appendedItemIds) },
-      { printKitchen: true, printReceipt: false },
-    );
-    Alert.alert("Articles ajoutés", `Ajoutés à la commande ${answered.reference}.`);
-  }, binding);
+      Alert.alert("Articles ajoutés", `Ajoutés à la commande ${answered.reference}.`);
+    },
+    binding,
+    {
+      failed: (error) =>
+        Alert.alert("Erreur", refusalText(error, "Impossible d'ajouter les articles à la commande")),
+    },
+  );
 
   /** The cart was emptied: lines left over from a lost answer are given up with it. */
   const forgetBatch = () => {

@@ -1,7 +1,7 @@
 /** "Comptes staff & admin": creating accounts and switching them on and off. */
 import { useRef, useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction, useBinding } from "@/hooks";
+import { afterWrite, useAction, useBinding } from "@/hooks";
 import type { User } from "@/models/auth";
 import { errorText } from "@/services/api/apiErrors";
 import { createUser, updateUser } from "@/services/api/pymService";
@@ -30,29 +30,33 @@ export function AccountsSection({
   const section = useBinding("accounts", `Création du compte ${form.email.trim()} refusée`);
   const create = useAction(
     async () => {
-      const live = section.bind();
       setError("");
       const sent = form;
       const checked = accountBody(sent);
       if (!checked.ok) {
         setError(checked.message);
-        return;
+        return null;
       }
       await createUser(checked.body);
-      await onChanged().catch(() => undefined);
-      if (!live()) return;
-      // What was typed since the press stays.
-      if (typed.current === sent) setForm((f) => ({ ...EMPTY_ACCOUNT, role: f.role }));
-      Alert.alert(brandName(), "Compte créé.");
+      await afterWrite(onChanged());
+      return sent;
     },
     section,
-    { failed: (thrown) => setError(errorText(thrown, "Erreur")) },
+    {
+      done: (sent) => {
+        if (!sent) return;
+        // What was typed since the press stays.
+        if (typed.current === sent) setForm((f) => ({ ...EMPTY_ACCOUNT, role: f.role }));
+        Alert.alert(brandName(), "Compte créé.");
+      },
+      failed: (thrown) => setError(errorText(thrown, "Erreur")),
+    },
   );
 
   const flip = useAction(
     async (user: User) => {
       await updateUser(user.id, { isActive: !user.isActive });
-      await onChanged().catch(() => undefined);
+      await afterWrite(onChanged());
     },
     section,
     {

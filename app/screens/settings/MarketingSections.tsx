@@ -166,18 +166,22 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
     section,
     { failed: (thrown) => Alert.alert("Upload échoué", errorText(thrown, "")) },
   );
-  const remove = async (slide: AdSlide) => {
-    if (deleting) return;
-    setDeleting(slide.id);
-    try {
-      await deleteAd(slide.id);
-      ads.setSlides((list) => list.filter((s) => s.id !== slide.id));
-    } catch (thrown) {
-      Alert.alert("Erreur", errorText(thrown, ""));
-    } finally {
-      setDeleting(null);
-    }
-  };
+  const remove = useAction(
+    async (slide: AdSlide) => {
+      setDeleting(slide.id);
+      try {
+        await deleteAd(slide.id);
+        ads.setSlides((list) => list.filter((s) => s.id !== slide.id));
+      } finally {
+        setDeleting(null);
+      }
+    },
+    section,
+    {
+      refusal: (slide) => `Suppression de la publicité ${fileName(slide.mediaUrl)} refusée`,
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "")),
+    },
+  );
 
   return (
     <View style={styles.gap}>
@@ -203,7 +207,7 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
               <Pressable
                 accessibilityRole="button"
                 style={[ss.outline, ss.danger]}
-                onPress={() => void remove(slide)}
+                onPress={() => void remove.run(slide)}
               >
                 <Text style={[ss.outlineText, ss.dangerText]}>Supprimer</Text>
               </Pressable>

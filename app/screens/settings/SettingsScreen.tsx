@@ -10,7 +10,7 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useBinding } from "@/hooks";
+import { afterWrite, useAction, useBinding } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
 import { STORE_LOCKED_BY_SHIFT } from "@/models/shift";
 import type { Store } from "@/models/store";
@@ -113,7 +113,7 @@ export function SettingsScreen() {
       }
       await patchConfig(plan.body);
       setStatus({ origin, kind: "ok" });
-      await refreshPrivateData().catch(() => undefined);
+      await afterWrite(refreshPrivateData());
     },
     sheet,
     {

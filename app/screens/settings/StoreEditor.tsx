@@ -78,11 +78,10 @@ export function StoreEditor({
   const dayOn = editor.refusing(`Ajout du jour fermé ${newDate} refusé`);
   const save = useAction(
     async () => {
-      const live = editor.bind();
       const plan = planStoreSave({ storeId, detail, name: form.name, hours });
       if (plan.kind === "refused") {
         Alert.alert(plan.title, plan.message);
-        return;
+        return null;
       }
       let id = storeId;
       if (id === null) {
@@ -95,16 +94,21 @@ export function StoreEditor({
         await updateStore(id, form);
       }
       if (plan.hours) await upsertStoreBusinessHours(id, plan.hours);
-      if (!live()) return;
-      if (!plan.hours)
-        Alert.alert(
-          "Enregistré en partie",
-          "Les informations du magasin sont enregistrées, mais pas les horaires : ils n'ont pas pu être chargés.",
-        );
-      onClose(true);
+      return plan;
     },
     editor,
-    { failed: () => Alert.alert("Erreur", "Impossible de sauvegarder") },
+    {
+      done: (plan) => {
+        if (!plan) return;
+        if (!plan.hours)
+          Alert.alert(
+            "Enregistré en partie",
+            "Les informations du magasin sont enregistrées, mais pas les horaires : ils n'ont pas pu être chargés.",
+          );
+        onClose(true);
+      },
+      failed: () => Alert.alert("Erreur", "Impossible de sauvegarder"),
+    },
   );
 
   const addDay = useAction(

@@ -52,17 +52,21 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
   const access = useBinding(storeId, null);
   const add = useAction(
     async () => {
-      const live = addBox.bind();
       if (!chosen) {
         Alert.alert("Validation", "Sélectionnez un utilisateur");
-        return;
+        return false;
       }
       await addUserToStore(storeId, chosen.id);
-      if (live()) setAdding(false);
       reload();
+      return true;
     },
     addBox,
-    { failed: () => Alert.alert("Erreur", "Impossible d'ajouter cet accès") },
+    {
+      done: (added) => {
+        if (added) setAdding(false);
+      },
+      failed: () => Alert.alert("Erreur", "Impossible d'ajouter cet accès"),
+    },
   );
   const remove = useAction(
     async (row: StoreUser) => {

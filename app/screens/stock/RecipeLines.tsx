@@ -125,21 +125,25 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
   const recipe = useBinding("recipe", `Lien de ${target.name} refusé`);
   const add = useAction(
     async () => {
-      const live = addBox.bind();
-      if (!chosen) return;
+      if (!chosen) return false;
       const plan = planRecipeLine(quantityText, unit);
       if ("refused" in plan) {
         Alert.alert(plan.refused.title, plan.refused.message);
-        return;
+        return false;
       }
       await calls.set(target.id, chosen.id, plan.quantity, unit);
       changed();
-      if (!live()) return;
-      setChosen(null);
-      search.setQuery("");
+      return true;
     },
     addBox,
-    FAILED_SAVE,
+    {
+      ...FAILED_SAVE,
+      done: (added) => {
+        if (!added) return;
+        setChosen(null);
+        search.setQuery("");
+      },
+    },
   );
   const remove = useAction(
     async (line: RecipeLine) => {
@@ -257,19 +261,23 @@ function IngredientComponentsOf({
   const composition = useBinding("composition", null);
   const add = useAction(
     async () => {
-      const live = addBox.bind();
-      if (!chosen) return;
+      if (!chosen) return false;
       const plan = planComponent(chosen.id, perText, perUnit, quantityText, unit);
       if ("refused" in plan) {
         Alert.alert(plan.refused.title, plan.refused.message);
-        return;
+        return false;
       }
       await setIngredientComponent(parent.id, plan.body);
       changed();
-      if (live()) setChosen(null);
+      return true;
     },
     addBox,
-    FAILED_SAVE,
+    {
+      ...FAILED_SAVE,
+      done: (added) => {
+        if (added) setChosen(null);
+      },
+    },
   );
   const remove = useAction(
     async (line: IngredientComponent) => {

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
-import { useAction, useBinding, useLoad, useOpened } from "@/hooks";
+import { useAction, useBinding, useLiveAction, useLoad, useOpened } from "@/hooks";
 import {
   type Ingredient,
   type Supplier,
@@ -94,9 +94,9 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
     onChanged?.();
   };
 
-  const save = useAction(
-    async (d: IngredientDraft) => {
-      const live = draftBinding.bind();
+  // A draft given the id of the ingredient it just made takes it only while it is still the one open.
+  const save = useLiveAction(
+    async (live, d: IngredientDraft) => {
       if (d.name.trim() === "") {
         Alert.alert("Validation", "Le nom de l'ingrédient est requis");
         return;
@@ -331,18 +331,22 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
   const section = useBinding("suppliers", null);
   const save = useAction(
     async (d: SupplierDraft) => {
-      const live = draftBinding.bind();
       if (d.name.trim() === "") {
         Alert.alert("Validation", "Le nom du fournisseur est requis");
-        return;
+        return false;
       }
       if (d.id) await updateSupplier(d.id, supplierBody(d));
       else await createSupplier(supplierBody(d));
-      if (live()) openDraft(null);
       onChanged();
+      return true;
     },
     draftBinding,
-    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")) },
+    {
+      done: (saved) => {
+        if (saved) openDraft(null);
+      },
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")),
+    },
   );
   const remove = useAction(
     async (supplier: Supplier) => {

@@ -129,8 +129,7 @@ export function StockMovementSheet({
   const pending = inFlight.has(ingredient.id);
   const save = useAction(
     async () => {
-      const live = sheet.bind();
-      if (inFlight.has(ingredient.id)) return;
+      if (inFlight.has(ingredient.id)) return false;
       const plan = planMovement(mode, {
         storeId,
         ingredientId: ingredient.id,
@@ -144,7 +143,7 @@ export function StockMovementSheet({
       });
       if ("refused" in plan) {
         Alert.alert(plan.refused.title, plan.refused.message);
-        return;
+        return false;
       }
       await inFlight.track(ingredient.id, () =>
         movement.send(plan, (key) => {
@@ -155,10 +154,15 @@ export function StockMovementSheet({
         }),
       );
       onSaved();
-      if (live()) onClose();
+      return true;
     },
     sheet,
-    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[mode])) },
+    {
+      done: (saved) => {
+        if (saved) onClose();
+      },
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[mode])),
+    },
   );
 
   const estimate = yieldText(yields.data);

@@ -25,10 +25,10 @@ import {
 } from "./tablesRules";
 import {
   ActionButton,
-  attempt,
   CenteredSheet,
   DurationChips,
   Field,
+  failedWith,
   LinkButton,
   T,
   uiStyles,
@@ -111,31 +111,34 @@ export function QueueFormSheet(props: {
     async () => {
       if (form.name.trim() === "") {
         Alert.alert("Nom requis", "Indiquez au moins un nom.");
-        return;
+        return false;
       }
       const party = readPartySize(form.partySize);
       if (!party.ok) {
         Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
-        return;
+        return false;
       }
-      const done = await attempt(
-        () =>
-          addToQueue({
-            storeId: ctx.storeId,
-            name: form.name.trim(),
-            phone: form.phone.trim(),
-            partySize: party.value,
-            note: form.note.trim(),
-            expectedDurationMinutes: form.minutes,
-          }),
-        "Impossible d'ajouter à la file d'attente",
-      );
-      if (!done) return;
-      setForm(() => EMPTY_QUEUE_FORM);
-      onClose();
+      await addToQueue({
+        storeId: ctx.storeId,
+        name: form.name.trim(),
+        phone: form.phone.trim(),
+        partySize: party.value,
+        note: form.note.trim(),
+        expectedDurationMinutes: form.minutes,
+      });
       ctx.reload();
+      return true;
     },
-    useBinding(ctx.storeId, "Ajout à la file d'attente refusé"),
+    useBinding(ctx.storeId, `Ajout de ${form.name.trim()} à la file d'attente refusé`),
+    {
+      // The form is emptied and closed only while it is the one shown.
+      done: (added) => {
+        if (!added) return;
+        setForm(() => EMPTY_QUEUE_FORM);
+        onClose();
+      },
+      failed: failedWith("Impossible d'ajouter à la file d'attente"),
+    },
   );
 
   return (
@@ -156,6 +159,15 @@ export function QueueFormSheet(props: {
   );
 }
 
+/** Today's bookings, read to check a new one; a failure to read them says so. */
+async function todaysBookings(storeId: string, today: string): Promise<Reservation[]> {
+  try {
+    return await listReservations(storeId, today);
+  } catch (error) {
+    throw new Error(errorText(error, "Impossible de vérifier les réservations du jour"));
+  }
+}
+
 export function ReservationFormSheet(props: {
   ctx: TablesScreenContext;
   form: ReservationFormState;
@@ -171,53 +183,40 @@ export function ReservationFormSheet(props: {
   const [timePickerOpen, setTimePickerOpen] = useState(false);
 
   const book = async (reservedFor: string, partySize: number | undefined) => {
-    const done = await attempt(
-      () =>
-        createReservation({
-          storeId: ctx.storeId,
-          name: form.name.trim(),
-          phone: form.phone.trim(),
-          partySize,
-          reservedFor,
-          note: form.note.trim(),
-          expectedDurationMinutes: form.minutes,
-        }),
-      "Impossible de créer la réservation",
-    );
-    if (!done) return;
-    setForm((f) => ({ ...EMPTY_QUEUE_FORM, date: f.date, time: "" }));
-    onClose();
+    await createReservation({
+      storeId: ctx.storeId,
+      name: form.name.trim(),
+      phone: form.phone.trim(),
+      partySize,
+      reservedFor,
+      note: form.note.trim(),
+      expectedDurationMinutes: form.minutes,
+    });
     ctx.reload();
+    return true;
   };
 
   const submit = useAction(
     async (proposedIso?: string) => {
       const party = readPartySize(form.partySize);
       if (proposedIso) {
-        await book(proposedIso, party.ok ? party.value : undefined);
-        return;
+        return book(proposedIso, party.ok ? party.value : undefined);
       }
       const nowMs = getSyncedNow();
       const date = typedDateToIso(form.date);
       const checked = checkReservationForm({ ...form, date }, nowMs);
       if (!checked.ok) {
         Alert.alert(checked.title, checked.message);
-        return;
+        return false;
       }
       if (!party.ok) {
         Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
-        return;
+        return false;
       }
       if (date === today) {
         // Today's pending bookings, whatever day the column shows.
-        let pending: Reservation[];
-        try {
-          const todays = props.todaysReservations ?? (await listReservations(ctx.storeId, today));
-          pending = todays.filter((r) => r.status === "PENDING");
-        } catch (error) {
-          Alert.alert("Erreur", errorText(error, "Impossible de vérifier les réservations du jour"));
-          return;
-        }
+        const todays = props.todaysReservations ?? (await todaysBookings(ctx.storeId, today));
+        const pending = todays.filter((r) => r.status === "PENDING");
         const trial = checkDraftReservation(
           checked.reservedFor,
           form.minutes,
@@ -238,12 +237,21 @@ export function ReservationFormSheet(props: {
               { text: `Utiliser ${slot}`, onPress: () => void submit.run(proposed) },
             ],
           );
-          return;
+          return false;
         }
       }
-      await book(checked.reservedFor, party.value);
+      return book(checked.reservedFor, party.value);
     },
-    useBinding(ctx.storeId, "Réservation refusée"),
+    useBinding(ctx.storeId, `Réservation de ${form.name.trim()} refusée`),
+    {
+      // The form is emptied and closed only while it is the one shown.
+      done: (booked) => {
+        if (!booked) return;
+        setForm((f) => ({ ...EMPTY_QUEUE_FORM, date: f.date, time: "" }));
+        onClose();
+      },
+      failed: failedWith("Impossible de créer la réservation"),
+    },
   );
 
   return (

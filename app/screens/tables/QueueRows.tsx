@@ -9,10 +9,10 @@ import type { QueueEntry, Reservation, Table } from "@/models/tables";
 import { errorText } from "@/services/api/apiErrors";
 import { linkQueueOrder, resolveQueueEntry, resolveReservation } from "@/services/api/poolTableService";
 import { Alert } from "@/utils/Alert";
-import { linkedOrderState, startThenSeat } from "./seating";
+import { linkedOrderState, SEAT_FAILURE, startThenSeat } from "./seating";
 import type { TablesScreenContext } from "./TablesScreen";
 import { formatDurationShort, formatElapsed, formatTimeOfDay, toMs } from "./tablesRules";
-import { ActionButton, attempt, T } from "./tablesUi";
+import { ActionButton, failedWith, T } from "./tablesUi";
 
 const MINUTE_MS = 60_000;
 
@@ -27,28 +27,35 @@ export function QueueRow(props: {
   const { ctx, entry, position, assignment, now, freeTables } = props;
   const createdMs = toMs(entry.createdAt);
   const row = useBinding(entry.id, `Action pour ${entry.name} refusée`);
+  const seated = { refusal: (table: Table) => `Placement de ${entry.name} sur ${table.name} refusé` };
 
-  const remove = useAction(async () => {
-    const done = await attempt(
-      () => resolveQueueEntry(entry.id, "CANCELLED"),
-      "Impossible de mettre à jour la file d'attente",
-    );
-    if (!done) return;
-    ctx.reload();
-  }, row);
+  const remove = useAction(
+    async () => {
+      await resolveQueueEntry(entry.id, "CANCELLED");
+      ctx.reload();
+    },
+    row.refusing(`Retrait de ${entry.name} de la file d'attente refusé`),
+    { failed: failedWith("Impossible de mettre à jour la file d'attente") },
+  );
 
-  const link = useAction(async (orderId?: string) => {
-    try {
+  const link = useAction(
+    async (orderId?: string) => {
       await linkQueueOrder(entry.id, { orderId, deviceId: ctx.deviceId, shiftId: ctx.shiftId });
-    } catch (error) {
-      Alert.alert(
-        "Erreur",
-        errorText(error, orderId ? "Impossible de lier la commande" : "Impossible d'ouvrir la commande"),
-      );
-      return;
-    }
-    ctx.reload();
-  }, row);
+      ctx.reload();
+    },
+    row,
+    {
+      refusal: (orderId) =>
+        orderId
+          ? `Liaison de la commande de ${entry.name} refusée`
+          : `Ouverture d'une commande pour ${entry.name} refusée`,
+      failed: (error, orderId) =>
+        Alert.alert(
+          "Erreur",
+          errorText(error, orderId ? "Impossible de lier la commande" : "Impossible d'ouvrir la commande"),
+        ),
+    },
+  );
 
   const seatWith = (table: Table, orderId: string | undefined) =>
     startThenSeat(
@@ -58,30 +65,37 @@ export function QueueRow(props: {
       () => resolveQueueEntry(entry.id, "SEATED"),
       "queue",
     );
-  const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined), row);
+  const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined), row, {
+    ...seated,
+    failed: failedWith(SEAT_FAILURE),
+  });
 
   // The linked order may have been paid or cancelled while the customer waited: it is judged as the
   // start judges it, and a closed one lets the table start with a new order instead.
-  const seat = useAction(async (table: Table) => {
-    const { orderId } = entry;
-    if (orderId) {
-      const state = await linkedOrderState(orderId);
-      if (state === null) return;
-      if (state === "closed") {
-        const reference = entry.order?.reference ?? "liée";
-        Alert.alert(
-          "Commande fermée",
-          `La commande ${reference} de "${entry.name}" a été payée ou annulée. Démarrer ${table.name} avec une nouvelle commande ?`,
-          [
-            { text: "Annuler", style: "cancel" },
-            { text: "Nouvelle commande", onPress: () => void seatWithNewOrder.run(table) },
-          ],
-        );
-        return;
+  const seat = useAction(
+    async (table: Table) => {
+      const { orderId } = entry;
+      if (orderId) {
+        const state = await linkedOrderState(orderId);
+        if (state === null) return;
+        if (state === "closed") {
+          const reference = entry.order?.reference ?? "liée";
+          Alert.alert(
+            "Commande fermée",
+            `La commande ${reference} de "${entry.name}" a été payée ou annulée. Démarrer ${table.name} avec une nouvelle commande ?`,
+            [
+              { text: "Annuler", style: "cancel" },
+              { text: "Nouvelle commande", onPress: () => void seatWithNewOrder.run(table) },
+            ],
+          );
+          return;
+        }
       }
-    }
-    await seatWith(table, orderId);
-  }, row);
+      await seatWith(table, orderId);
+    },
+    row,
+    { ...seated, failed: failedWith(SEAT_FAILURE) },
+  );
 
   const chooseTable = () =>
     ctx.openTableChooser({ name: entry.name, onPick: (table) => void seat.run(table) });
@@ -196,14 +210,20 @@ export function ReservationRow(props: {
   const { ctx, reservation: r, assignment, freeTables } = props;
   const row = useBinding(r.id, `Action sur la réservation de ${r.name} refusée`);
 
-  const resolve = useAction(async (status: "NO_SHOW" | "CANCELLED") => {
-    const done = await attempt(
-      () => resolveReservation(r.id, status),
-      "Impossible de mettre à jour la réservation",
-    );
-    if (!done) return;
-    ctx.reload();
-  }, row);
+  const resolve = useAction(
+    async (status: "NO_SHOW" | "CANCELLED") => {
+      await resolveReservation(r.id, status);
+      ctx.reload();
+    },
+    row,
+    {
+      refusal: (status) =>
+        status === "NO_SHOW"
+          ? `Absence de la réservation de ${r.name} refusée`
+          : `Annulation de la réservation de ${r.name} refusée`,
+      failed: failedWith("Impossible de mettre à jour la réservation"),
+    },
+  );
 
   const start = useAction(
     (table: Table) =>
@@ -215,6 +235,10 @@ export function ReservationRow(props: {
         "reservation",
       ),
     row,
+    {
+      refusal: (table) => `Placement de la réservation de ${r.name} sur ${table.name} refusé`,
+      failed: failedWith(SEAT_FAILURE),
+    },
   );
 
   const onStart = () => {

@@ -5,7 +5,6 @@ import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { formatMoney } from "@/models/cart";
 import type { Table } from "@/models/tables";
-import { errorText } from "@/services/api/apiErrors";
 import {
   cancelTableSession,
   listOpenOrders,
@@ -18,7 +17,7 @@ import { endAnnouncementText, speak, startAnnouncementText } from "@/utils/annou
 import { getSyncedNow } from "@/utils/serverClock";
 import type { OrderPickerState, TablesScreenContext } from "./TablesScreen";
 import { estimateFreeAt, formatDurationShort, formatElapsed, formatTimeOfDay, toMs } from "./tablesRules";
-import { ActionButton, attempt, CenteredSheet, LinkButton, T } from "./tablesUi";
+import { ActionButton, CenteredSheet, failedWith, LinkButton, T } from "./tablesUi";
 
 export type StartRun = (minutes: number, orderId?: string) => Promise<unknown>;
 
@@ -36,52 +35,58 @@ export function TableCard(props: {
   const session = table.sessions?.[0];
 
   const card = useBinding(table.id, `Action sur ${table.name} refusée`);
-  const start = useAction(async (minutes: number, orderId?: string) => {
-    const shiftId = ctx.shiftId;
-    try {
-      await startTableSession(table.id, {
-        orderId,
-        shiftId,
-        deviceId: ctx.deviceId,
-        expectedDurationMinutes: minutes,
-      });
-    } catch (error) {
-      ctx.startRefused(error, "Impossible de démarrer la session", shiftId);
-      return;
-    }
-    ctx.reload();
-    void speak(startAnnouncementText(table.name));
-  }, card);
+  const start = useAction(
+    async (minutes: number, orderId?: string) => {
+      const shiftId = ctx.shiftId;
+      try {
+        await startTableSession(table.id, {
+          orderId,
+          shiftId,
+          deviceId: ctx.deviceId,
+          expectedDurationMinutes: minutes,
+        });
+      } catch (error) {
+        if (!ctx.shiftGone(error, shiftId)) throw error;
+        return;
+      }
+      ctx.reload();
+      void speak(startAnnouncementText(table.name));
+    },
+    card.refusing(`Démarrage de ${table.name} refusé`),
+    { failed: failedWith("Impossible de démarrer la session") },
+  );
 
-  const stop = useAction(async (sessionId: string, startedAt: string) => {
-    let result: Awaited<ReturnType<typeof stopTableSession>>;
-    try {
-      result = await stopTableSession(sessionId);
-    } catch (error) {
-      Alert.alert("Erreur", errorText(error, "Impossible d'arrêter la session"));
-      return;
-    }
-    ctx.reload();
-    void speak(endAnnouncementText(table.name));
-    const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
-    const orderId = result?.orderId;
-    Alert.alert(
-      "Billard facturé",
-      `${formatElapsed(toMs(startedAt), getSyncedNow())} — ${formatMoney(price)} ajoutés à la commande.`,
-      [
-        { text: "Plus tard", style: "cancel" },
-        ...(canCollect && orderId
-          ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
-          : []),
-      ],
-    );
-  }, card);
+  // The bill of a stopped session is told even once the card has gone: it names its table.
+  const stop = useAction(
+    async (sessionId: string, startedAt: string) => {
+      const result = await stopTableSession(sessionId);
+      ctx.reload();
+      void speak(endAnnouncementText(table.name));
+      const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
+      const orderId = result?.orderId;
+      Alert.alert(
+        "Billard facturé",
+        `${formatElapsed(toMs(startedAt), getSyncedNow())} — ${formatMoney(price)} ajoutés à la commande.`,
+        [
+          { text: "Plus tard", style: "cancel" },
+          ...(canCollect && orderId
+            ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
+            : []),
+        ],
+      );
+    },
+    card.refusing(`Arrêt de ${table.name} refusé`),
+    { failed: failedWith("Impossible d'arrêter la session") },
+  );
 
-  const cancel = useAction(async (sessionId: string) => {
-    const done = await attempt(() => cancelTableSession(sessionId), "Impossible d'annuler la session");
-    if (!done) return;
-    ctx.reload();
-  }, card);
+  const cancel = useAction(
+    async (sessionId: string) => {
+      await cancelTableSession(sessionId);
+      ctx.reload();
+    },
+    card.refusing(`Annulation de la session de ${table.name} refusée`),
+    { failed: failedWith("Impossible d'annuler la session") },
+  );
 
   if (!session) {
     return (
@@ -164,17 +169,20 @@ export function OrderPicker(props: { storeId: string; state: OrderPickerState; o
   const orders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(storeId), [storeId], {
     initial: [],
   });
+  // The pick runs an action of its own (a link, a start), which tells its refusal: the picker only
+  // closes, once the pick is done when it waits for it, and only while it is still the one open.
   const pick = useAction(
     async (order: OpenOrderSummary) => {
-      if (!state.waitForPick) {
-        onClose();
-        await state.onPick(order);
-        return;
-      }
+      if (!state.waitForPick) onClose();
       await state.onPick(order);
-      onClose();
+      return state.waitForPick;
     },
     useBinding(state, null),
+    {
+      done: (waited) => {
+        if (waited) onClose();
+      },
+    },
   );
   const list = orders.error ? [] : orders.data;
   return (

@@ -61,37 +61,44 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
     setEditing((current) => (current ? { ...current, copy: next(current.copy) } : current));
 
   const editor = useBinding("table-editor", null);
-  const save = useAction(async () => {
-    if (!editing) return;
-    const plan = planTableSave(editing.copy, storeId);
-    if (plan.kind === "refused") {
-      Alert.alert(plan.title, plan.message);
-      return;
-    }
-    const { key } = editing;
-    setEditing((current) => (current?.key === key ? { key, copy: plan.sorted } : current));
-    try {
+  // Each edit copy is its own opening (its key): a save's answer closes only the copy it was sent for.
+  const save = useAction(
+    async () => {
+      if (!editing) return;
+      const plan = planTableSave(editing.copy, storeId);
+      if (plan.kind === "refused") {
+        Alert.alert(plan.title, plan.message);
+        return;
+      }
+      const { key } = editing;
+      setEditing((current) => (current?.key === key ? { key, copy: plan.sorted } : current));
       await upsertTable(plan.input);
-    } catch (failure) {
-      Alert.alert("Erreur", errorText(failure, "Échec de l'enregistrement"));
-      return;
-    }
-    setEditing((current) => (current?.key === key ? null : current));
-    tables.reload();
-  }, editor);
+      setEditing((current) => (current?.key === key ? null : current));
+      tables.reload();
+    },
+    editor,
+    {
+      refusal: () => `Enregistrement de la table ${editing?.copy.name.trim() ?? ""} refusé`,
+      failed: (failure) => Alert.alert("Erreur", errorText(failure, "Échec de l'enregistrement")),
+    },
+  );
 
-  const deactivate = useAction(async (table: Table) => {
-    setRemoving(table.id);
-    try {
-      await deactivateTable(table.id);
-    } catch (failure) {
-      Alert.alert("Erreur", errorText(failure, "Échec de la désactivation"));
-      return;
-    } finally {
-      setRemoving(null);
-    }
-    tables.reload();
-  }, editor);
+  const deactivate = useAction(
+    async (table: Table) => {
+      setRemoving(table.id);
+      try {
+        await deactivateTable(table.id);
+      } finally {
+        setRemoving(null);
+      }
+      tables.reload();
+    },
+    editor,
+    {
+      refusal: (table) => `Désactivation de la table ${table.name} refusée`,
+      failed: (failure) => Alert.alert("Erreur", errorText(failure, "Échec de la désactivation")),
+    },
+  );
   const askDeactivate = (table: Table) =>
     Alert.alert("Désactiver la table", `Confirmer la désactivation de "${table.name}" ?`, [
       { text: "Annuler", style: "cancel" },

@@ -28,7 +28,6 @@ import {
   listTables,
   type OpenOrderSummary,
 } from "@/services/api/poolTableService";
-import { Alert } from "@/utils/Alert";
 import { reminderAnnouncementText, speak } from "@/utils/announcements";
 import { getSyncedNow, syncServerClock } from "@/utils/serverClock";
 import { QueueColumn } from "./QueueColumn";
@@ -73,11 +72,10 @@ export interface TablesScreenContext {
   /** False when the till holds no open shift: the shift opening is shown instead. */
   requireShift: () => boolean;
   /**
-   * Tells a refused start: one that says this till's shift is gone lets the shift go and shows the
-   * opening; any other is shown in an "Erreur" alert (`fallback` when it has no text).
+   * A start refused because this till's shift is gone lets the shift go and shows the opening, and
+   * answers true (the shift's alert told it); any other refusal is left to the caller.
    */
-  /** A start refused: lets the shift go when the refusal is about the shift the start named. */
-  startRefused: (error: unknown, fallback: string, sentShiftId: string | undefined) => void;
+  shiftGone: (error: unknown, sentShiftId: string | undefined) => boolean;
   reload: () => void;
   openOrderPicker: (state: OrderPickerState) => void;
   openTableChooser: (state: TableChooserState) => void;
@@ -196,10 +194,11 @@ export function TablesScreen() {
     return false;
   }, [shiftOpen]);
 
-  const startRefused = useCallback(
-    (error: unknown, fallback: string, sentShiftId: string | undefined) => {
-      if (letShiftGo(errorText(error, ""), sentShiftId)) setShiftOpening(true);
-      else Alert.alert("Erreur", errorText(error, fallback));
+  const shiftGone = useCallback(
+    (error: unknown, sentShiftId: string | undefined) => {
+      if (!letShiftGo(errorText(error, ""), sentShiftId)) return false;
+      setShiftOpening(true);
+      return true;
     },
     [letShiftGo],
   );
@@ -210,7 +209,7 @@ export function TablesScreen() {
       shiftId: shiftOpen ? activeShift?.id : undefined,
       deviceId: device?.id,
       requireShift,
-      startRefused,
+      shiftGone,
       reload,
       openOrderPicker: setOrderPicker,
       openTableChooser: setTableChooser,
@@ -223,7 +222,7 @@ export function TablesScreen() {
       activeShift?.id,
       device?.id,
       requireShift,
-      startRefused,
+      shiftGone,
       reload,
       canAddArticles,
       navigation,

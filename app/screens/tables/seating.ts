@@ -20,8 +20,9 @@ export interface Party extends Omit<StartSessionBody, "shiftId" | "deviceId"> {
 
 /**
  * Starts `table` for `party`, then marks them seated. A start refused because this till's shift
- * is gone lets the shift go and shows the opening; a seating that fails after the start says what
- * is left to do by hand.
+ * is gone lets the shift go and shows the opening; any other refusal of the start is thrown, for
+ * the action to tell. A seating that fails after the start says what is left to do by hand (the
+ * table runs: that is no refusal of the action).
  */
 export async function startThenSeat(
   ctx: TablesScreenContext,
@@ -34,7 +35,7 @@ export async function startThenSeat(
   try {
     await startTableSession(table.id, { shiftId, deviceId: ctx.deviceId, ...party });
   } catch (error) {
-    ctx.startRefused(error, SEAT_FAILURE, shiftId);
+    if (!ctx.shiftGone(error, shiftId)) throw error;
     return;
   }
   ctx.reload();

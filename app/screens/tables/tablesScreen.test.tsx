@@ -509,3 +509,56 @@ describe("the queue and reservations column", () => {
     await waitFor(() => expect(screen.queryByTestId("reservation-form")).toBeNull());
   });
 });
+
+describe("a write of the tables screen refused once the screen has gone", () => {
+  const free = (): Table => ({ id: "t1", name: "Table 1", tiers: [], sessions: [] });
+  it.each<{ write: string; shown: () => void; press: () => Promise<void>; path: string; told: string }>([
+    {
+      write: "a table's start",
+      shown: () => {
+        tables = [free()];
+      },
+      press: async () => {
+        fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+        fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Nouvelle commande"));
+      },
+      path: "/tables/t1/sessions/start",
+      told: "Démarrage de Table 1 refusé : Cette table est déjà occupée",
+    },
+    {
+      write: "a session's stop",
+      shown: () => {
+        tables = [running("t1", "Table 1", 30)];
+      },
+      press: async () => {
+        fireEvent.click(
+          within(await screen.findByTestId("table-card-Table 1")).getByText("Arrêter & facturer"),
+        );
+        await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+      },
+      path: "/tables/sessions/tss_t1/stop",
+      told: "Arrêt de Table 1 refusé : Cette table est déjà occupée",
+    },
+    {
+      write: "a waiting customer's seating",
+      shown: () => {
+        tables = [free()];
+        queue = [{ id: "que_1", name: "Rivo", expectedDurationMinutes: 60, createdAt: ago(5) }];
+      },
+      press: async () => {
+        fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
+        fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+      },
+      path: "/tables/t1/sessions/start",
+      told: "Placement de Rivo sur Table 1 refusé : Cette table est déjà occupée",
+    },
+  ])("$write is told, naming what it was sent for", async ({ shown, press, path, told }) => {
+    shown();
+    const view = draw();
+    await press();
+    await waitFor(() => expect(posts(path)).toHaveLength(1));
+    view.unmount();
+    await act(async () => posts(path)[0].refuse("Cette table est déjà occupée"));
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: told });
+  });
+});

@@ -232,15 +232,9 @@ const styles = StyleSheet.create({
 });
 
 /**
- * Runs a request of the tables screens; a failure is told in an "Erreur" alert with the back-end's
- * text (else `failure`). Answers whether the request went through.
+ * The `failed` of an action of the tables screens: its failure told in an "Erreur" alert with the
+ * back-end's text (else `failure`).
  */
-export async function attempt(call: () => Promise<unknown>, failure: string): Promise<boolean> {
-  try {
-    await call();
-    return true;
-  } catch (error) {
-    Alert.alert("Erreur", errorText(error, failure));
-    return false;
-  }
+export function failedWith(failure: string): (error: unknown) => void {
+  return (error) => Alert.alert("Erreur", errorText(error, failure));
 }
