@@ -307,7 +307,23 @@ export async function centreOf(driver, element) {
   );
 }
 
-const twoProcessors = availableParallelism() >= 2 ? "0,1" : "0";
+// The first two processors this process may run on ("2,3" under `taskset -c 2,3`), so the host and
+// the busy loops stay where the tests were put rather than on processors given to other work.
+function allowedProcessors() {
+  try {
+    const status = readFileSync("/proc/self/status", "utf8");
+    const list = status.match(/^Cpus_allowed_list:\s*(.+)$/m)?.[1] ?? "";
+    return list.split(",").flatMap((range) => {
+      const [from, to = from] = range.split("-").map(Number);
+      return Array.from({ length: to - from + 1 }, (_, i) => from + i);
+    });
+  } catch {
+    return [];
+  }
+}
+const allowed = allowedProcessors();
+const twoProcessors =
+  allowed.length > 0 ? allowed.slice(0, 2).join(",") : availableParallelism() >= 2 ? "0,1" : "0";
 
 /** Keeps the host and every process it started (the page's) on two processors, as a CI machine has. */
 export function pinToTwoProcessors(hostPid) {

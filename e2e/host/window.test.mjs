@@ -136,16 +136,22 @@ describe("host window", { timeout: 120000 }, () => {
   });
 
   test("never answers a call that carries a wrong invocation key", async () => {
+    // A right call sent after it is handled after it: once that one has its answer, the wrong one
+    // has had its turn, however slow the machine.
     const outcome = await host.driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
+      let wrong = "no answer";
       const message = JSON.stringify({ key: "0".repeat(32), cmd: "get_platform", args: {} });
       window.webkit.messageHandlers.brunora.postMessage(message).then(
-        () => done("answered"),
-        () => done("rejected"),
+        () => { wrong = "answered"; },
+        () => { wrong = "rejected"; },
       );
-      setTimeout(() => done("no answer"), 700);`);
+      window.__BRUNORA_INTERNALS__.invoke("get_platform", {}).then(
+        () => setTimeout(() => done(wrong)),
+        (error) => done("the right call failed: " + error),
+      );`);
     assert.equal(outcome, "no answer");
-    assert.match(host.stderr(), /wrong invocation key/);
+    await waitFor(() => /wrong invocation key/.test(host.stderr()), { what: "the dropped call in the log" });
   });
 
   test("shows a notification through the desktop's notification server", async () => {

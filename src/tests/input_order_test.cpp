@@ -106,6 +106,12 @@ TEST(InputOrder, KeysAndClicksReachThePageInTheOrderTheyWereMade) {
       {"a press made for another window holds the keys after it a moment only", "P@10 K1@20 +99 +1 K2@30",
        "+99 +1 K1 K2"},
       {"a press the window got at once holds nothing", "P@10 C1@10 U2@12 p p K3@20", "C1 U2 p p K3"},
+      {"keys of the press's own millisecond that came after its notice go after it, its release too",
+       "P@10 K1@10 K2@10 C3@10 U4@10 p p a a", "C3 U4 p p K1 K2 a a"},
+      {"a key of the press's own millisecond that came before its notice stays before it",
+       "C1@5 K2@10 P@10 K3@10 C4@10 U5@10 p a p p", "C1 p K2 a C4 U5 p p K3"},
+      {"without a notice a press goes behind the keys of its own millisecond", "K1@10 C2@10 a",
+       "K1 a C2"},
       {"the display's time wraps", "P@4294967290 K1@3 C2@4294967290 U3@4294967295 p p",
        "C2 U3 p p K1"},
   };

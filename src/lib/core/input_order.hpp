@@ -16,7 +16,11 @@
 // and the keyboard is not held meanwhile. The display says at once that a press was made (and
 // when, in its own milliseconds): keys made after that wait until the press itself arrives, and
 // the press, and the release after it, go before them. A press that does not come to the window
-// (made on another one) holds them for `pressPatience` at most.
+// (made on another one) holds them for `pressPatience` at most. The display's milliseconds are
+// coarse: on a busy machine a press and the keys after it often share one. Among events of the
+// same millisecond, a key that reached the window after the display said the press was made was
+// made after it, so the press, and its release, go before those keys, and after those that came
+// earlier.
 //
 // `Event` is the window's event handle. An event handed on at once is passed as it came; one that
 // waits is first kept (`keep`, e.g. a copy), and handed on later with `kept` set.
@@ -54,8 +58,16 @@ class InputOrder {
 
   // An input event from the display, in the order the window gets them.
   void arrive(const Event& event, Lane lane, DisplayTime at, Clock::time_point now) {
-    if (lane == Lane::Press && at != 0)
-      std::erase_if(announced_, [&](const Announced& press) { return !later(press.at, at); });
+    const std::uint64_t seq = ++seq_;
+    if (lane == Lane::Press && at != 0) {
+      // This press, and any made before it for another window: the latest of them is this one.
+      pressSeen_.reset();
+      std::erase_if(announced_, [&](const Announced& press) {
+        if (later(press.at, at)) return false;
+        if (!pressSeen_ || press.seq > *pressSeen_) pressSeen_ = press.seq;
+        return true;
+      });
+    }
     forgetLatePresses(now);
     if (queue_.empty() && !mustWait(lane) && !awaitsPress(lane, at)) {
       deliver_(event, false);
@@ -64,16 +76,19 @@ class InputOrder {
     auto place = queue_.end();
     if ((lane == Lane::Press || lane == Lane::Release) && at != 0) {
       // Before what was made after it: it was held back on the way to the window.
-      place = std::find_if(queue_.begin(), queue_.end(),
-                           [&](const Waiting& waiting) { return waiting.at != 0 && later(waiting.at, at); });
+      place = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& waiting) {
+        if (waiting.at == 0) return false;
+        return later(waiting.at, at) ||
+               (waiting.lane == Lane::Key && waiting.at == at && pressSeen_ && waiting.seq > *pressSeen_);
+      });
     }
-    queue_.insert(place, Waiting{keep_(event), lane, at});
+    queue_.insert(place, Waiting{keep_(event), lane, at, seq});
     pump(now);
   }
 
   // The display has made a press at `at` (for whichever window).
   void pressMade(DisplayTime at, Clock::time_point now) {
-    announced_.push_back(Announced{at, now});
+    announced_.push_back(Announced{at, now, ++seq_});
     pump(now);
   }
 
@@ -124,10 +139,12 @@ class InputOrder {
     Event event;
     Lane lane;
     DisplayTime at;
+    std::uint64_t seq;  // the place among what came from the display
   };
   struct Announced {
     DisplayTime at;
     Clock::time_point seen;
+    std::uint64_t seq;
   };
 
   static bool later(DisplayTime a, DisplayTime b) { return static_cast<std::int32_t>(a - b) > 0; }
@@ -173,6 +190,10 @@ class InputOrder {
   Keep keep_;
   std::deque<Waiting> queue_;
   std::deque<Announced> announced_;  // presses the display has made that the window has not got
+  std::uint64_t seq_ = 0;  // counts the events and press notices that came, in their order
+  // The place of the notice of the last press that came (its release is placed by it too), if
+  // the display gave one.
+  std::optional<std::uint64_t> pressSeen_;
   std::array<std::size_t, 2> outstanding_{0, 0};  // keys, pointer presses and releases
   Clock::time_point progressAt_{};  // the page's last answer, or the last event handed to it
   bool pumping_ = false;
