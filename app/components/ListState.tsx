@@ -3,7 +3,15 @@
  * failure with "Réessayer" (never an empty list or a count of nothing), its empty text, or itself.
  */
 import type { ReactNode } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import {
+  ActivityIndicator,
+  Pressable,
+  type StyleProp,
+  StyleSheet,
+  Text,
+  View,
+  type ViewStyle,
+} from "react-native";
 import type { LoadState } from "@/hooks/useLoad";
 import { colors } from "@/theme/colors";
 
@@ -22,6 +30,8 @@ export interface ListStateProps {
   /** Shown with the failure when true: the list of the last answer that came (its Part keeps it). */
   keepOnFailure?: boolean;
   spinnerColor?: string;
+  /** Where the failure stands in its screen (the inset of the content it replaces). */
+  failureStyle?: StyleProp<ViewStyle>;
   testID?: string;
   children?: ReactNode;
 }
@@ -33,7 +43,11 @@ export function ListState(props: ListStateProps) {
     const text = props.failure ? `${props.failure} : ${load.error}` : load.error;
     return (
       <>
-        <View style={styles.failure} accessibilityRole="alert" testID={`${testID}-failure`}>
+        <View
+          style={[styles.failure, props.failureStyle]}
+          accessibilityRole="alert"
+          testID={`${testID}-failure`}
+        >
           <Text style={styles.failureText}>{`⚠️ ${text}`}</Text>
           <Pressable
             accessibilityRole="button"

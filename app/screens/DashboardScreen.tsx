@@ -167,7 +167,13 @@ export function DashboardScreen() {
         <ActivityIndicator color={BRAND} style={styles.centre} testID="dashboard-spinner" />
       ) : (
         // A failed load says so with "Réessayer"; the figures of the last answer stay under it.
-        <ListState load={load} empty={!load.loaded} keepOnFailure testID="dashboard">
+        <ListState
+          load={load}
+          empty={!load.loaded}
+          keepOnFailure
+          failureStyle={styles.failure}
+          testID="dashboard"
+        >
           <ScrollView
             style={styles.body}
             contentContainerStyle={styles.bodyContent}
@@ -342,6 +348,8 @@ const styles = StyleSheet.create({
   centre: { marginTop: 40 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 12 },
+  // Inset as the figures are.
+  failure: { marginHorizontal: 16, marginTop: 12 },
   cards: { flexDirection: "row", gap: 12 },
   figure: {
     flex: 1,
