@@ -81,6 +81,9 @@ struct DiskFullError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Fixes SQLite's process-wide configuration, once: called before any connection of the process opens.
+void configureSqlite();
+
 class Db {
  public:
   // logSql: each statement's duration goes to stderr with its text (never its values).
