@@ -168,7 +168,7 @@ TEST_F(Connections, ACompressedUploadIsRefusedLikeAnyCompressedBody) {
   auto refused = cli.Post("/media/upload", {{"Content-Encoding", "gzip"}}, gzipped(form), type);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 415);
-  EXPECT_EQ((Answer{refused->status, refused->body}.error()), msg::kCompressedBody);
+  EXPECT_EQ((wire::Answer{refused->status, refused->body}.error()), msg::kCompressedBody);
   // Nothing was stored: the signature has not been used.
   auto plain = cli.Post("/media/upload", form, type);
   ASSERT_TRUE(plain);
@@ -277,6 +277,95 @@ TEST(HeldConnections, KeepNoWorkerFromTheTills) {
   EXPECT_GT(*bodyClosedAfter, std::chrono::seconds(5));  // not the silence: it never lasted a second
   EXPECT_LT(*bodyClosedAfter, std::chrono::seconds(14));
   EXPECT_EQ(Api(p.port()).get("/api/health").status, 200);
+  p.stop(15);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Connections, ALengthWithinItsRoutesLimitIsRead) {
+  // At the JSON routes' limit: read whole, then refused for what it is (no token), not for its size.
+  {
+    Wire w(port);
+    const std::string body = "{" + std::string((size_t{1} << 20) - 2, ' ') + "}";
+    ASSERT_TRUE(w.send(post("/api/loyalty/cards", "Content-Length: " + std::to_string(body.size()) + "\r\n") + body));
+    auto answer = w.answers(1, 5000);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].status, 401);
+  }
+  // An upload's own limit, by its path whatever its query: the body is waited for, not refused from the head.
+  for (const std::string path : {"/media/upload", "/media/upload?x=/api"}) {
+    SCOPED_TRACE(path);
+    Wire w(port);
+    ASSERT_TRUE(w.send(post(path, "Content-Length: 13000000\r\n")));
+    EXPECT_EQ(w.answers(1, 500).size(), 0u);
+    Wire past(port);
+    ASSERT_TRUE(past.send(post(path, "Content-Length: 13631489\r\n")));
+    auto refused = past.answers(1, 3000);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].status, 413);
+    Wire chunks(port);
+    ASSERT_TRUE(chunks.send(post(path, "Transfer-Encoding: chunked\r\n") + chunk(std::string(size_t{2} << 20, 'x')) + "0\r\n\r\n"));
+    auto read = chunks.answers(1, 5000);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_NE(read[0].status, 413);
+  }
+}
+
+TEST(HeldConnections, MediaReadersThatStopReadingHoldABoundedBuffer) {
+  raiseFileLimit();
+  std::string dir = freshDir();
+  Program p(dir);
+  Api api(p.port());
+  std::string admin = api.admin();
+  Json signed_ = api.post("/api/config/uploads/hero-video/presign", {{"contentType", "video/mp4"}}, admin).json["result"];
+  ASSERT_TRUE(signed_.contains("publicUrl")) << signed_.dump();
+  const size_t size = size_t{12} << 20;
+  std::string video = std::string("\0\0\0\x18" "ftypisom", 12) + std::string(size - 12, 'v');
+  httplib::Client cli("127.0.0.1", p.port());
+  httplib::MultipartFormDataItems form = {{"file", video, "v.mp4", "video/mp4"},
+                                          {"api_key", signed_["apiKey"], "", ""},
+                                          {"timestamp", std::to_string(signed_["timestamp"].get<int64_t>()), "", ""},
+                                          {"signature", signed_["signature"], "", ""},
+                                          {"folder", signed_["folder"], "", ""},
+                                          {"public_id", signed_["publicId"], "", ""}};
+  auto uploaded = cli.Post("/media/upload", form);
+  ASSERT_TRUE(uploaded);
+  ASSERT_EQ(uploaded->status, 200) << uploaded->body;
+  std::string url = signed_["publicUrl"];
+  const std::string get = "GET " + url.substr(url.find("/media/")) + " HTTP/1.1\r\nHost: till\r\n\r\n";
+  video = std::string();
+  long before = p.peakKib();
+  size_t held = p.openSockets();
+
+  // A hundred readers ask for the video and read nothing.
+  std::vector<std::unique_ptr<Wire>> readers;
+  for (int k = 0; k < 100; ++k) {
+    readers.push_back(std::make_unique<Wire>(p.port(), 128 << 10));
+    ASSERT_TRUE(readers.back()->send(get));
+  }
+  auto start = Clock::now();
+  std::this_thread::sleep_for(milliseconds(1500));
+  // A till is answered beside them, and the server holds a piece of the file for each, not the file.
+  auto t0 = Clock::now();
+  auto sale = api.post("/api/orders", cashSale(storeOf(api, admin)), admin);
+  EXPECT_EQ(sale.status, 200) << sale.body;
+  EXPECT_LT(Clock::now() - t0, milliseconds(1000));
+  EXPECT_LT(p.peakKib() - before, 64 * 1024) << "the server's memory grew by the readers";
+
+  // Stopped readers are closed at the silence bound: the server holds none of their sockets any longer.
+  EXPECT_GE(p.openSockets(), held + readers.size());
+  std::this_thread::sleep_for(std::chrono::seconds(8) - (Clock::now() - start));
+  EXPECT_LE(p.openSockets(), held + 2);
+  readers.clear();
+  // A reader that reads gets the whole file.
+  auto whole = cli.Get(url.substr(url.find("/media/")));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body.size(), size);
   p.stop(15);
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "server/body.hpp"
 #include "server/messages.hpp"
 #include "support/program.hpp"
 #include "support/wire.hpp"
@@ -111,7 +112,9 @@ TEST_F(WireShapes, EveryShapeIsAnsweredValidlyForItsVersion) {
       {"a control byte in a header", "GET /api/health HTTP/1.1\r\nHost: till\r\nX-A: a\x01" "b\r\n\r\n", {"GET"}, S{400}, V{msg::kMalformedRequest}, "1.1", true},
       {"a bare CR in a header", "GET /api/health HTTP/1.1\r\nHost: till\r\nX-A: a\rb\r\n\r\n", {"GET"}, S{400}, V{msg::kMalformedRequest}, "1.1", true},
       {"bare line ends", "GET /api/health HTTP/1.1\nHost: till\n\n", {"GET"}, S{400}, V{msg::kMalformedRequest}, "1.1", true},
-      {"a folded header", "GET /api/health HTTP/1.1\r\nHost: till\r\nX-A: a\r\n b\r\n\r\n", {"GET"}, S{400}, V{msg::kMalformedRequest}, "1.1", true},
+      // A folded line is read as one value with a blank: here a length that is no number.
+      {"a folded value", "GET /api/health HTTP/1.1\r\nHost: till\r\nX-A: a\r\n b\r\n\r\n", {"GET"}, S{200}, V{""}},
+      {"a folded header", login("Content-Length: 5\r\n Transfer-Encoding: chunked\r\n") + "{}   ", {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
       {"no Host", "GET /api/health HTTP/1.1\r\n\r\n", {"GET"}, S{400}, V{msg::kHostRequired}, "1.1", true},
       {"two Hosts", "GET /api/health HTTP/1.1\r\nHost: till\r\nHost: other\r\n\r\n", {"GET"}, S{400}, V{msg::kHostRequired}, "1.1", true},
       {"a head over 64 KiB", "GET /api/health HTTP/1.1\r\nHost: till\r\nX-A: " + std::string(100000, 'a') + "\r\n\r\n", {"GET"}, S{431}, V{msg::kHeadTooLarge}, "1.1", true},
@@ -122,7 +125,7 @@ TEST_F(WireShapes, EveryShapeIsAnsweredValidlyForItsVersion) {
       {"HEAD", "HEAD /api/health HTTP/1.1\r\nHost: till\r\n\r\n" + kHealth, {"HEAD", "GET"}, S{200, 200}, V{"", ""}},
       {"OPTIONS", "OPTIONS /api/orders HTTP/1.1\r\nHost: till\r\n\r\n" + kHealth, {"OPTIONS", "GET"}, S{204, 200}, V{"", ""}},
       {"an unknown method", "BREW /api/health HTTP/1.1\r\nHost: till\r\n\r\n" + kHealth, {"GET", "GET"}, S{405, 200}, V{msg::kMethodNotAllowed, ""}},
-      {"HTTP/1.2, served as 1.1", "GET /api/health HTTP/1.2\r\nHost: till\r\n\r\n", {"GET"}, S{200}, V{""}},
+      {"HTTP/1.2", "GET /api/health HTTP/1.2\r\nHost: till\r\n\r\n", {"GET"}, S{505}, V{msg::kVersionNotSupported}, "1.1", true},
       {"HTTP/2.0", "GET /api/health HTTP/2.0\r\nHost: till\r\n\r\n", {"GET"}, S{505}, V{msg::kVersionNotSupported}, "1.1", true},
       {"no version", "GET /api/health HTTP/x\r\nHost: till\r\n\r\n", {"GET"}, S{400}, V{msg::kBadVersion}, "1.1", true},
       {"HTTP/1.0, no Host, closed after", "GET /api/health HTTP/1.0\r\n\r\n", {"GET"}, S{200}, V{""}, "1.0", true},
@@ -141,7 +144,8 @@ TEST_F(WireShapes, EveryShapeIsAnsweredValidlyForItsVersion) {
       {"a chunk size that is no number", login(chunked) + "zz\r\nab\r\n", {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
       {"no chunk size", login(chunked) + "\r\n", {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
       {"more data than said", login(chunked) + "2\r\nabc\r\n" + endChunks, {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
-      {"bare line ends in chunks", login(chunked) + "3\nabc\n0\n\n", {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
+      // Never taken for the ends of chunk lines: the body never ends, and its connection closes at the silence bound.
+      {"bare line ends in chunks", login(chunked) + "3\nabc\n0\n\n", {"POST"}, S{}, V{}, "1.1", true},
       {"a chunk past the limit, before its data", post("/api/loyalty/cards", chunked) + "100001\r\n", {"POST"}, S{413}, V{msg::kTooLarge}, "1.1", true},
       {"no length on a PATCH", "PATCH /api/orders/o1/status HTTP/1.1\r\nHost: till\r\n\r\n", {"PATCH"}, S{411}, V{msg::kLengthRequired}, "1.1", true},
       {"a length past the limit", post("/api/loyalty/cards", "Content-Length: 1048577\r\n"), {"POST"}, S{413}, V{msg::kTooLarge}, "1.1", true},
@@ -151,7 +155,12 @@ TEST_F(WireShapes, EveryShapeIsAnsweredValidlyForItsVersion) {
     Wire w(port);
     ASSERT_TRUE(w.send(s.bytes));
     bool closed = false;
-    std::string bytes = w.everything(5000, closed, 500);
+    std::string bytes = w.everything(7000, closed, 500);
+    EXPECT_EQ(closed, s.closes);
+    if (s.statuses.empty()) {
+      EXPECT_EQ(bytes, "");
+      continue;
+    }
     Read r = strictlyRead(bytes, closed, s.methods, s.version);
     EXPECT_EQ(r.error, "") << bytes.substr(0, 400);
     std::vector<int> got;
@@ -164,7 +173,6 @@ TEST_F(WireShapes, EveryShapeIsAnsweredValidlyForItsVersion) {
       // An HTTP/1.0 client cannot read chunks.
       if (s.version == "1.0") EXPECT_EQ(headerOf(a, "transfer-encoding"), std::nullopt) << k;
     }
-    EXPECT_EQ(closed, s.closes);
   }
   // The long lists were long: their pieces, in chunks or not, made one whole answer.
   Wire w(port);

@@ -7,6 +7,7 @@
 #include <boost/optional.hpp>
 
 #include <atomic>
+#include <cctype>
 #include <thread>
 
 #include "server/messages.hpp"
@@ -36,15 +37,29 @@ bool gone(const error_code& ec) {
          ec == net::error::broken_pipe || ec == net::error::bad_descriptor;
 }
 
-// What a parse error of the head or the body refuses.
-Refusal refusalOf(const error_code& ec) {
+// What a version the parser refused stands for, from the request line at the start of `read`: a version it does not
+// speak (505), a line that does not end with CRLF, or no version at all.
+Refusal versionRefusal(std::string_view read) {
+  std::string_view line = read.substr(0, read.find('\n'));
+  bool crlf = !line.empty() && line.back() == '\r';
+  if (crlf) line.remove_suffix(1);
+  std::string_view v = line.substr(line.rfind(' ') + 1);
+  bool wellFormed = v.size() == 8 && v.substr(0, 5) == "HTTP/" && std::isdigit(static_cast<unsigned char>(v[5])) &&
+                    v[6] == '.' && std::isdigit(static_cast<unsigned char>(v[7]));
+  if (!wellFormed) return {400, msg::kBadVersion};
+  if (!crlf) return {400, msg::kMalformedRequest};
+  return {505, msg::kVersionNotSupported};
+}
+
+// What a parse error of the head or the body refuses; `read`: the bytes read and not yet parsed.
+Refusal refusalOf(const error_code& ec, std::string_view read) {
+  if (ec == http::error::bad_version) return versionRefusal(read);
   if (ec == http::error::header_limit) return {431, msg::kHeadTooLarge};
   if (ec == http::error::body_limit) return {413, msg::kTooLarge};
   if (ec == http::error::bad_content_length || ec == http::error::multiple_content_length ||
       ec == http::error::bad_transfer_encoding || ec == http::error::bad_chunk ||
       ec == http::error::bad_chunk_extension)
     return {400, msg::kBadFraming};
-  if (ec == http::error::bad_version) return {400, msg::kBadVersion};
   return {400, msg::kMalformedRequest};
 }
 
@@ -53,7 +68,6 @@ using Head = http::request_parser<http::string_body>;
 // The framing a head declares, checked before any of its body is read: a refusal, or none.
 Refusal checkHead(const Head& parser, uint64_t limit) {
   const auto& h = parser.get();
-  if (h.version() / 10 != 1) return {505, msg::kVersionNotSupported};
   // One Host, and an HTTP/1.1 request must have it.
   size_t hosts = h.count(http::field::host);
   if (hosts > 1 || (hosts == 0 && h.version() >= 11)) return {400, msg::kHostRequired};
@@ -279,7 +293,10 @@ net::awaitable<void> HttpIo::State::session(tcp::socket socket) {
     {
       auto [hec, n] = co_await http::async_read_header(stream, buffer, parser, kTok);
       if (hec) {
-        if (!gone(hec)) co_await refuse(stream, refusalOf(hec));
+        if (!gone(hec)) {
+          auto read = buffer.data();
+          co_await refuse(stream, refusalOf(hec, {static_cast<const char*>(read.data()), read.size()}));
+        }
         co_return;
       }
     }
@@ -296,8 +313,8 @@ net::awaitable<void> HttpIo::State::session(tcp::socket socket) {
       co_await refuse(stream, r);
       co_return;
     }
-    // Answered as HTTP/1.1 to any 1.x from 1.1 on, as HTTP/1.0 to 1.0.
-    unsigned version = h.version() >= 11 ? 11 : 10;
+    // The parser reads HTTP/1.0 and 1.1 only (another version is answered 505).
+    unsigned version = h.version();
     bool keepAlive = parser.keep_alive();
     if (!parser.is_done()) {
       if (version >= 11 && beast::iequals(h[http::field::expect], "100-continue")) {
@@ -310,7 +327,7 @@ net::awaitable<void> HttpIo::State::session(tcp::socket socket) {
         stream.expires_at(std::min(std::chrono::steady_clock::now() + bounds.silence, deadline));
         auto [bec, n] = co_await http::async_read_some(stream, buffer, parser, kTok);
         if (bec) {
-          if (!gone(bec)) co_await refuse(stream, refusalOf(bec));
+          if (!gone(bec)) co_await refuse(stream, refusalOf(bec, {}));
           co_return;
         }
       }

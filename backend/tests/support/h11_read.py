@@ -20,8 +20,9 @@ def main():
         if not data and not job["closed"]:
             break
         conn = h11.Connection(h11.CLIENT)
-        headers = [("Host", "till")] if job["version"] == "1.1" else []
-        conn.send(h11.Request(method=method, target="/", headers=headers, http_version=job["version"]))
+        # h11 sends HTTP/1.1 only: an HTTP/1.0 request is stood for by one that closes, whose answer is read the same way.
+        headers = [("Host", "till")] + ([("Connection", "close")] if job["version"] == "1.0" else [])
+        conn.send(h11.Request(method=method, target="/", headers=headers))
         conn.send(h11.EndOfMessage())
         conn.receive_data(data)
         data = b""

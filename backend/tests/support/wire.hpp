@@ -33,8 +33,10 @@ struct Answer {
 // A raw connection, closed when it goes.
 class Wire {
  public:
-  explicit Wire(int port) {
+  // `receiveBuffer`: the socket's receive buffer, when not the system's (set before it connects).
+  explicit Wire(int port, int receiveBuffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
