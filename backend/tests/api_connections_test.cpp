@@ -315,6 +315,17 @@ TEST_F(Connections, ALengthWithinItsRoutesLimitIsRead) {
   }
 }
 
+TEST_F(Connections, AnIdleConnectionIsClosedAtItsBound) {
+  Wire w(port);
+  ASSERT_TRUE(w.send("GET /api/health HTTP/1.1\r\nHost: till\r\n\r\n"));
+  ASSERT_EQ(statuses(w.answers(1, 3000)), std::vector<int>{200});
+  auto t0 = Clock::now();
+  // Kept alive for the next request, then closed after 5 s of silence.
+  EXPECT_FALSE(w.closedWithin(4000));
+  EXPECT_TRUE(w.closedWithin(3000));
+  EXPECT_LT(Clock::now() - t0, milliseconds(7000));
+}
+
 TEST(HeldConnections, MediaReadersThatStopReadingHoldABoundedBuffer) {
   raiseFileLimit();
   std::string dir = freshDir();

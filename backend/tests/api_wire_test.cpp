@@ -143,6 +143,7 @@ TEST_F(WireShapes, EveryShapeIsAnsweredValidlyForItsVersion) {
       {"a chunk size past any number", login(chunked) + "fffffffffffffffffff\r\n", {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
       {"a chunk size that is no number", login(chunked) + "zz\r\nab\r\n", {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
       {"no chunk size", login(chunked) + "\r\n", {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
+      {"a chunk size line without end", login(chunked) + std::string(200000, '1'), {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
       {"more data than said", login(chunked) + "2\r\nabc\r\n" + endChunks, {"POST"}, S{400}, V{msg::kBadFraming}, "1.1", true},
       // Never taken for the ends of chunk lines: the body never ends, and its connection closes at the silence bound.
       {"bare line ends in chunks", login(chunked) + "3\nabc\n0\n\n", {"POST"}, S{}, V{}, "1.1", true},

@@ -277,7 +277,9 @@ net::awaitable<void> HttpIo::State::session(tcp::socket socket) {
   auto peer = socket.remote_endpoint(ec);
   std::string remote = ec ? std::string() : peer.address().to_string();
   beast::tcp_stream stream(std::move(socket));
-  beast::flat_buffer buffer;
+  // What was read and not yet parsed: a head (at most headMax), what came after it, or a chunk's size line. Bounded, so
+  // that a line that never ends is refused once it fills the buffer instead of growing it for as long as it comes.
+  beast::flat_buffer buffer(bounds.headMax + 64 * 1024);
   while (!stopping) {
     // Idle: the next request's first byte, within its bound.
     if (buffer.size() == 0) {
@@ -327,7 +329,8 @@ net::awaitable<void> HttpIo::State::session(tcp::socket socket) {
         stream.expires_at(std::min(std::chrono::steady_clock::now() + bounds.silence, deadline));
         auto [bec, n] = co_await http::async_read_some(stream, buffer, parser, kTok);
         if (bec) {
-          if (!gone(bec)) co_await refuse(stream, refusalOf(bec, {}));
+          if (!gone(bec))
+            co_await refuse(stream, bec == http::error::buffer_overflow ? Refusal{400, msg::kBadFraming} : refusalOf(bec, {}));
           co_return;
         }
       }
