@@ -14,14 +14,25 @@ if [ ! -x "$BUILD_DIR/backend/till-backend" ]; then
   echo "not built: $BUILD_DIR/backend/till-backend"
   exit 0
 fi
-timeout "${BENCH_LOAD_TIMEOUT:-600}" "$BUILD_DIR/backend/backend_load_bench" \
-  --backend "$BUILD_DIR/backend/till-backend" \
-  --orders "${BENCH_LOAD_ORDERS:-25000}" \
-  --tills "${BENCH_LOAD_TILLS:-20}" \
-  --paced-seconds "${BENCH_LOAD_PACED_SECONDS:-30}" \
-  --limit-seconds "${BENCH_LOAD_LIMIT_SECONDS:-15}" \
-  --slow-seconds "${BENCH_LOAD_SLOW_SECONDS:-10}" \
-  --slow-clients "${BENCH_LOAD_SLOW_CLIENTS:-64}" \
-  --sign-ins "${BENCH_LOAD_SIGN_INS:-20}" \
-  --held-seconds "${BENCH_LOAD_HELD_SECONDS:-20}" \
-  --held-connections "${BENCH_LOAD_HELD_CONNECTIONS:-1100}"
+run() {
+  timeout "${BENCH_LOAD_TIMEOUT:-600}" "$BUILD_DIR/backend/backend_load_bench" \
+    --backend "$1" \
+    --orders "${BENCH_LOAD_ORDERS:-25000}" \
+    --tills "${BENCH_LOAD_TILLS:-20}" \
+    --paced-seconds "${BENCH_LOAD_PACED_SECONDS:-30}" \
+    --limit-seconds "${BENCH_LOAD_LIMIT_SECONDS:-15}" \
+    --slow-seconds "${BENCH_LOAD_SLOW_SECONDS:-10}" \
+    --slow-clients "${BENCH_LOAD_SLOW_CLIENTS:-64}" \
+    --sign-ins "${BENCH_LOAD_SIGN_INS:-20}" \
+    --held-seconds "${BENCH_LOAD_HELD_SECONDS:-20}" \
+    --held-connections "${BENCH_LOAD_HELD_CONNECTIONS:-1100}"
+}
+
+# BENCH_LOAD_BASELINE: another build's till-backend (an earlier commit's), measured first in the same run, so that the
+# two sets of figures come from the same machine under the same load.
+if [ -n "${BENCH_LOAD_BASELINE:-}" ]; then
+  echo "### baseline: $BENCH_LOAD_BASELINE"
+  run "$BENCH_LOAD_BASELINE"
+  echo "### this build: $BUILD_DIR/backend/till-backend"
+fi
+run "$BUILD_DIR/backend/till-backend"

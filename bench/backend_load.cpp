@@ -1,9 +1,11 @@
 // Load benchmark of the local back-end, on loopback and bounded in count and time (figures, not pass/fail):
 //  1. tills on keep-alive connections, each polling the order list and the open orders every 3 s and
 //     creating an order every 5 s, over a database of many orders;
-//  2. the same mix with no pause, at the server's limit;
+//  2. the same mix with no pause, at the server's limit, on keep-alive connections and then with a new connection per
+//     request (`Connection: close`), and orders alone with `Connection: close`;
 //  3. /health from a new caller while slow clients hold idle or half-sent connections and tills sign in at once;
-//  4. the tills' mix beside more connections than the server has workers, each sending a head a byte at a time.
+//  4. the tills' mix beside more connections than the server has workers, each sending a head a byte at a time, and a
+//     reader of a 12 MiB video that reads 4 KiB every 100 ms.
 // It starts its own till-backend on a free port with a database in a temporary folder.
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -226,6 +228,24 @@ std::string storeOf(int port) {
   throw std::runtime_error("no Analakely store in the demo seed (" + std::to_string(stores.status) + ")");
 }
 
+// Uploads a 12 MiB video as the admin would; answers its path under /media.
+std::string uploadVideo(const Fixture& f) {
+  auto c = client(f.port, true, 30);
+  Json type = {{"contentType", "video/mp4"}};
+  Json p = call(*c, "POST", "/api/config/uploads/hero-video/presign", adminToken(*c), &type).json["result"];
+  std::string video = std::string("\0\0\0\x18" "ftypisom", 12) + std::string((size_t{12} << 20) - 12, 'v');
+  httplib::MultipartFormDataItems form = {{"file", video, "v.mp4", "video/mp4"},
+                                          {"api_key", p.value("apiKey", ""), "", ""},
+                                          {"timestamp", std::to_string(p.value("timestamp", int64_t{0})), "", ""},
+                                          {"signature", p.value("signature", ""), "", ""},
+                                          {"folder", p.value("folder", ""), "", ""},
+                                          {"public_id", p.value("publicId", ""), "", ""}};
+  auto r = c->Post("/media/upload", form);
+  if (!r || r->status != 200) throw std::runtime_error("video upload failed");
+  std::string url = p.value("publicUrl", "");
+  return url.substr(url.find("/media/"));
+}
+
 Fixture prepare(int port, const std::string& store, const Options& o) {
   Fixture f{port, store, {}};
   auto c = client(port, true);
@@ -278,16 +298,15 @@ void paced(const Fixture& f, int seconds) {
   std::printf("   => order p99 %.1f ms, poll p99 %.1f ms (target: both under 20 ms)\n", m.order.p99(), polls.p99());
 }
 
-void limit(const Fixture& f, int seconds) {
+// `pattern`: what each till sends in turn (L: order list, O: open orders, C: a new order).
+void limit(const Fixture& f, int seconds, bool keepAlive, const char* pattern) {
   Mix m;
-  // Per till and 15 s: five polls of two requests and three orders.
-  const char* pattern = "LOLOCLOLOCLOC";
   LogPeak log(f.db);
   auto start = Clock::now(), end = start + std::chrono::seconds(seconds);
   std::vector<std::thread> ts;
   for (size_t i = 0; i < f.tills.size(); ++i)
     ts.emplace_back([&, i] {
-      auto c = client(f.port, true);
+      auto c = client(f.port, keepAlive);
       int n = 0;
       for (size_t k = i; Clock::now() < end; ++k) {
         char what = pattern[k % std::strlen(pattern)];
@@ -300,8 +319,8 @@ void limit(const Fixture& f, int seconds) {
   double secs = msSince(start) / 1000;
   Samples all;
   report(m, all);
-  std::printf("   => %.0f requests/s with %zu clients, p99 %.1f ms (target: at least 1000 req/s, p99 under 50 ms)\n",
-              static_cast<double>(all.count()) / secs, f.tills.size(), all.p99());
+  std::printf("   => %.0f requests/s with %zu clients%s, p99 %.1f ms (target: at least 1000 req/s, p99 under 50 ms)\n",
+              static_cast<double>(all.count()) / secs, f.tills.size(), keepAlive ? "" : " (Connection: close)", all.p99());
   std::printf("   => write-ahead log at most %.1f MiB (bound in the back-end's README: 80 MiB)\n", log.stopMiB());
 }
 
@@ -359,10 +378,16 @@ int main(int argc, char** argv) {
                 o.orders, backend.port(), std::thread::hardware_concurrency());
     Fixture f = prepare(backend.port(), store, o);
     f.db = dbPath;
+    f.video = uploadVideo(f);
     std::printf("== %d tills polling every 3 s and selling every 5 s, for %d s\n", o.tills, o.pacedSeconds);
     paced(f, o.pacedSeconds);
     std::printf("== the same mix with no pause, for %d s\n", o.limitSeconds);
-    limit(f, o.limitSeconds);
+    // Per till and 15 s: five polls of two requests and three orders.
+    limit(f, o.limitSeconds, true, "LOLOCLOLOCLOC");
+    std::printf("== the same mix, a new connection per request (Connection: close), for %d s\n", o.limitSeconds);
+    limit(f, o.limitSeconds, false, "LOLOCLOLOCLOC");
+    std::printf("== orders alone, a new connection per request (Connection: close), for %d s\n", o.limitSeconds);
+    limit(f, o.limitSeconds, false, "C");
     std::printf("== /health while %d slow clients hold connections and %d tills sign in at once\n", o.slowClients, o.signIns);
     slow(f, o);
     std::printf("== %d tills polling and selling every 100 ms while %d connections each send a head a byte every 3 s, "

@@ -139,6 +139,7 @@ struct Fixture {
   std::string store;
   std::vector<Till> tills;
   std::string db = {};  // the back-end's database file
+  std::string video = {};  // the path of a 12 MiB video the back-end serves
 };
 
 struct Mix {

@@ -138,10 +138,53 @@ class Trickles {
   std::thread thread_;
 };
 
+// A reader of a large media file on a slow link: 4 KiB every 100 ms, over and over.
+class SlowReader {
+ public:
+  SlowReader(int port, std::string path) : port_(port), path_(std::move(path)) {
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SlowReader() {
+    stop_ = true;
+    thread_.join();
+  }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  void run() {
+    const std::string get = "GET " + path_ + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    int fd = -1;
+    while (!stop_) {
+      if (fd < 0) {
+        fd = connectTo(port_);
+        if (fd >= 0) (void)!send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+      }
+      char buf[4096];
+      pollfd p{fd, POLLIN, 0};
+      if (fd >= 0 && poll(&p, 1, 100) > 0) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) bytes_ += static_cast<size_t>(n);
+        else {
+          close(fd);
+          fd = -1;  // the file sent whole, or the server closed: asked again
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (fd >= 0) close(fd);
+  }
+  int port_;
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> bytes_{0};
+  std::thread thread_;
+};
+
 }  // namespace
 
 void held(const Fixture& f, const Options& o) {
   Trickles trickles(f.port, o.heldConnections);
+  SlowReader reader(f.port, f.video);
   std::this_thread::sleep_for(std::chrono::seconds(1));
   Mix m;
   auto end = Clock::now() + std::chrono::seconds(o.heldSeconds);
@@ -160,8 +203,9 @@ void held(const Fixture& f, const Options& o) {
   Samples all;
   report(m, all);
   std::printf("   => %zu tills' p99 %.1f ms beside %d connections sending a head a byte every 3 s (%d closed by the "
-              "server and opened again, %d answered; the server has 1024 workers)\n",
-              f.tills.size(), all.p99(), o.heldConnections, trickles.reopened(), trickles.answered());
+              "server and opened again, %d answered) and a slow reader of a 12 MiB video (%zu KiB read)\n",
+              f.tills.size(), all.p99(), o.heldConnections, trickles.reopened(), trickles.answered(),
+              reader.bytes() / 1024);
 }
 
 void slow(const Fixture& f, const Options& o) {

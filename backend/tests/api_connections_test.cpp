@@ -17,6 +17,7 @@
 
 #include "server/messages.hpp"
 #include "support/program.hpp"
+#include "support/wire.hpp"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -24,111 +25,7 @@ using std::chrono::milliseconds;
 
 namespace {
 
-struct Answer {
-  int status = 0;
-  std::string body;
-  std::string error() const {
-    auto j = Json::parse(body, nullptr, false);
-    return j.is_object() && j.contains("error") ? j["error"].get<std::string>() : "";
-  }
-};
-
-// A raw connection to the program, closed when it goes.
-class Wire {
- public:
-  explicit Wire(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect failed");
-    timeval bound{10, 0};  // a send the server no longer reads gives up
-    ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
-  }
-  ~Wire() { ::close(fd_); }
-  Wire(const Wire&) = delete;
-  Wire& operator=(const Wire&) = delete;
-
-  bool send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-  }
-  bool readable(int ms) {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
-  }
-  // The answers that came whole within `ms` (or before the server closed), at most `n`; an interim 100 is left out.
-  std::vector<Answer> answers(size_t n, int ms) {
-    std::vector<Answer> out;
-    auto until = Clock::now() + milliseconds(ms);
-    while (out.size() < n) {
-      while (auto a = take()) out.push_back(*a);
-      if (out.size() >= n || !fill(until)) break;
-    }
-    return out;
-  }
-  // The server closed the connection within `ms`; what it sent before is dropped.
-  bool closedWithin(int ms) {
-    auto until = Clock::now() + milliseconds(ms);
-    for (;;) {
-      auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
-      if (!readable(static_cast<int>(std::max<long>(left, 0)))) return false;
-      char buf[4096];
-      if (::recv(fd_, buf, sizeof buf, 0) <= 0) return true;
-    }
-  }
-  int fd() const { return fd_; }
-
- private:
-  bool fill(Clock::time_point until) {
-    auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
-    if (left <= 0 || !readable(static_cast<int>(left))) return false;
-    char buf[65536];
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n <= 0) return false;
-    in_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-  std::optional<Answer> take() {
-    for (;;) {
-      size_t end = in_.find("\r\n\r\n");
-      if (end == std::string::npos) return std::nullopt;
-      Answer a;
-      a.status = std::atoi(in_.c_str() + in_.find(' ') + 1);
-      std::string head = in_.substr(0, end + 2);
-      size_t length = 0;
-      for (const char* name : {"\r\nContent-Length: ", "\r\ncontent-length: "})
-        if (auto at = head.find(name); at != std::string::npos) length = std::stoul(head.substr(at + std::strlen(name)));
-      if (in_.size() < end + 4 + length) return std::nullopt;
-      a.body = in_.substr(end + 4, length);
-      in_.erase(0, end + 4 + length);
-      if (a.status != 100) return a;
-    }
-  }
-  int fd_ = -1;
-  std::string in_;
-};
-
-std::vector<int> statuses(const std::vector<Answer>& answers) {
-  std::vector<int> out;
-  for (const auto& a : answers) out.push_back(a.status);
-  return out;
-}
-
-std::string chunk(const std::string& data) {
-  char size[32];
-  std::snprintf(size, sizeof size, "%zx\r\n", data.size());
-  return size + data + "\r\n";
-}
-
-std::string post(const std::string& path, const std::string& headers) {
-  return "POST " + path + " HTTP/1.1\r\nHost: till\r\nContent-Type: application/json\r\n" + headers + "\r\n";
-}
+using namespace wire;
 
 const std::string kLogin = Api(0).loginBody("caisse@creperie-du-port.test", "Caisse#2026").dump();
 
@@ -271,7 +168,7 @@ TEST_F(Connections, ACompressedUploadIsRefusedLikeAnyCompressedBody) {
   auto refused = cli.Post("/media/upload", {{"Content-Encoding", "gzip"}}, gzipped(form), type);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 415);
-  EXPECT_EQ((Answer{refused->status, refused->body}.error()), msg::kCompressedBody);
+  EXPECT_EQ((wire::Answer{refused->status, refused->body}.error()), msg::kCompressedBody);
   // Nothing was stored: the signature has not been used.
   auto plain = cli.Post("/media/upload", form, type);
   ASSERT_TRUE(plain);
@@ -380,6 +277,106 @@ TEST(HeldConnections, KeepNoWorkerFromTheTills) {
   EXPECT_GT(*bodyClosedAfter, std::chrono::seconds(5));  // not the silence: it never lasted a second
   EXPECT_LT(*bodyClosedAfter, std::chrono::seconds(14));
   EXPECT_EQ(Api(p.port()).get("/api/health").status, 200);
+  p.stop(15);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Connections, ALengthWithinItsRoutesLimitIsRead) {
+  // At the JSON routes' limit: read whole, then refused for what it is (no token), not for its size.
+  {
+    Wire w(port);
+    const std::string body = "{" + std::string((size_t{1} << 20) - 2, ' ') + "}";
+    ASSERT_TRUE(w.send(post("/api/loyalty/cards", "Content-Length: " + std::to_string(body.size()) + "\r\n") + body));
+    auto answer = w.answers(1, 5000);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].status, 401);
+  }
+  // An upload's own limit, by its path whatever its query: the body is waited for, not refused from the head.
+  for (const std::string path : {"/media/upload", "/media/upload?x=/api"}) {
+    SCOPED_TRACE(path);
+    Wire w(port);
+    ASSERT_TRUE(w.send(post(path, "Content-Length: 13000000\r\n")));
+    EXPECT_EQ(w.answers(1, 500).size(), 0u);
+    Wire past(port);
+    ASSERT_TRUE(past.send(post(path, "Content-Length: 13631489\r\n")));
+    auto refused = past.answers(1, 3000);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].status, 413);
+    Wire chunks(port);
+    ASSERT_TRUE(chunks.send(post(path, "Transfer-Encoding: chunked\r\n") + chunk(std::string(size_t{2} << 20, 'x')) + "0\r\n\r\n"));
+    auto read = chunks.answers(1, 5000);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_NE(read[0].status, 413);
+  }
+}
+
+TEST_F(Connections, AnIdleConnectionIsClosedAtItsBound) {
+  Wire w(port);
+  ASSERT_TRUE(w.send("GET /api/health HTTP/1.1\r\nHost: till\r\n\r\n"));
+  ASSERT_EQ(statuses(w.answers(1, 3000)), std::vector<int>{200});
+  auto t0 = Clock::now();
+  // Kept alive for the next request, then closed after 5 s of silence.
+  EXPECT_FALSE(w.closedWithin(4000));
+  EXPECT_TRUE(w.closedWithin(3000));
+  EXPECT_LT(Clock::now() - t0, milliseconds(7000));
+}
+
+TEST(HeldConnections, MediaReadersThatStopReadingHoldABoundedBuffer) {
+  raiseFileLimit();
+  std::string dir = freshDir();
+  Program p(dir);
+  Api api(p.port());
+  std::string admin = api.admin();
+  Json signed_ = api.post("/api/config/uploads/hero-video/presign", {{"contentType", "video/mp4"}}, admin).json["result"];
+  ASSERT_TRUE(signed_.contains("publicUrl")) << signed_.dump();
+  const size_t size = size_t{12} << 20;
+  std::string video = std::string("\0\0\0\x18" "ftypisom", 12) + std::string(size - 12, 'v');
+  httplib::Client cli("127.0.0.1", p.port());
+  httplib::MultipartFormDataItems form = {{"file", video, "v.mp4", "video/mp4"},
+                                          {"api_key", signed_["apiKey"], "", ""},
+                                          {"timestamp", std::to_string(signed_["timestamp"].get<int64_t>()), "", ""},
+                                          {"signature", signed_["signature"], "", ""},
+                                          {"folder", signed_["folder"], "", ""},
+                                          {"public_id", signed_["publicId"], "", ""}};
+  auto uploaded = cli.Post("/media/upload", form);
+  ASSERT_TRUE(uploaded);
+  ASSERT_EQ(uploaded->status, 200) << uploaded->body;
+  std::string url = signed_["publicUrl"];
+  const std::string get = "GET " + url.substr(url.find("/media/")) + " HTTP/1.1\r\nHost: till\r\n\r\n";
+  video = std::string();
+  long before = p.peakKib();
+  size_t held = p.openSockets();
+
+  // A hundred readers ask for the video and read nothing.
+  std::vector<std::unique_ptr<Wire>> readers;
+  for (int k = 0; k < 100; ++k) {
+    readers.push_back(std::make_unique<Wire>(p.port(), 128 << 10));
+    ASSERT_TRUE(readers.back()->send(get));
+  }
+  auto start = Clock::now();
+  std::this_thread::sleep_for(milliseconds(1500));
+  // A till is answered beside them, and the server holds a piece of the file for each, not the file.
+  auto t0 = Clock::now();
+  auto sale = api.post("/api/orders", cashSale(storeOf(api, admin)), admin);
+  EXPECT_EQ(sale.status, 200) << sale.body;
+  EXPECT_LT(Clock::now() - t0, milliseconds(1000));
+  EXPECT_LT(p.peakKib() - before, 64 * 1024) << "the server's memory grew by the readers";
+
+  // Stopped readers are closed at the silence bound: the server holds none of their sockets any longer.
+  EXPECT_GE(p.openSockets(), held + readers.size());
+  std::this_thread::sleep_for(std::chrono::seconds(8) - (Clock::now() - start));
+  EXPECT_LE(p.openSockets(), held + 2);
+  readers.clear();
+  // A reader that reads gets the whole file.
+  auto whole = cli.Get(url.substr(url.find("/media/")));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body.size(), size);
   p.stop(15);
   std::error_code ec;
   fs::remove_all(dir, ec);

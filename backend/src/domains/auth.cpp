@@ -1,5 +1,4 @@
 // Sign-in, PIN sign-in, operator sign-in, first-admin registration, refresh, logout, profile, credentials.
-#include <httplib.h>
 
 #include "domains/audit.hpp"
 #include "domains/catalogue.hpp"

@@ -1,5 +1,4 @@
 // Advertisement slides, upload signatures (presign) and the media host they point to (/media/*).
-#include <httplib.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -187,7 +186,7 @@ void writeMediaFile(const fs::path& tmp, const fs::path& destFolder, const std::
 }
 
 Json upload(Ctx& c) {
-  const httplib::Request& req = c.req;
+  const Request& req = c.req;
   for (const char* part : {"file", "api_key", "timestamp", "signature", "folder", "public_id"})
     if (!req.has_file(part)) bad(msg::kUploadIncomplete);
   auto field = [&](const char* k) { return req.get_file_value(k).content; };
@@ -246,13 +245,13 @@ Json upload(Ctx& c) {
 Json serveFile(Ctx& c) {
   auto f = c.db().q1("SELECT path, content_type FROM media_files WHERE path = ?", {c.param("path")});
   if (!f) notFound("Fichier");
-  std::ifstream in(fs::path(c.svc.mediaDir) / f->s("path"), std::ios::binary);
-  if (!in) notFound("Fichier");
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::path file = fs::path(c.svc.mediaDir) / f->s("path");
+  if (!std::ifstream(file, std::ios::binary)) notFound("Fichier");
   c.replyHeaders = {{"X-Content-Type-Options", "nosniff"},
                     {"Content-Security-Policy", "default-src 'none'"},
                     {"Cache-Control", "public, max-age=31536000, immutable"}};
-  c.raw = RawAnswer{f->s("content_type"), std::move(data)};
+  // Sent from disk as the client reads it, never held whole.
+  c.raw = RawAnswer{f->s("content_type"), {}, file.string()};
   return nullptr;
 }
 

@@ -1,7 +1,5 @@
 #include "server/context.hpp"
 
-#include <httplib.h>
-
 #include "server/messages.hpp"
 
 Query Ctx::query() const { return Query(req.params); }

@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "server/body.hpp"
+#include "server/request.hpp"
 #include "server/router.hpp"
 #include "server/services.hpp"
 #include "store/db.hpp"
-
-namespace httplib {
-struct Request;
-}
 
 struct Principal {
   std::string userId;
@@ -24,19 +21,21 @@ struct Principal {
   bool valid() const { return !userId.empty(); }
 };
 
-// An answer that is not JSON (a media file): written as is instead of the route's envelope.
+// An answer that is not JSON (a media file): written as is instead of the route's envelope; `file`, when set, is a
+// path whose bytes are sent from disk as the client reads them, in place of `bytes`.
 struct RawAnswer {
   std::string contentType;
   std::string bytes;
+  std::string file;
 };
 
 struct Ctx {
-  Ctx(Services& services, Db& database, const httplib::Request& request, const RouteSpec& spec)
+  Ctx(Services& services, Db& database, const Request& request, const RouteSpec& spec)
       : svc(services), db_(database), req(request), route(spec) {}
 
   Services& svc;
   Db& db_;
-  const httplib::Request& req;
+  const Request& req;
   const RouteSpec& route;
   std::map<std::string, std::string> params;
   Json json = Json::object();

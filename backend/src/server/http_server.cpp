@@ -1,23 +1,23 @@
 #include "server/http_server.hpp"
 
-#include <httplib.h>
 #include <malloc.h>
 
 #include <chrono>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "server/auth_middleware.hpp"
 #include "server/body.hpp"
-#include "server/bounded_server.hpp"
 #include "server/context.hpp"
 #include "server/messages.hpp"
 
 static const char* kJsonType = "application/json; charset=utf-8";
-// Every path, control characters included (they are refused later with a JSON answer).
-static const char* kAnyPath = R"([\s\S]*)";
-// Requests served at once; past it a request whose head is in waits for a free worker.
-static constexpr size_t kMaxWorkers = 1024;
+// Handlers run at once, each on a thread of its own (their database work and a sign-in's wait for its hash block);
+// past it a request read whole waits for the first free one. Connections waiting between requests hold none.
+static constexpr size_t kWorkers = 64;
+// Threads that carry the sockets.
+static constexpr size_t kIoThreads = 2;
 
 HttpServer::HttpServer(Services& services, DbPool& pool) : svc_(services), pool_(pool) {}
 
@@ -52,40 +52,44 @@ const Router* HttpServer::router(const std::string& prefix) const {
   return nullptr;
 }
 
-static std::string pathOf(const httplib::Request& req) {
-  const std::string& t = req.target.empty() ? req.path : req.target;
-  auto q = t.find('?');
-  return q == std::string::npos ? t : t.substr(0, q);
-}
-
 void HttpServer::log(const std::string& line) {
   std::lock_guard lk(logMu_);
   std::cerr << (line + "\n");  // one write, never split by another thread's line
 }
 
-void HttpServer::handle(Method m, const httplib::Request& req, httplib::Response& res) {
+static std::optional<Method> methodOf(const std::string& name) {
+  if (name == "GET") return Method::Get;
+  if (name == "POST") return Method::Post;
+  if (name == "PUT") return Method::Put;
+  if (name == "PATCH") return Method::Patch;
+  if (name == "DELETE") return Method::Delete;
+  return std::nullopt;
+}
+
+void HttpServer::handle(Request& req, Answer& res) {
   auto t0 = std::chrono::steady_clock::now();
-  std::string path = pathOf(req);
-  if (const Mount* mount = mountOf(path)) {
-    serve(*mount, m, path.substr(mount->prefix.size()), req, res);
+  const std::string& path = req.path;
+  auto m = methodOf(req.method);
+  const Mount* mount = mountOf(path);
+  if (mount && m) {
+    serve(*mount, *m, path.substr(mount->prefix.size()), req, res);
   } else {
-    res.status = 404;
-    res.set_content(errorBody(msg::kUnknownRoute), kJsonType);
+    res.status = m ? 404 : 405;
+    res.contentType = kJsonType;
+    res.body = errorBody(m ? msg::kUnknownRoute : msg::kMethodNotAllowed);
   }
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
   if (svc_.settings.log != LogLevel::Error || res.status >= 500)
   {
     std::ostringstream line;
-    line << methodName(m) << ' ' << path << ' ' << res.status << ' ' << (us / 1000.0) << "ms";
+    line << req.method << ' ' << path << ' ' << res.status << ' ' << (us / 1000.0) << "ms";
     log(line.str());
   }
 }
 
-// Marks a request whose body came compressed (see the pre-routing handler).
-static const char* kSetAsideEncoding = "X-Till-Compressed-Body";
-
-// A body in any Content-Encoding but the identity.
-static bool compressedBody(const httplib::Request& req) {
+// A body in any Content-Encoding but the identity. It is never inflated: a few hundred KiB of gzip make gigabytes. It
+// was read as it was sent, within the size limits, and is refused whole (a compressed form is not taken apart either).
+static bool compressedBody(const Request& req) {
   auto [from, to] = req.headers.equal_range("Content-Encoding");
   for (auto it = from; it != to; ++it) {
     std::string coding = lower(trim(it->second));
@@ -136,29 +140,25 @@ struct HttpServer::Streamed {
   }
 };
 
-bool HttpServer::writePiece(Streamed& s, httplib::DataSink& sink) {
+bool HttpServer::writePiece(Streamed& s, std::string& piece) {
   try {
-    std::string piece;
     if (!s.started) piece = envelopeStart(s.env);
     s.started = true;
     bool more = s.next(piece);
-    if (!more) piece += envelopeEnd(s.env);
-    if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
     if (!more) {
+      piece += envelopeEnd(s.env);
       s.release();
-      sink.done();
     }
-    return true;
+    return more;
   } catch (const std::exception& e) {
     // The status is gone already: the connection closes on a cut answer, which the caller cannot take for a whole one.
     log(std::string("internal error while streaming: ") + e.what());
     s.release();
-    return false;
+    throw;
   }
 }
 
-void HttpServer::serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
-                       httplib::Response& res) {
+void HttpServer::serve(const Mount& mount, Method m, const std::string& path, Request& req, Answer& res) {
   int status = 200;
   std::string out;
   const char* type = kJsonType;
@@ -170,7 +170,14 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
   const char* diskFullText = msg::kDiskFull;
   try {
     const MountOptions& opt = mount.options;
-    if (req.has_header(kSetAsideEncoding)) throw ApiError(415, msg::kCompressedBody);
+    if (compressedBody(req)) throw ApiError(415, msg::kCompressedBody);
+    // A form's parts, for the routes that take one.
+    if (!opt.jsonBody && req.is_multipart_form_data()) {
+      auto parts = parseMultipart(req.get_header_value("Content-Type"), req.body);
+      if (!parts) bad(msg::kBadForm);
+      req.files = std::move(*parts);
+      req.body = std::string();
+    }
     if (opt.maxBody > 0 && static_cast<int64_t>(req.body.size()) > opt.maxBody) tooLarge();
     auto segs = splitPath(path);
     Router::Match match;
@@ -280,111 +287,50 @@ void HttpServer::serve(const Mount& mount, Method m, const std::string& path, co
     streamed.reset();
   }
   res.status = status;
-  for (const auto& [k, v] : headers) res.set_header(k, v);
-  res.headers.erase("Content-Type");
+  for (auto& [k, v] : headers)
+    if (lower(k) != "content-type") res.headers.emplace_back(std::move(k), std::move(v));
   if (streamed) {
-    res.set_chunked_content_provider(
-        type, [this, streamed](size_t, httplib::DataSink& sink) { return writePiece(*streamed, sink); },
-        [streamed](bool) { streamed->release(); });
+    res.contentType = type;
+    res.next = [this, streamed](std::string& piece) { return writePiece(*streamed, piece); };
+    return;
+  }
+  if (raw && !raw->file.empty()) {
+    res.contentType = raw->contentType;
+    res.file = std::move(raw->file);
     return;
   }
   // The same values, read much faster by the page.
   if (!raw && !inAscii && out.size() >= kAsciiFrom) out = asciiJson(std::move(out));
   // The body is handed over, not copied: a list answer is megabytes.
-  res.set_header("Content-Type", raw ? raw->contentType : std::string(type));
+  res.contentType = raw ? raw->contentType : std::string(type);
   res.body = std::move(out);
 }
 
 void HttpServer::start() {
-  if (server_) return;
+  if (io_) return;
   // Each worker thread allocates and frees a request's rows and answer from its own malloc arena. With the
   // defaults, every request end hands the top of the arena back to the system (madvise, then page faults and
   // TLB flushes on every core for the next one): a few MiB stay with each arena instead. A large block (a big
   // order list) still comes from mmap and goes back as soon as it is freed.
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
-  // Bodies are bounded as they are read (see BoundedServer), whatever their framing; a connection between requests
-  // holds no worker, and a head or a body that does not arrive within its bound closes its connection.
-  server_ = std::make_unique<BoundedServer>(kMaxWorkers, ConnectionBounds{},
-                                            [this](const std::string& path) { return bodyLimit(path); });
-  auto& srv = *server_;
-  srv.set_payload_max_length(static_cast<size_t>(svc_.settings.maxUpload + (1 << 20)));
-  srv.set_keep_alive_max_count(1000);
-  srv.set_keep_alive_timeout(5);
-  // Headers and body leave in two writes: without this every answer on a reused connection waits for the delayed
-  // acknowledgement. Accepted sockets inherit the option from the listening one.
-  srv.set_tcp_nodelay(true);
-  // Runs on the request's headers, before its body is read.
-  srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Access-Control-Allow-Origin", "*");
-    if (req.method == "OPTIONS") {
-      res.status = 204;
-      res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE");
-      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Accept, Idempotency-Key");
-      res.set_header("Access-Control-Max-Age", "600");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    // A compressed body would be inflated as it is read, before any size limit or token is checked (a few hundred
-    // KiB of gzip make gigabytes). Its encoding is set aside, so it is read as it was sent, within the size limits,
-    // and refused (serve): read whole, the next request on the connection is found where it starts. A compressed
-    // form is read as plain bytes too, not taken apart into its parts. The request is this connection's own object,
-    // not a constant one.
-    if (compressedBody(req)) {
-      auto& own = const_cast<httplib::Request&>(req);
-      own.headers.erase("Content-Encoding");
-      if (own.is_multipart_form_data()) own.headers.erase("Content-Type");
-      own.set_header(kSetAsideEncoding, "1");
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  // Fills the body of the statuses cpp-httplib produces itself (malformed request, payload too large).
-  srv.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-    if (!res.has_header("Access-Control-Allow-Origin")) res.set_header("Access-Control-Allow-Origin", "*");
-    if (res.body.empty()) {
-      const char* text = res.status == 413   ? msg::kTooLarge
-                         : res.status == 404 ? msg::kUnknownRoute
-                         : res.status == 405 ? msg::kMethodNotAllowed
-                         : res.status >= 500 ? msg::kInternal
-                                             : msg::kInvalidJson;
-      res.set_content(errorBody(text), kJsonType);
-    }
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-  srv.Get(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Get, q, r); });
-  srv.Post(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Post, q, r); });
-  srv.Put(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Put, q, r); });
-  srv.Patch(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Patch, q, r); });
-  srv.Delete(kAnyPath, [this](const httplib::Request& q, httplib::Response& r) { handle(Method::Delete, q, r); });
-
-  // A taken port is refused: SO_REUSEADDR only (a socket left in TIME_WAIT does not block a restart), never
-  // SO_REUSEPORT, which would let a second back-end share the port and split the requests between two databases.
-  srv.set_socket_options([this](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listenFd_ = sock;
-  });
+  // Bodies are bounded as they are read, whatever their framing, by the limit of their path; a connection between
+  // requests holds no worker, and a head or a body that does not arrive within its bound closes its connection.
+  io_ = std::make_unique<HttpIo>([this](Request& req, Answer& res) { handle(req, res); },
+                                 [this](const std::string& path) { return bodyLimit(path); }, kWorkers);
   const Settings& s = svc_.settings;
-  if (s.port == 0) {
-    port_ = srv.bind_to_any_port(s.host);
-    if (port_ <= 0) throw std::runtime_error("cannot bind " + s.host);
-  } else {
-    if (!srv.bind_to_port(s.host, s.port))
-      throw std::runtime_error("cannot listen on " + s.host + ":" + std::to_string(s.port) +
-                               ": the port is taken (another till-backend?) or the address is not available");
-    port_ = s.port;
+  try {
+    port_ = io_->listen(s.host, s.port);
+  } catch (...) {
+    io_.reset();
+    throw;
   }
-  // cpp-httplib listens with a backlog of 5: a burst of new connections would wait a second for a SYN retry.
-  if (listenFd_ >= 0) ::listen(listenFd_, 1024);
-  server_->startConnections();
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  io_->start(kIoThreads);
 }
 
 void HttpServer::stop() {
-  if (server_) {
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
-    server_->closeConnections();
-    server_.reset();
+  if (io_) {
+    io_->stop();
+    io_.reset();
   }
 }

@@ -1,25 +1,17 @@
-// cpp-httplib wrapper: bind, CORS pre-routing, size limits, and one pipeline for every route table it mounts.
-// Every answer, error or not, leaves through reply(): the route's envelope, or {"error": …}.
+// The one pipeline for every route table it mounts, over the sockets of http_io.hpp: route match, test faults, lock
+// and transaction, authentication, body, handler, envelope or {"error": …}.
 #pragma once
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "server/http_io.hpp"
 #include "server/router.hpp"
 #include "server/services.hpp"
 #include "store/db.hpp"
 
-namespace httplib {
-class Server;
-class DataSink;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 struct Ctx;
-class BoundedServer;
 
 struct MountOptions {
   int64_t maxBody = 0;   // 0: only the server-wide payload limit
@@ -49,21 +41,18 @@ class HttpServer {
     MountOptions options;
   };
   const Mount* mountOf(const std::string& path) const;
-  void handle(Method m, const httplib::Request& req, httplib::Response& res);
-  void serve(const Mount& mount, Method m, const std::string& path, const httplib::Request& req,
-             httplib::Response& res);
+  void handle(Request& req, Answer& res);
+  void serve(const Mount& mount, Method m, const std::string& path, Request& req, Answer& res);
   void log(const std::string& line);
   struct Streamed;
-  bool writePiece(Streamed& s, httplib::DataSink& sink);
+  bool writePiece(Streamed& s, std::string& out);
 
   Services& svc_;
   DbPool& pool_;
   std::vector<std::unique_ptr<Mount>> mounts_;
   uint64_t bodyLimit(const std::string& path) const;
 
-  std::unique_ptr<BoundedServer> server_;
-  std::thread thread_;
+  std::unique_ptr<HttpIo> io_;
   int port_ = 0;
-  int listenFd_ = -1;
   std::mutex logMu_;
 };

@@ -216,6 +216,12 @@ inline constexpr const char* kLengthRequired =
     "Longueur du corps de requête requise : envoyez Content-Length ou un corps en morceaux (chunked)";
 inline constexpr const char* kBadFraming = "Corps de requête mal délimité";
 inline constexpr const char* kHeadTooLarge = "En-têtes de requête trop volumineux";
+inline constexpr const char* kMalformedRequest =
+    "Requête HTTP mal formée : ligne de requête ou en-tête invalide (caractère de contrôle, fin de ligne sans CRLF)";
+inline constexpr const char* kBadVersion = "Version HTTP invalide dans la ligne de requête";
+inline constexpr const char* kVersionNotSupported = "Version HTTP non prise en charge : ce serveur parle HTTP/1.1";
+inline constexpr const char* kHostRequired = "En-tête Host requis, une seule fois";
+inline constexpr const char* kBadForm = "Formulaire multipart mal formé";
 // Storage
 inline constexpr const char* kDiskFullSignIn =
     "Disque du serveur plein : la connexion n'a pas pu être enregistrée. Libérez de l'espace disque puis réessayez";

@@ -85,6 +85,16 @@ long Program::peakKib() const {
   return 0;
 }
 
+size_t Program::openSockets() const {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+    std::error_code rec;
+    if (fs::read_symlink(fd.path(), rec).string().rfind("socket:", 0) == 0) ++n;
+  }
+  return n;
+}
+
 std::vector<pid_t> Program::children() const {
   std::vector<pid_t> out;
   std::error_code ec;

@@ -30,6 +30,8 @@ class Program {
   int port() const { return port_; }
   // The most memory the process has held so far (VmHWM), in KiB.
   long peakKib() const;
+  // The sockets it holds open (its connections, the listening one, its helpers' pipes are not sockets).
+  size_t openSockets() const;
   // The processes it started (its password-hashing helpers).
   std::vector<pid_t> children() const;
 
