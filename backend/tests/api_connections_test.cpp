@@ -191,7 +191,7 @@ void raiseFileLimit() {
 }
 
 TEST(HeldConnections, KeepNoWorkerFromTheTills) {
-  // More connections than the server has workers (1 024), each in the program and in this process.
+  // More connections than the server has workers (64), many times over, each in the program and in this process.
   raiseFileLimit();
   rlimit r{};
   ::getrlimit(RLIMIT_NOFILE, &r);
