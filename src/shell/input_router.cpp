@@ -20,10 +20,10 @@ namespace {
 // handling of the event is synchronous: what the host hands on after the answer reaches the page
 // once that event's own work is done. Each answer names its event: a key by a number (WebKit gives
 // the key that ends a composition, a dead key's letter or a compose sequence's last key, a keydown
-// while composing and another once the composition has ended, both of that key's time: they get
-// one number), a press or release by its X button. A button pressed or released while another is
-// held makes no pointerdown or pointerup but a pointermove that names the button; so does the
-// release of a button whose press opened a context menu.
+// while composing and another once the composition has ended: it is answered once, at the
+// second), a press or release by its X button. A button pressed or released while another is held
+// makes no pointerdown or pointerup but a pointermove that names the button; so does the release
+// of a button whose press opened a context menu.
 constexpr const char* kHandledHandler = "brunoraInputHandled";
 constexpr const char* kHandledScript = R"JS((() => {
   "use strict";
@@ -36,14 +36,38 @@ constexpr const char* kHandledScript = R"JS((() => {
   const answer = (kind, event) => {
     if (event.pointerType === "mouse") post(`${kind} ${X_BUTTONS[event.button] ?? 0}`);
   };
+  // A key made while composing either goes on with the composition (its answer is due once its
+  // own events are over) or ends it: then WebKit ends the composition and gives the key a second
+  // keydown, which brings the letter; that key is answered at its second
+  // keydown. If none comes (the composition was given up), the key is answered a moment later.
   let number = 0;
-  let last = null;
+  let composing = null;
+  const answerComposing = () => {
+    if (composing === null) return;
+    clearTimeout(composing.late);
+    post(`key ${composing.number}`);
+    composing = null;
+  };
+  window.addEventListener("compositionend", () => {
+    if (composing !== null) composing.ended = true;
+  }, true);
   window.addEventListener("keydown", (event) => {
-    const again = last !== null && last.composing && !event.isComposing && event.keyCode === 229 &&
-      last.keyCode === 229 && last.timeStamp === event.timeStamp;
-    if (!again) number += 1;
-    last = { composing: event.isComposing, keyCode: event.keyCode, timeStamp: event.timeStamp };
-    post(`key ${number}`);
+    if (composing !== null) {
+      const second = composing.ended && event.keyCode === 229 && !event.isComposing;
+      answerComposing();
+      if (second) return;
+    }
+    number += 1;
+    if (!event.isComposing || event.keyCode !== 229) {
+      post(`key ${number}`);
+      return;
+    }
+    composing = { number, timeStamp: event.timeStamp, ended: false };
+    composing.late = setTimeout(answerComposing, 500);
+    const own = composing;
+    setTimeout(() => {
+      if (composing === own && !own.ended) answerComposing();
+    }, 0);
   }, true);
   window.addEventListener("pointerdown", (event) => answer("down", event), true);
   window.addEventListener("pointerup", (event) => answer("up", event), true);
