@@ -1,5 +1,6 @@
 // The window's page process ending under the till: the page comes back by itself and takes input,
-// and a page process that keeps ending gives way to a page that says the till must be restarted.
+// also when the process that replaces it ends as soon as it appears, and a page process that keeps
+// ending gives way to a page that says the till must be restarted.
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -52,6 +53,16 @@ async function killPageProcess(host, driver, sessions) {
   return session;
 }
 
+/** The replacement of the host's web process `victim`, as soon as it appears. */
+function replacementOf(host, victim) {
+  const until = Date.now() + TIMEOUT;
+  while (Date.now() < until) {
+    const next = webProcesses(host).find((pid) => pid !== victim);
+    if (next) return next;
+  }
+  throw new Error("timed out waiting for a new web process");
+}
+
 /** The sign-in's e-mail field once it is on screen. */
 const emailField = (driver) => shownElement(driver, byTestId("login-email"), "the sign-in");
 
@@ -98,4 +109,45 @@ describe("the page process ending", { timeout: 180_000 }, () => {
     assert.match(host.stderr(), /again within a minute; the till must be restarted/);
     assert.equal(host.process.exitCode, null, "the host is still running");
   });
+
+  // The delays after the replacement appears, in milliseconds.
+  for (const delay of [0, 20, 50, 100, 150]) {
+    test(`a replacement page process ended ${delay} ms after it appears: the window comes back`, async () => {
+      const early = await launchHost();
+      try {
+        await emailField(early.driver);
+        const [first] = webProcesses(early.pid);
+        process.kill(Number(first), "SIGKILL");
+        const second = replacementOf(early.pid, first);
+        const killAt = Date.now() + delay;
+        while (Date.now() < killAt) {
+          // a busy wait: a timer would be late by more than the delay
+        }
+        process.kill(Number(second), "SIGKILL");
+        const driver = await waitFor(
+          async () => {
+            const now = webProcesses(early.pid);
+            if (early.process.exitCode !== null || early.process.signalCode !== null) {
+              throw new Error(
+                `the host ended (${early.process.signalCode ?? early.process.exitCode}):\n${early.stderr()}`,
+              );
+            }
+            if (now.length !== 1 || now[0] === first || now[0] === second) return null;
+            return new Builder()
+              .usingServer(early.driverUrl)
+              .withCapabilities({ browserName: "brunora-till" })
+              .build()
+              .catch(() => null);
+          },
+          { timeout: TIMEOUT, what: "a third web process" },
+        );
+        sessions.push(driver);
+        await emailField(driver);
+        assert.equal(early.process.signalCode, null, "the host is still running");
+        assert.equal(early.process.exitCode, null, "the host is still running");
+      } finally {
+        await early.stop();
+      }
+    });
+  }
 });

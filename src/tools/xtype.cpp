@@ -9,7 +9,8 @@
 //                       negative Y is the window manager's title bar above it)
 //     button B X Y      a click of button B (3: the right button) at X, Y
 //     chord B X Y       button 1 pressed at X, Y, button B pressed and released while it is
-//                       held, then button 1 released
+//                       held, then button 1 released (the primary selection is emptied first,
+//                       so that a middle button pastes nothing)
 //     type MS TEXT      TEXT (UTF-8; a line feed is Enter), one key every MS milliseconds
 //     keys MS SYM...    the keysyms named (X11 names: dead_circumflex, Multi_key, e, eacute,
 //                       or one character), one key every MS milliseconds
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
       i += 3;
     } else if (step == "chord" && i + 3 < argc) {
       const auto second = static_cast<unsigned int>(std::atoi(argv[i + 1]));
+      XSetSelectionOwner(display, XA_PRIMARY, None, CurrentTime);
       moveTo(display, window, std::atoi(argv[i + 2]), std::atoi(argv[i + 3]));
       button(display, 1, true, 8);
       button(display, second, true, 8);
