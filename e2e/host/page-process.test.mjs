@@ -5,11 +5,11 @@ import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { Builder } from "selenium-webdriver";
-import { byTestId, launchHost, shownElement, waitFor } from "./support.mjs";
+import { byTestId, findWindow, launchHost, shownElement, waitFor, windowPixels } from "./support.mjs";
 
 const TIMEOUT = 20_000;
 
-/** The process ids of the host's web processes (its children running WebKitWebProcess). */
+/** The process ids of the host's live web processes (its children running WebKitWebProcess). */
 function webProcesses(host) {
   // Each thread lists the children it started.
   const children = readdirSync(`/proc/${host}/task`).flatMap((task) => {
@@ -21,7 +21,9 @@ function webProcesses(host) {
   });
   return children.filter((pid) => {
     try {
-      return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const state = stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3);
+      return state !== "Z" && readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
     } catch {
       return false;
     }
@@ -109,7 +111,10 @@ describe("the page process ending", { timeout: 180_000 }, () => {
     assert.match(host.stderr(), /again within a minute; the till must be restarted/);
     assert.equal(host.process.exitCode, null, "the host is still running");
   });
+});
 
+// One host at a time: the window is found by its title.
+describe("the page process ending as it starts", { timeout: 180_000 }, () => {
   // The delays after the replacement appears, in milliseconds.
   for (const delay of [0, 20, 50, 100, 150]) {
     test(`a replacement page process ended ${delay} ms after it appears: the window comes back`, async () => {
@@ -124,25 +129,23 @@ describe("the page process ending", { timeout: 180_000 }, () => {
           // a busy wait: a timer would be late by more than the delay
         }
         process.kill(Number(second), "SIGKILL");
-        const driver = await waitFor(
-          async () => {
-            const now = webProcesses(early.pid);
+        // The host starts itself again in place (WebDriver's connection to it ends there): the
+        // same process shows its window again with the page drawn.
+        await waitFor(
+          () => {
             if (early.process.exitCode !== null || early.process.signalCode !== null) {
               throw new Error(
                 `the host ended (${early.process.signalCode ?? early.process.exitCode}):\n${early.stderr()}`,
               );
             }
-            if (now.length !== 1 || now[0] === first || now[0] === second) return null;
-            return new Builder()
-              .usingServer(early.driverUrl)
-              .withCapabilities({ browserName: "brunora-till" })
-              .build()
-              .catch(() => null);
+            const now = webProcesses(early.pid);
+            if (now.length !== 1 || now[0] === first || now[0] === second) return false;
+            const window = findWindow();
+            // The start-up mark alone over the background draws some 45 colours, the sign-in over 150.
+            return window !== null && windowPixels(window.id).colours > 120;
           },
-          { timeout: TIMEOUT, what: "a third web process" },
+          { timeout: TIMEOUT, what: "the window to show the page again" },
         );
-        sessions.push(driver);
-        await emailField(driver);
         assert.equal(early.process.signalCode, null, "the host is still running");
         assert.equal(early.process.exitCode, null, "the host is still running");
       } finally {
