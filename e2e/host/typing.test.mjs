@@ -35,6 +35,8 @@ const ROWS = [
   ["new card", FIELD.phone, FIELD.amount],
 ];
 
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
 /** What the two fields hold once every key has reached one or the other (or 10 s have passed). */
 async function everyKeyIn(driver, field, next) {
   const expected = [field.text, next.text].join("");
@@ -151,10 +153,10 @@ describe("fast typing from the display in the host window", {
   }
 
   // A key typed at a person's pace reaches the page within 50 ms of what it waits for, whatever
-  // came before it: each key's wait is from when it was sent to the display to the page's keydown,
-  // the host still on two processors but without the busy loops (on loaded cores the page's own
-  // lag, up to some 150 ms, would hide what is measured). Waiting for a press that never comes
-  // costs 0.4 s, for an answer that never comes 2 s.
+  // came before it: each key's wait after the event is set beside the same keys' after a plain
+  // click, typed just before (what the page itself takes on this machine), the host still on two
+  // processors but without the busy loops. Waiting for a press that never comes costs 0.4 s, for
+  // an answer that never comes 2 s.
   const WAITS = [
     [
       "a context menu closed by a click",
@@ -195,30 +197,37 @@ describe("fast typing from the display in the host window", {
           }, true);
         window.__keysReached = [];`);
         const text = "rakoto"; // no Shift: one keydown a key
+        // Each key's wait, from when it was sent to the display to the page's keydown.
+        const waitsAfter = async (steps) => {
+          await clearField(driver, field);
+          await driver.executeScript("window.__keysReached = []");
+          const sent = await throughDisplay(window.id, [...steps, ["type", PACE, text]], { times: true });
+          const value = await waitFor(
+            async () => {
+              const seen = await readField(driver, field);
+              return seen.length >= text.length ? seen : null;
+            },
+            { timeout: 10_000, what: "every key to reach the field" },
+          ).catch(() => readField(driver, field));
+          assert.equal(value, text);
+          const reached = await driver.executeScript("return window.__keysReached");
+          assert.equal(reached.length, text.length, "one keydown a key");
+          return reached.map((time, i) => Math.round(time - sent[i]));
+        };
         await unload();
-        const sent = await throughDisplay(
-          window.id,
-          [["click", ...at], ["wait", 100], ...stepsBefore(at), ["type", PACE, text]],
-          {
-            times: true,
-          },
-        ).finally(() => {
+        try {
+          // The same keys after a plain click: what the page itself takes on this machine.
+          const alone = await waitsAfter([
+            ["click", ...at],
+            ["wait", 300],
+          ]);
+          const after = await waitsAfter([["click", ...at], ["wait", 100], ...stepsBefore(at)]);
+          const said = `each key's wait (ms): ${after.join(", ")}; after a plain click: ${alone.join(", ")}`;
+          assert.ok(median(after) <= median(alone) + 50, said);
+          assert.ok(Math.max(...after) < Math.max(...alone) + 250, said);
+        } finally {
           unload = loadTwoProcessors(host.pid);
-        });
-        const value = await waitFor(
-          async () => {
-            const seen = await readField(driver, field);
-            return seen.length >= text.length ? seen : null;
-          },
-          { timeout: 10_000, what: "every key to reach the field" },
-        ).catch(() => readField(driver, field));
-        assert.equal(value, text);
-        const reached = await driver.executeScript("return window.__keysReached");
-        assert.equal(reached.length, text.length, "one keydown a key");
-        const waits = reached.map((time, i) => Math.round(time - sent[i]));
-        const sorted = [...waits].sort((a, b) => a - b);
-        assert.ok(sorted[Math.floor(sorted.length / 2)] <= 50, `each key's wait (ms): ${waits.join(", ")}`);
-        assert.ok(sorted.at(-1) < 300, `each key's wait (ms): ${waits.join(", ")}`);
+        }
       },
     ]);
   }

@@ -39,9 +39,12 @@ constexpr const char* kHandledScript = R"JS((() => {
   // A key made while composing either goes on with the composition (its answer is due once its
   // own events are over) or ends it: then WebKit ends the composition and gives the key a second
   // keydown, which brings the letter; that key is answered at its second
-  // keydown. If none comes (the composition was given up), the key is answered a moment later.
+  // keydown. If none comes (the composition was given up), the key is answered after a while (on a
+  // loaded machine the second keydown may come late: it is then known as the same key's), before
+  // the host's own patience ends.
   let number = 0;
   let composing = null;
+  let givenUp = null; // a key answered without its second keydown, which may still come
   const answerComposing = () => {
     if (composing === null) return;
     clearTimeout(composing.late);
@@ -52,19 +55,30 @@ constexpr const char* kHandledScript = R"JS((() => {
     if (composing !== null) composing.ended = true;
   }, true);
   window.addEventListener("keydown", (event) => {
+    const second = (key) => key !== null && key.ended && event.keyCode === 229 && !event.isComposing;
+    if (second(givenUp)) {
+      post(`key ${givenUp.number}`); // the same key: its answer is not counted again
+      givenUp = null;
+      return;
+    }
+    givenUp = null;
     if (composing !== null) {
-      const second = composing.ended && event.keyCode === 229 && !event.isComposing;
+      const itsSecond = second(composing);
       answerComposing();
-      if (second) return;
+      if (itsSecond) return;
     }
     number += 1;
     if (!event.isComposing || event.keyCode !== 229) {
       post(`key ${number}`);
       return;
     }
-    composing = { number, timeStamp: event.timeStamp, ended: false };
-    composing.late = setTimeout(answerComposing, 500);
-    const own = composing;
+    const own = { number, ended: false };
+    composing = own;
+    own.late = setTimeout(() => {
+      if (composing !== own) return;
+      answerComposing();
+      givenUp = own;
+    }, 1500);
     setTimeout(() => {
       if (composing === own && !own.ended) answerComposing();
     }, 0);
