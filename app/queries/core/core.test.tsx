@@ -60,6 +60,14 @@ afterEach(() => {
 
 const ITEM_SAVE = ["item", "crepe", "save"] as const;
 
+/** Never drawn: the type check refuses a write that names no key. */
+function UnkeyedWrite() {
+  const binding = useBinding("x", null);
+  // @ts-expect-error a write names its key
+  useAction(() => Promise.resolve(), binding, {});
+  return null;
+}
+
 /** The article sheet: a price field and its save. */
 function ItemSheet(props: { saved: number; save: (price: number) => Promise<number> }) {
   const binding = useBinding("crepe", "Enregistrement de Crêpe refusé");
@@ -124,6 +132,7 @@ function PurchaseSheet(props: { card: string }) {
         onChangeText={(text) => setAmount(Number(text))}
       />
       <Button label="Valider" busy={buy.busy} onPress={() => void buy.run(amount)} />
+      <Button label="Fermer" onPress={() => void intent.settle().then(setSaid)} />
       <Text testID="said">{said}</Text>
       <Text testID="lost">{intent.lost ? "à vérifier" : ""}</Text>
     </>
@@ -359,6 +368,33 @@ describe("an intent is kept under its write's key until its outcome is known", (
     }
     if (row.outcome === "running")
       await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(STILL_RECORDING_TEXT));
+  });
+
+  it.each([
+    {
+      outcome: "recorded" as const,
+      settled: "recorded",
+      told: ["L'achat de 5000 Ar est enregistré sur KR-DEMO001"],
+      kept: false,
+    },
+    { outcome: "unseen" as const, settled: "free", told: [], kept: false },
+    { outcome: "running" as const, settled: "running", told: [], kept: true },
+    { outcome: "unknown" as const, settled: "unknown", told: [], kept: true },
+  ])("closing the sheet after a lost answer first reads back its outcome: $outcome", async (row) => {
+    const { posts, routes } = purchaseBackend(timedOut, row.outcome === "unknown" ? "unseen" : row.outcome);
+    renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
+    if (row.outcome === "unknown") routes.setRoute(() => timedOut);
+    fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(row.settled));
+    expect(told).toEqual(row.told);
+    expect(posts).toHaveLength(1);
+    expect(screen.getByTestId("lost").textContent).toBe(row.kept ? "à vérifier" : "");
+  });
+
+  it("a write without a key does not compile", () => {
+    expect(UnkeyedWrite).toBeTypeOf("function");
   });
 
   it("an intent ended by its success starts a new key for the next purchase", async () => {
