@@ -88,6 +88,25 @@ function ItemSheet(props: { saved: number; save: (price: number) => Promise<numb
   );
 }
 
+/** A note sent from what its field holds at the press; the field is emptied by the same press. */
+function NoteSheet(props: { send: (note: string) => Promise<void> }) {
+  const binding = useBinding("o1", "Note de CMD-0001 refusée");
+  const [note, setNote] = useState("");
+  const save = useAction(() => props.send(note), binding, { key: ["order", "o1", "note"] });
+  return (
+    <>
+      <TextInput accessibilityLabel="Note" value={note} onChangeText={setNote} />
+      <Button
+        label="Envoyer"
+        onPress={() => {
+          void save.run();
+          setNote("");
+        }}
+      />
+    </>
+  );
+}
+
 /** A row's delete: each row its own key. */
 function Row(props: { id: string; remove: () => Promise<void> }) {
   const binding = useBinding(props.id, `Suppression de ${props.id} refusée`);
@@ -244,6 +263,16 @@ describe("a write in flight belongs to its key, not to the sheet that started it
     show(null);
     await act(async () => lost.reject(new Error(TIMEOUT_TEXT)));
     expect(getCurrent()?.message).toBe("Enregistrement de Crêpe refusé : Prix invalide");
+  });
+
+  it("a press sends at once what the form held at the press, whatever the same press changes after", async () => {
+    const send = vi.fn((_note: string) => Promise.resolve());
+    renderInSession(<NoteSheet send={send} />);
+    fireEvent.change(fieldOf("Note"), { target: { value: "sans sucre" } });
+    fireEvent.click(screen.getByRole("button", { name: "Envoyer" }));
+    expect(send).toHaveBeenCalledWith("sans sucre");
+    await act(async () => {});
+    expect(send).toHaveBeenCalledTimes(1);
   });
 
   it("the button of another target is free while one target's write runs", async () => {
