@@ -1,23 +1,7 @@
 import { type DependencyList, useCallback, useEffect, useRef, useState } from "react";
-import { errorText } from "@/services/api/apiErrors";
+import { type LoadState, loadFailureText } from "@/queries/core/loadState";
 
-export interface LoadState<T> {
-  /** The newest answer applied; `initial` until one arrives for the selection. */
-  data: T;
-  /** The text of the newest failure applied, null when an answer came after it or none came yet. */
-  error: string | null;
-  /** True while the newest request of the selection runs. */
-  loading: boolean;
-  /**
-   * True once `data` holds an answer (or an edit) of the selection on screen; false while the first
-   * answer of a new selection is awaited, even when `keepData` still shows the previous one.
-   */
-  loaded: boolean;
-  /** Loads the same selection again; the requests already on their way are still applied. */
-  reload: () => void;
-  /** Replaces the data in place (an optimistic edit); the requests still running are dropped. */
-  setData: (next: T | ((previous: T) => T)) => void;
-}
+export type { LoadState };
 
 export interface LoadOptions<T> {
   /** The value of `data` before the first answer (and after a change of the dependencies). */
@@ -152,7 +136,7 @@ export function useLoad<T>(
         settle(() => {
           // Data shown for another selection goes; this selection's own stays (a failed reload).
           if (!holds.current && !keepOnFailureRef.current) setDataState(initialRef.current);
-          setError(errorText(thrown, fallbackRef.current));
+          setError(loadFailureText(thrown, fallbackRef.current));
         }),
     );
   }, [enabled, tick, reloadKey, ...deps]);
