@@ -60,7 +60,7 @@ describe("messages to every customer", () => {
     fireEvent.change(field, { target: { value: "  Soirée crêpes  " } });
     fireEvent.click(screen.getByTestId("notification-send"));
     await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
-    expect(getCurrent()?.message).toBe("Ce message sera envoyé à 2 clients sur WhatsApp.");
+    expect(getCurrent()?.message).toBe("Ce message sera envoyé à 2 clients sur WhatsApp.\n\nSoirée crêpes");
     expect(requests.some((r) => r.path === "/notifications/send")).toBe(false);
 
     pressButton("Annuler");
@@ -75,6 +75,54 @@ describe("messages to every customer", () => {
       { method: "post", path: "/notifications/send", arg: { message: "Soirée crêpes" } },
     ]);
     expect((field as HTMLTextAreaElement).value).toBe("");
+  });
+
+  it.each([
+    ["while the count is asked", "count"],
+    ["while the message is sent", "send"],
+  ])("a message corrected %s is the one confirmed and kept", async (_case, held) => {
+    const waiting: ((reply: Reply) => void)[] = [];
+    const { api } = await import("@/services/api/api");
+    const base = vi.mocked(api.get).getMockImplementation();
+    if (held === "count")
+      vi.mocked(api.get).mockImplementation(((path: string, arg: unknown) => {
+        if (path !== "/loyalty/customers") return base?.(path as never, arg as never);
+        requests.push({ method: "get", path, arg });
+        return new Promise<Reply>((resolve) => waiting.push(resolve));
+      }) as never);
+    else
+      vi.mocked(api.post).mockImplementation(((path: string, arg: unknown) => {
+        requests.push({ method: "post", path, arg });
+        return new Promise<Reply>((resolve) => waiting.push(resolve));
+      }) as never);
+    render(<NotificationScreen />);
+    const field = screen.getByTestId("notification-message") as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: "Soirée crêpes vendredi" } });
+    fireEvent.click(screen.getByTestId("notification-send"));
+    if (held === "count") {
+      await waitFor(() => expect(waiting).toHaveLength(1));
+      fireEvent.change(field, { target: { value: "Soirée crêpes samedi" } });
+      await act(async () => waiting[0](result(customers)));
+      await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+      expect(getCurrent()?.message).toContain("Soirée crêpes samedi");
+      pressButton("Envoyer");
+      await waitFor(() => expect(getCurrent()?.title).toBe("Notification envoyée"));
+      expect(requests.filter((r) => r.path === "/notifications/send").map((r) => r.arg)).toEqual([
+        { message: "Soirée crêpes samedi" },
+      ]);
+      expect(field.value).toBe("");
+    } else {
+      await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+      pressButton("Envoyer");
+      await waitFor(() => expect(waiting).toHaveLength(1));
+      fireEvent.change(field, { target: { value: "Soirée crêpes samedi" } });
+      await act(async () => waiting[0](result({ queued: 2 })));
+      await waitFor(() => expect(getCurrent()?.title).toBe("Notification envoyée"));
+      expect(requests.filter((r) => r.path === "/notifications/send").map((r) => r.arg)).toEqual([
+        { message: "Soirée crêpes vendredi" },
+      ]);
+      expect(field.value).toBe("Soirée crêpes samedi");
+    }
   });
 
   it("someone who is not an administrator sees active types only and cannot edit them", async () => {

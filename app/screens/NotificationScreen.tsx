@@ -6,6 +6,7 @@ import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding, useOpened } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
 import { errorText } from "@/services/api/apiErrors";
 import {
@@ -58,13 +59,19 @@ export function NotificationScreen() {
   const selectedRef = useRef(selectedId);
   selectedRef.current = selectedId;
 
+  // One broadcast of one text: the same text pressed again after a lost answer keeps its key.
+  const sendIntent = useIntent("broadcast", null);
   const send = useAction(
-    async (text: string) => ({ sentMessage: message, result: await sendNotification(text) }),
+    async (text: string) => ({
+      text,
+      result: await sendIntent.send(text, (key) => sendNotification(text, key)),
+    }),
     page,
     {
-      done: ({ sentMessage, result }) => {
+      done: ({ text, result }) => {
         Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
-        if (typedMessage.current !== sentMessage) return;
+        // A message corrected since the press stays, with its type.
+        if (typedMessage.current.trim() !== text) return;
         setMessage("");
         setSelectedId(null);
       },
@@ -72,27 +79,37 @@ export function NotificationScreen() {
     },
   );
 
+  // The confirmation shows the text the field holds when it opens, and "Envoyer" sends that text:
+  // a message corrected while the count was asked is the one confirmed and sent.
+  const askToSend = (count: number) => {
+    const text = typedMessage.current.trim();
+    if (text === "") return;
+    const ask = broadcastConfirmation(count);
+    Alert.alert(ask.title, `${ask.message}\n\n${text}`, [
+      { text: "Annuler", style: "cancel" },
+      {
+        text: "Envoyer",
+        onPress: () => {
+          if (typedMessage.current.trim() === text) void send.run(text);
+          else askToSend(count);
+        },
+      },
+    ]);
+  };
+
   // The number of customers is asked for first, so that the confirmation can show it.
   const confirm = useAction(
-    async () => {
-      const text = message.trim();
-      if (text === "") return null;
-      return { text, count: reachableCustomers(await listCustomers()) };
-    },
+    async () => (isBlankText(typedMessage.current) ? null : reachableCustomers(await listCustomers())),
     page.refusing(null),
     {
-      done: (asked) => {
-        if (!asked) return;
-        const ask = broadcastConfirmation(asked.count);
-        Alert.alert(ask.title, ask.message, [
-          { text: "Annuler", style: "cancel" },
-          { text: "Envoyer", onPress: () => void send.run(asked.text) },
-        ]);
+      done: (count) => {
+        if (count !== null) askToSend(count);
       },
       failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")),
     },
   );
 
+  const createIntent = useIntent("message-type", opened.target);
   const save = useAction(
     async (state: EditorState) => {
       if (state.id) {
@@ -103,12 +120,13 @@ export function NotificationScreen() {
         });
         templates.setData((list) => list.map((t) => (t.id === state.id ? updated : t)));
       } else {
-        const created = await createNotificationTemplate({
+        const body = {
           name: state.name,
           emoji: state.emoji,
           defaultText: state.defaultText,
           sortOrder: types.length,
-        });
+        };
+        const created = await createIntent.send(body, (key) => createNotificationTemplate(body, key));
         templates.setData((list) => [...list, created]);
       }
     },

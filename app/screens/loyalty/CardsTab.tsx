@@ -3,6 +3,7 @@ import { Image, Pressable, StyleSheet, Text, TextInput, View } from "react-nativ
 import { ListState } from "@/components/ListState";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import type { LoadState } from "@/hooks/useLoad";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
 import { errorText } from "@/services/api/apiErrors";
@@ -34,11 +35,12 @@ export function CardsTab(props: {
   const [opened, setOpened] = useState<LoyaltyCard | null>(null);
 
   const desk = useBinding("cards", null);
+  const sendIntent = useIntent("card-message", null);
   const send = useAction(
     async (card: LoyaltyCard) => {
       setSendingId(card.id);
       try {
-        await sendWhatsappToCard(card.id);
+        await sendIntent.send(card.id, (key) => sendWhatsappToCard(card.id, key));
       } finally {
         setSendingId(null);
       }

@@ -4,7 +4,7 @@ import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { newIntentKey } from "@/models/intentKey";
+import { useIntent } from "@/hooks/useIntent";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { errorText } from "@/services/api/apiErrors";
 import { addPurchase, createAndSendCard } from "@/services/api/loyaltyService";
@@ -30,15 +30,17 @@ export function NewCardTab(props: {
   const typed = useRef(form);
   typed.current = form;
   const desk = useBinding("new-card", `Création de la carte de ${form.phone.trim()} refusée`);
+  // The card of the form and its first purchase, each once for its key across the presses.
+  const cardIntent = useIntent("new-card", null);
+  const firstPurchaseIntent = useIntent("purchase", null);
   const create = useAction(
     async (channel: FallbackChannel) => {
       setPhoneError(null);
       setAmountError(null);
       const sent = form;
       const result = await runCreateFlow(sent, channel, {
-        createAndSendCard,
-        // The first purchase of the card just made: one key, for that card's one purchase.
-        addPurchase: (id, body) => addPurchase(id, body, newIntentKey("purchase")),
+        createAndSendCard: (body) => cardIntent.send(body, (key) => createAndSendCard(body, key)),
+        addPurchase: (id, body) => firstPurchaseIntent.send([id, body], (key) => addPurchase(id, body, key)),
         refresh: async () => {
           await props.refresh();
           // What was typed since the press stays.

@@ -3,6 +3,7 @@ import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-nati
 import { Dialog } from "@/components/Dialog";
 import { useAction } from "@/hooks/useAction";
 import type { Binding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
 import type { Order } from "@/models/sale";
 import type { Table } from "@/models/tables";
@@ -28,10 +29,11 @@ export function useTableStart(
   );
   // Read the order again so the payment is blocked while the table runs.
   const refresh = (orderId: string) => void getOrder(orderId).then(onUpdated, () => {});
+  const intent = useIntent("table-start", order.id);
   const startOn = useAction(
     async (table: Table) => {
       const orderId = order.id;
-      await startTableSession(table.id, { orderId });
+      await intent.send([table.id, orderId], (key) => startTableSession(table.id, { orderId }, key));
       refresh(orderId);
     },
     sheet,

@@ -2,7 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useAction, useBinding, useShowing } from "@/hooks";
+import { useAction, useBinding, useIntent, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/apiErrors";
 import {
   addOrganizationAdmin,
@@ -307,14 +307,17 @@ function AddOrganizationAdminModal({
     setEmail("");
     setPassword("");
   }, [visible]);
-  const shown = useBinding(useShowing(visible), `Ajout de l'administrateur ${email.trim()} refusé`);
+  const showing = useShowing(visible);
+  const addIntent = useIntent("organization-admin", showing);
+  const shown = useBinding(showing, `Ajout de l'administrateur ${email.trim()} refusé`);
   const add = useAction(
     async () => {
       if (!fullName.trim() || !email.trim() || !password) {
         Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
         return null;
       }
-      await addOrganizationAdmin(orgId, { fullName: fullName.trim(), email: email.trim(), password });
+      const body = { fullName: fullName.trim(), email: email.trim(), password };
+      await addIntent.send(body, (key) => addOrganizationAdmin(orgId, body, key));
       // The admin is added: a failed reload of the sheet is no refusal of the write.
       return { next: await reread(orgId) };
     },

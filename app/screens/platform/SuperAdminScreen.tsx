@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { useBinding, useLiveAction, useLoad, useShowing } from "@/hooks";
+import { useBinding, useIntent, useLiveAction, useLoad, useShowing } from "@/hooks";
 import { errorText } from "@/services/api/apiErrors";
 import {
   createOrganization,
@@ -185,8 +185,10 @@ export function CreateOrganizationModal({
   }, [visible, catalogKeys]);
   const set = (key: keyof CreateForm) => (text: string) => setForm((f) => ({ ...f, [key]: text }));
 
-  const shown = useBinding(useShowing(visible), `Création de l'organisation ${form.name.trim()} refusée`);
+  const shownTarget = useShowing(visible);
+  const shown = useBinding(shownTarget, `Création de l'organisation ${form.name.trim()} refusée`);
   // A late creation still reloads the list; it opens the new organisation only while its form is shown.
+  const createIntent = useIntent("organization", shownTarget);
   const create = useLiveAction(
     async (live) => {
       const checked = creationBody(form, catalog);
@@ -194,7 +196,7 @@ export function CreateOrganizationModal({
         Alert.alert("Champs manquants", "Nom, code, et les 3 champs de l'administrateur sont obligatoires.");
         return;
       }
-      const org = await createOrganization(checked.body);
+      const org = await createIntent.send(checked.body, (key) => createOrganization(checked.body, key));
       onCreated(org.id, live());
     },
     shown,

@@ -6,6 +6,7 @@ import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { checkDraftReservation } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
 import { errorText } from "@/services/api/apiErrors";
@@ -107,6 +108,7 @@ export function QueueFormSheet(props: {
   onClose: () => void;
 }) {
   const { ctx, form, setForm, onClose } = props;
+  const addIntent = useIntent("queue-entry", ctx.storeId);
   const add = useAction(
     async () => {
       if (form.name.trim() === "") {
@@ -118,14 +120,15 @@ export function QueueFormSheet(props: {
         Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
         return false;
       }
-      await addToQueue({
+      const entry = {
         storeId: ctx.storeId,
         name: form.name.trim(),
         phone: form.phone.trim(),
         partySize: party.value,
         note: form.note.trim(),
         expectedDurationMinutes: form.minutes,
-      });
+      };
+      await addIntent.send(entry, (key) => addToQueue(entry, key));
       ctx.reload();
       return true;
     },
@@ -182,8 +185,9 @@ export function ReservationFormSheet(props: {
   const { ctx, form, setForm, onClose, today } = props;
   const [timePickerOpen, setTimePickerOpen] = useState(false);
 
+  const bookIntent = useIntent("reservation", ctx.storeId);
   const book = async (reservedFor: string, partySize: number | undefined) => {
-    await createReservation({
+    const reservation = {
       storeId: ctx.storeId,
       name: form.name.trim(),
       phone: form.phone.trim(),
@@ -191,7 +195,8 @@ export function ReservationFormSheet(props: {
       reservedFor,
       note: form.note.trim(),
       expectedDurationMinutes: form.minutes,
-    });
+    };
+    await bookIntent.send(reservation, (key) => createReservation(reservation, key));
     ctx.reload();
     return true;
   };

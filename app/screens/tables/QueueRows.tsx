@@ -2,14 +2,21 @@
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { RESERVATION_STATUS_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { playMinutes, type SlotAssignment } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
 import { errorText } from "@/services/api/apiErrors";
-import { linkQueueOrder, resolveQueueEntry, resolveReservation } from "@/services/api/poolTableService";
+import {
+  linkQueueOrder,
+  resolveQueueEntry,
+  resolveReservation,
+  seatQueueEntry,
+  startReservation,
+} from "@/services/api/poolTableService";
 import { Alert } from "@/utils/Alert";
-import { linkedOrderState, SEAT_FAILURE, startThenSeat } from "./seating";
+import { linkedOrderState, SEAT_FAILURE, seatParty } from "./seating";
 import type { TablesScreenContext } from "./TablesScreen";
 import { formatDurationShort, formatElapsed, formatTimeOfDay, toMs } from "./tablesRules";
 import { ActionButton, failedWith, T } from "./tablesUi";
@@ -38,9 +45,11 @@ export function QueueRow(props: {
     { failed: failedWith("Impossible de mettre à jour la file d'attente") },
   );
 
+  const linkIntent = useIntent("queue-order", entry.id);
   const link = useAction(
     async (orderId?: string) => {
-      await linkQueueOrder(entry.id, { orderId, deviceId: ctx.deviceId, shiftId: ctx.shiftId });
+      const body = { orderId, deviceId: ctx.deviceId, shiftId: ctx.shiftId };
+      await linkIntent.send(body, (key) => linkQueueOrder(entry.id, body, key));
       ctx.reload();
     },
     row,
@@ -57,13 +66,15 @@ export function QueueRow(props: {
     },
   );
 
+  // One seating of this customer, whatever table it is sent to: a seat whose answer was lost and
+  // pressed again is refused as already seated, never started twice.
+  const seatIntent = useIntent("seat", entry.id);
   const seatWith = (table: Table, orderId: string | undefined) =>
-    startThenSeat(
+    seatParty(
       ctx,
       table,
       { customerName: entry.name, orderId, expectedDurationMinutes: entry.expectedDurationMinutes },
-      () => resolveQueueEntry(entry.id, "SEATED"),
-      "queue",
+      (body) => seatIntent.send(body, (key) => seatQueueEntry(entry.id, body, key)),
     );
   const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined), row, {
     ...seated,
@@ -225,14 +236,14 @@ export function ReservationRow(props: {
     },
   );
 
+  const startIntent = useIntent("reservation-start", r.id);
   const start = useAction(
     (table: Table) =>
-      startThenSeat(
+      seatParty(
         ctx,
         table,
         { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
-        () => resolveReservation(r.id, "ARRIVED"),
-        "reservation",
+        (body) => startIntent.send(body, (key) => startReservation(r.id, body, key)),
       ),
     row,
     {

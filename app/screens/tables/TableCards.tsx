@@ -2,6 +2,7 @@
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
+import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
 import { formatMoney } from "@/models/cart";
 import type { Table } from "@/models/tables";
@@ -35,16 +36,13 @@ export function TableCard(props: {
   const session = table.sessions?.[0];
 
   const card = useBinding(table.id, `Action sur ${table.name} refusée`);
+  const startIntent = useIntent("table-start", table.id);
   const start = useAction(
     async (minutes: number, orderId?: string) => {
       const shiftId = ctx.shiftId;
+      const body = { orderId, shiftId, deviceId: ctx.deviceId, expectedDurationMinutes: minutes };
       try {
-        await startTableSession(table.id, {
-          orderId,
-          shiftId,
-          deviceId: ctx.deviceId,
-          expectedDurationMinutes: minutes,
-        });
+        await startIntent.send(body, (key) => startTableSession(table.id, body, key));
       } catch (error) {
         if (!ctx.shiftGone(error, shiftId)) throw error;
         return;

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { useAction, useBinding, useLoad } from "@/hooks";
+import { useIntent } from "@/hooks/useIntent";
 import { isTableOccupied, type Table } from "@/models/tables";
 import { errorText } from "@/services/api/apiErrors";
 import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
@@ -61,6 +62,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
     setEditing((current) => (current ? { ...current, copy: next(current.copy) } : current));
 
   const editor = useBinding("table-editor", null);
+  const saveIntent = useIntent("table", editing?.key ?? null);
   // Each edit copy is its own opening (its key): a save's answer closes only the copy it was sent for.
   const save = useAction(
     async () => {
@@ -72,7 +74,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
       }
       const { key } = editing;
       setEditing((current) => (current?.key === key ? { key, copy: plan.sorted } : current));
-      await upsertTable(plan.input);
+      await saveIntent.send(plan.input, (intentKey) => upsertTable(plan.input, intentKey));
       setEditing((current) => (current?.key === key ? null : current));
       tables.reload();
     },

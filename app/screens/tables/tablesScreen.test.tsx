@@ -312,7 +312,7 @@ describe("the queue and reservations column", () => {
     ];
   };
 
-  it("takes the customer off the queue only once the table has started", async () => {
+  it("seats the customer and starts the table in one request, with the linked order", async () => {
     waitingWithOrder();
     route = (
       (base) => (method: string, path: string, arg: unknown) =>
@@ -325,25 +325,68 @@ describe("the queue and reservations column", () => {
     expect(within(row).getByText("Table 1 disponible maintenant")).toBeTruthy();
     fireEvent.click(within(row).getByText("Placé"));
     fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
-    // a served order still unpaid takes the table's time: the start goes with it
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
+    // a served order still unpaid takes the table's time: the seat goes with it
+    await waitFor(() => expect(posts("/tables/queue/que_1/seat")).toHaveLength(1));
+    expect(posts("/tables/queue/que_1/seat")[0].arg).toEqual({
+      tableId: "t1",
       shiftId: "shf_1",
       deviceId: "dev_1",
       customerName: "Rivo",
       orderId: "ord_9",
       expectedDurationMinutes: 90,
     });
+    await act(async () => posts("/tables/queue/que_1/seat")[0].answer({}));
+    await waitFor(() => expect(spoken).toEqual(["start Table 1 Rivo"]));
+    expect(posts("/tables/t1/sessions/start")).toEqual([]);
     expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
-    await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
-    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
-    expect(posts("/tables/queue/que_1/resolve")[0].arg).toEqual({ status: "SEATED" });
-    expect(spoken).toEqual(["start Table 1 Rivo"]);
-    await act(async () => posts("/tables/queue/que_1/resolve")[0].refuse("Client en attente introuvable"));
-    const text = (await screen.findByRole("alert")).textContent ?? "";
-    expect(text).toContain("Client en attente introuvable");
-    expect(text).toContain('Table 1 a démarré, mais "Rivo" est resté(e) dans la file');
   });
+
+  it.each([
+    ["a waiting customer", "queue-row-Rivo", "Placé", "/tables/queue/que_1/seat", "Rivo est déjà placé(e)"],
+    [
+      "a booking",
+      "reservation-row-Soa",
+      "Démarrer",
+      "/tables/reservations/res_1/start",
+      "Cette réservation est déjà arrivée",
+    ],
+  ])(
+    "%s seated by another till meanwhile: the refusal is told in French and the lists are asked again",
+    async (_case, rowId, button, path, refusal) => {
+      waitingWithOrder();
+      queue[0] = { ...queue[0], orderId: undefined, order: undefined };
+      reservations = [
+        {
+          id: "res_1",
+          storeId: "s1",
+          name: "Soa",
+          reservedFor: new Date().toISOString(),
+          status: "PENDING",
+          expectedDurationMinutes: 60,
+          createdAt: ago(60),
+        },
+      ];
+      draw();
+      fireEvent.click(within(await screen.findByTestId(rowId)).getByText(button));
+      fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+      await waitFor(() => expect(posts(path)).toHaveLength(1));
+      // The other till seated them: the lists the back-end gives now have neither.
+      queue = [];
+      reservations = [];
+      const loads = requests.filter((r) => r.method === "get" && r.path === "/tables/queue").length;
+      await act(async () => posts(path)[0].refuse(refusal));
+      const box = await screen.findByRole("alert");
+      expect(box.textContent).toContain(refusal);
+      expect(box.textContent).not.toContain("Retirer");
+      expect(box.textContent).not.toContain("a démarré");
+      expect(requests.filter((r) => r.method === "get" && r.path === "/tables/queue").length).toBeGreaterThan(
+        loads,
+      );
+      await waitFor(() => expect(screen.queryByTestId(rowId)).toBeNull());
+      expect(posts("/tables/t1/sessions/start")).toEqual([]);
+      expect(spoken).toEqual([]);
+    },
+  );
 
   it.each([
     ["a table's start", "card"],
@@ -359,14 +402,12 @@ describe("the queue and reservations column", () => {
       fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
       fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
     }
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    await act(async () =>
-      posts("/tables/t1/sessions/start")[0].refuse("Cette période de travail est fermée"),
-    );
+    const path = where === "card" ? "/tables/t1/sessions/start" : "/tables/queue/que_1/seat";
+    await waitFor(() => expect(posts(path)).toHaveLength(1));
+    await act(async () => posts(path)[0].refuse("Cette période de travail est fermée"));
     await screen.findByText("Ouverture de caisse");
     expect(till.setActiveShift).toHaveBeenCalledWith(null);
     expect(getCurrent()).toMatchObject({ title: "Période de travail libérée" });
-    expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
   });
 
   it("keeps the customer in the queue when the start is refused", async () => {
@@ -375,10 +416,10 @@ describe("the queue and reservations column", () => {
     draw();
     fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
     fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    await act(async () => posts("/tables/t1/sessions/start")[0].refuse("Cette table est déjà occupée"));
+    await waitFor(() => expect(posts("/tables/queue/que_1/seat")).toHaveLength(1));
+    await act(async () => posts("/tables/queue/que_1/seat")[0].refuse("Cette table est déjà occupée"));
     await pressInAlert("Erreur", "OK");
-    expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
+    expect(screen.getByTestId("queue-row-Rivo")).toBeTruthy();
     expect(spoken).toEqual([]);
   });
 
@@ -403,16 +444,16 @@ describe("the queue and reservations column", () => {
     expect(requests.filter((r) => r.method === "post")).toEqual([]);
 
     fireEvent.click(within(box).getByText("Nouvelle commande"));
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
+    await waitFor(() => expect(posts("/tables/queue/que_1/seat")).toHaveLength(1));
+    expect(posts("/tables/queue/que_1/seat")[0].arg).toEqual({
+      tableId: "t1",
       shiftId: "shf_1",
       deviceId: "dev_1",
       customerName: "Rivo",
       orderId: undefined,
       expectedDurationMinutes: 90,
     });
-    await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
-    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
+    await act(async () => posts("/tables/queue/que_1/seat")[0].answer({}));
     await waitFor(() => expect(spoken).toEqual(["start Table 1 Rivo"]));
   });
 
@@ -549,7 +590,7 @@ describe("a write of the tables screen refused once the screen has gone", () => 
         fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
         fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
       },
-      path: "/tables/t1/sessions/start",
+      path: "/tables/queue/que_1/seat",
       told: "Placement de Rivo sur Table 1 refusé : Cette table est déjà occupée",
     },
   ])("$write is told, naming what it was sent for", async ({ shown, press, path, told }) => {

@@ -1,4 +1,6 @@
 /** Tables, queue and reservation endpoints (answers under the body's `data`). */
+
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import {
   type OpenOrderSummary,
   type PartySizeInput,
@@ -76,17 +78,35 @@ export function listTables(storeId: string): Promise<Table[]> {
   return endpoint<Table[]>(api.get(apiPath`/tables`, { storeId })).then((list) => list ?? []);
 }
 
-export function upsertTable(table: TableInput): Promise<unknown> {
+/** Saves a whole table; a new one (no `id`) is made once for its key. */
+export function upsertTable(table: TableInput, key: IntentKey): Promise<unknown> {
   const { id, storeId, name, tiers } = table;
-  return endpoint<unknown>(api.post(apiPath`/tables`, { id, storeId, name, tiers }));
+  return endpoint<unknown>(api.post(apiPath`/tables`, { id, storeId, name, tiers }, keyHeader(key)));
 }
 
 export function deactivateTable(tableId: string): Promise<void> {
   return endpoint(api.delete(apiPath`/tables/${tableId}`), "none");
 }
 
-export function startTableSession(tableId: string, body?: StartSessionBody): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/tables/${tableId}/sessions/start`, body ?? {}));
+export function startTableSession(tableId: string, body: StartSessionBody, key: IntentKey): Promise<unknown> {
+  return endpoint<unknown>(api.post(apiPath`/tables/${tableId}/sessions/start`, body, keyHeader(key)));
+}
+
+/** What seating a party sends: the start of the table, and the table. */
+export interface SeatBody extends StartSessionBody {
+  tableId: string;
+}
+
+/** Starts the table and seats the waiting customer in one request (409 once they are seated or gone). */
+export function seatQueueEntry(entryId: string, body: SeatBody, key: IntentKey): Promise<unknown> {
+  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/seat`, body, keyHeader(key)));
+}
+
+/** Starts the table and marks the booking arrived in one request (409 once it is arrived or gone). */
+export function startReservation(reservationId: string, body: SeatBody, key: IntentKey): Promise<unknown> {
+  return endpoint<unknown>(
+    api.post(apiPath`/tables/reservations/${reservationId}/start`, body, keyHeader(key)),
+  );
 }
 
 export function stopTableSession(sessionId: string): Promise<SessionStopResult> {
@@ -107,16 +127,20 @@ export function listQueue(storeId: string): Promise<QueueEntry[]> {
   return endpoint<QueueEntry[]>(api.get(apiPath`/tables/queue`, { storeId })).then((list) => list ?? []);
 }
 
-export function addToQueue(entry: QueueEntryInput): Promise<unknown> {
+export function addToQueue(entry: QueueEntryInput, key: IntentKey): Promise<unknown> {
   return endpoint<unknown>(
-    api.post(apiPath`/tables/queue`, {
-      storeId: entry.storeId,
-      name: entry.name,
-      phone: blankToAbsent(entry.phone),
-      partySize: partySizeValue(entry.partySize),
-      note: blankToAbsent(entry.note),
-      expectedDurationMinutes: entry.expectedDurationMinutes,
-    }),
+    api.post(
+      apiPath`/tables/queue`,
+      {
+        storeId: entry.storeId,
+        name: entry.name,
+        phone: blankToAbsent(entry.phone),
+        partySize: partySizeValue(entry.partySize),
+        note: blankToAbsent(entry.note),
+        expectedDurationMinutes: entry.expectedDurationMinutes,
+      },
+      keyHeader(key),
+    ),
   );
 }
 
@@ -124,8 +148,9 @@ export function resolveQueueEntry(entryId: string, status: QueueEntryStatus): Pr
   return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/resolve`, { status }));
 }
 
-export function linkQueueOrder(entryId: string, body?: LinkQueueOrderBody): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/order`, body ?? {}));
+/** Links an order to a waiting customer, or opens one for them (no `orderId`): once for its key. */
+export function linkQueueOrder(entryId: string, body: LinkQueueOrderBody, key: IntentKey): Promise<unknown> {
+  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/order`, body, keyHeader(key)));
 }
 
 export function listReservations(storeId: string, date: string): Promise<Reservation[]> {
@@ -134,17 +159,21 @@ export function listReservations(storeId: string, date: string): Promise<Reserva
   );
 }
 
-export function createReservation(reservation: ReservationInput): Promise<unknown> {
+export function createReservation(reservation: ReservationInput, key: IntentKey): Promise<unknown> {
   return endpoint<unknown>(
-    api.post(apiPath`/tables/reservations`, {
-      storeId: reservation.storeId,
-      name: reservation.name,
-      phone: blankToAbsent(reservation.phone),
-      partySize: partySizeValue(reservation.partySize),
-      reservedFor: reservation.reservedFor,
-      note: blankToAbsent(reservation.note),
-      expectedDurationMinutes: reservation.expectedDurationMinutes,
-    }),
+    api.post(
+      apiPath`/tables/reservations`,
+      {
+        storeId: reservation.storeId,
+        name: reservation.name,
+        phone: blankToAbsent(reservation.phone),
+        partySize: partySizeValue(reservation.partySize),
+        reservedFor: reservation.reservedFor,
+        note: blankToAbsent(reservation.note),
+        expectedDurationMinutes: reservation.expectedDurationMinutes,
+      },
+      keyHeader(key),
+    ),
   );
 }
 

@@ -4,7 +4,13 @@ import { buildCreateOrderBody, newLinesAfterAppend, type SaleInput } from "@/mod
 import { CASH_NEEDS_SHIFT } from "@/models/shift";
 import { api, apiPath } from "@/services/api/api";
 import { isTimeout } from "@/services/api/apiErrors";
-import { addPurchase, validateReward } from "@/services/api/loyaltyService";
+import {
+  addPurchase,
+  createAndSendCard,
+  sendWhatsappToCard,
+  validateReward,
+} from "@/services/api/loyaltyService";
+import { createNotificationTemplate, sendNotification } from "@/services/api/notificationService";
 import {
   addItemsToOrder,
   CREATE_ORDER_ERROR,
@@ -12,7 +18,15 @@ import {
   getOrderByKey,
   updateOrderPayment,
 } from "@/services/api/orderService";
-import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
+import {
+  addToQueue,
+  createReservation,
+  linkQueueOrder,
+  seatQueueEntry,
+  startReservation,
+  startTableSession,
+  upsertTable,
+} from "@/services/api/poolTableService";
 import { removeClosedDate } from "@/services/api/pymService";
 import {
   AMOUNT_TOO_LARGE_MESSAGE,
@@ -344,12 +358,51 @@ describe("writes that move money or stock", () => {
 
 describe("tables and store services", () => {
   it("sends {} for a session start or queue link without a body", async () => {
-    await startTableSession("t1");
-    await linkQueueOrder("q1");
-    expect(calls.map((c) => c.args)).toEqual([
+    await startTableSession("t1", {}, KEY);
+    await linkQueueOrder("q1", {}, KEY);
+    expect(calls.map((c) => c.args.slice(0, 2))).toEqual([
       ["/tables/t1/sessions/start", {}],
       ["/tables/queue/q1/order", {}],
     ]);
+  });
+
+  const party = { name: "Rakoto", storeId: "s1", expectedDurationMinutes: 60 };
+  const seat = { tableId: "t/1", customerName: "Rakoto", expectedDurationMinutes: 60 };
+  it.each<[string, (key: IntentKey) => Promise<unknown>, string]>([
+    ["a session start", (key) => startTableSession("t1", {}, key), "/tables/t1/sessions/start"],
+    ["a seat from the queue", (key) => seatQueueEntry("q/1", seat, key), "/tables/queue/q%2F1/seat"],
+    ["a booking started", (key) => startReservation("r/1", seat, key), "/tables/reservations/r%2F1/start"],
+    ["a queue entry", (key) => addToQueue(party, key), "/tables/queue"],
+    [
+      "a booking",
+      (key) => createReservation({ ...party, reservedFor: "2026-01-01T10:00:00Z" }, key),
+      "/tables/reservations",
+    ],
+    ["an order for a waiting customer", (key) => linkQueueOrder("q1", {}, key), "/tables/queue/q1/order"],
+    ["a table", (key) => upsertTable({ storeId: "s1", name: "T", tiers: [] }, key), "/tables"],
+    [
+      "a new card",
+      (key) => createAndSendCard({ fullName: "", phoneNumber: "+261" }, key),
+      "/loyalty/cards/create-and-send",
+    ],
+    ["a card's message", (key) => sendWhatsappToCard("k1", key), "/loyalty/cards/k1/whatsapp-send"],
+    ["a broadcast", (key) => sendNotification("Bonjour", key), "/notifications/send"],
+    [
+      "a message type",
+      (key) => createNotificationTemplate({ name: "A", emoji: "📢", defaultText: "t", sortOrder: 0 }, key),
+      "/notifications/templates",
+    ],
+  ])("%s carries its key as Idempotency-Key", async (_name, write, path) => {
+    answer({ data: {}, result: {} });
+    await write(KEY);
+    expect(calls).toHaveLength(1);
+    expect(calls[0].args[0]).toBe(path);
+    expect(calls[0].args[2]).toEqual({ headers: { "Idempotency-Key": KEY } });
+  });
+
+  it("a seat sends the start's body with its table", async () => {
+    await seatQueueEntry("q1", { ...seat, orderId: "o1", shiftId: "sh1", deviceId: "d1" }, KEY);
+    expect(calls[0].args[1]).toEqual({ ...seat, orderId: "o1", shiftId: "sh1", deviceId: "d1" });
   });
 
   it.each([
@@ -357,7 +410,7 @@ describe("tables and store services", () => {
     ["party size in letters", { partySize: "abc" }, { partySize: null }],
     ["party size with spaces", { partySize: " 4 " }, { partySize: 4 }],
   ])("queue entry %s", async (_name, extra, expected) => {
-    await addToQueue({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...extra });
+    await addToQueue({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...extra }, KEY);
     const body = JSON.parse(JSON.stringify(calls[0].args[1]));
     expect(body).toEqual({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...expected });
   });
