@@ -243,4 +243,29 @@ describe("table editor: requests and the store", () => {
     );
     expect(writes().at(-1)?.path).toBe("/tables/t%2F1");
   });
+
+  it("a failed load shows its failure with Réessayer, keeps the list shown and the edit copy open", async () => {
+    let failing = true;
+    routeApi((method, _path, arg) =>
+      method !== "get"
+        ? writeReply
+        : failing
+          ? refused("Base indisponible", 500)
+          : ok(lists[(arg as { storeId: string }).storeId] ?? []),
+    );
+    const view = render(<TableEditor storeId="s1" />);
+    expect(await screen.findByText(/Base indisponible/)).toBeTruthy();
+    failing = false;
+    fireEvent.click(screen.getByText("Réessayer"));
+    await screen.findByTestId("table-edit-Table 1");
+    expect(screen.queryByText(/Base indisponible/)).toBeNull();
+
+    press("table-edit-Table 1");
+    type("table-name", "Table 1 bis");
+    failing = true;
+    view.rerender(<TableEditor storeId="s1" reloadKey={1} />);
+    expect(await screen.findByText(/Base indisponible/)).toBeTruthy();
+    expect(screen.getByTestId("table-edit-Table 1")).toBeTruthy();
+    expect((screen.getByTestId("table-name") as HTMLInputElement).value).toBe("Table 1 bis");
+  });
 });

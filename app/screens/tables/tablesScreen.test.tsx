@@ -50,8 +50,9 @@ interface Pending {
   refuse: (error: string) => void;
 }
 let requests: Pending[];
-/** Answers a request at once when it returns something; otherwise it waits for the test. */
+/** Answers a request at once when it returns something (FAILS: a failure); otherwise it waits for the test. */
 let route: (method: string, path: string, arg: unknown) => unknown;
+const FAILS = Symbol("fails");
 let tables: Table[];
 let queue: QueueEntry[];
 let reservations: Reservation[];
@@ -80,6 +81,15 @@ beforeEach(() => {
   for (const method of ["get", "post", "patch", "put", "delete"] as const) {
     vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
       const immediate = route(method, path, arg);
+      if (immediate === FAILS) {
+        requests.push({ method, path, arg, answer: () => {}, refuse: () => {} });
+        return Promise.resolve({
+          ok: false,
+          status: 500,
+          data: { error: "Base indisponible" },
+          problem: "SERVER_ERROR",
+        });
+      }
       if (immediate !== undefined) {
         requests.push({ method, path, arg, answer: () => {}, refuse: () => {} });
         return Promise.resolve({ ok: true, status: 200, data: { data: immediate }, problem: null });
@@ -293,6 +303,59 @@ describe("the table cards", () => {
     await act(async () => held?.answer([{ id: "t1", name: "Port 1", tiers: [] }]));
     expect(screen.queryByTestId("table-card-Port 1")).toBeNull();
     expect(screen.getByTestId("table-card-Gare 1")).toBeTruthy();
+  });
+});
+
+describe("a failed load of the tables screen", () => {
+  const failing = (which: string) => {
+    const base = route;
+    route = (method, path, arg) => (method === "get" && path === which ? FAILS : base(method, path, arg));
+  };
+  it.each([
+    ["the tables", "/tables", "Aucune table configurée pour ce magasin."],
+    ["the queue", "/tables/queue", "Personne en attente ni de réservation."],
+    ["the bookings", "/tables/reservations", "Personne en attente ni de réservation."],
+  ])("of %s shows its failure with Réessayer, never an empty list", async (_case, path, emptyText) => {
+    tables = path === "/tables" ? [] : [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    failing(path);
+    draw();
+    const band = await screen.findByText(/Base indisponible/);
+    expect(band.closest("[role=alert]")).toBeTruthy();
+    expect(screen.queryByText(emptyText)).toBeNull();
+    const loads = requests.filter((r) => r.path === path).length;
+    route = (method, p) =>
+      method === "get" && p === "/tables" ? [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }] : [];
+    fireEvent.click(within(band.closest("[role=alert]") as HTMLElement).getByText("Réessayer"));
+    await waitFor(() => expect(requests.filter((r) => r.path === path).length).toBeGreaterThan(loads));
+    await waitFor(() => expect(screen.queryByText(/Base indisponible/)).toBeNull());
+    expect(screen.getByTestId("table-card-Table 1")).toBeTruthy();
+  });
+
+  it("a failed reload keeps the tables and the queue shown, with the failure", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    queue = [{ id: "que_1", name: "Rivo", expectedDurationMinutes: 60, createdAt: ago(5) }];
+    draw();
+    await screen.findByTestId("queue-row-Rivo");
+    route = (method) => (method === "get" ? FAILS : undefined);
+    fireEvent.click(screen.getByTestId("tables-reload"));
+    await screen.findAllByText(/Base indisponible/);
+    expect(screen.getByTestId("table-card-Table 1")).toBeTruthy();
+    expect(screen.getByTestId("queue-row-Rivo")).toBeTruthy();
+  });
+
+  it("the order picker shows a failed load of the open orders with Réessayer, never no order", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    failing("/tables/open-orders");
+    draw();
+    fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+    fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Commande existante"));
+    const picker = await screen.findByTestId("order-picker");
+    await within(picker).findByText(/Base indisponible/);
+    expect(within(picker).queryByText("Aucune commande ouverte pour ce magasin.")).toBeNull();
+    openOrders = [{ id: "o1", reference: "CMD-0001", customerName: "Rivo", total: 5000 }];
+    route = (method, p) => (method === "get" && p === "/tables/open-orders" ? openOrders : []);
+    fireEvent.click(within(picker).getByText("Réessayer"));
+    expect(await within(picker).findByText(/CMD-0001/)).toBeTruthy();
   });
 });
 
