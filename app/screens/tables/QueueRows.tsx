@@ -1,20 +1,20 @@
 /** The rows of the queue column: a waiting customer, a booking; each seats its party on a free table. */
+import { useRef } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useIntent } from "@/hooks/useIntent";
 import { RESERVATION_STATUS_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { playMinutes, type SlotAssignment } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
-import { errorText } from "@/services/api/apiErrors";
+import { errorText, useAction, useIntent } from "@/queries/core";
 import {
   linkQueueOrder,
   resolveQueueEntry,
   resolveReservation,
   seatQueueEntry,
   startReservation,
-} from "@/services/api/poolTableService";
+  tableWrites,
+} from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
 import { linkedOrderState, SEAT_FAILURE, seatParty } from "./seating";
 import type { TablesScreenContext } from "./TablesScreen";
@@ -42,10 +42,19 @@ export function QueueRow(props: {
       ctx.reload();
     },
     row.refusing(`Retrait de ${entry.name} de la file d'attente refusé`),
-    { failed: failedWith("Impossible de mettre à jour la file d'attente") },
+    {
+      key: tableWrites.remove(entry.id),
+      failed: failedWith("Impossible de mettre à jour la file d'attente"),
+    },
   );
 
-  const linkIntent = useIntent("queue-order", entry.id);
+  const linkKey = tableWrites.link(entry.id);
+  const linkIntent = useIntent(linkKey, {
+    recorded: () => {
+      Alert.alert("Commande liée", `La commande de ${entry.name} est enregistrée.`);
+      ctx.reload();
+    },
+  });
   const link = useAction(
     async (orderId?: string) => {
       const body = { orderId, deviceId: ctx.deviceId, shiftId: ctx.shiftId };
@@ -54,6 +63,7 @@ export function QueueRow(props: {
     },
     row,
     {
+      key: linkKey,
       refusal: (orderId) =>
         orderId
           ? `Liaison de la commande de ${entry.name} refusée`
@@ -66,18 +76,32 @@ export function QueueRow(props: {
     },
   );
 
-  // One seating of this customer, whatever table it is sent to: a seat whose answer was lost and
-  // pressed again is refused as already seated, never started twice.
-  const seatIntent = useIntent("seat", entry.id);
+  // One seating of this customer, kept across its presses: after a lost answer the next press reads
+  // back whether they were seated, and a party seated meanwhile is refused, never started twice.
+  const seatKey = tableWrites.seat(entry.id);
+  const seatedOn = useRef("");
+  const seatIntent = useIntent(seatKey, {
+    recorded: () => {
+      Alert.alert(
+        "Client placé",
+        `${entry.name} est placé(e)${seatedOn.current ? ` sur ${seatedOn.current}` : ""}.`,
+      );
+      ctx.reload();
+    },
+  });
   const seatWith = (table: Table, orderId: string | undefined) =>
     seatParty(
       ctx,
       table,
       { customerName: entry.name, orderId, expectedDurationMinutes: entry.expectedDurationMinutes },
-      (body) => seatIntent.send(body, (key) => seatQueueEntry(entry.id, body, key)),
+      (body) => {
+        seatedOn.current = table.name;
+        return seatIntent.send(body, (key) => seatQueueEntry(entry.id, body, key));
+      },
     );
   const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined), row, {
     ...seated,
+    key: [...seatKey, "new-order"],
     failed: failedWith(SEAT_FAILURE),
   });
 
@@ -105,7 +129,7 @@ export function QueueRow(props: {
       await seatWith(table, orderId);
     },
     row,
-    { ...seated, failed: failedWith(SEAT_FAILURE) },
+    { ...seated, key: seatKey, failed: failedWith(SEAT_FAILURE) },
   );
 
   const chooseTable = () =>
@@ -228,6 +252,7 @@ export function ReservationRow(props: {
     },
     row,
     {
+      key: tableWrites.resolveBooking(r.id),
       refusal: (status) =>
         status === "NO_SHOW"
           ? `Absence de la réservation de ${r.name} refusée`
@@ -236,17 +261,31 @@ export function ReservationRow(props: {
     },
   );
 
-  const startIntent = useIntent("reservation-start", r.id);
+  const startKey = tableWrites.startBooking(r.id);
+  const startedOn = useRef("");
+  const startIntent = useIntent(startKey, {
+    recorded: () => {
+      Alert.alert(
+        "Réservation démarrée",
+        `La réservation de ${r.name} est démarrée${startedOn.current ? ` sur ${startedOn.current}` : ""}.`,
+      );
+      ctx.reload();
+    },
+  });
   const start = useAction(
     (table: Table) =>
       seatParty(
         ctx,
         table,
         { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
-        (body) => startIntent.send(body, (key) => startReservation(r.id, body, key)),
+        (body) => {
+          startedOn.current = table.name;
+          return startIntent.send(body, (key) => startReservation(r.id, body, key));
+        },
       ),
     row,
     {
+      key: startKey,
       refusal: (table) => `Placement de la réservation de ${r.name} sur ${table.name} refusé`,
       failed: failedWith(SEAT_FAILURE),
     },

@@ -4,9 +4,8 @@
  * press whose answer was lost) starts nothing.
  */
 import { orderTakesTable, type Table } from "@/models/tables";
-import { errorText } from "@/services/api/apiErrors";
-import { getOrder } from "@/services/api/orderService";
-import type { SeatBody, StartSessionBody } from "@/services/api/poolTableService";
+import { errorText } from "@/queries/core";
+import { readLinkedOrder, type SeatBody, type StartSessionBody } from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
 import { speak, startAnnouncementText } from "@/utils/announcements";
 import type { TablesScreenContext } from "./TablesScreen";
@@ -20,7 +19,8 @@ export interface Party extends Omit<StartSessionBody, "shiftId" | "deviceId"> {
 /**
  * Starts `table` for `party` and marks them seated, in the one request `seat`. A start refused
  * because this till's shift is gone lets the shift go and shows the opening; any other refusal is
- * thrown, for the action to tell, once the lists are asked again (the row refused may be gone).
+ * thrown, for the action to tell, once the lists are asked again (the row refused may be gone). A
+ * lost attempt read back as recorded was told by its intent: nothing more is sent or said.
  */
 export async function seatParty(
   ctx: TablesScreenContext,
@@ -30,7 +30,8 @@ export async function seatParty(
 ): Promise<void> {
   const shiftId = ctx.shiftId;
   try {
-    await seat({ tableId: table.id, shiftId, deviceId: ctx.deviceId, ...party });
+    // Nothing comes back when a lost attempt was read back as recorded: that was told already.
+    if ((await seat({ tableId: table.id, shiftId, deviceId: ctx.deviceId, ...party })) === undefined) return;
   } catch (error) {
     if (ctx.shiftGone(error, shiftId)) return;
     ctx.reload();
@@ -46,7 +47,7 @@ export async function seatParty(
  */
 export async function linkedOrderState(orderId: string): Promise<"open" | "closed" | null> {
   try {
-    return orderTakesTable(await getOrder(orderId)) ? "open" : "closed";
+    return orderTakesTable(await readLinkedOrder(orderId)) ? "open" : "closed";
   } catch (error) {
     Alert.alert("Erreur", errorText(error, SEAT_FAILURE));
     return null;

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import type { QueueEntry, Reservation, Table, TableSession } from "@/models/tables";
+import { SessionQueries } from "@/queries/core";
 import { api } from "@/services/api/api";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -112,13 +113,18 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function draw() {
-  return render(
-    <TestSafeArea>
-      <TablesScreen />
-      <AlertHost />
-    </TestSafeArea>,
+function shown() {
+  return (
+    <SessionQueries session="test">
+      <TestSafeArea>
+        <TablesScreen />
+        <AlertHost />
+      </TestSafeArea>
+    </SessionQueries>
   );
+}
+function draw() {
+  return render(shown());
 }
 
 const posts = (path: string) => requests.filter((r) => r.method === "post" && r.path === path);
@@ -251,15 +257,19 @@ describe("the table cards", () => {
     tables = [{ id: "t1", name: "Port 1", tiers: [] }];
     draw();
     await screen.findByTestId("table-card-Port 1");
-    // every read from now on hangs: the timer's reloads pile up, 20 s apart
+    // every read from now on hangs: the next tick waits for the read still on its way
     route = () => undefined;
     act(() => vi.advanceTimersByTime(20_000));
+    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(2));
     act(() => vi.advanceTimersByTime(20_000));
-    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(3));
+    act(() => vi.advanceTimersByTime(20_000));
+    expect(requests.filter((r) => r.path === "/tables")).toHaveLength(2);
     const reload = screen.getByTestId("tables-reload");
     expect(reload.getAttribute("aria-disabled")).not.toBe("true");
     fireEvent.click(reload);
-    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(4));
+    // (waitFor polls with the faked interval: a real pause lets the press's reload go)
+    await act(() => new Promise((done) => setTimeout(done, 50)));
+    expect(requests.filter((r) => r.path === "/tables")).toHaveLength(3);
     expect(screen.getByTestId("tables-reload").getAttribute("aria-disabled")).toBe("true");
   });
 
@@ -293,12 +303,7 @@ describe("the table cards", () => {
     await waitFor(() => expect(requests.find((r) => r.path === "/tables")).toBeTruthy());
     const held = requests.find((r) => r.path === "/tables");
     who.store = { id: "s2", name: "Gare" };
-    view.rerender(
-      <TestSafeArea>
-        <TablesScreen />
-        <AlertHost />
-      </TestSafeArea>,
-    );
+    view.rerender(shown());
     expect(await screen.findByTestId("table-card-Gare 1")).toBeTruthy();
     await act(async () => held?.answer([{ id: "t1", name: "Port 1", tiers: [] }]));
     expect(screen.queryByTestId("table-card-Port 1")).toBeNull();
