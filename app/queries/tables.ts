@@ -20,7 +20,6 @@ export {
   type ReservationInput,
   resolveQueueEntry,
   resolveReservation,
-  type SeatBody,
   type StartSessionBody,
   seatQueueEntry,
   startReservation,

@@ -3,8 +3,8 @@ import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-nati
 import { Dialog } from "@/components/Dialog";
 import { useAction } from "@/hooks/useAction";
 import type { Binding } from "@/hooks/useBinding";
-import { useIntent } from "@/hooks/useIntent";
 import { useLoad } from "@/hooks/useLoad";
+import { newIntentKey } from "@/models/intentKey";
 import type { Order } from "@/models/sale";
 import type { Table } from "@/models/tables";
 import { getOrder } from "@/services/api/orderService";
@@ -29,11 +29,10 @@ export function useTableStart(
   );
   // Read the order again so the payment is blocked while the table runs.
   const refresh = (orderId: string) => void getOrder(orderId).then(onUpdated, () => {});
-  const intent = useIntent("table-start", order.id);
   const startOn = useAction(
     async (table: Table) => {
       const orderId = order.id;
-      await intent.send([table.id, orderId], (key) => startTableSession(table.id, { orderId }, key));
+      await startTableSession(table.id, { orderId }, newIntentKey("table-start"));
       refresh(orderId);
     },
     sheet,

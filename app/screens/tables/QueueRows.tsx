@@ -94,9 +94,9 @@ export function QueueRow(props: {
       ctx,
       table,
       { customerName: entry.name, orderId, expectedDurationMinutes: entry.expectedDurationMinutes },
-      (body) => {
+      (tableId, body) => {
         seatedOn.current = table.name;
-        return seatIntent.send(body, (key) => seatQueueEntry(entry.id, body, key));
+        return seatIntent.send({ tableId, ...body }, (key) => seatQueueEntry(entry.id, tableId, body, key));
       },
     );
   const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined), row, {
@@ -278,9 +278,9 @@ export function ReservationRow(props: {
         ctx,
         table,
         { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
-        (body) => {
+        (tableId, body) => {
           startedOn.current = table.name;
-          return startIntent.send(body, (key) => startReservation(r.id, body, key));
+          return startIntent.send({ tableId, ...body }, (key) => startReservation(r.id, tableId, body, key));
         },
       ),
     row,

@@ -5,7 +5,7 @@
  */
 import { orderTakesTable, type Table } from "@/models/tables";
 import { errorText } from "@/queries/core";
-import { readLinkedOrder, type SeatBody, type StartSessionBody } from "@/queries/tables";
+import { readLinkedOrder, type StartSessionBody } from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
 import { speak, startAnnouncementText } from "@/utils/announcements";
 import type { TablesScreenContext } from "./TablesScreen";
@@ -26,12 +26,12 @@ export async function seatParty(
   ctx: TablesScreenContext,
   table: Table,
   party: Party,
-  seat: (body: SeatBody) => Promise<unknown>,
+  seat: (tableId: string, body: StartSessionBody) => Promise<unknown>,
 ): Promise<void> {
   const shiftId = ctx.shiftId;
   try {
     // Nothing comes back when a lost attempt was read back as recorded: that was told already.
-    if ((await seat({ tableId: table.id, shiftId, deviceId: ctx.deviceId, ...party })) === undefined) return;
+    if ((await seat(table.id, { shiftId, deviceId: ctx.deviceId, ...party })) === undefined) return;
   } catch (error) {
     if (ctx.shiftGone(error, shiftId)) return;
     ctx.reload();

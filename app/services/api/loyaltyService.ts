@@ -17,9 +17,12 @@ export function listCards(query?: string, page = 1, limit = 20): Promise<Loyalty
   return endpoint<LoyaltyCardPage>(api.get(apiPath`/loyalty/cards`, params), "result");
 }
 
-/** Makes a customer's card and sends its welcome message, once for its key. */
+/** Creates a card and sends its welcome message: one card and one message per key. */
 export function createAndSendCard(
-  body: { fullName: string; phoneNumber: string },
+  body: {
+    fullName: string;
+    phoneNumber: string;
+  },
   key: IntentKey,
 ): Promise<CreateAndSendResult> {
   return endpoint<CreateAndSendResult>(
@@ -74,7 +77,7 @@ export function validateReward(id: string, key: IntentKey): Promise<LoyaltyCard>
   );
 }
 
-/** Sends the card's message on WhatsApp again, once for its key. */
+/** Sends the card's message again: once per key. */
 export function sendWhatsappToCard(id: string, key: IntentKey): Promise<unknown> {
   return endpoint<unknown>(
     api.post(apiPath`/loyalty/cards/${id}/whatsapp-send`, {}, keyHeader(key)),

@@ -20,7 +20,12 @@ export function listNotificationTemplates(): Promise<NotificationTemplate[]> {
 }
 
 export function createNotificationTemplate(
-  body: { name: string; emoji: string; defaultText: string; sortOrder: number },
+  body: {
+    name: string;
+    emoji: string;
+    defaultText: string;
+    sortOrder: number;
+  },
   key: IntentKey,
 ): Promise<NotificationTemplate> {
   const sent = {
@@ -47,7 +52,7 @@ export function deleteNotificationTemplate(id: string): Promise<void> {
   return endpoint<void>(api.delete(apiPath`/notifications/templates/${id}`), "none");
 }
 
-/** Sends one message to every customer, once for its key. */
+/** The broadcast to every customer: sent once per key (the day's sending cap counts it once). */
 export function sendNotification(message: string, key: IntentKey): Promise<SendNotificationResult> {
   return endpoint<SendNotificationResult>(
     api.post(apiPath`/notifications/send`, { message }, keyHeader(key)),

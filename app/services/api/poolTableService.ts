@@ -1,5 +1,4 @@
 /** Tables, queue and reservation endpoints (answers under the body's `data`). */
-
 import { type IntentKey, keyHeader } from "@/models/intentKey";
 import {
   type OpenOrderSummary,
@@ -78,7 +77,6 @@ export function listTables(storeId: string): Promise<Table[]> {
   return endpoint<Table[]>(api.get(apiPath`/tables`, { storeId })).then((list) => list ?? []);
 }
 
-/** Saves a whole table; a new one (no `id`) is made once for its key. */
 export function upsertTable(table: TableInput, key: IntentKey): Promise<unknown> {
   const { id, storeId, name, tiers } = table;
   return endpoint<unknown>(api.post(apiPath`/tables`, { id, storeId, name, tiers }, keyHeader(key)));
@@ -88,24 +86,43 @@ export function deactivateTable(tableId: string): Promise<void> {
   return endpoint(api.delete(apiPath`/tables/${tableId}`), "none");
 }
 
-export function startTableSession(tableId: string, body: StartSessionBody, key: IntentKey): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/tables/${tableId}/sessions/start`, body, keyHeader(key)));
+export function startTableSession(
+  tableId: string,
+  body: StartSessionBody | undefined,
+  key: IntentKey,
+): Promise<unknown> {
+  return endpoint<unknown>(api.post(apiPath`/tables/${tableId}/sessions/start`, body ?? {}, keyHeader(key)));
 }
 
-/** What seating a party sends: the start of the table, and the table. */
-export interface SeatBody extends StartSessionBody {
-  tableId: string;
-}
-
-/** Starts the table and seats the waiting customer in one request (409 once they are seated or gone). */
-export function seatQueueEntry(entryId: string, body: SeatBody, key: IntentKey): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/seat`, body, keyHeader(key)));
-}
-
-/** Starts the table and marks the booking arrived in one request (409 once it is arrived or gone). */
-export function startReservation(reservationId: string, body: SeatBody, key: IntentKey): Promise<unknown> {
+/**
+ * Seats a queue entry at a table: the table starts and the entry is seated in one write, so a party
+ * is seated once (an entry seated or cancelled since is refused, and nothing starts). Answers what
+ * a start answers.
+ */
+export function seatQueueEntry(
+  entryId: string,
+  tableId: string,
+  body: StartSessionBody | undefined,
+  key: IntentKey,
+): Promise<unknown> {
   return endpoint<unknown>(
-    api.post(apiPath`/tables/reservations/${reservationId}/start`, body, keyHeader(key)),
+    api.post(apiPath`/tables/queue/${entryId}/seat`, { ...(body ?? {}), tableId }, keyHeader(key)),
+  );
+}
+
+/** Starts a reservation at a table, in one write as `seatQueueEntry`. */
+export function startReservation(
+  reservationId: string,
+  tableId: string,
+  body: StartSessionBody | undefined,
+  key: IntentKey,
+): Promise<unknown> {
+  return endpoint<unknown>(
+    api.post(
+      apiPath`/tables/reservations/${reservationId}/start`,
+      { ...(body ?? {}), tableId },
+      keyHeader(key),
+    ),
   );
 }
 
