@@ -13,7 +13,6 @@ import {
   useRef,
   useState,
 } from "react";
-import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n";
 import {
   type FeatureKey,
@@ -116,14 +115,19 @@ export function AuthProvider({ children }: PropsWithChildren) {
   const restore = useRef<Promise<void> | null>(null);
   // With no session stored there is nothing to restore: the sign-in is drawn at the first render.
   const [nothingToRestore] = useState(() => !refreshToken);
-  const { data: isAuthResolved } = useLoad(
-    () => {
-      restore.current ??= restoreSession();
-      return restore.current.then(() => true);
-    },
-    [],
-    { initial: nothingToRestore },
-  );
+  const [isAuthResolved, setAuthResolved] = useState(nothingToRestore);
+  useEffect(() => {
+    let shown = true;
+    restore.current ??= restoreSession();
+    // Settled either way: a restore that failed keeps the stored session, and the till still starts.
+    const settle = () => {
+      if (shown) setAuthResolved(true);
+    };
+    restore.current.then(settle, settle);
+    return () => {
+      shown = false;
+    };
+  }, []);
 
   const currentUser = useMemo(() => parseUser(userText), [userText]);
   const organization = useMemo(() => parseOrganization(organizationText), [organizationText]);
