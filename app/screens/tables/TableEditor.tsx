@@ -8,6 +8,7 @@ import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks/useBinding";
 import { isTableOccupied, type Table } from "@/models/tables";
 import { errorText, useAction, useIntent, useServerLoad, useSessionClient } from "@/queries/core";
+import { usePendingArgs } from "@/queries/pending";
 import { deactivateTable, tablesOfStore, tablesQuery, tableWrites, upsertTable } from "@/queries/tables";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -62,13 +63,9 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
   useEffect(() => setEditing(null), [storeId]);
 
   // A table opened while its save runs shows the values being saved, not the list's older ones.
-  const { queryClient } = useSessionClient();
+  const pendingArgs = usePendingArgs();
   const savingCopy = (copy: EditCopy): EditCopy | undefined =>
-    queryClient.getMutationCache().find<unknown, unknown, [Editing]>({
-      mutationKey: tableWrites.save(copy.id ?? null),
-      exact: true,
-      status: "pending",
-    })?.state.variables?.[0].copy;
+    pendingArgs<[Editing]>(tableWrites.save(copy.id ?? null))?.[0].copy;
   const open = (copy: EditCopy) => {
     openings.current += 1;
     setEditing({ key: openings.current, copy: savingCopy(copy) ?? copy, touched: false });
