@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionQueries } from "@/queries/core";
 import { api } from "@/services/api/api";
 import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
@@ -39,9 +40,11 @@ const value = (label: string) => (form().getByLabelText(label) as HTMLInputEleme
 
 async function openFormDuringReload() {
   render(
-    <TestSafeArea>
-      <SuperAdminScreen />
-    </TestSafeArea>,
+    <SessionQueries session="test">
+      <TestSafeArea>
+        <SuperAdminScreen />
+      </TestSafeArea>
+    </SessionQueries>,
   );
   fireEvent.click(await screen.findByTestId("org-new"));
   fireEvent.click(screen.getByText("Annuler"));
@@ -89,11 +92,13 @@ describe("the organisation console", () => {
 
   it("a failed load reads as a failure with Réessayer, never as no organisation", async () => {
     vi.mocked(api.get).mockImplementation((() =>
-      Promise.resolve(refused("Service indisponible", 503))) as never);
+      Promise.resolve(refused("Service indisponible", 500))) as never);
     render(
-      <TestSafeArea>
-        <SuperAdminScreen />
-      </TestSafeArea>,
+      <SessionQueries session="test">
+        <TestSafeArea>
+          <SuperAdminScreen />
+        </TestSafeArea>
+      </SessionQueries>,
     );
     expect((await screen.findByTestId("orgs-failure")).textContent).toContain("⚠️ Service indisponible");
     expect(screen.queryByText("Aucune organisation.")).toBeNull();

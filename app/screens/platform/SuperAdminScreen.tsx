@@ -3,15 +3,15 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { useBinding, useIntent, useLiveAction, useLoad, useShowing } from "@/hooks";
-import { errorText } from "@/services/api/apiErrors";
+import { useBinding, useShowing } from "@/hooks/useBinding";
+import { errorText, useIntent, useLiveAction, useServerLoad } from "@/queries/core";
 import {
+  consoleQuery,
   createOrganization,
   type FeatureCatalogEntry,
-  listFeatureCatalog,
-  listOrganizations,
   type Organization,
-} from "@/services/api/superAdminService";
+  platformWrites,
+} from "@/queries/platform";
 import { Alert } from "@/utils/Alert";
 import {
   BarLink,
@@ -31,23 +31,13 @@ import { OrganizationDetail } from "./OrganizationDetail";
 
 export function SuperAdminScreen() {
   const { currentUser, logout } = useAuth();
-  const [tick, setTick] = useState(0);
   const [silent, setSilent] = useState(false);
   const [detailId, setDetailId] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
-  const lists = useLoad(
-    async () => {
-      const [orgs, catalog] = await Promise.all([listOrganizations(), listFeatureCatalog()]);
-      return { orgs: orgs ?? [], catalog: catalog ?? [] };
-    },
-    [],
-    {
-      initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] },
-      keepData: true,
-      reloadKey: tick,
-      fallbackError: "Impossible de charger les organisations",
-    },
-  );
+  const lists = useServerLoad(consoleQuery(), {
+    initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] },
+    fallbackError: "Impossible de charger les organisations",
+  });
   const [firstDone, setFirstDone] = useState(false);
   useEffect(() => {
     if (!lists.loading) setFirstDone(true);
@@ -57,7 +47,7 @@ export function SuperAdminScreen() {
   }, [lists.error]);
   const reloadSilently = () => {
     setSilent(true);
-    setTick((n) => n + 1);
+    lists.reload();
   };
 
   if (detailId)
@@ -188,7 +178,16 @@ export function CreateOrganizationModal({
   const shownTarget = useShowing(visible);
   const shown = useBinding(shownTarget, `Création de l'organisation ${form.name.trim()} refusée`);
   // A late creation still reloads the list; it opens the new organisation only while its form is shown.
-  const createIntent = useIntent("organization", shownTarget);
+  // One organisation made per intent, kept in the session's store until its outcome is known: pressed
+  // again after a lost answer, the creation is read back and the organisation opened, never made twice.
+  const createKey = platformWrites.create();
+  const createIntent = useIntent(createKey, {
+    recorded: (answer) => {
+      const org = answer as Organization | null;
+      Alert.alert("Organisation créée", `L'organisation ${org?.name ?? form.name.trim()} est créée.`);
+      if (org?.id) onCreated(org.id, true);
+    },
+  });
   const create = useLiveAction(
     async (live) => {
       const checked = creationBody(form, catalog);
@@ -197,10 +196,13 @@ export function CreateOrganizationModal({
         return;
       }
       const org = await createIntent.send(checked.body, (key) => createOrganization(checked.body, key));
-      onCreated(org.id, live());
+      if (org) onCreated(org.id, live());
     },
     shown,
-    { failed: (thrown) => Alert.alert("Création impossible", errorText(thrown, "Erreur inconnue")) },
+    {
+      key: createKey,
+      failed: (thrown) => Alert.alert("Création impossible", errorText(thrown, "Erreur inconnue")),
+    },
   );
 
   return (
