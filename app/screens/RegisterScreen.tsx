@@ -12,7 +12,7 @@ import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
-import { authService } from "@/services/api/authService";
+import { register } from "@/queries/profile";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
@@ -32,7 +32,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const registerScreen = useBinding("register", "Création du compte administrateur refusée");
   const creation = useAction(
     async () => {
-      const result = await authService.register({
+      const result = await register({
         fullName: fullName.trim(),
         email: authEmail ?? "",
         password,
