@@ -23,7 +23,7 @@ import {
   type User,
 } from "@/models/auth";
 import { forgetSession, refusesSession, setAuthHandlers } from "@/services/api/api";
-import { authService } from "@/services/api/authService";
+import { authService, getBootstrapStatus, type RegisterBody } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
 import { StorageKeys, useStorageString } from "@/utils/storage";
@@ -85,6 +85,20 @@ export async function logout(options: LogoutOptions = {}): Promise<void> {
     ]);
   }
 }
+
+/**
+ * The requests of the guest screens, which run before any session (and its store) exists: the
+ * sign-in by e-mail or PIN, the first administrator's registration, and whether it is still open.
+ */
+export const guestRequests = {
+  login: (email: string, password: string, organization?: string): Promise<LoginResult> =>
+    authService.login(email, password, organization),
+  pinLogin: (pinCode: string, organization?: string): Promise<LoginResult> =>
+    authService.pinLogin(pinCode, organization),
+  register: (body: RegisterBody): Promise<LoginResult> => authService.register(body),
+  bootstrapOpen: (): Promise<boolean> =>
+    getBootstrapStatus().then((status) => status?.bootstrapEnabled === true),
+};
 
 /**
  * Restores a stored session once per page: the stored refresh token is exchanged for a new pair.

@@ -1,4 +1,4 @@
-/** The signed-in account: its profile, its credentials, and the registration of a first administrator. */
+/** The signed-in account: its profile and its credentials. */
 import type { User } from "@/models/auth";
 import type { WriteKey } from "@/queries/core";
 import { serverQuery } from "@/queries/core";
@@ -13,9 +13,6 @@ export const profileQuery = () =>
 
 export const updateCredentials = (body: Parameters<typeof authService.updateCredentials>[0]) =>
   authService.updateCredentials(body);
-
-/** The registration of a workspace's first administrator (a guest's write: no session's store yet). */
-export const register = (body: Parameters<typeof authService.register>[0]) => authService.register(body);
 
 export const profileWrites = {
   credentials: (userId: string): WriteKey => ["profile", userId, "credentials"],
