@@ -23,3 +23,14 @@ export function useSentWords(key: WriteKey): { keep: (text: string) => void; rea
   const read = useCallback(() => map.get(hash) ?? null, [map, hash]);
   return { keep, read };
 }
+
+/**
+ * The body of a write's first answer as the back-end stored it (its envelope's `result` or `data`),
+ * for a read-back that shows what was recorded; null when there is none.
+ */
+export function recordedBody<T>(answer: unknown): T | null {
+  if (typeof answer !== "object" || answer === null) return null;
+  const stored = answer as { result?: unknown; data?: unknown };
+  const body = "result" in stored ? stored.result : "data" in stored ? stored.data : answer;
+  return (body ?? null) as T | null;
+}

@@ -236,7 +236,7 @@ describe("messages to every customer", () => {
           ? Promise.resolve({
               ok: true,
               status: 200,
-              data: { data: { state: "recorded", status: 200, answer } },
+              data: { data: { state: "recorded", status: 200, answer: { result: answer } } },
             })
           : get?.(path as never, arg as never)) as never);
       vi.mocked(api.post).mockImplementation(((path: string, arg: unknown) => {

@@ -18,7 +18,7 @@ import {
   updateNotificationTemplate,
 } from "@/queries/messaging";
 import { usePendingArgs } from "@/queries/pending";
-import { useSentWords } from "@/queries/sentWords";
+import { recordedBody, useSentWords } from "@/queries/sentWords";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { isBlankText } from "@/utils/typedNumber";
@@ -68,7 +68,7 @@ export function NotificationScreen() {
   const sentText = useSentWords(broadcastKey);
   const sendIntent = useIntent(broadcastKey, {
     recorded: (answer) => {
-      const queued = (answer as SendNotificationResult | null)?.queued ?? 0;
+      const queued = recordedBody<SendNotificationResult>(answer)?.queued ?? 0;
       Alert.alert("Notification envoyée", `Le message était déjà envoyé. ${queuedText(queued)}`);
       if (typedMessage.current.trim() === sentText.read()) {
         setMessage("");
@@ -135,7 +135,7 @@ export function NotificationScreen() {
   const createKey = messagingWrites.createType();
   const createIntent = useIntent(createKey, {
     recorded: (answer) => {
-      const created = answer as NotificationTemplate | null;
+      const created = recordedBody<NotificationTemplate>(answer);
       Alert.alert("Type enregistré", `Le type ${created?.name ?? ""} est créé.`);
       templates.reload();
       setEditor((open) => (open && open.id === null ? null : open));

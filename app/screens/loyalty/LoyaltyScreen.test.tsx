@@ -352,13 +352,12 @@ describe("a write whose answer was lost", () => {
     const routed = vi.mocked(client.get).getMockImplementation();
     vi.mocked(client.get).mockImplementation(((path: string, arg: unknown) => {
       if (path === "/loyalty/cards/search") return Promise.resolve(result(cardA));
-      if (path.startsWith("/intents/"))
-        return Promise.resolve({
-          ok: true,
-          status: 200,
-          data: { data: outcome(path.slice(9)) },
-          problem: null,
-        });
+      if (path.startsWith("/intents/")) {
+        // The first answer comes back as the back-end stored it, in its envelope.
+        const told = outcome(path.slice(9)) as { state: string; answer?: unknown };
+        const stored = told.state === "recorded" ? { ...told, answer: { result: told.answer } } : told;
+        return Promise.resolve({ ok: true, status: 200, data: { data: stored }, problem: null });
+      }
       return routed?.(path as ApiPath, arg as object);
     }) as never);
     vi.mocked(client.post).mockImplementation(((

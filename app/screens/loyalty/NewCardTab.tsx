@@ -7,6 +7,7 @@ import { newIntentKey } from "@/models/intentKey";
 import type { CreateAndSendResult, LoyaltyCard } from "@/models/loyalty";
 import { errorText, useAction, useIntent } from "@/queries/core";
 import { addPurchase, createAndSendCard, loyaltyWrites, useSentWords } from "@/queries/loyalty";
+import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { ActionButton, LOYALTY_COLORS, loyaltyStyles, PointsStepper } from "./loyaltyParts";
@@ -37,7 +38,7 @@ export function NewCardTab(props: {
   const lostForm = useRef<NewCardForm | null>(null);
   const cardIntent = useIntent(cardKey, {
     recorded: (answer) => {
-      const card = (answer as CreateAndSendResult | null)?.card;
+      const card = recordedBody<CreateAndSendResult>(answer)?.card;
       Alert.alert(
         brandName(),
         `${cardWords.read() ?? "La carte est créée"}${card ? ` : ${card.cardCode}` : ""}.`,

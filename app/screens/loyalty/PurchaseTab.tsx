@@ -6,6 +6,7 @@ import { formatMoney } from "@/models/cart";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { errorText, useAction, useIntent, useLiveAction } from "@/queries/core";
 import { addPurchase, loyaltyWrites, searchCard, useSentWords, validateReward } from "@/queries/loyalty";
+import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { readTypedNumber } from "@/utils/typedNumber";
@@ -107,7 +108,7 @@ export function PurchaseTab(props: {
 
   /** A lost attempt read back as recorded: the card's state shown, and what it recorded told. */
   const readBack = (words: string | null, fallback: string) => (answer: unknown) => {
-    const next = answer as LoyaltyCard | null;
+    const next = recordedBody<LoyaltyCard>(answer);
     if (next?.id)
       onSelection((current) => (current.card?.id === next.id ? { ...current, card: next } : current));
     void props.refresh();

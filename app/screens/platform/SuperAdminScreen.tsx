@@ -12,6 +12,7 @@ import {
   type Organization,
   platformWrites,
 } from "@/queries/platform";
+import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import {
   BarLink,
@@ -183,7 +184,7 @@ export function CreateOrganizationModal({
   const createKey = platformWrites.create();
   const createIntent = useIntent(createKey, {
     recorded: (answer) => {
-      const org = answer as Organization | null;
+      const org = recordedBody<Organization>(answer);
       Alert.alert("Organisation créée", `L'organisation ${org?.name ?? form.name.trim()} est créée.`);
       if (org?.id) onCreated(org.id, true);
     },
