@@ -364,6 +364,51 @@ describe("a failed load of the tables screen", () => {
   });
 });
 
+describe("a write in flight, across its sheet closed and opened again", () => {
+  it("the queue form reopened while its customer is added shows it running, sends nothing more, and is emptied once added", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    const openForm = async () => {
+      fireEvent.click(await screen.findByTestId("queue-add"));
+      await pressInAlert("Ajouter", "File d'attente");
+      return screen.findByTestId("queue-form");
+    };
+    let form = await openForm();
+    fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Rivo" } });
+    fireEvent.click(within(form).getByText("Ajouter"));
+    await waitFor(() => expect(posts("/tables/queue")).toHaveLength(1));
+    fireEvent.click(within(form).getByText("Annuler"));
+    form = await openForm();
+    const add = within(form).getByRole("button", { name: "Ajouter" });
+    expect(add.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(add);
+    expect(posts("/tables/queue")).toHaveLength(1);
+    expect((within(form).getByLabelText("Nom *") as HTMLInputElement).value).toBe("Rivo");
+    fireEvent.click(within(form).getByText("Annuler"));
+    await act(async () => posts("/tables/queue")[0].answer({ id: "que_1" }));
+    form = await openForm();
+    expect((within(form).getByLabelText("Nom *") as HTMLInputElement).value).toBe("");
+    expect(within(form).getByRole("button", { name: "Ajouter" }).getAttribute("aria-busy")).not.toBe("true");
+  });
+
+  it("a table's start stays busy on its card across the screen drawn again, and is sent once", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    const view = draw();
+    fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+    fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Nouvelle commande"));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    // The tables tab left and come back to: the same session's store.
+    view.rerender(<SessionQueries session="test">{null}</SessionQueries>);
+    view.rerender(shown());
+    const card = await screen.findByTestId("table-card-Table 1");
+    const start = within(card).getByRole("button", { name: "Démarrer" });
+    expect(start.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(start);
+    expect(screen.queryByTestId("start-sheet")).toBeNull();
+    expect(posts("/tables/t1/sessions/start")).toHaveLength(1);
+  });
+});
+
 describe("the queue and reservations column", () => {
   /** One free table, and Rivo waiting with the order CMD-0009 linked. */
   const waitingWithOrder = () => {
