@@ -4,7 +4,7 @@ import { Text, TextInput } from "react-native";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useBinding } from "@/hooks/useBinding";
 import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
-import { getCurrent } from "@/utils/Alert";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { useAction, usePendingWrite } from ".";
 import { Button, busyOf, deferred, fieldOf, renderInSession } from "./coreTesting";
 
@@ -57,6 +57,24 @@ function NoteSheet(props: { send: (note: string) => Promise<void> }) {
           setNote("");
         }}
       />
+    </>
+  );
+}
+
+/** The rows of a list, one delete for all, keyed by the row it is run for. */
+function RowList(props: { ids: string[]; remove: (id: string) => Promise<void> }) {
+  const binding = useBinding("list", "Suppression refusée");
+  const remove = useAction(props.remove, binding, { key: (id) => ["item", id, "delete"] });
+  return (
+    <>
+      {props.ids.map((id) => (
+        <Button
+          key={id}
+          label={`Retirer ${id}`}
+          busy={remove.pendingFor(id)}
+          onPress={() => void remove.run(id)}
+        />
+      ))}
     </>
   );
 }
@@ -114,7 +132,10 @@ describe("a write in flight belongs to its key, not to the sheet that started it
     fireEvent.click(screen.getByRole("button", { name: "Enregistrer" }));
     show(null);
     await act(async () => lost.reject(new Error(TIMEOUT_TEXT)));
+    // Queued after the first, never over it; a lost answer says it may be recorded, never "refusé".
     expect(getCurrent()?.message).toBe("Enregistrement de Crêpe refusé : Prix invalide");
+    act(() => dismissAlert());
+    expect(getCurrent()?.message).toBe(`Enregistrement de Crêpe : ${TIMEOUT_TEXT}`);
   });
 
   it("a press sends at once what the form held at the press, whatever the same press changes after", async () => {
@@ -125,6 +146,20 @@ describe("a write in flight belongs to its key, not to the sheet that started it
     expect(send).toHaveBeenCalledWith("sans sucre");
     await act(async () => {});
     expect(send).toHaveBeenCalledTimes(1);
+  });
+
+  it("a key named from the run's arguments holds that row only, and its row once", async () => {
+    const held = deferred<void>();
+    const remove = vi.fn((_id: string) => held.promise);
+    renderInSession(<RowList ids={["A", "B"]} remove={remove} />);
+    fireEvent.click(screen.getByRole("button", { name: "Retirer A" }));
+    fireEvent.click(screen.getByRole("button", { name: "Retirer A" }));
+    expect(busyOf("Retirer A")).toBe("true");
+    expect(busyOf("Retirer B")).toBe("false");
+    fireEvent.click(screen.getByRole("button", { name: "Retirer B" }));
+    expect(remove.mock.calls).toEqual([["A"], ["B"]]);
+    await act(async () => held.resolve());
+    await waitFor(() => expect(busyOf("Retirer A")).toBe("false"));
   });
 
   it("a write without a key does not compile", () => {
