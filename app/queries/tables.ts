@@ -54,7 +54,7 @@ export const readLinkedOrder = getOrder;
 /** The keys of the tables' writes, by target and kind. */
 export const tableWrites = {
   start: (tableId: string): WriteKey => ["table", tableId, "start"],
-  stop: (tableId: string): WriteKey => ["table", tableId, "stop"],
+  stop: (sessionId: string): WriteKey => ["tableSession", sessionId, "stop"],
   cancel: (tableId: string): WriteKey => ["table", tableId, "cancel"],
   save: (tableId: string | null): WriteKey => ["table", tableId ?? "new", "save"],
   deactivate: (tableId: string): WriteKey => ["table", tableId, "deactivate"],

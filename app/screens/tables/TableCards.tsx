@@ -3,8 +3,9 @@ import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-nati
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
-import type { Table } from "@/models/tables";
+import type { SessionStopResult, Table } from "@/models/tables";
 import { useAction, useIntent, useServerLoad } from "@/queries/core";
+import { recordedBody } from "@/queries/sentWords";
 import {
   cancelTableSession,
   type OpenOrderSummary,
@@ -63,27 +64,33 @@ export function TableCard(props: {
     { key: startKey, failed: failedWith("Impossible de démarrer la session") },
   );
 
-  // The bill of a stopped session is told even once the card has gone: it names its table.
+  /** The bill of a stopped session: told even once the card has gone, naming its table. */
+  const billed = (result: SessionStopResult | null, played: string) => {
+    ctx.reload();
+    void speak(endAnnouncementText(table.name));
+    const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
+    const orderId = result?.orderId;
+    Alert.alert("Billard facturé", `${played}${formatMoney(price)} ajoutés à la commande.`, [
+      { text: "Plus tard", style: "cancel" },
+      ...(canCollect && orderId
+        ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
+        : []),
+    ]);
+  };
+  // One stop of the session shown, kept until its outcome is known: pressed again after a lost
+  // answer, the bill recorded is read back and told, and nothing is billed twice.
+  const stopKey = tableWrites.stop(session?.id ?? "");
+  const stopIntent = useIntent(stopKey, {
+    recorded: (answer) => billed(recordedBody<SessionStopResult>(answer), `${table.name} : `),
+  });
   const stop = useAction(
     async (sessionId: string, startedAt: string) => {
-      const result = await stopTableSession(sessionId);
-      ctx.reload();
-      void speak(endAnnouncementText(table.name));
-      const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
-      const orderId = result?.orderId;
-      Alert.alert(
-        "Billard facturé",
-        `${formatElapsed(toMs(startedAt), getSyncedNow())} — ${formatMoney(price)} ajoutés à la commande.`,
-        [
-          { text: "Plus tard", style: "cancel" },
-          ...(canCollect && orderId
-            ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
-            : []),
-        ],
-      );
+      const result = await stopIntent.send(sessionId, (key) => stopTableSession(sessionId, key));
+      if (result === undefined) return;
+      billed(result, `${formatElapsed(toMs(startedAt), getSyncedNow())} — `);
     },
     card.refusing(`Arrêt de ${table.name} refusé`),
-    { key: tableWrites.stop(table.id), failed: failedWith("Impossible d'arrêter la session") },
+    { key: stopKey, failed: failedWith("Impossible d'arrêter la session") },
   );
 
   const cancel = useAction(

@@ -49,6 +49,8 @@ interface Pending {
   arg: unknown;
   answer: (data: unknown) => void;
   refuse: (error: string) => void;
+  /** The answer never comes back in time. */
+  lose: () => void;
 }
 let requests: Pending[];
 /** Answers a request at once when it returns something (FAILS: a failure); otherwise it waits for the test. */
@@ -83,7 +85,7 @@ beforeEach(() => {
     vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
       const immediate = route(method, path, arg);
       if (immediate === FAILS) {
-        requests.push({ method, path, arg, answer: () => {}, refuse: () => {} });
+        requests.push({ method, path, arg, answer: () => {}, refuse: () => {}, lose: () => {} });
         return Promise.resolve({
           ok: false,
           status: 500,
@@ -92,7 +94,7 @@ beforeEach(() => {
         });
       }
       if (immediate !== undefined) {
-        requests.push({ method, path, arg, answer: () => {}, refuse: () => {} });
+        requests.push({ method, path, arg, answer: () => {}, refuse: () => {}, lose: () => {} });
         return Promise.resolve({ ok: true, status: 200, data: { data: immediate }, problem: null });
       }
       return new Promise((resolve) => {
@@ -102,6 +104,7 @@ beforeEach(() => {
           arg,
           answer: (data) => resolve({ ok: true, status: 200, data: { data }, problem: null }),
           refuse: (error) => resolve({ ok: false, status: 409, data: { error }, problem: "CLIENT_ERROR" }),
+          lose: () => resolve({ ok: false, problem: "TIMEOUT_ERROR" }),
         });
       });
     }) as never);
@@ -177,6 +180,28 @@ describe("the table cards", () => {
     expect(spoken).toContain("end Table 1");
     fireEvent.click(within(box).getByText("Encaisser maintenant"));
     expect(navigate).toHaveBeenCalledWith("OrdersTab", { orderId: "ord_t1" });
+  });
+
+  it("a stop whose answer was lost, pressed again, reads back the bill and bills nothing twice", async () => {
+    tables = [running("t1", "Table 1", 75)];
+    route = (
+      (base) => (method: string, path: string, arg: unknown) =>
+        path.startsWith("/intents/")
+          ? { state: "recorded", status: 200, answer: { data: { billedPrice: 15000, orderId: "ord_t1" } } }
+          : base(method, path, arg)
+    )(route);
+    draw();
+    const card = await screen.findByTestId("table-card-Table 1");
+    fireEvent.click(within(card).getByText("Arrêter & facturer"));
+    await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+    await waitFor(() => expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1));
+    await act(async () => posts("/tables/sessions/tss_t1/stop")[0].lose());
+    await pressInAlert("Erreur", "OK");
+    fireEvent.click(within(card).getByText("Arrêter & facturer"));
+    await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+    const box = await screen.findByRole("alert");
+    expect(within(box).getByText(/^Table 1 : 15\s000\sAr ajoutés à la commande\.$/u)).toBeTruthy();
+    expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1);
   });
 
   it("hides what leads to a tab this user is not given, and lets an administrator cancel", async () => {

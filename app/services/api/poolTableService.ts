@@ -126,8 +126,11 @@ export function startReservation(
   );
 }
 
-export function stopTableSession(sessionId: string): Promise<SessionStopResult> {
-  return endpoint<SessionStopResult>(api.post(apiPath`/tables/sessions/${sessionId}/stop`, {}));
+/** Stops a session and bills its time on its order, once for its key. */
+export function stopTableSession(sessionId: string, key: IntentKey): Promise<SessionStopResult> {
+  return endpoint<SessionStopResult>(
+    api.post(apiPath`/tables/sessions/${sessionId}/stop`, {}, keyHeader(key)),
+  );
 }
 
 export function cancelTableSession(sessionId: string): Promise<unknown> {
