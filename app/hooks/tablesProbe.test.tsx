@@ -1,5 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
+import type { PropsWithChildren } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionQueries } from "@/queries/core";
 import { api } from "@/services/api/api";
 import { useStoreHasTables } from "./useStoreHasTables";
 
@@ -15,6 +17,10 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
+const wrapper = ({ children }: PropsWithChildren) => (
+  <SessionQueries session="test">{children}</SessionQueries>
+);
+
 const tables = (count: number) => ({
   ok: true,
   status: 200,
@@ -27,6 +33,7 @@ const tables = (count: number) => ({
 describe("tables probe", () => {
   it("asks nothing without a store or with billiard off", () => {
     const { result, rerender } = renderHook(({ store, on }) => useStoreHasTables(store, on), {
+      wrapper,
       initialProps: { store: undefined as string | undefined, on: true },
     });
     rerender({ store: "s1", on: false });
@@ -36,6 +43,7 @@ describe("tables probe", () => {
 
   it("shows the tab for a store with tables, and drops the late answer of the previous store", async () => {
     const { result, rerender } = renderHook(({ store }) => useStoreHasTables(store, true), {
+      wrapper,
       initialProps: { store: "with-tables" },
     });
     rerender({ store: "without-tables" });
@@ -51,6 +59,7 @@ describe("tables probe", () => {
 
   it("hides the tab when the request fails", async () => {
     const { result, rerender } = renderHook(({ store }) => useStoreHasTables(store, true), {
+      wrapper,
       initialProps: { store: "s1" },
     });
     pending[0].resolve(tables(1));
@@ -68,7 +77,7 @@ describe("tables probe", () => {
     const settle = () => act(() => vi.advanceTimersByTimeAsync(0));
 
     it("asks again, later at each failure in a row, and shows the tab once a probe answers", async () => {
-      const { result } = renderHook(() => useStoreHasTables("s1", true));
+      const { result } = renderHook(() => useStoreHasTables("s1", true), { wrapper });
       pending[0].resolve(failure);
       await settle();
       expect(result.current).toBe(false);
@@ -91,6 +100,7 @@ describe("tables probe", () => {
 
     it("keeps a store's known answer while its probe fails, and asks nothing more for a store left", async () => {
       const { result, rerender } = renderHook(({ store }) => useStoreHasTables(store, true), {
+        wrapper,
         initialProps: { store: "s1" },
       });
       pending[0].resolve(tables(1));

@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider } from "@/context/PosContext";
 import type { FeatureKey } from "@/models/auth";
+import { SessionQueries } from "@/queries/core";
 import { ok, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { clear, StorageKeys, saveString } from "@/utils/storage";
@@ -48,13 +49,15 @@ afterEach(() => {
 
 function renderTabs() {
   render(
-    <TestSafeArea>
-      <PosProvider>
-        <NavigationContainer documentTitle={{ enabled: false }}>
-          <DemoNavigator />
-        </NavigationContainer>
-      </PosProvider>
-    </TestSafeArea>,
+    <SessionQueries session="test">
+      <TestSafeArea>
+        <PosProvider>
+          <NavigationContainer documentTitle={{ enabled: false }}>
+            <DemoNavigator />
+          </NavigationContainer>
+        </PosProvider>
+      </TestSafeArea>
+    </SessionQueries>,
   );
 }
 

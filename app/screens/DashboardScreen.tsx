@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import {
   ActivityIndicator,
   Pressable,
@@ -11,7 +11,6 @@ import {
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { useLoad } from "@/hooks/useLoad";
 import { ORDER_TYPE_LABELS } from "@/i18n/labels";
 import {
   BEST_SELLER_COUNT,
@@ -34,10 +33,11 @@ import {
 } from "@/models/dashboard";
 import type { OrderSourceFilter } from "@/models/orderList";
 import type { Order } from "@/models/sale";
+import { useServerLoad } from "@/queries/core";
+import { dashboardOrdersQuery } from "@/queries/dashboard";
 import { ChipRow, PeriodPicker, StoreChips, stepOffset } from "@/screens/dashboard/PeriodPicker";
 import { RevenueChart } from "@/screens/dashboard/RevenueChart";
 import { Chip } from "@/screens/orders/Chip";
-import { listOrders } from "@/services/api/orderService";
 import { colors } from "@/theme/colors";
 
 const BRAND = colors.palette.primary500;
@@ -64,14 +64,14 @@ export function DashboardScreen() {
 
   // A slow answer for an earlier store or range is dropped. A failed reload keeps the figures shown; a
   // failed load of another store or range shows the failure, never the previous selection's figures.
-  const load = useLoad<Order[]>(
-    () =>
-      listOrders({ storeId, from, to }).finally(() => {
-        setRefreshing(false);
-      }),
-    [storeId, from, to],
-    { initial: NO_ORDERS, keepData: true },
-  );
+  const load = useServerLoad(dashboardOrdersQuery(storeId, from, to), {
+    initial: NO_ORDERS,
+    keepData: true,
+    fallbackError: "Impossible de charger les commandes",
+  });
+  useEffect(() => {
+    if (!load.loading) setRefreshing(false);
+  }, [load.loading]);
   const orders = load.data;
 
   const paid = useMemo(() => paidSet(orders, range, { source, payment }), [orders, range, source, payment]);

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionQueries } from "@/queries/core";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { NotificationScreen } from "./NotificationScreen";
@@ -53,14 +54,18 @@ describe("messages to every customer", () => {
   });
 
   it("asks first, showing how many customers receive it, then sends the trimmed message once", async () => {
-    render(<NotificationScreen />);
+    render(
+      <SessionQueries session="test">
+        <NotificationScreen />
+      </SessionQueries>,
+    );
     const field = screen.getByTestId("notification-message");
     fireEvent.change(field, { target: { value: "   " } });
     expect(screen.getByTestId("notification-send").getAttribute("aria-disabled")).toBe("true");
     fireEvent.change(field, { target: { value: "  Soirée crêpes  " } });
     fireEvent.click(screen.getByTestId("notification-send"));
     await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
-    expect(getCurrent()?.message).toBe("Ce message sera envoyé à 2 clients sur WhatsApp.");
+    expect(getCurrent()?.message).toBe("Ce message sera envoyé à 2 clients sur WhatsApp.\n\nSoirée crêpes");
     expect(requests.some((r) => r.path === "/notifications/send")).toBe(false);
 
     pressButton("Annuler");
@@ -77,9 +82,65 @@ describe("messages to every customer", () => {
     expect((field as HTMLTextAreaElement).value).toBe("");
   });
 
+  it.each([
+    ["while the count is asked", "count"],
+    ["while the message is sent", "send"],
+  ])("a message corrected %s is the one confirmed and kept", async (_case, held) => {
+    const waiting: ((reply: Reply) => void)[] = [];
+    const { api } = await import("@/services/api/api");
+    const base = vi.mocked(api.get).getMockImplementation();
+    if (held === "count")
+      vi.mocked(api.get).mockImplementation(((path: string, arg: unknown) => {
+        if (path !== "/loyalty/customers") return base?.(path as never, arg as never);
+        requests.push({ method: "get", path, arg });
+        return new Promise<Reply>((resolve) => waiting.push(resolve));
+      }) as never);
+    else
+      vi.mocked(api.post).mockImplementation(((path: string, arg: unknown) => {
+        requests.push({ method: "post", path, arg });
+        return new Promise<Reply>((resolve) => waiting.push(resolve));
+      }) as never);
+    render(
+      <SessionQueries session="test">
+        <NotificationScreen />
+      </SessionQueries>,
+    );
+    const field = screen.getByTestId("notification-message") as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: "Soirée crêpes vendredi" } });
+    fireEvent.click(screen.getByTestId("notification-send"));
+    if (held === "count") {
+      await waitFor(() => expect(waiting).toHaveLength(1));
+      fireEvent.change(field, { target: { value: "Soirée crêpes samedi" } });
+      await act(async () => waiting[0](result(customers)));
+      await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+      expect(getCurrent()?.message).toContain("Soirée crêpes samedi");
+      pressButton("Envoyer");
+      await waitFor(() => expect(getCurrent()?.title).toBe("Notification envoyée"));
+      expect(requests.filter((r) => r.path === "/notifications/send").map((r) => r.arg)).toEqual([
+        { message: "Soirée crêpes samedi" },
+      ]);
+      expect(field.value).toBe("");
+    } else {
+      await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+      pressButton("Envoyer");
+      await waitFor(() => expect(waiting).toHaveLength(1));
+      fireEvent.change(field, { target: { value: "Soirée crêpes samedi" } });
+      await act(async () => waiting[0](result({ queued: 2 })));
+      await waitFor(() => expect(getCurrent()?.title).toBe("Notification envoyée"));
+      expect(requests.filter((r) => r.path === "/notifications/send").map((r) => r.arg)).toEqual([
+        { message: "Soirée crêpes vendredi" },
+      ]);
+      expect(field.value).toBe("Soirée crêpes samedi");
+    }
+  });
+
   it("someone who is not an administrator sees active types only and cannot edit them", async () => {
     state.role = "STAFF";
-    render(<NotificationScreen />);
+    render(
+      <SessionQueries session="test">
+        <NotificationScreen />
+      </SessionQueries>,
+    );
     await screen.findByText("🎉 Promo");
     expect(screen.queryByText("🔒 Fermé")).toBeNull();
     expect(screen.queryByText("+ Ajouter")).toBeNull();
@@ -89,7 +150,11 @@ describe("messages to every customer", () => {
   });
 
   it("a new type is sent with the count of types as its place; a blank name sends nothing", async () => {
-    render(<NotificationScreen />);
+    render(
+      <SessionQueries session="test">
+        <NotificationScreen />
+      </SessionQueries>,
+    );
     await screen.findByText("🔒 Fermé");
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.change(screen.getByTestId("template-text"), { target: { value: "Texte" } });
@@ -107,7 +172,11 @@ describe("messages to every customer", () => {
   });
 
   it("deleting the selected type empties the message and closes the editor", async () => {
-    render(<NotificationScreen />);
+    render(
+      <SessionQueries session="test">
+        <NotificationScreen />
+      </SessionQueries>,
+    );
     const chip = await screen.findByText("🎉 Promo");
     fireEvent.click(chip);
     const target = chip.closest("[role=radio]") as HTMLElement;
@@ -133,7 +202,11 @@ describe("messages to every customer", () => {
       requests.push({ method: "patch", path, arg });
       return new Promise<Reply>((resolve) => held.push(resolve));
     }) as never);
-    render(<NotificationScreen />);
+    render(
+      <SessionQueries session="test">
+        <NotificationScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(await screen.findByTestId("template-edit-t1"));
     fireEvent.click(screen.getByText("Enregistrer"));
     fireEvent.click(screen.getByTestId("template-edit-t2"));
@@ -150,5 +223,72 @@ describe("messages to every customer", () => {
     );
     expect(getCurrent()?.message).toBe("Enregistrement du type Fermé refusé : Nom déjà pris");
     expect((screen.getByTestId("template-name") as HTMLInputElement).value).toBe("Promo");
+  });
+
+  describe("pressed again after a lost answer", () => {
+    /** The first post's answer is lost; GET /intents tells it recorded with `answer`. */
+    async function loseFirst(answer: unknown) {
+      const { api } = await import("@/services/api/api");
+      const posts: { path: string; arg: unknown }[] = [];
+      const get = vi.mocked(api.get).getMockImplementation();
+      vi.mocked(api.get).mockImplementation(((path: string, arg: unknown) =>
+        path.startsWith("/intents/")
+          ? Promise.resolve({
+              ok: true,
+              status: 200,
+              data: { data: { state: "recorded", status: 200, answer: { result: answer } } },
+            })
+          : get?.(path as never, arg as never)) as never);
+      vi.mocked(api.post).mockImplementation(((path: string, arg: unknown) => {
+        posts.push({ path, arg });
+        return Promise.resolve({ ok: false, problem: "TIMEOUT_ERROR" });
+      }) as never);
+      return posts;
+    }
+
+    it("the broadcast is read back and sent once, the message emptied", async () => {
+      const posts = await loseFirst({ queued: 2 });
+      render(
+        <SessionQueries session="test">
+          <NotificationScreen />
+        </SessionQueries>,
+      );
+      const field = screen.getByTestId("notification-message") as HTMLTextAreaElement;
+      fireEvent.change(field, { target: { value: "Soirée crêpes" } });
+      for (let press = 0; press < 2; press++) {
+        fireEvent.click(screen.getByTestId("notification-send"));
+        await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+        pressButton("Envoyer");
+        await waitFor(() => expect(getCurrent()?.title).not.toBe("Envoyer à tous les clients ?"));
+        if (press === 0) {
+          expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u);
+          act(() => dismissAlert());
+        }
+      }
+      await waitFor(() => expect(getCurrent()?.title).toBe("Notification envoyée"));
+      expect(getCurrent()?.message).toContain("Message mis en file pour 2 clients.");
+      expect(posts.filter((p) => p.path === "/notifications/send")).toHaveLength(1);
+      expect(field.value).toBe("");
+    });
+
+    it("a message type is read back and made once, its editor closed", async () => {
+      const posts = await loseFirst({ ...types[0], id: "t3", name: "Nouveau" });
+      render(
+        <SessionQueries session="test">
+          <NotificationScreen />
+        </SessionQueries>,
+      );
+      await screen.findByText("🔒 Fermé");
+      fireEvent.click(screen.getByText("+ Ajouter"));
+      fireEvent.change(screen.getByTestId("template-name"), { target: { value: "Nouveau" } });
+      fireEvent.change(screen.getByTestId("template-text"), { target: { value: "Texte" } });
+      fireEvent.click(screen.getByTestId("template-save"));
+      await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+      act(() => dismissAlert());
+      fireEvent.click(screen.getByTestId("template-save"));
+      await waitFor(() => expect(getCurrent()?.message).toBe("Le type Nouveau est créé."));
+      expect(posts.filter((p) => p.path === "/notifications/templates")).toHaveLength(1);
+      await waitFor(() => expect(screen.queryByTestId("template-editor")).toBeNull());
+    });
   });
 });

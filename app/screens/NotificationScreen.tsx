@@ -4,20 +4,21 @@ import { ColumnPage } from "@/components/ColumnPage";
 import { ListState } from "@/components/ListState";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding, useOpened } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
-import { newIntentKey } from "@/models/intentKey";
-import { errorText } from "@/services/api/apiErrors";
+import { errorText, useAction, useIntent, useServerLoad } from "@/queries/core";
 import {
   createNotificationTemplate,
   deleteNotificationTemplate,
-  listNotificationTemplates,
+  messageTypesQuery,
+  messagingWrites,
   type NotificationTemplate,
+  readCustomers,
+  type SendNotificationResult,
   sendNotification,
   updateNotificationTemplate,
-} from "@/services/api/notificationService";
-import { listCustomers } from "@/services/api/pymService";
+} from "@/queries/messaging";
+import { usePendingArgs } from "@/queries/pending";
+import { recordedBody, useSentWords } from "@/queries/sentWords";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { isBlankText } from "@/utils/typedNumber";
@@ -34,21 +35,23 @@ interface EditorState {
 export function NotificationScreen() {
   const { currentUser } = useAuth();
   const admin = currentUser?.role === "ADMIN";
-  const templates = useLoad<NotificationTemplate[]>(
-    async () => {
-      const all = await listNotificationTemplates();
-      const list = Array.isArray(all) ? all : [];
-      return admin ? list : list.filter((t) => t.isActive);
-    },
-    [admin],
-    { initial: [] },
-  );
-  const types = templates.data;
+  const templates = useServerLoad(messageTypesQuery(), {
+    initial: [] as NotificationTemplate[],
+    fallbackError: "Impossible de charger les types",
+  });
+  // Someone who is not an administrator sees the active types only.
+  const types = admin ? templates.data : templates.data.filter((t) => t.isActive);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [message, setMessage] = useState("");
   // Each editor opened is its own: a save's answer closes the editor only while it is the one shown.
   const opened = useOpened<EditorState>();
-  const { value: editor, setValue: setEditor, open: openEditor } = opened;
+  const { value: editor, setValue: setEditor, open: openOn } = opened;
+  // An editor opened while its type is being saved shows the values being saved.
+  const pendingArgs = usePendingArgs();
+  const openEditor = (state: EditorState | null) => {
+    const key = state ? (state.id ? messagingWrites.saveType(state.id) : messagingWrites.createType()) : null;
+    openOn((key && pendingArgs<[EditorState]>(key)?.[0]) || state);
+  };
   const editorBinding = useBinding(
     opened.target,
     editor ? `Enregistrement du type ${editor.name.trim()} refusé` : null,
@@ -59,16 +62,37 @@ export function NotificationScreen() {
   const selectedRef = useRef(selectedId);
   selectedRef.current = selectedId;
 
+  // One broadcast, its key kept in the session's store until its outcome is known: pressed again
+  // after a lost answer, what was sent is read back first, and a message sent is never sent twice.
+  const broadcastKey = messagingWrites.broadcast();
+  const sentText = useSentWords(broadcastKey);
+  const sendIntent = useIntent(broadcastKey, {
+    recorded: (answer) => {
+      const queued = recordedBody<SendNotificationResult>(answer)?.queued ?? 0;
+      Alert.alert("Notification envoyée", `Le message était déjà envoyé. ${queuedText(queued)}`);
+      if (typedMessage.current.trim() === sentText.read()) {
+        setMessage("");
+        setSelectedId(null);
+      }
+    },
+  });
   const send = useAction(
-    async (text: string) => ({
-      sentMessage: message,
-      result: await sendNotification(text, newIntentKey("broadcast-send")),
-    }),
+    async (text: string) => {
+      const result = await sendIntent.send(text, (key) => {
+        sentText.keep(text);
+        return sendNotification(text, key);
+      });
+      return result === undefined ? null : { text, result };
+    },
     page,
     {
-      done: ({ sentMessage, result }) => {
+      key: broadcastKey,
+      done: (sent) => {
+        if (!sent) return;
+        const { text, result } = sent;
         Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
-        if (typedMessage.current !== sentMessage) return;
+        // A message corrected since the press stays, with its type.
+        if (typedMessage.current.trim() !== text) return;
         setMessage("");
         setSelectedId(null);
       },
@@ -76,27 +100,47 @@ export function NotificationScreen() {
     },
   );
 
+  // The confirmation shows the text the field holds when it opens, and "Envoyer" sends that text:
+  // a message corrected while the count was asked is the one confirmed and sent.
+  const askToSend = (count: number) => {
+    const text = typedMessage.current.trim();
+    if (text === "") return;
+    const ask = broadcastConfirmation(count);
+    Alert.alert(ask.title, `${ask.message}\n\n${text}`, [
+      { text: "Annuler", style: "cancel" },
+      {
+        text: "Envoyer",
+        onPress: () => {
+          if (typedMessage.current.trim() === text) void send.run(text);
+          else askToSend(count);
+        },
+      },
+    ]);
+  };
+
   // The number of customers is asked for first, so that the confirmation can show it.
   const confirm = useAction(
-    async () => {
-      const text = message.trim();
-      if (text === "") return null;
-      return { text, count: reachableCustomers(await listCustomers()) };
-    },
+    async () => (isBlankText(typedMessage.current) ? null : reachableCustomers(await readCustomers())),
     page.refusing(null),
     {
-      done: (asked) => {
-        if (!asked) return;
-        const ask = broadcastConfirmation(asked.count);
-        Alert.alert(ask.title, ask.message, [
-          { text: "Annuler", style: "cancel" },
-          { text: "Envoyer", onPress: () => void send.run(asked.text) },
-        ]);
+      key: messagingWrites.count(),
+      done: (count) => {
+        if (count !== null) askToSend(count);
       },
       failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")),
     },
   );
 
+  // A new type is one intent until its outcome is known, whatever opening of the editor sends it.
+  const createKey = messagingWrites.createType();
+  const createIntent = useIntent(createKey, {
+    recorded: (answer) => {
+      const created = recordedBody<NotificationTemplate>(answer);
+      Alert.alert("Type enregistré", `Le type ${created?.name ?? ""} est créé.`);
+      templates.reload();
+      setEditor((open) => (open && open.id === null ? null : open));
+    },
+  });
   const save = useAction(
     async (state: EditorState) => {
       if (state.id) {
@@ -107,21 +151,24 @@ export function NotificationScreen() {
         });
         templates.setData((list) => list.map((t) => (t.id === state.id ? updated : t)));
       } else {
-        const created = await createNotificationTemplate(
-          {
-            name: state.name,
-            emoji: state.emoji,
-            defaultText: state.defaultText,
-            sortOrder: types.length,
-          },
-          newIntentKey("messageType-create"),
-        );
+        const body = {
+          name: state.name,
+          emoji: state.emoji,
+          defaultText: state.defaultText,
+          sortOrder: types.length,
+        };
+        const created = await createIntent.send(body, (key) => createNotificationTemplate(body, key));
+        if (created === undefined) return false;
         templates.setData((list) => [...list, created]);
       }
+      return true;
     },
     editorBinding,
     {
-      done: () => setEditor(null),
+      key: (state) => (state.id ? messagingWrites.saveType(state.id) : createKey),
+      done: (saved) => {
+        if (saved) setEditor(null);
+      },
       failed: (error) => Alert.alert("Erreur", errorText(error, "Sauvegarde impossible")),
     },
   );
@@ -138,6 +185,7 @@ export function NotificationScreen() {
     },
     page,
     {
+      key: (id) => messagingWrites.removeType(id),
       failed: (error) => Alert.alert("Erreur", errorText(error, "Suppression impossible")),
       refusal: (id) => `Suppression du type ${types.find((t) => t.id === id)?.name ?? ""} refusée`,
     },
@@ -247,7 +295,7 @@ export function NotificationScreen() {
         <TypeEditor
           state={editor}
           onChange={setEditor}
-          saving={save.busy || remove.busy}
+          saving={save.pendingFor(editor) || (editor.id !== null && remove.pendingFor(editor.id))}
           onCancel={() => openEditor(null)}
           onSave={() => {
             if (!isBlankText(editor.name) && !isBlankText(editor.defaultText)) void save.run(editor);

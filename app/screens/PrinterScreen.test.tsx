@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { PrinterRecord } from "@/models/printer";
+import { SessionQueries } from "@/queries/core";
 import { loadPrinterConfig, savePrinterConfig } from "@/services/printer/printerStorage";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, save } from "@/utils/storage";
@@ -22,7 +23,11 @@ const storedPrinters = () =>
 
 describe("printer screen", () => {
   it("adds a network printer; a port that is no port becomes 9100 and the first printer is the default", async () => {
-    render(<PrinterScreen />);
+    render(
+      <SessionQueries session="test">
+        <PrinterScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.click(screen.getByTestId("printer-type-NET"));
     fireEvent.change(screen.getByTestId("printer-host"), { target: { value: " 192.168.1.50 " } });
@@ -49,7 +54,11 @@ describe("printer screen", () => {
           list_usb_printers: [{ vendor_id: 1046, product_id: 20497, name: "POS-80" }],
         })[command],
     };
-    render(<PrinterScreen />);
+    render(
+      <SessionQueries session="test">
+        <PrinterScreen />
+      </SessionQueries>,
+    );
     for (const row of ["Caisse", "POS-80"]) {
       fireEvent.click(screen.getByText("+ Ajouter"));
       fireEvent.click(screen.getByTestId("printer-type-USB"));
@@ -68,7 +77,11 @@ describe("printer screen", () => {
   });
 
   it("Bluetooth asks for another build, named by the project's own command", () => {
-    render(<PrinterScreen />);
+    render(
+      <SessionQueries session="test">
+        <PrinterScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.click(screen.getByTestId("printer-type-BT"));
     expect(getCurrent()).toMatchObject({
@@ -79,7 +92,11 @@ describe("printer screen", () => {
   });
 
   it("an edit stores only its key over what is stored now", () => {
-    render(<PrinterScreen />);
+    render(
+      <SessionQueries session="test">
+        <PrinterScreen />
+      </SessionQueries>,
+    );
     // The settings screen switches automatic printing on while this screen is open.
     savePrinterConfig({ ...loadPrinterConfig(), enabled: true, printKitchen: true });
     fireEvent.change(screen.getByPlaceholderText("Slogan, adresse, horaires…"), {
@@ -97,7 +114,11 @@ describe("printer screen", () => {
       printers: [{ id: "1", name: "Bar", type: "NET", widthMM: 80, host: "10.0.0.2", port: 9100 }],
       defaultId: "1",
     });
-    render(<PrinterScreen />);
+    render(
+      <SessionQueries session="test">
+        <PrinterScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(await screen.findByText("🖨️ Tester"));
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({

@@ -12,7 +12,7 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useBinding } from "@/hooks/useBinding";
 import {
   PRINTER_TYPE_INFO,
   PRINTER_TYPES,
@@ -20,6 +20,8 @@ import {
   type PrinterRecord,
   type PrinterType,
 } from "@/models/printer";
+import { useAction, useServerLoad } from "@/queries/core";
+import { usbScanQuery } from "@/queries/printers";
 import { pickImageFile, resizeLogo } from "@/services/printer/logoImport";
 import {
   addPrinter,
@@ -39,7 +41,7 @@ import { brandName, useBrandName } from "@/utils/brand";
 import { isDesktopHost } from "@/utils/hostPrinterBridge";
 import { buildReceiptBytes } from "@/utils/ticketFormatter";
 import { Field, Header } from "./printer/printerParts";
-import { rebuildRequired, type ScanRow, scanFailure, scanUsb } from "./printer/printerScan";
+import { rebuildRequired, type ScanRow } from "./printer/printerScan";
 import {
   $actionButton,
   $actions,
@@ -106,13 +108,10 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
   const brand = useBrandName();
   const { width: windowWidth } = useWindowDimensions();
   const [settings, setSettings] = useState<PrinterConfig>(() => loadPrinterConfig());
-  const [listTick, setListTick] = useState(0);
-  const list = useLoad(async () => ({ printers: listPrinters(), defaultId: getDefaultId() }), [], {
-    initial: { printers: [] as PrinterRecord[], defaultId: null as string | null },
-    keepData: true,
-    reloadKey: listTick,
-  });
-  const refreshList = () => setListTick((n) => n + 1);
+  // The printers are the till's own, read from its storage at once.
+  const readList = () => ({ printers: listPrinters(), defaultId: getDefaultId() });
+  const [list, setList] = useState(() => ({ data: readList() }));
+  const refreshList = () => setList({ data: readList() });
 
   // Adding flow.
   const [view, setView] = useState<View_>("main");
@@ -123,18 +122,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
   const [port, setPort] = useState("9100");
   const [name, setName] = useState("");
   const [width, setWidth] = useState(80);
-  const scan = useLoad(
-    async () => {
-      try {
-        return await scanUsb();
-      } catch (failure) {
-        scanFailure(failure);
-        return [];
-      }
-    },
-    [scanTick],
-    { initial: [] as ScanRow[], enabled: view === "scan" },
-  );
+  const scan = useServerLoad(usbScanQuery(scanTick), { initial: [] as ScanRow[], enabled: view === "scan" });
 
   /** Stores only the changed keys over what is stored now, and shows the result. */
   const edit = (changes: Partial<PrinterConfig>) => setSettings(updatePrinterConfig(changes));
@@ -149,7 +137,10 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
       edit({ logoBase64: logo.base64, logoWidth: logo.width, logoHeight: logo.height });
     },
     printerScreen.refusing("Import du logo refusé"),
-    { failed: (failure) => Alert.alert("Erreur", reasonText(failure) || "Impossible d'importer l'image") },
+    {
+      key: ["printers", "logo", "import"],
+      failed: (failure) => Alert.alert("Erreur", reasonText(failure) || "Impossible d'importer l'image"),
+    },
   );
 
   const [testing, setTesting] = useState<string | null>(null);
@@ -172,6 +163,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
     },
     printerScreen,
     {
+      key: (printer) => ["printer", printer.id, "test"],
       refusal: (printer) => `Ticket de test sur ${printer.name} refusé`,
       done: () => Alert.alert("Test", "Ticket de test imprimé ✓"),
       failed: (failure) => {
@@ -413,9 +405,9 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                   <View style={$actions}>
                     <Pressable
                       accessibilityRole="button"
-                      disabled={testPrint.busy}
+                      disabled={testPrint.pendingFor(printer)}
                       onPress={() => void testPrint.run(printer)}
-                      style={[$actionButton, testPrint.busy && $disabled]}
+                      style={[$actionButton, testPrint.pendingFor(printer) && $disabled]}
                       testID={`printer-test-${printer.id}`}
                     >
                       {testing === printer.id ? (

@@ -3,16 +3,15 @@ import { TextInput, type TextStyle, View, type ViewStyle } from "react-native";
 import { AuthHeader, SubmitButton } from "@/components/authFields";
 import { $dim } from "@/components/authStyles";
 import { Button } from "@/components/Button";
+import { ListState } from "@/components/ListState";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import { hasPin, type User, withoutPinDigits } from "@/models/auth";
-import { errorText } from "@/services/api/apiErrors";
-import { authService } from "@/services/api/authService";
+import { errorText, useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { profileQuery, profileWrites, updateCredentials } from "@/queries/profile";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 
@@ -26,11 +25,12 @@ export function ProfileScreen() {
 
   // Loaded when the screen opens and on "Refresh profile"; the loaded user is also stored as the
   // current user, so a changed role or name reaches the whole interface.
-  const profile = useLoad<User | null>(
-    () => authService.getProfile().then((body) => body?.result?.user ?? null),
-    [],
-    { initial: null, keepData: true },
-  );
+  // A load that fails (or gets no answer in time) is told as a load that failed, with "Réessayer".
+  const profile = useServerLoad(profileQuery(), {
+    initial: null as User | null,
+    fallbackError: "Impossible de charger le profil",
+  });
+  const { invalidate } = useSessionClient();
   useEffect(() => {
     if (profile.data) setCurrentUser(profile.data);
   }, [profile.data, setCurrentUser]);
@@ -38,7 +38,7 @@ export function ProfileScreen() {
   const profileScreen = useBinding(currentUser?.id, null);
   const saving = useAction(
     async (password: string, pinCode: string) => {
-      await authService.updateCredentials({
+      await updateCredentials({
         currentPassword,
         newPassword: password || undefined,
         newPinCode: pinCode || undefined,
@@ -46,17 +46,20 @@ export function ProfileScreen() {
       setCurrentPassword("");
       setNewPassword("");
       setNewPin("");
-      profile.reload();
+      void invalidate(["profile"]);
     },
     profileScreen.refusing("Mise à jour de vos identifiants refusée"),
     {
+      key: profileWrites.credentials(currentUser?.id ?? ""),
       done: () => Alert.alert("Enregistré", "Vos identifiants ont été mis à jour."),
       failed: (error) =>
         Alert.alert("Erreur", errorText(error, "Impossible de mettre à jour vos identifiants")),
     },
   );
   // The shared private load; a second press while it runs is ignored.
-  const dashboard = useAction(() => refreshPrivateData(), profileScreen);
+  const dashboard = useAction(() => refreshPrivateData(), profileScreen, {
+    key: profileWrites.privateRefresh(),
+  });
 
   function saveCredentials() {
     if (currentPassword.trim() === "") {
@@ -83,6 +86,7 @@ export function ProfileScreen() {
     <Screen contentContainerStyle={$content}>
       <AuthHeader title="Profile and session" subtitle={statusMessage} />
 
+      <ListState load={profile} empty={false} testID="profile-load" />
       <View style={$card} testID="profile-account">
         <Text preset="bold" text={user?.fullName || "Unknown user"} />
         <Text style={$dim} text={user?.email || "-"} />

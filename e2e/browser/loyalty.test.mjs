@@ -175,7 +175,8 @@ describe("loyalty: the camera scanner and the messages to customers", () => {
       .getByText("Envoyer à tous les clients ?", { exact: true })
       .waitFor({ timeout: TIMEOUT });
     await confirmation
-      .getByText("Ce message sera envoyé à 3 clients sur WhatsApp.", { exact: true })
+      // The confirmation shows the message it sends, as the field holds it.
+      .getByText(/^Ce message sera envoyé à 3 clients sur WhatsApp\.\s+Soirée crêpes vendredi !$/u)
       .waitFor();
     await shot(page, "notifications-confirm");
     assert.equal((await outbox()).length, 0, "nothing is queued before the confirmation");

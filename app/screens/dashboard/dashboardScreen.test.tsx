@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { periodRange } from "@/models/dashboard";
 import type { Order } from "@/models/sale";
+import { SessionQueries } from "@/queries/core";
 import { DashboardScreen } from "@/screens/DashboardScreen";
 import { offline, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 
@@ -55,7 +56,11 @@ const textOf = (testId: string) => plain(screen.getByTestId(testId).textContent)
 
 describe("dashboard", () => {
   it("asks for the day's orders without paging and shows the figures of the paid ones", async () => {
-    render(<DashboardScreen />);
+    render(
+      <SessionQueries session="test">
+        <DashboardScreen />
+      </SessionQueries>,
+    );
     await screen.findByTestId("dashboard-turnover");
     const day = periodRange("today", 0);
     expect(requests[0]).toEqual({
@@ -73,7 +78,11 @@ describe("dashboard", () => {
   });
 
   it("recomputes on the source chip without asking again, and reloads on a store chip", async () => {
-    render(<DashboardScreen />);
+    render(
+      <SessionQueries session="test">
+        <DashboardScreen />
+      </SessionQueries>,
+    );
     await screen.findByTestId("dashboard-turnover");
     fireEvent.click(screen.getByText("Commandes web"));
     expect(textOf("dashboard-turnover")).toContain("5k Ar1 commande payée");
@@ -85,7 +94,11 @@ describe("dashboard", () => {
   });
 
   it("shows the failure of another store's load with none of the figures of the store left", async () => {
-    render(<DashboardScreen />);
+    render(
+      <SessionQueries session="test">
+        <DashboardScreen />
+      </SessionQueries>,
+    );
     await screen.findByTestId("dashboard-turnover");
     route = () => refused("Magasin introuvable", 404);
     fireEvent.click(screen.getByTestId("dashboard-store-s1"));
@@ -109,7 +122,11 @@ describe("dashboard", () => {
       if (query.from === week.from.toISOString()) return ok([order("9", { total: 1500 })]);
       return late as unknown as Reply;
     };
-    render(<DashboardScreen />);
+    render(
+      <SessionQueries session="test">
+        <DashboardScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByText("Semaine"));
     await screen.findByTestId("dashboard-turnover");
     expect(textOf("dashboard-turnover")).toContain("2k Ar1 commande payée");
@@ -130,7 +147,11 @@ describe("dashboard", () => {
 
   it("shows a failed first load as a failure, not as a period without sales; the next period is out of reach", async () => {
     route = () => refused("Accès refusé", 403);
-    render(<DashboardScreen />);
+    render(
+      <SessionQueries session="test">
+        <DashboardScreen />
+      </SessionQueries>,
+    );
     expect((await screen.findByTestId("dashboard-failure")).textContent).toContain("⚠️ Accès refusé");
     expect(screen.queryByText("Aucune vente sur cette période")).toBeNull();
     expect(screen.getByTestId("dashboard-next").getAttribute("aria-disabled")).toBe("true");

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import {
   ActivityIndicator,
   Pressable,
@@ -9,14 +9,13 @@ import {
   View,
 } from "react-native";
 import { Dialog } from "@/components/Dialog";
+import { ListState } from "@/components/ListState";
 import { TextField } from "@/components/TextField";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { isAcceptablePhone } from "@/models/phone";
-import { errorText } from "@/services/api/apiErrors";
-import { getCardDetail, updateCustomer } from "@/services/api/loyaltyService";
+import { errorText, useAction, usePendingWrite, useServerLoad } from "@/queries/core";
+import { cardDetailQuery, loyaltyWrites, updateCustomer } from "@/queries/loyalty";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
@@ -42,41 +41,41 @@ export function CardHistorySheet(props: {
 }) {
   const { card, onClose } = props;
   const { height } = useWindowDimensions();
-  const [name, setName] = useState(card.customer?.fullName ?? "");
-  const [phone, setPhone] = useState(card.customer?.phoneNumber ?? "");
+  // Opened again while its contact is being saved, the sheet shows the values being saved.
+  const contactKey = loyaltyWrites.contact(card.customer?.id ?? card.id);
+  const saving = usePendingWrite<[string, string]>(contactKey);
+  const [name, setName] = useState(saving?.[0] ?? card.customer?.fullName ?? "");
+  const [phone, setPhone] = useState(saving?.[1] ?? card.customer?.phoneNumber ?? "");
   const [phoneError, setPhoneError] = useState<string | null>(null);
-  const detail = useLoad<LoyaltyCard | null>(() => getCardDetail(card.id), [card.id], { initial: null });
-  // A failed history closes its own sheet; the failure of a sheet already closed never reaches the next one.
-  const closeRef = useRef(onClose);
-  closeRef.current = onClose;
-  useEffect(() => {
-    if (detail.error === null) return;
-    Alert.alert(brandName(), TEXTS.historyFailed);
-    closeRef.current();
-  }, [detail.error]);
+  // A failed history says so in the sheet, with "Réessayer": the contact typed stays.
+  const detail = useServerLoad(cardDetailQuery(card.id), {
+    initial: null as LoyaltyCard | null,
+    fallbackError: TEXTS.historyFailed,
+  });
   const sheet = useBinding(card.id, `Mise à jour du contact de la carte ${card.cardCode} refusée`);
   const shown = detail.data;
   const customer = shown?.customer ?? card.customer;
 
   const save = useAction(
-    async () => {
+    async (fullName: string, typedPhone: string) => {
       if (!customer) return null;
       setPhoneError(null);
-      const phoneNumber = phone.trim();
+      const phoneNumber = typedPhone.trim();
       if (!isAcceptablePhone(phoneNumber)) {
         setPhoneError(TEXTS.phoneInvalid);
         return null;
       }
-      const saved = await updateCustomer(customer.id, { fullName: name, phoneNumber });
+      const saved = await updateCustomer(customer.id, { fullName, phoneNumber });
       await props.onContactSaved();
       return {
         id: customer.id,
-        fullName: saved?.fullName ?? name.trim(),
+        fullName: saved?.fullName ?? fullName.trim(),
         phoneNumber: saved?.phoneNumber ?? phoneNumber,
       };
     },
     sheet,
     {
+      key: contactKey,
       done: (copy) => {
         if (!copy) return;
         detail.setData((previous) => (previous ? { ...previous, customer: copy } : previous));
@@ -106,9 +105,8 @@ export function CardHistorySheet(props: {
             </Pressable>
           </View>
           <ScrollView contentContainerStyle={styles.body}>
-            {!shown ? (
-              <Text style={loyaltyStyles.hint}>Chargement de l'historique…</Text>
-            ) : (
+            <ListState load={detail} empty={shown === null} testID="card-history-load" />
+            {!shown ? null : (
               <>
                 <Text style={styles.section}>Achats</Text>
                 {(shown.purchases ?? []).length === 0 ? (
@@ -163,7 +161,11 @@ export function CardHistorySheet(props: {
                 {save.busy ? (
                   <ActivityIndicator color={colors.tint} />
                 ) : (
-                  <ActionButton label="Enregistrer" onPress={() => void save.run()} testID="contact-save" />
+                  <ActionButton
+                    label="Enregistrer"
+                    onPress={() => void save.run(name, phone)}
+                    testID="contact-save"
+                  />
                 )}
               </View>
             ) : null}

@@ -1,13 +1,10 @@
 import { useState } from "react";
 import { Image, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import type { LoadState } from "@/hooks/useLoad";
-import { newIntentKey } from "@/models/intentKey";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
-import { errorText } from "@/services/api/apiErrors";
-import { sendWhatsappToCard } from "@/services/api/loyaltyService";
+import { errorText, type LoadState, useAction, useIntent } from "@/queries/core";
+import { loyaltyWrites, sendWhatsappToCard } from "@/queries/loyalty";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
@@ -31,27 +28,7 @@ export function CardsTab(props: {
 }) {
   const { k, list, query } = props;
   const [typed, setTyped] = useState("");
-  const [sendingId, setSendingId] = useState<string | null>(null);
   const [opened, setOpened] = useState<LoyaltyCard | null>(null);
-
-  const desk = useBinding("cards", null);
-  const send = useAction(
-    async (card: LoyaltyCard) => {
-      setSendingId(card.id);
-      try {
-        await sendWhatsappToCard(card.id, newIntentKey("card-whatsapp"));
-      } finally {
-        setSendingId(null);
-      }
-      list.reload();
-    },
-    desk,
-    {
-      done: () => Alert.alert(brandName(), TEXTS.queued),
-      failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.sendFailed)),
-      refusal: (card) => `Envoi WhatsApp de la carte ${card.cardCode} refusé`,
-    },
-  );
 
   const sms = async (card: LoyaltyCard) => {
     const customer = card.customer;
@@ -147,16 +124,7 @@ export function CardsTab(props: {
               </Pressable>
               {card.customer ? (
                 <View style={loyaltyStyles.row}>
-                  <ActionButton
-                    label="Envoyer par WhatsApp"
-                    busyLabel="Envoi…"
-                    busy={sendingId === card.id}
-                    disabled={send.busy}
-                    colour={LOYALTY_COLORS.green}
-                    small
-                    onPress={() => void send.run(card)}
-                    testID={`card-whatsapp-${card.cardCode}`}
-                  />
+                  <SendButton card={card} reload={list.reload} />
                   <ActionButton
                     label="SMS"
                     outline
@@ -181,6 +149,47 @@ export function CardsTab(props: {
         />
       ) : null}
     </View>
+  );
+}
+
+/**
+ * "Envoyer par WhatsApp" of one card: one message per press, its key kept in the session's store
+ * until its outcome is known, so a press again after a lost answer reads back before sending.
+ */
+function SendButton({ card, reload }: { card: LoyaltyCard; reload: () => void }) {
+  const key = loyaltyWrites.message(card.id);
+  const intent = useIntent(key, {
+    recorded: () => {
+      Alert.alert(brandName(), `Le message WhatsApp de ${card.cardCode} est en file d'attente ✓`);
+      reload();
+    },
+  });
+  const send = useAction(
+    async () => {
+      if ((await intent.send(card.id, (intentKey) => sendWhatsappToCard(card.id, intentKey))) === undefined)
+        return false;
+      reload();
+      return true;
+    },
+    useBinding(card.id, `Envoi WhatsApp de la carte ${card.cardCode} refusé`),
+    {
+      key,
+      done: (sent) => {
+        if (sent) Alert.alert(brandName(), TEXTS.queued);
+      },
+      failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.sendFailed)),
+    },
+  );
+  return (
+    <ActionButton
+      label="Envoyer par WhatsApp"
+      busyLabel="Envoi…"
+      busy={send.busy}
+      colour={LOYALTY_COLORS.green}
+      small
+      onPress={() => void send.run()}
+      testID={`card-whatsapp-${card.cardCode}`}
+    />
   );
 }
 

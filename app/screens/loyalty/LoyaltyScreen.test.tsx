@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LoyaltyCard } from "@/models/loyalty";
+import { SessionQueries } from "@/queries/core";
 import { type ApiPath, api as client } from "@/services/api/api";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -63,7 +64,11 @@ const disabled = (testId: string) => screen.getByTestId(testId).getAttribute("ar
 
 describe("the loyalty desk", () => {
   it("one creation at a time: every create button is blocked until it ends, then the card shows in Achat", async () => {
-    render(<LoyaltyScreen />);
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
     fireEvent.change(screen.getByTestId("new-card-name"), { target: { value: "Hanta" } });
     fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
     expect((screen.getByTestId("new-card-phone") as HTMLInputElement).value).toBe("34 11 11 11 1");
@@ -89,7 +94,11 @@ describe("the loyalty desk", () => {
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {
-    render(<LoyaltyScreen />);
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
     fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "KR-OLD0001" } });
     fireEvent.click(screen.getByTestId("purchase-search-button"));
@@ -117,7 +126,11 @@ describe("the loyalty desk", () => {
   });
 
   it("a phone of six digits is refused under the field and nothing is sent", async () => {
-    render(<LoyaltyScreen />);
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
     fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "123" } });
     fireEvent.click(screen.getByTestId("new-card-create"));
     await screen.findByText("Numéro invalide (minimum 7 chiffres)");
@@ -125,7 +138,11 @@ describe("the loyalty desk", () => {
   });
 
   it("an edited contact phone must keep seven digits; a valid one is sent trimmed", async () => {
-    render(<LoyaltyScreen />);
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
     await screen.findByText("Historique — KR-NEW0001");
@@ -146,7 +163,11 @@ describe("the loyalty desk", () => {
 
   it("a refused contact shows the back-end's text", async () => {
     patchReply = refusedWith("Ce numéro appartient déjà à un autre client");
-    render(<LoyaltyScreen />);
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
     await screen.findByText("Historique — KR-NEW0001");
@@ -154,7 +175,7 @@ describe("the loyalty desk", () => {
     await waitFor(() => expect(getCurrent()?.message).toBe("Ce numéro appartient déjà à un autre client"));
   });
 
-  it("a late failure of a closed history neither closes the history opened since nor alerts", async () => {
+  it("a failed history says so in the sheet with Réessayer, alerts nothing and keeps the contact typed", async () => {
     const routed = vi.mocked(client.get).getMockImplementation();
     let failFirst = () => {};
     let held = true;
@@ -167,16 +188,27 @@ describe("the loyalty desk", () => {
       }
       return routed?.(path as ApiPath, arg as object);
     }) as never);
-    render(<LoyaltyScreen />);
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
     await screen.findByText("Chargement…");
+    // Closed and opened again while its load runs: the same card's load, not a second one.
     fireEvent.click(screen.getByText("Fermer"));
     fireEvent.click(screen.getByTestId("card-row-KR-NEW0001"));
-    await screen.findByText("Historique — KR-NEW0001");
+    fireEvent.change(screen.getByTestId("contact-name"), { target: { value: "Hanta R." } });
     await act(async () => failFirst());
     expect(getCurrent()).toBeNull();
     expect(screen.getByTestId("card-history")).toBeTruthy();
+    expect((await screen.findByTestId("card-history-load-failure")).textContent).toContain(
+      "Carte introuvable",
+    );
+    fireEvent.click(screen.getByTestId("card-history-load-retry"));
+    await screen.findByText("Historique — KR-NEW0001");
+    expect((screen.getByTestId("contact-name") as HTMLInputElement).value).toBe("Hanta R.");
   });
 
   it('a failed search says so with "Réessayer" and keeps the list shown for what it is', async () => {
@@ -186,7 +218,11 @@ describe("the loyalty desk", () => {
       path === "/loyalty/cards" && arg?.query === "Rakoto" && fail
         ? Promise.resolve({ ok: false, problem: "NETWORK_ERROR" })
         : routed?.(path as ApiPath, arg as object)) as never);
-    render(<LoyaltyScreen />);
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     await screen.findByTestId("card-row-KR-NEW0001");
     fireEvent.change(screen.getByTestId("cards-search"), { target: { value: "Rakoto" } });
@@ -244,12 +280,16 @@ describe("the loyalty desk", () => {
       "a purchase %s after another card was found leaves that card and its amount, and names its own card",
       async (_, reply, title, told) => {
         const held = holdPosts();
-        render(<LoyaltyScreen />);
+        render(
+          <SessionQueries session="test">
+            <LoyaltyScreen />
+          </SessionQueries>,
+        );
         fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
         await find("KR-AAAA");
         fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: "15000" } });
         fireEvent.click(screen.getByTestId("purchase-add"));
-        expect(held.map((h) => h.path)).toEqual(["/loyalty/cards/crd_A/purchases"]);
+        await waitFor(() => expect(held.map((h) => h.path)).toEqual(["/loyalty/cards/crd_A/purchases"]));
 
         await find("KR-BBBB");
         fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: "8000" } });
@@ -261,10 +301,12 @@ describe("the loyalty desk", () => {
 
         act(() => dismissAlert());
         fireEvent.click(screen.getByTestId("purchase-add"));
-        expect(held.map((h) => h.path)).toEqual([
-          "/loyalty/cards/crd_A/purchases",
-          "/loyalty/cards/crd_B/purchases",
-        ]);
+        await waitFor(() =>
+          expect(held.map((h) => h.path)).toEqual([
+            "/loyalty/cards/crd_A/purchases",
+            "/loyalty/cards/crd_B/purchases",
+          ]),
+        );
         expect(held[1].arg).toMatchObject({ amount: 8000 });
       },
     );
@@ -281,7 +323,11 @@ describe("the loyalty desk", () => {
           : routed?.(path as ApiPath, arg as object)) as never);
       vi.mocked(client.post).mockImplementation((() =>
         Promise.resolve(result({ card, whatsappSent: true }))) as never);
-      render(<LoyaltyScreen />);
+      render(
+        <SessionQueries session="test">
+          <LoyaltyScreen />
+        </SessionQueries>,
+      );
       fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
       fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "Rakoto" } });
       fireEvent.click(screen.getByTestId("purchase-search-button"));
@@ -295,5 +341,117 @@ describe("the loyalty desk", () => {
       expect(screen.getByTestId("card-summary").textContent).toContain("KR-NEW0001");
       expect((screen.getByTestId("purchase-search") as HTMLInputElement).value).toBe("KR-NEW0001");
     });
+  });
+});
+
+describe("a write whose answer was lost", () => {
+  const cardA: LoyaltyCard = { ...card, id: "crd_A", cardCode: "KR-DEMO001", currentStampCount: 1 };
+  /** Every post is recorded with its key; the first one's answer is lost; GET /intents says `outcome`. */
+  function loseFirstPost(outcome: (key: string) => unknown) {
+    const posts: { path: string; arg: unknown; key: string }[] = [];
+    const routed = vi.mocked(client.get).getMockImplementation();
+    vi.mocked(client.get).mockImplementation(((path: string, arg: unknown) => {
+      if (path === "/loyalty/cards/search") return Promise.resolve(result(cardA));
+      if (path.startsWith("/intents/")) {
+        // The first answer comes back as the back-end stored it, in its envelope.
+        const told = outcome(path.slice(9)) as { state: string; answer?: unknown };
+        const stored = told.state === "recorded" ? { ...told, answer: { result: told.answer } } : told;
+        return Promise.resolve({ ok: true, status: 200, data: { data: stored }, problem: null });
+      }
+      return routed?.(path as ApiPath, arg as object);
+    }) as never);
+    vi.mocked(client.post).mockImplementation(((
+      path: string,
+      arg: unknown,
+      options?: { headers?: object },
+    ) => {
+      const key = (options?.headers as Record<string, string> | undefined)?.["Idempotency-Key"] ?? "";
+      posts.push({ path, arg, key });
+      if (posts.length === 1) return Promise.resolve({ ok: false, problem: "TIMEOUT_ERROR" });
+      return Promise.resolve(result(path.endsWith("create-and-send") ? { card, whatsappSent: true } : cardA));
+    }) as never);
+    return posts;
+  }
+  const draw = () =>
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
+  async function purchase(amount: string) {
+    fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: amount } });
+    fireEvent.click(screen.getByTestId("purchase-add"));
+  }
+
+  it.each([
+    ["recorded: told in the user's words, nothing sent, the next purchase goes", true],
+    ["never seen: the corrected amount goes, under a new key", false],
+  ])("a purchase corrected from 5 000 to 6 000 after its answer was lost, %s", async (_case, recorded) => {
+    const posts = loseFirstPost((key) =>
+      recorded && key === posts[0]?.key
+        ? { state: "recorded", status: 200, answer: { ...cardA, currentStampCount: 2 } }
+        : { state: "unseen" },
+    );
+    draw();
+    fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
+    fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "KR-DEMO001" } });
+    fireEvent.click(screen.getByTestId("purchase-search-button"));
+    await screen.findByText("KR-DEMO001");
+    await purchase("5000");
+    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    act(() => dismissAlert());
+
+    await purchase("6000");
+    if (recorded) {
+      await waitFor(() =>
+        expect(getCurrent()?.message).toMatch(/^L'achat de 5\s000\sAr est enregistré sur KR-DEMO001\.$/u),
+      );
+      expect(posts).toHaveLength(1);
+      act(() => dismissAlert());
+      // The card is free for the next purchase, with a key of its own.
+      await purchase("6000");
+      await waitFor(() => expect(posts).toHaveLength(2));
+      expect(posts[1].arg).toMatchObject({ amount: 6000 });
+      expect(posts[1].key).not.toBe(posts[0].key);
+    } else {
+      await waitFor(() => expect(posts).toHaveLength(2));
+      expect(posts[1].arg).toMatchObject({ amount: 6000 });
+      expect(posts[1].key).not.toBe(posts[0].key);
+    }
+    await waitFor(() => expect(getCurrent()?.message).toBe("Achat enregistré."));
+    expect(getCurrent()?.message).not.toMatch(/clé|idempotence/u);
+  });
+
+  it("a new card whose answer was lost, pressed again, is read back and shown: no second card or welcome", async () => {
+    const posts = loseFirstPost(() => ({
+      state: "recorded",
+      status: 200,
+      answer: { card, whatsappSent: true },
+    }));
+    draw();
+    fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
+    fireEvent.click(screen.getByTestId("new-card-create"));
+    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    act(() => dismissAlert());
+    fireEvent.click(screen.getByTestId("new-card-create"));
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe("La carte de +261341111111 est créée : KR-NEW0001."),
+    );
+    expect(posts.map((p) => p.path)).toEqual(["/loyalty/cards/create-and-send"]);
+    await waitFor(() => expect(screen.getByTestId("card-summary").textContent).toContain("KR-NEW0001"));
+  });
+
+  it("a card's message whose answer was lost, pressed again, is read back: it is not sent twice", async () => {
+    const posts = loseFirstPost(() => ({ state: "recorded", status: 200, answer: { queued: true } }));
+    draw();
+    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
+    fireEvent.click(await screen.findByTestId("card-whatsapp-KR-NEW0001"));
+    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    act(() => dismissAlert());
+    fireEvent.click(screen.getByTestId("card-whatsapp-KR-NEW0001"));
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe("Le message WhatsApp de KR-NEW0001 est en file d'attente ✓"),
+    );
+    expect(posts).toHaveLength(1);
   });
 });

@@ -2,9 +2,9 @@ import { useCallback, useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { ColumnPage } from "@/components/ColumnPage";
 import { usePym } from "@/context/PymContext";
-import { useLoad } from "@/hooks/useLoad";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { listCards } from "@/services/api/loyaltyService";
+import { useServerLoad, useSessionClient } from "@/queries/core";
+import { cardsQuery, LOYALTY } from "@/queries/loyalty";
 import { colors } from "@/theme/colors";
 import { type CardList, CardsTab } from "./CardsTab";
 import { LOYALTY_COLORS } from "./loyaltyParts";
@@ -31,17 +31,19 @@ export function LoyaltyScreen() {
   const [query, setQuery] = useState("");
   const [selection, setSelection] = useState<PurchaseSelection>({ search: "", card: null });
   // A failed search keeps the list shown, which names the search it answered.
-  const list = useLoad<CardList>(
-    () => listCards(query || undefined, 1, 20).then((page) => ({ ...page, query })),
-    [query],
-    { initial: EMPTY_PAGE, keepData: true, keepOnFailure: true },
-  );
+  const list = useServerLoad<CardList>(cardsQuery(query), {
+    initial: EMPTY_PAGE,
+    keepData: true,
+    keepOnFailure: true,
+    fallbackError: "Impossible de charger les cartes",
+  });
   const { reload } = list;
+  const { invalidate } = useSessionClient();
 
+  // After a write: the shared data, and every list and card of the desk.
   const refresh = useCallback(async () => {
-    await refreshPrivateData().catch(() => undefined);
-    reload();
-  }, [refreshPrivateData, reload]);
+    await Promise.all([refreshPrivateData().catch(() => undefined), invalidate(LOYALTY)]);
+  }, [refreshPrivateData, invalidate]);
 
   // The same search again loads the list again.
   const applyQuery = (next: string) => (next === query ? reload() : setQuery(next));

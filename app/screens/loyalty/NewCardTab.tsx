@@ -2,12 +2,12 @@ import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { newIntentKey } from "@/models/intentKey";
-import type { LoyaltyCard } from "@/models/loyalty";
-import { errorText } from "@/services/api/apiErrors";
-import { addPurchase, createAndSendCard } from "@/services/api/loyaltyService";
+import type { CreateAndSendResult, LoyaltyCard } from "@/models/loyalty";
+import { errorText, useAction, useIntent } from "@/queries/core";
+import { addPurchase, createAndSendCard, loyaltyWrites, useSentWords } from "@/queries/loyalty";
+import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { ActionButton, LOYALTY_COLORS, loyaltyStyles, PointsStepper } from "./loyaltyParts";
@@ -30,15 +30,39 @@ export function NewCardTab(props: {
   const typed = useRef(form);
   typed.current = form;
   const desk = useBinding("new-card", `Création de la carte de ${form.phone.trim()} refusée`);
+  // The card of the form and its first purchase, each once for its key across the presses and the
+  // screen left and come back to; a card whose answer was lost is read back before anything is sent
+  // again, and shown.
+  const cardKey = loyaltyWrites.newCard();
+  const cardWords = useSentWords(cardKey);
+  const lostForm = useRef<NewCardForm | null>(null);
+  const cardIntent = useIntent(cardKey, {
+    recorded: (answer) => {
+      const card = recordedBody<CreateAndSendResult>(answer)?.card;
+      Alert.alert(
+        brandName(),
+        `${cardWords.read() ?? "La carte est créée"}${card ? ` : ${card.cardCode}` : ""}.`,
+      );
+      if (typed.current === lostForm.current) setForm(EMPTY_FORM);
+      void props.refresh();
+      if (card) props.onCreated(card);
+    },
+  });
   const create = useAction(
     async (channel: FallbackChannel) => {
       setPhoneError(null);
       setAmountError(null);
       const sent = form;
       const result = await runCreateFlow(sent, channel, {
-        createAndSendCard: (body) => createAndSendCard(body, newIntentKey("card-create")),
-        // The first purchase of the card just made: one key, for that card's one purchase.
-        addPurchase: (id, body) => addPurchase(id, body, newIntentKey("purchase")),
+        createAndSendCard: (body) =>
+          cardIntent.send(body, (key) => {
+            lostForm.current = sent;
+            cardWords.keep(`La carte de ${body.phoneNumber} est créée`);
+            return createAndSendCard(body, key);
+          }),
+        // The first purchase of the card just made: sent once, with a key of its own; one whose
+        // answer is lost is told, and added again from the purchase tab.
+        addPurchase: (id, body) => addPurchase(id, body, newIntentKey("card-first-purchase")),
         refresh: async () => {
           await props.refresh();
           // What was typed since the press stays.
@@ -51,12 +75,14 @@ export function NewCardTab(props: {
         setAmountError(result.amountError ?? null);
         return null;
       }
+      if (result.kind === "told") return null;
       if (result.kind === "failed") throw new Error(result.alert);
       if (result.alert) Alert.alert(brandName(), result.alert);
       return result.card;
     },
     desk,
     {
+      key: cardKey,
       done: (card) => {
         if (card) props.onCreated(card);
       },

@@ -1,12 +1,12 @@
 import { type Dispatch, lazy, type SetStateAction, Suspense, useRef, useState } from "react";
 import { StyleSheet, Text, View } from "react-native";
 import { TextField } from "@/components/TextField";
-import { useAction, useLiveAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useIntent } from "@/hooks/useIntent";
+import { formatMoney } from "@/models/cart";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { errorText } from "@/services/api/apiErrors";
-import { addPurchase, searchCard, validateReward } from "@/services/api/loyaltyService";
+import { errorText, useAction, useIntent, useLiveAction } from "@/queries/core";
+import { addPurchase, loyaltyWrites, searchCard, useSentWords, validateReward } from "@/queries/loyalty";
+import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { readTypedNumber } from "@/utils/typedNumber";
@@ -61,6 +61,7 @@ export function PurchaseTab(props: {
     },
     shown,
     {
+      key: loyaltyWrites.search(),
       done: (found) => {
         if (!found) return;
         onSelection({ search: found.cardCode, card: found });
@@ -75,18 +76,22 @@ export function PurchaseTab(props: {
 
   const scanner = useBinding("scanner", null);
   // A camera opened once the scanner has gone is closed at once.
-  const scan = useLiveAction(async (live) => {
-    const stream = await openCamera();
-    if (!live()) {
-      stopCamera(stream);
-      return;
-    }
-    if (!stream) {
-      Alert.alert(brandName(), TEXTS.cameraRefused);
-      return;
-    }
-    setCamera(stream);
-  }, scanner);
+  const scan = useLiveAction(
+    async (live) => {
+      const stream = await openCamera();
+      if (!live()) {
+        stopCamera(stream);
+        return;
+      }
+      if (!stream) {
+        Alert.alert(brandName(), TEXTS.cameraRefused);
+        return;
+      }
+      setCamera(stream);
+    },
+    scanner,
+    { key: ["loyalty", "camera"] },
+  );
 
   const closeCamera = () => {
     stopCamera(camera);
@@ -101,9 +106,27 @@ export function PurchaseTab(props: {
     Alert.alert(brandName(), live() ? done : late);
   };
 
-  // Each purchase and each gift of the card shown keeps its key across its retries.
-  const purchaseIntent = useIntent("purchase", card?.id);
-  const giftIntent = useIntent("gift", card?.id);
+  /** A lost attempt read back as recorded: the card's state shown, and what it recorded told. */
+  const readBack = (words: string | null, fallback: string) => (answer: unknown) => {
+    const next = recordedBody<LoyaltyCard>(answer);
+    if (next?.id)
+      onSelection((current) => (current.card?.id === next.id ? { ...current, card: next } : current));
+    void props.refresh();
+    Alert.alert(brandName(), words ?? fallback);
+  };
+
+  // Each purchase and each gift of a card keeps its key, in the session's store, until its outcome
+  // is known: after a lost answer the next press reads back what was recorded before sending.
+  const purchaseKey = loyaltyWrites.purchase(card?.id ?? "");
+  const giftKey = loyaltyWrites.gift(card?.id ?? "");
+  const purchaseWords = useSentWords(purchaseKey);
+  const giftWords = useSentWords(giftKey);
+  const purchaseIntent = useIntent(purchaseKey, {
+    recorded: readBack(purchaseWords.read(), `Un achat est enregistré sur ${card?.cardCode ?? "la carte"}.`),
+  });
+  const giftIntent = useIntent(giftKey, {
+    recorded: readBack(giftWords.read(), `Le cadeau est validé sur ${card?.cardCode ?? "la carte"}.`),
+  });
   const purchase = useLiveAction(
     async (live) => {
       if (!card) return;
@@ -124,7 +147,13 @@ export function PurchaseTab(props: {
         points: Math.min(points, maxPurchasePoints(card, k)),
         ...(trimmedNote ? { note: trimmedNote } : {}),
       };
-      const next = await purchaseIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
+      const words = `L'achat de ${formatMoney(value)} est enregistré sur ${card.cardCode}.`;
+      const next = await purchaseIntent.send([card.id, body], (key) => {
+        purchaseWords.keep(words);
+        return addPurchase(card.id, body, key);
+      });
+      // Read back as recorded by an earlier attempt: told, and nothing sent.
+      if (next === undefined) return;
       if (live() && typedAmount.current === sentAmount) {
         setAmount("");
         setNote("");
@@ -133,17 +162,24 @@ export function PurchaseTab(props: {
       await recorded(live, next, TEXTS.purchaseDone, `Achat enregistré sur la carte ${card.cardCode}.`);
     },
     onCard,
-    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.operationFailed)) },
+    {
+      key: purchaseKey,
+      failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.operationFailed)),
+    },
   );
 
   const gift = useLiveAction(
     async (live) => {
       if (!card) return;
-      const next = await giftIntent.send(card.id, (key) => validateReward(card.id, key));
+      const next = await giftIntent.send(card.id, (key) => {
+        giftWords.keep(`Le cadeau de ${card.cardCode} est validé.`);
+        return validateReward(card.id, key);
+      });
+      if (next === undefined) return;
       await recorded(live, next, TEXTS.giftDone, `Cadeau validé sur la carte ${card.cardCode}.`);
     },
     giftOnCard,
-    { failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.operationFailed)) },
+    { key: giftKey, failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.operationFailed)) },
   );
 
   const due = card ? isGiftDue(card, k) : false;

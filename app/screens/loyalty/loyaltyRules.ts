@@ -4,7 +4,7 @@
  */
 import type { CreateAndSendResult, LoyaltyCard, PurchaseBody } from "@/models/loyalty";
 import { INITIAL_PHONE, isAcceptablePhone } from "@/models/phone";
-import { errorText } from "@/services/api/apiErrors";
+import { errorText } from "@/queries/core";
 import { readTypedNumber } from "@/utils/typedNumber";
 
 export const DEFAULT_THRESHOLD = 10;
@@ -133,7 +133,11 @@ export interface NewCardForm {
 export const EMPTY_FORM: NewCardForm = { name: "", phone: INITIAL_PHONE, amount: "", points: 1, note: "" };
 
 export interface CreateFlowDeps {
-  createAndSendCard: (body: { fullName: string; phoneNumber: string }) => Promise<CreateAndSendResult>;
+  /** Nothing when an earlier attempt was read back as recorded, which it told. */
+  createAndSendCard: (body: {
+    fullName: string;
+    phoneNumber: string;
+  }) => Promise<CreateAndSendResult | undefined>;
   addPurchase: (id: string, body: PurchaseBody) => Promise<LoyaltyCard>;
   /** Renews the shared data and the card list; its failures are not the creation's. */
   refresh: () => Promise<void>;
@@ -143,6 +147,7 @@ export interface CreateFlowDeps {
 
 export type CreateFlowResult =
   | { kind: "refused"; phoneError?: string; amountError?: string }
+  | { kind: "told" }
   | { kind: "failed"; alert: string }
   | { kind: "created"; card: LoyaltyCard; alert: string | null };
 
@@ -167,12 +172,13 @@ export async function runCreateFlow(
   const typedAmount = sent.amount.trim() === "" ? null : readTypedNumber(sent.amount);
   if (sent.amount.trim() !== "" && typedAmount === null)
     return { kind: "refused", amountError: TEXTS.amountInvalid };
-  let created: CreateAndSendResult;
+  let created: CreateAndSendResult | undefined;
   try {
     created = await deps.createAndSendCard({ fullName: sent.fullName, phoneNumber: sent.phoneNumber });
   } catch (error) {
     return { kind: "failed", alert: errorText(error, TEXTS.createFailed) };
   }
+  if (!created) return { kind: "told" };
   let card = created.card;
   const lines: string[] = [];
   if (typedAmount !== null && typedAmount > 0) {

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionQueries } from "@/queries/core";
 import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -45,9 +46,11 @@ afterEach(() => {
 
 const show = async () => {
   render(
-    <TestSafeArea>
-      <OrganizationDetail id="o/1" catalog={catalog} onBack={() => {}} />
-    </TestSafeArea>,
+    <SessionQueries session="test">
+      <TestSafeArea>
+        <OrganizationDetail id="o/1" catalog={catalog} onBack={() => {}} />
+      </TestSafeArea>
+    </SessionQueries>,
   );
   await screen.findByText("Code de connexion : creperie");
 };
@@ -123,9 +126,11 @@ describe("organisation detail", () => {
   it("a failed load of the detail says so with Réessayer, which asks again", async () => {
     getReplies = [refused("Service indisponible", 503), ok(org)];
     render(
-      <TestSafeArea>
-        <OrganizationDetail id="o/1" catalog={catalog} onBack={() => {}} />
-      </TestSafeArea>,
+      <SessionQueries session="test">
+        <TestSafeArea>
+          <OrganizationDetail id="o/1" catalog={catalog} onBack={() => {}} />
+        </TestSafeArea>
+      </SessionQueries>,
     );
     expect((await screen.findByTestId("org-detail-failure")).textContent).toContain("⚠️ Service indisponible");
     act(() => dismissAlert());

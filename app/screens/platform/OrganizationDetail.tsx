@@ -2,9 +2,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useAction, useBinding, useShowing } from "@/hooks";
-import { newIntentKey } from "@/models/intentKey";
-import { errorText } from "@/services/api/apiErrors";
+import { useBinding, useShowing } from "@/hooks/useBinding";
+import { errorText, useAction, useIntent } from "@/queries/core";
 import {
   addOrganizationAdmin,
   type Branding,
@@ -13,9 +12,10 @@ import {
   type Organization,
   type OrganizationAdmin,
   type OrganizationUpdateBody,
+  platformWrites,
   resetOrganizationAdminPassword,
   updateOrganization,
-} from "@/services/api/superAdminService";
+} from "@/queries/platform";
 import { Alert } from "@/utils/Alert";
 import {
   BarLink,
@@ -108,6 +108,7 @@ export function OrganizationDetail({
     }),
     detail,
     {
+      key: platformWrites.save(id),
       done: ({ body, success, sent, next }) => {
         const owned = ownedDrafts(body);
         setOrg(next);
@@ -308,23 +309,32 @@ function AddOrganizationAdminModal({
     setEmail("");
     setPassword("");
   }, [visible]);
-  const shown = useBinding(useShowing(visible), `Ajout de l'administrateur ${email.trim()} refusé`);
+  const showing = useShowing(visible);
+  // One administrator added per intent, kept until its outcome is known: pressed again after a lost
+  // answer, the addition is read back, never made twice.
+  const addKey = platformWrites.addAdmin(orgId);
+  const addIntent = useIntent(addKey, {
+    recorded: () => {
+      Alert.alert("Administrateur ajouté", `L'administrateur ${email.trim()} est ajouté.`);
+      void reread(orgId).then(onAdded);
+    },
+  });
+  const shown = useBinding(showing, `Ajout de l'administrateur ${email.trim()} refusé`);
   const add = useAction(
     async () => {
       if (!fullName.trim() || !email.trim() || !password) {
         Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
         return null;
       }
-      await addOrganizationAdmin(
-        orgId,
-        { fullName: fullName.trim(), email: email.trim(), password },
-        newIntentKey("admin-create"),
-      );
+      const body = { fullName: fullName.trim(), email: email.trim(), password };
+      if ((await addIntent.send(body, (key) => addOrganizationAdmin(orgId, body, key))) === undefined)
+        return null;
       // The admin is added: a failed reload of the sheet is no refusal of the write.
       return { next: await reread(orgId) };
     },
     shown,
     {
+      key: addKey,
       done: (added) => {
         if (!added) return;
         if (!added.next)
@@ -382,6 +392,7 @@ function ResetAdminPasswordModal({
     },
     shown,
     {
+      key: platformWrites.resetPassword(orgId, admin?.id ?? ""),
       done: (done) => {
         if (!done) return;
         Alert.alert(

@@ -1,5 +1,6 @@
-import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionQueries } from "@/queries/core";
 import { api } from "@/services/api/api";
 import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
@@ -39,9 +40,11 @@ const value = (label: string) => (form().getByLabelText(label) as HTMLInputEleme
 
 async function openFormDuringReload() {
   render(
-    <TestSafeArea>
-      <SuperAdminScreen />
-    </TestSafeArea>,
+    <SessionQueries session="test">
+      <TestSafeArea>
+        <SuperAdminScreen />
+      </TestSafeArea>
+    </SessionQueries>,
   );
   fireEvent.click(await screen.findByTestId("org-new"));
   fireEvent.click(screen.getByText("Annuler"));
@@ -87,13 +90,51 @@ describe("the organisation console", () => {
     expect(screen.getByTestId("super-admin")).toBeTruthy();
   });
 
+  it("a creation whose answer was lost, pressed again, is read back: the organisation is made once", async () => {
+    const made = { id: "o9", name: "Café Central", slug: "cafe-central", customDomain: null, isActive: true };
+    const posts: string[] = [];
+    vi.mocked(api.post).mockImplementation(((path: string) => {
+      posts.push(path);
+      return Promise.resolve({ ok: false, problem: "TIMEOUT_ERROR" });
+    }) as never);
+    const lists = vi.mocked(api.get).getMockImplementation();
+    vi.mocked(api.get).mockImplementation(((path: string, arg: unknown) =>
+      path.startsWith("/intents/")
+        ? Promise.resolve(
+            ok({ state: "recorded", status: 200, answer: { data: { id: "o9", name: "Café Central" } } }),
+          )
+        : path === "/super/organizations/o9"
+          ? Promise.resolve(ok({ ...made, features: { pos: true, billiard: false }, admins: [] }))
+          : lists?.(path as never, arg as never)) as never);
+    render(
+      <SessionQueries session="test">
+        <TestSafeArea>
+          <SuperAdminScreen />
+        </TestSafeArea>
+      </SessionQueries>,
+    );
+    fireEvent.click(await screen.findByTestId("org-new"));
+    fireEvent.change(form().getByLabelText("Nom"), { target: { value: "Café Central" } });
+    fireEvent.change(form().getByLabelText("Nom complet"), { target: { value: "Hery" } });
+    fireEvent.change(form().getByLabelText("Email"), { target: { value: "hery@x.test" } });
+    fireEvent.change(form().getByLabelText("Mot de passe"), { target: { value: "S3cret!aa" } });
+    fireEvent.click(screen.getByTestId("org-create-submit"));
+    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    act(() => dismissAlert());
+    fireEvent.click(screen.getByTestId("org-create-submit"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("L'organisation Café Central est créée."));
+    expect(posts).toEqual(["/super/organizations"]);
+  });
+
   it("a failed load reads as a failure with Réessayer, never as no organisation", async () => {
     vi.mocked(api.get).mockImplementation((() =>
-      Promise.resolve(refused("Service indisponible", 503))) as never);
+      Promise.resolve(refused("Service indisponible", 500))) as never);
     render(
-      <TestSafeArea>
-        <SuperAdminScreen />
-      </TestSafeArea>,
+      <SessionQueries session="test">
+        <TestSafeArea>
+          <SuperAdminScreen />
+        </TestSafeArea>
+      </SessionQueries>,
     );
     expect((await screen.findByTestId("orgs-failure")).textContent).toContain("⚠️ Service indisponible");
     expect(screen.queryByText("Aucune organisation.")).toBeNull();

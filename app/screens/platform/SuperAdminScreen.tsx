@@ -3,16 +3,16 @@ import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { useBinding, useLiveAction, useLoad, useShowing } from "@/hooks";
-import { newIntentKey } from "@/models/intentKey";
-import { errorText } from "@/services/api/apiErrors";
+import { useBinding, useShowing } from "@/hooks/useBinding";
+import { errorText, useIntent, useLiveAction, useServerLoad } from "@/queries/core";
 import {
+  consoleQuery,
   createOrganization,
   type FeatureCatalogEntry,
-  listFeatureCatalog,
-  listOrganizations,
   type Organization,
-} from "@/services/api/superAdminService";
+  platformWrites,
+} from "@/queries/platform";
+import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import {
   BarLink,
@@ -32,23 +32,13 @@ import { OrganizationDetail } from "./OrganizationDetail";
 
 export function SuperAdminScreen() {
   const { currentUser, logout } = useAuth();
-  const [tick, setTick] = useState(0);
   const [silent, setSilent] = useState(false);
   const [detailId, setDetailId] = useState<string | null>(null);
   const [creating, setCreating] = useState(false);
-  const lists = useLoad(
-    async () => {
-      const [orgs, catalog] = await Promise.all([listOrganizations(), listFeatureCatalog()]);
-      return { orgs: orgs ?? [], catalog: catalog ?? [] };
-    },
-    [],
-    {
-      initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] },
-      keepData: true,
-      reloadKey: tick,
-      fallbackError: "Impossible de charger les organisations",
-    },
-  );
+  const lists = useServerLoad(consoleQuery(), {
+    initial: { orgs: [] as Organization[], catalog: [] as FeatureCatalogEntry[] },
+    fallbackError: "Impossible de charger les organisations",
+  });
   const [firstDone, setFirstDone] = useState(false);
   useEffect(() => {
     if (!lists.loading) setFirstDone(true);
@@ -58,7 +48,7 @@ export function SuperAdminScreen() {
   }, [lists.error]);
   const reloadSilently = () => {
     setSilent(true);
-    setTick((n) => n + 1);
+    lists.reload();
   };
 
   if (detailId)
@@ -186,8 +176,19 @@ export function CreateOrganizationModal({
   }, [visible, catalogKeys]);
   const set = (key: keyof CreateForm) => (text: string) => setForm((f) => ({ ...f, [key]: text }));
 
-  const shown = useBinding(useShowing(visible), `Création de l'organisation ${form.name.trim()} refusée`);
+  const shownTarget = useShowing(visible);
+  const shown = useBinding(shownTarget, `Création de l'organisation ${form.name.trim()} refusée`);
   // A late creation still reloads the list; it opens the new organisation only while its form is shown.
+  // One organisation made per intent, kept in the session's store until its outcome is known: pressed
+  // again after a lost answer, the creation is read back and the organisation opened, never made twice.
+  const createKey = platformWrites.create();
+  const createIntent = useIntent(createKey, {
+    recorded: (answer) => {
+      const org = recordedBody<Organization>(answer);
+      Alert.alert("Organisation créée", `L'organisation ${org?.name ?? form.name.trim()} est créée.`);
+      if (org?.id) onCreated(org.id, true);
+    },
+  });
   const create = useLiveAction(
     async (live) => {
       const checked = creationBody(form, catalog);
@@ -195,11 +196,14 @@ export function CreateOrganizationModal({
         Alert.alert("Champs manquants", "Nom, code, et les 3 champs de l'administrateur sont obligatoires.");
         return;
       }
-      const org = await createOrganization(checked.body, newIntentKey("organization-create"));
-      onCreated(org.id, live());
+      const org = await createIntent.send(checked.body, (key) => createOrganization(checked.body, key));
+      if (org) onCreated(org.id, live());
     },
     shown,
-    { failed: (thrown) => Alert.alert("Création impossible", errorText(thrown, "Erreur inconnue")) },
+    {
+      key: createKey,
+      failed: (thrown) => Alert.alert("Création impossible", errorText(thrown, "Erreur inconnue")),
+    },
   );
 
   return (

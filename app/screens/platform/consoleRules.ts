@@ -1,10 +1,6 @@
 /** Pure rules of the platform console: login codes, the creation body and the card's lines. */
 import type { FeatureKey } from "@/models/auth";
-import type {
-  FeatureCatalogEntry,
-  Organization,
-  OrganizationCreateBody,
-} from "@/services/api/superAdminService";
+import type { FeatureCatalogEntry, Organization, OrganizationCreateBody } from "@/queries/platform";
 
 /** Switched on for a new organisation; every other key of the catalogue starts off. */
 export const DEFAULT_FEATURES: readonly string[] = [

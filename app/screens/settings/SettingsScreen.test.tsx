@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Config } from "@/models/config";
+import { SessionQueries } from "@/queries/core";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
 import { ok, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
@@ -90,9 +91,11 @@ afterEach(() => {
 
 const show = () =>
   render(
-    <TestSafeArea>
-      <SettingsScreen />
-    </TestSafeArea>,
+    <SessionQueries session="test">
+      <TestSafeArea>
+        <SettingsScreen />
+      </TestSafeArea>
+    </SessionQueries>,
   );
 const patches = () => requests.filter((r) => r.method === "patch");
 const openRestaurant = () => fireEvent.click(screen.getByTestId("settings-restaurant-header"));

@@ -4,13 +4,11 @@
  */
 import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { newIntentKey } from "@/models/intentKey";
 import { checkDraftReservation } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
-import { errorText } from "@/services/api/apiErrors";
-import { addToQueue, createReservation, listReservations } from "@/services/api/poolTableService";
+import { errorText, useAction, useIntent } from "@/queries/core";
+import { addToQueue, createReservation, listReservations, tableWrites } from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
 import type { FieldFormat } from "@/utils/keptCaret";
 import { getSyncedNow } from "@/utils/serverClock";
@@ -108,6 +106,15 @@ export function QueueFormSheet(props: {
   onClose: () => void;
 }) {
   const { ctx, form, setForm, onClose } = props;
+  // One customer added, kept across the form's closing and opening until its outcome is known.
+  const addKey = tableWrites.addToQueue(ctx.storeId);
+  const addIntent = useIntent(addKey, {
+    recorded: () => {
+      Alert.alert("File d'attente", `${form.name.trim()} est dans la file d'attente.`);
+      setForm(() => EMPTY_QUEUE_FORM);
+      ctx.reload();
+    },
+  });
   const add = useAction(
     async () => {
       if (form.name.trim() === "") {
@@ -119,27 +126,27 @@ export function QueueFormSheet(props: {
         Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
         return false;
       }
-      await addToQueue(
-        {
-          storeId: ctx.storeId,
-          name: form.name.trim(),
-          phone: form.phone.trim(),
-          partySize: party.value,
-          note: form.note.trim(),
-          expectedDurationMinutes: form.minutes,
-        },
-        newIntentKey("queueEntry-create"),
-      );
+      const entry = {
+        storeId: ctx.storeId,
+        name: form.name.trim(),
+        phone: form.phone.trim(),
+        partySize: party.value,
+        note: form.note.trim(),
+        expectedDurationMinutes: form.minutes,
+      };
+      const sent = form;
+      if ((await addIntent.send(entry, (key) => addToQueue(entry, key))) === undefined) return false;
+      // The form is emptied once its customer is added, unless typed again since (even closed).
+      setForm((now) => (now === sent ? EMPTY_QUEUE_FORM : now));
       ctx.reload();
       return true;
     },
     useBinding(ctx.storeId, `Ajout de ${form.name.trim()} à la file d'attente refusé`),
     {
-      // The form is emptied and closed only while it is the one shown.
+      key: addKey,
+      // The form closes only while it is the one shown.
       done: (added) => {
-        if (!added) return;
-        setForm(() => EMPTY_QUEUE_FORM);
-        onClose();
+        if (added) onClose();
       },
       failed: failedWith("Impossible d'ajouter à la file d'attente"),
     },
@@ -186,19 +193,29 @@ export function ReservationFormSheet(props: {
   const { ctx, form, setForm, onClose, today } = props;
   const [timePickerOpen, setTimePickerOpen] = useState(false);
 
+  const bookKey = tableWrites.book(ctx.storeId);
+  const bookIntent = useIntent(bookKey, {
+    recorded: () => {
+      Alert.alert("Réservation", `La réservation de ${form.name.trim()} est enregistrée.`);
+      setForm((f) => ({ ...EMPTY_QUEUE_FORM, date: f.date, time: "" }));
+      ctx.reload();
+    },
+  });
   const book = async (reservedFor: string, partySize: number | undefined) => {
-    await createReservation(
-      {
-        storeId: ctx.storeId,
-        name: form.name.trim(),
-        phone: form.phone.trim(),
-        partySize,
-        reservedFor,
-        note: form.note.trim(),
-        expectedDurationMinutes: form.minutes,
-      },
-      newIntentKey("reservation-create"),
-    );
+    const sent = form;
+    const reservation = {
+      storeId: ctx.storeId,
+      name: form.name.trim(),
+      phone: form.phone.trim(),
+      partySize,
+      reservedFor,
+      note: form.note.trim(),
+      expectedDurationMinutes: form.minutes,
+    };
+    if ((await bookIntent.send(reservation, (key) => createReservation(reservation, key))) === undefined)
+      return false;
+    // Emptied once booked (the date kept), unless typed again since, even with the form closed.
+    setForm((now) => (now === sent ? { ...EMPTY_QUEUE_FORM, date: now.date, time: "" } : now));
     ctx.reload();
     return true;
   };
@@ -251,11 +268,10 @@ export function ReservationFormSheet(props: {
     },
     useBinding(ctx.storeId, `Réservation de ${form.name.trim()} refusée`),
     {
-      // The form is emptied and closed only while it is the one shown.
+      key: bookKey,
+      // The form closes only while it is the one shown.
       done: (booked) => {
-        if (!booked) return;
-        setForm((f) => ({ ...EMPTY_QUEUE_FORM, date: f.date, time: "" }));
-        onClose();
+        if (booked) onClose();
       },
       failed: failedWith("Impossible de créer la réservation"),
     },

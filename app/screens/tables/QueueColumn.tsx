@@ -1,8 +1,10 @@
 /** The left column of the tables screen: the waiting queue and the reservations of the shown day. */
 import { useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import type { TablePlanResult } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
+import type { LoadState } from "@/queries/core";
 import { Alert } from "@/utils/Alert";
 import {
   EMPTY_QUEUE_FORM,
@@ -33,6 +35,8 @@ interface ColumnProps {
   freeTables: Table[];
   queue: QueueEntry[];
   reservations: Reservation[];
+  /** The loads of the queue and the bookings shown, as one. */
+  lists: Pick<LoadState<unknown>, "error" | "loading" | "reload">;
   plan: TablePlanResult;
   bottomInset: number;
 }
@@ -119,11 +123,18 @@ export function QueueColumn(props: ColumnProps) {
         </Pressable>
       </View>
       <ScrollView contentContainerStyle={{ paddingBottom: props.bottomInset }}>
-        {rows.length === 0 ? (
-          <Text style={styles.empty}>
-            {shownIsToday ? "Personne en attente ni de réservation." : "Aucune réservation ce jour-là."}
-          </Text>
-        ) : null}
+        <ListState
+          load={props.lists}
+          empty={rows.length === 0}
+          emptyText={
+            <Text style={styles.empty}>
+              {shownIsToday ? "Personne en attente ni de réservation." : "Aucune réservation ce jour-là."}
+            </Text>
+          }
+          spinnerColor={T.accent}
+          failureStyle={styles.failure}
+          testID="queue-lists"
+        />
         {rows.map((row) =>
           row.kind === "queue" ? (
             <QueueRow
@@ -173,6 +184,7 @@ export function QueueColumn(props: ColumnProps) {
 }
 
 const styles = StyleSheet.create({
+  failure: { margin: 8 },
   column: { width: 340, backgroundColor: T.white, borderRightWidth: 1, borderRightColor: T.line },
   tabs: { flexDirection: "row", borderBottomWidth: 1, borderBottomColor: T.line },
   tab: {

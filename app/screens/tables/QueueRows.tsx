@@ -1,15 +1,22 @@
 /** The rows of the queue column: a waiting customer, a booking; each seats its party on a free table. */
+import { useRef } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { RESERVATION_STATUS_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { playMinutes, type SlotAssignment } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
-import { errorText } from "@/services/api/apiErrors";
-import { linkQueueOrder, resolveQueueEntry, resolveReservation } from "@/services/api/poolTableService";
+import { errorText, useAction, useIntent } from "@/queries/core";
+import {
+  linkQueueOrder,
+  resolveQueueEntry,
+  resolveReservation,
+  seatQueueEntry,
+  startReservation,
+  tableWrites,
+} from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
-import { linkedOrderState, SEAT_FAILURE, startThenSeat } from "./seating";
+import { linkedOrderState, SEAT_FAILURE, seatParty } from "./seating";
 import type { TablesScreenContext } from "./TablesScreen";
 import { formatDurationShort, formatElapsed, formatTimeOfDay, toMs } from "./tablesRules";
 import { ActionButton, failedWith, T } from "./tablesUi";
@@ -35,16 +42,28 @@ export function QueueRow(props: {
       ctx.reload();
     },
     row.refusing(`Retrait de ${entry.name} de la file d'attente refusé`),
-    { failed: failedWith("Impossible de mettre à jour la file d'attente") },
+    {
+      key: tableWrites.remove(entry.id),
+      failed: failedWith("Impossible de mettre à jour la file d'attente"),
+    },
   );
 
+  const linkKey = tableWrites.link(entry.id);
+  const linkIntent = useIntent(linkKey, {
+    recorded: () => {
+      Alert.alert("Commande liée", `La commande de ${entry.name} est enregistrée.`);
+      ctx.reload();
+    },
+  });
   const link = useAction(
     async (orderId?: string) => {
-      await linkQueueOrder(entry.id, { orderId, deviceId: ctx.deviceId, shiftId: ctx.shiftId });
+      const body = { orderId, deviceId: ctx.deviceId, shiftId: ctx.shiftId };
+      await linkIntent.send(body, (key) => linkQueueOrder(entry.id, body, key));
       ctx.reload();
     },
     row,
     {
+      key: linkKey,
       refusal: (orderId) =>
         orderId
           ? `Liaison de la commande de ${entry.name} refusée`
@@ -57,16 +76,32 @@ export function QueueRow(props: {
     },
   );
 
+  // One seating of this customer, kept across its presses: after a lost answer the next press reads
+  // back whether they were seated, and a party seated meanwhile is refused, never started twice.
+  const seatKey = tableWrites.seat(entry.id);
+  const seatedOn = useRef("");
+  const seatIntent = useIntent(seatKey, {
+    recorded: () => {
+      Alert.alert(
+        "Client placé",
+        `${entry.name} est placé(e)${seatedOn.current ? ` sur ${seatedOn.current}` : ""}.`,
+      );
+      ctx.reload();
+    },
+  });
   const seatWith = (table: Table, orderId: string | undefined) =>
-    startThenSeat(
+    seatParty(
       ctx,
       table,
       { customerName: entry.name, orderId, expectedDurationMinutes: entry.expectedDurationMinutes },
-      () => resolveQueueEntry(entry.id, "SEATED"),
-      "queue",
+      (tableId, body) => {
+        seatedOn.current = table.name;
+        return seatIntent.send({ tableId, ...body }, (key) => seatQueueEntry(entry.id, tableId, body, key));
+      },
     );
   const seatWithNewOrder = useAction((table: Table) => seatWith(table, undefined), row, {
     ...seated,
+    key: [...seatKey, "new-order"],
     failed: failedWith(SEAT_FAILURE),
   });
 
@@ -94,7 +129,7 @@ export function QueueRow(props: {
       await seatWith(table, orderId);
     },
     row,
-    { ...seated, failed: failedWith(SEAT_FAILURE) },
+    { ...seated, key: seatKey, failed: failedWith(SEAT_FAILURE) },
   );
 
   const chooseTable = () =>
@@ -217,6 +252,7 @@ export function ReservationRow(props: {
     },
     row,
     {
+      key: tableWrites.resolveBooking(r.id),
       refusal: (status) =>
         status === "NO_SHOW"
           ? `Absence de la réservation de ${r.name} refusée`
@@ -225,17 +261,31 @@ export function ReservationRow(props: {
     },
   );
 
+  const startKey = tableWrites.startBooking(r.id);
+  const startedOn = useRef("");
+  const startIntent = useIntent(startKey, {
+    recorded: () => {
+      Alert.alert(
+        "Réservation démarrée",
+        `La réservation de ${r.name} est démarrée${startedOn.current ? ` sur ${startedOn.current}` : ""}.`,
+      );
+      ctx.reload();
+    },
+  });
   const start = useAction(
     (table: Table) =>
-      startThenSeat(
+      seatParty(
         ctx,
         table,
         { customerName: r.name, expectedDurationMinutes: r.expectedDurationMinutes },
-        () => resolveReservation(r.id, "ARRIVED"),
-        "reservation",
+        (tableId, body) => {
+          startedOn.current = table.name;
+          return startIntent.send({ tableId, ...body }, (key) => startReservation(r.id, tableId, body, key));
+        },
       ),
     row,
     {
+      key: startKey,
       refusal: (table) => `Placement de la réservation de ${r.name} sur ${table.name} refusé`,
       failed: failedWith(SEAT_FAILURE),
     },

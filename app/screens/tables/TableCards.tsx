@@ -1,18 +1,19 @@
 /** A table's card on the tables screen, with its actions, and the picker of an open order. */
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction } from "@/hooks/useAction";
+import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import { formatMoney } from "@/models/cart";
-import { newIntentKey } from "@/models/intentKey";
-import type { Table } from "@/models/tables";
+import type { SessionStopResult, Table } from "@/models/tables";
+import { useAction, useIntent, useServerLoad } from "@/queries/core";
+import { recordedBody } from "@/queries/sentWords";
 import {
   cancelTableSession,
-  listOpenOrders,
   type OpenOrderSummary,
+  openOrdersQuery,
   startTableSession,
   stopTableSession,
-} from "@/services/api/poolTableService";
+  tableWrites,
+} from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
 import { endAnnouncementText, speak, startAnnouncementText } from "@/utils/announcements";
 import { getSyncedNow } from "@/utils/serverClock";
@@ -36,20 +37,22 @@ export function TableCard(props: {
   const session = table.sessions?.[0];
 
   const card = useBinding(table.id, `Action sur ${table.name} refusée`);
+  // One start of this table, kept across its presses until its outcome is known: after a lost
+  // answer the next press reads back whether it started.
+  const startKey = tableWrites.start(table.id);
+  const startIntent = useIntent(startKey, {
+    recorded: () => {
+      Alert.alert("Billard démarré", `${table.name} a bien démarré.`);
+      ctx.reload();
+    },
+  });
   const start = useAction(
     async (minutes: number, orderId?: string) => {
       const shiftId = ctx.shiftId;
+      const body = { orderId, shiftId, deviceId: ctx.deviceId, expectedDurationMinutes: minutes };
       try {
-        await startTableSession(
-          table.id,
-          {
-            orderId,
-            shiftId,
-            deviceId: ctx.deviceId,
-            expectedDurationMinutes: minutes,
-          },
-          newIntentKey("table-start"),
-        );
+        const started = await startIntent.send(body, (key) => startTableSession(table.id, body, key));
+        if (started === undefined) return;
       } catch (error) {
         if (!ctx.shiftGone(error, shiftId)) throw error;
         return;
@@ -58,30 +61,36 @@ export function TableCard(props: {
       void speak(startAnnouncementText(table.name));
     },
     card.refusing(`Démarrage de ${table.name} refusé`),
-    { failed: failedWith("Impossible de démarrer la session") },
+    { key: startKey, failed: failedWith("Impossible de démarrer la session") },
   );
 
-  // The bill of a stopped session is told even once the card has gone: it names its table.
+  /** The bill of a stopped session: told even once the card has gone, naming its table. */
+  const billed = (result: SessionStopResult | null, played: string) => {
+    ctx.reload();
+    void speak(endAnnouncementText(table.name));
+    const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
+    const orderId = result?.orderId;
+    Alert.alert("Billard facturé", `${played}${formatMoney(price)} ajoutés à la commande.`, [
+      { text: "Plus tard", style: "cancel" },
+      ...(canCollect && orderId
+        ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
+        : []),
+    ]);
+  };
+  // One stop of the session shown, kept until its outcome is known: pressed again after a lost
+  // answer, the bill recorded is read back and told, and nothing is billed twice.
+  const stopKey = tableWrites.stop(session?.id ?? "");
+  const stopIntent = useIntent(stopKey, {
+    recorded: (answer) => billed(recordedBody<SessionStopResult>(answer), `${table.name} : `),
+  });
   const stop = useAction(
     async (sessionId: string, startedAt: string) => {
-      const result = await stopTableSession(sessionId);
-      ctx.reload();
-      void speak(endAnnouncementText(table.name));
-      const price = typeof result?.billedPrice === "number" ? result.billedPrice : 0;
-      const orderId = result?.orderId;
-      Alert.alert(
-        "Billard facturé",
-        `${formatElapsed(toMs(startedAt), getSyncedNow())} — ${formatMoney(price)} ajoutés à la commande.`,
-        [
-          { text: "Plus tard", style: "cancel" },
-          ...(canCollect && orderId
-            ? [{ text: "Encaisser maintenant", onPress: () => props.onCollect(orderId) }]
-            : []),
-        ],
-      );
+      const result = await stopIntent.send(sessionId, (key) => stopTableSession(sessionId, key));
+      if (result === undefined) return;
+      billed(result, `${formatElapsed(toMs(startedAt), getSyncedNow())} — `);
     },
     card.refusing(`Arrêt de ${table.name} refusé`),
-    { failed: failedWith("Impossible d'arrêter la session") },
+    { key: stopKey, failed: failedWith("Impossible d'arrêter la session") },
   );
 
   const cancel = useAction(
@@ -90,7 +99,7 @@ export function TableCard(props: {
       ctx.reload();
     },
     card.refusing(`Annulation de la session de ${table.name} refusée`),
-    { failed: failedWith("Impossible d'annuler la session") },
+    { key: tableWrites.cancel(table.id), failed: failedWith("Impossible d'annuler la session") },
   );
 
   if (!session) {
@@ -171,8 +180,9 @@ export function TableCard(props: {
 
 export function OrderPicker(props: { storeId: string; state: OrderPickerState; onClose: () => void }) {
   const { storeId, state, onClose } = props;
-  const orders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(storeId), [storeId], {
-    initial: [],
+  const orders = useServerLoad(openOrdersQuery(storeId), {
+    initial: [] as OpenOrderSummary[],
+    fallbackError: "Impossible de charger les commandes ouvertes",
   });
   // The pick runs an action of its own (a link, a start), which tells its refusal: the picker only
   // closes, once the pick is done when it waits for it, and only while it is still the one open.
@@ -184,19 +194,23 @@ export function OrderPicker(props: { storeId: string; state: OrderPickerState; o
     },
     useBinding(state, null),
     {
+      key: ["tables", storeId, "pick"],
       done: (waited) => {
         if (waited) onClose();
       },
     },
   );
-  const list = orders.error ? [] : orders.data;
+  const list = orders.data;
   return (
     <CenteredSheet title="Choisir une commande" onClose={onClose} testID="order-picker">
-      {orders.loading ? <ActivityIndicator color={T.accent} style={styles.spinner} /> : null}
-      {!orders.loading && list.length === 0 ? (
-        <Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>
-      ) : null}
-      {!orders.loading
+      <ListState
+        load={orders}
+        empty={list.length === 0}
+        emptyText={<Text style={styles.empty}>Aucune commande ouverte pour ce magasin.</Text>}
+        spinnerColor={T.accent}
+        testID="open-orders"
+      />
+      {list.length > 0
         ? list.map((order) => (
             <Pressable
               key={order.id}

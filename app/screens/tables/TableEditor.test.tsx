@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Table } from "@/models/tables";
+import { SessionQueries } from "@/queries/core";
 import { api } from "@/services/api/api";
 import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -41,7 +42,11 @@ const sent = () => writes().at(-1)?.arg as { id?: string; storeId: string; name:
 
 describe("table editor: what a save sends", () => {
   it("lists the tables; a new table saved at once sends one tier of 1 hour at 0 Ar, closes and reloads", async () => {
-    render(<TableEditor storeId="s1" />);
+    render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     const ar = (n: number) => `${new Intl.NumberFormat("fr-MG").format(n)} Ar`;
     await screen.findByText(`1h: ${ar(10000)}  ·  2h: ${ar(18000)}`, { normalizer: (text) => text });
     expect(screen.getAllByText("● Session en cours")).toHaveLength(1);
@@ -61,7 +66,11 @@ describe("table editor: what a save sends", () => {
 
   it("sorts the tiers by hours (equal hours kept in order), reads typed numbers and keeps the back-end's members", async () => {
     lists.s1 = [{ ...T1, tiers: [{ hours: 1, totalPrice: 10000, label: "base" } as never] }];
-    render(<TableEditor storeId="s1" />);
+    render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     await screen.findByTestId("table-edit-Table 1");
     press("table-edit-Table 1");
     press("tier-add");
@@ -89,7 +98,11 @@ describe("table editor: what a save sends", () => {
   });
 
   it("an existing table without tiers opens with 1 hour at 0 Ar; a cleared hours field is a 0-hour tier, accepted", async () => {
-    render(<TableEditor storeId="s1" />);
+    render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     await screen.findByTestId("table-edit-Billard 2");
     press("table-edit-Billard 2");
     expect((screen.getByTestId("tier-hours-0") as HTMLInputElement).value).toBe("1");
@@ -121,7 +134,11 @@ describe("table editor: what a save sends", () => {
       message: "Un palier pour 1h est requis (sert de base au prorata sous 1h)",
     },
   ])("$case is refused before anything is sent", async ({ name, hours, price, message }) => {
-    render(<TableEditor storeId="s1" />);
+    render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     await screen.findByText("Table 1");
     press("table-new");
     type("table-name", name);
@@ -143,7 +160,11 @@ describe("table editor: what a save sends", () => {
     ["dix", "0"],
     ["", "0"],
   ])("a price typed %j shows and sends %s", async (typed, shown) => {
-    render(<TableEditor storeId="s1" />);
+    render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     await screen.findByText("Table 1");
     press("table-new");
     type("table-name", "T");
@@ -190,7 +211,11 @@ describe("table editor: requests and the store", () => {
   it("a save ignores presses while it runs, and a failure keeps the editor open with the back-end's text", async () => {
     let answer: (reply: Reply) => void = () => {};
     vi.spyOn(api, "post").mockImplementation((() => new Promise<Reply>((r) => (answer = r))) as never);
-    render(<TableEditor storeId="s1" />);
+    render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     await screen.findByText("Table 1");
     press("table-new");
     type("table-name", "Table 3");
@@ -205,13 +230,21 @@ describe("table editor: requests and the store", () => {
   });
 
   it("a change of store closes the edit copy and never shows the previous store's tables", async () => {
-    const view = render(<TableEditor storeId="s1" />);
+    const view = render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     await screen.findByTestId("table-edit-Table 1");
     press("table-edit-Table 1");
     type("table-name", "Renommée");
     let late: (reply: Reply) => void = () => {};
     vi.spyOn(api, "get").mockImplementationOnce((() => new Promise<Reply>((r) => (late = r))) as never);
-    view.rerender(<TableEditor storeId="s2" />);
+    view.rerender(
+      <SessionQueries session="test">
+        <TableEditor storeId="s2" />
+      </SessionQueries>,
+    );
     expect(screen.queryByTestId("table-edit-box")).toBeNull();
     expect(screen.queryByText("Table 1")).toBeNull();
     await act(async () => late(ok(lists.s2)));
@@ -220,7 +253,11 @@ describe("table editor: requests and the store", () => {
   });
 
   it("deactivates after confirmation and lists again; a refusal shows the back-end's text", async () => {
-    render(<TableEditor storeId="s1" />);
+    render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
     await screen.findByTestId("table-deactivate-Billard 2");
     press("table-deactivate-Billard 2");
     expect(getCurrent()).toMatchObject({
@@ -242,5 +279,38 @@ describe("table editor: requests and the store", () => {
       }),
     );
     expect(writes().at(-1)?.path).toBe("/tables/t%2F1");
+  });
+
+  it("a failed load shows its failure with Réessayer, keeps the list shown and the edit copy open", async () => {
+    let failing = true;
+    routeApi((method, _path, arg) =>
+      method !== "get"
+        ? writeReply
+        : failing
+          ? refused("Base indisponible", 500)
+          : ok(lists[(arg as { storeId: string }).storeId] ?? []),
+    );
+    const view = render(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" />
+      </SessionQueries>,
+    );
+    expect(await screen.findByText(/Base indisponible/)).toBeTruthy();
+    failing = false;
+    fireEvent.click(screen.getByText("Réessayer"));
+    await screen.findByTestId("table-edit-Table 1");
+    expect(screen.queryByText(/Base indisponible/)).toBeNull();
+
+    press("table-edit-Table 1");
+    type("table-name", "Table 1 bis");
+    failing = true;
+    view.rerender(
+      <SessionQueries session="test">
+        <TableEditor storeId="s1" reloadKey={1} />
+      </SessionQueries>,
+    );
+    expect(await screen.findByText(/Base indisponible/)).toBeTruthy();
+    expect(screen.getByTestId("table-edit-Table 1")).toBeTruthy();
+    expect((screen.getByTestId("table-name") as HTMLInputElement).value).toBe("Table 1 bis");
   });
 });

@@ -4,11 +4,12 @@
  */
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
-import { useAction, useBinding, useLoad } from "@/hooks";
-import { newIntentKey } from "@/models/intentKey";
+import { ListState } from "@/components/ListState";
+import { useBinding } from "@/hooks/useBinding";
 import { isTableOccupied, type Table } from "@/models/tables";
-import { errorText } from "@/services/api/apiErrors";
-import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
+import { errorText, useAction, useIntent, useServerLoad, useSessionClient } from "@/queries/core";
+import { usePendingArgs } from "@/queries/pending";
+import { deactivateTable, tablesOfStore, tablesQuery, tableWrites, upsertTable } from "@/queries/tables";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { useFormattedInput } from "@/utils/keptCaret";
@@ -32,70 +33,93 @@ interface Editing {
   /** Tells one opening of the editor from the next, so a late save never closes a newer one. */
   key: number;
   copy: EditCopy;
+  /** Typed in since it opened. */
+  touched: boolean;
 }
 
 /** `reloadKey`: a change lists the tables again (the settings raise it each time the section opens). */
 export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloadKey?: number }) {
-  // The list is kept while it reloads, and shown only for the store it was loaded for.
-  const tables = useLoad(
-    () => listTables(storeId).then((list) => ({ storeId, list })),
-    [storeId, reloadKey],
-    {
-      initial: { storeId, list: [] as Table[] },
-      keepData: true,
-    },
-  );
-  const shown = tables.data.storeId === storeId ? tables.data.list : [];
+  // The list of the store shown, kept with its failure when a reload fails.
+  const tables = useServerLoad(tablesQuery(storeId), {
+    initial: [] as Table[],
+    fallbackError: "Impossible de charger les tables",
+  });
+  const shown = tables.data;
+  const { invalidate } = useSessionClient();
+  const reload = () => void invalidate(tablesOfStore(storeId));
+  // The section opened again lists the tables again.
+  const { reload: reloadList } = tables;
+  const opening = useRef(reloadKey);
+  useEffect(() => {
+    if (opening.current === reloadKey) return;
+    opening.current = reloadKey;
+    reloadList();
+  }, [reloadKey, reloadList]);
   const [editing, setEditing] = useState<Editing | null>(null);
   const openings = useRef(0);
-  const [removing, setRemoving] = useState<string | null>(null);
 
   // A change of the active store closes the edit copy of the previous store's table.
   // biome-ignore lint/correctness/useExhaustiveDependencies: closing on every change of store is the point
   useEffect(() => setEditing(null), [storeId]);
 
+  // A table opened while its save runs shows the values being saved, not the list's older ones.
+  const pendingArgs = usePendingArgs();
+  const savingCopy = (copy: EditCopy): EditCopy | undefined =>
+    pendingArgs<[Editing]>(tableWrites.save(copy.id ?? null))?.[0].copy;
   const open = (copy: EditCopy) => {
     openings.current += 1;
-    setEditing({ key: openings.current, copy });
+    setEditing({ key: openings.current, copy: savingCopy(copy) ?? copy, touched: false });
   };
   const change = (next: (copy: EditCopy) => EditCopy) =>
-    setEditing((current) => (current ? { ...current, copy: next(current.copy) } : current));
+    setEditing((current) => (current ? { ...current, copy: next(current.copy), touched: true } : current));
 
   const editor = useBinding("table-editor", null);
+  // A new table is one intent until its outcome is known; an edit saves the whole table (the same
+  // body twice changes nothing more).
+  const saveKey = tableWrites.save(editing?.copy.id ?? null);
+  const saveIntent = useIntent(saveKey, {
+    recorded: () => {
+      Alert.alert("Table enregistrée", `La table ${editing?.copy.name.trim() ?? ""} est enregistrée.`);
+      setEditing(null);
+      reload();
+    },
+  });
   // Each edit copy is its own opening (its key): a save's answer closes only the copy it was sent for.
   const save = useAction(
-    async () => {
-      if (!editing) return;
-      const plan = planTableSave(editing.copy, storeId);
+    async (opening: Editing) => {
+      const plan = planTableSave(opening.copy, storeId);
       if (plan.kind === "refused") {
         Alert.alert(plan.title, plan.message);
         return;
       }
-      const { key } = editing;
-      setEditing((current) => (current?.key === key ? { key, copy: plan.sorted } : current));
-      await upsertTable(plan.input, newIntentKey("table-save"));
-      setEditing((current) => (current?.key === key ? null : current));
-      tables.reload();
+      const { key } = opening;
+      setEditing((current) => (current?.key === key ? { ...current, copy: plan.sorted } : current));
+      await saveIntent.send(plan.input, (intentKey) => upsertTable(plan.input, intentKey));
+      // Closed: the copy it was sent for, and one of the same table opened since on the values
+      // being saved and not typed in.
+      const sameTable = (current: Editing) =>
+        opening.copy.id !== undefined && current.copy.id === opening.copy.id && !current.touched;
+      setEditing((current) => (current && (current.key === key || sameTable(current)) ? null : current));
+      reload();
     },
     editor,
     {
+      key: (opening) => tableWrites.save(opening.copy.id ?? null),
       refusal: () => `Enregistrement de la table ${editing?.copy.name.trim() ?? ""} refusé`,
       failed: (failure) => Alert.alert("Erreur", errorText(failure, "Échec de l'enregistrement")),
     },
   );
 
+  const saving = editing !== null && save.pendingFor(editing);
+
   const deactivate = useAction(
     async (table: Table) => {
-      setRemoving(table.id);
-      try {
-        await deactivateTable(table.id);
-      } finally {
-        setRemoving(null);
-      }
-      tables.reload();
+      await deactivateTable(table.id);
+      reload();
     },
     editor,
     {
+      key: (table) => tableWrites.deactivate(table.id),
       refusal: (table) => `Désactivation de la table ${table.name} refusée`,
       failed: (failure) => Alert.alert("Erreur", errorText(failure, "Échec de la désactivation")),
     },
@@ -108,7 +132,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
 
   return (
     <View style={styles.section} testID="table-editor">
-      {tables.loading && shown.length === 0 ? <ActivityIndicator color={ACCENT} /> : null}
+      <ListState load={tables} empty={shown.length === 0} spinnerColor={ACCENT} testID="table-list" />
       {shown.map((table) => (
         <View key={table.id} style={styles.row} testID={`table-row-${table.name}`}>
           <View style={styles.rowText}>
@@ -126,15 +150,18 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
             </Pressable>
             <Pressable
               accessibilityRole="button"
-              accessibilityState={{ disabled: deactivate.busy, busy: removing === table.id }}
-              disabled={deactivate.busy}
+              accessibilityState={{
+                disabled: deactivate.pendingFor(table),
+                busy: deactivate.pendingFor(table),
+              }}
+              disabled={deactivate.pendingFor(table)}
               testID={`table-deactivate-${table.name}`}
               onPress={() => askDeactivate(table)}
             >
-              {removing === table.id ? (
+              {deactivate.pendingFor(table) ? (
                 <ActivityIndicator size="small" color={DANGER} />
               ) : (
-                <Text style={[styles.dangerLink, deactivate.busy && styles.dim]}>Désactiver</Text>
+                <Text style={styles.dangerLink}>Désactiver</Text>
               )}
             </Pressable>
           </View>
@@ -200,13 +227,13 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
             </Pressable>
             <Pressable
               accessibilityRole="button"
-              accessibilityState={{ disabled: save.busy, busy: save.busy }}
-              disabled={save.busy}
+              accessibilityState={{ disabled: saving, busy: saving }}
+              disabled={saving}
               testID="table-save"
-              onPress={() => void save.run()}
-              style={[styles.save, save.busy && styles.saving]}
+              onPress={() => void save.run(editing)}
+              style={[styles.save, saving && styles.saving]}
             >
-              {save.busy ? (
+              {saving ? (
                 <ActivityIndicator color={colors.palette.white} />
               ) : (
                 <Text style={styles.saveText}>Enregistrer</Text>

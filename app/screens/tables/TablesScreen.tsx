@@ -1,33 +1,25 @@
 import { useNavigation } from "@react-navigation/native";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import {
-  ActivityIndicator,
-  Pressable,
-  ScrollView,
-  StyleSheet,
-  Text,
-  useWindowDimensions,
-  View,
-} from "react-native";
+import { Pressable, ScrollView, StyleSheet, Text, useWindowDimensions, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { isOpenShift } from "@/models/shift";
 import { planTableSlots } from "@/models/tablePlanner";
 import { isTableOccupied, type QueueEntry, type Reservation, type Table } from "@/models/tables";
 import { visibleTabs } from "@/navigators/tabVisibility";
-import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
-import { errorText } from "@/services/api/apiErrors";
+import { errorText, type LoadState, useAction, useServerLoad, useSessionClient } from "@/queries/core";
 import {
-  listQueue,
-  listReservations,
-  listTables,
   type OpenOrderSummary,
-} from "@/services/api/poolTableService";
+  queueQuery,
+  reservationsQuery,
+  tablesOfStore,
+  tablesQuery,
+} from "@/queries/tables";
+import { ShiftOpenScreen } from "@/screens/ShiftOpenScreen";
 import { reminderAnnouncementText, speak } from "@/utils/announcements";
 import { getSyncedNow, syncServerClock } from "@/utils/serverClock";
 import { QueueColumn } from "./QueueColumn";
@@ -43,14 +35,6 @@ import {
   TABLES_TICK_MS,
 } from "./tablesRules";
 import { ActionButton, CenteredSheet, DurationChips, LinkButton, T } from "./tablesUi";
-
-interface Lists {
-  storeId: string;
-  date: string;
-  tables: Table[];
-  queue: QueueEntry[];
-  reservations: Reservation[];
-}
 
 /** An open order picker: what choosing an order does, and its title. */
 export interface OrderPickerState {
@@ -107,60 +91,43 @@ export function TablesScreen() {
   const [tableChooser, setTableChooser] = useState<TableChooserState | null>(null);
   const announced = useRef(new Set<string>());
   const letShiftGo = useShiftLetGo();
-  // Settled when the load that "↻" asked for has ended (the timer's reloads do not hold it busy).
-  const reloadAsked = useRef<(() => void) | null>(null);
+  const { invalidate } = useSessionClient();
 
-  // The three lists, one after the other; a failed one keeps what it showed for this store and day.
-  const listsRef = useRef<Lists | null>(null);
-  const lists = useLoad<Lists | null>(
-    async () => {
-      const asked = reloadAsked.current;
-      reloadAsked.current = null;
-      try {
-        return await loadLists();
-      } finally {
-        asked?.();
-      }
-    },
-    [storeId, shownDate],
-    { initial: null, keepData: true, enabled: storeId !== "" },
-  );
-  async function loadLists(): Promise<Lists> {
-    const prev = listsRef.current;
-    const sameStore = prev?.storeId === storeId;
-    const tables = await listTables(storeId).catch(() => (sameStore && prev ? prev.tables : []));
-    const queue = await listQueue(storeId).catch(() => (sameStore && prev ? prev.queue : []));
-    const reservations = await listReservations(storeId, shownDate).catch(() =>
-      sameStore && prev && prev.date === shownDate ? prev.reservations : [],
-    );
-    return { storeId, date: shownDate, tables, queue, reservations };
-  }
-  listsRef.current = lists.data;
-  const reload = lists.reload;
-  const refresh = useAction(
-    () =>
-      new Promise<void>((settled) => {
-        reloadAsked.current = settled;
-        reload();
-      }),
-    useBinding(storeId, null),
-  );
-  const current = lists.data?.storeId === storeId ? lists.data : null;
-  const tables = current?.tables ?? [];
-  const queue = current?.queue ?? [];
-  const reservations = current && current.date === shownDate ? current.reservations : [];
-  const firstLoad = lists.loading && (!current || current.date !== shownDate);
+  // The three lists of the store (and day), each in its own key: a failed one keeps what it showed,
+  // with its failure, and never empties the others. Each is asked again every 20 s; a poll that finds
+  // its request still on its way waits for it rather than dropping it.
+  const enabled = storeId !== "";
+  const poll = { enabled, pollMs: TABLES_RELOAD_MS };
+  const tablesLoad = useServerLoad(tablesQuery(storeId), {
+    initial: [] as Table[],
+    ...poll,
+    fallbackError: "Impossible de charger les tables",
+  });
+  const queueLoad = useServerLoad(queueQuery(storeId), {
+    initial: [] as QueueEntry[],
+    ...poll,
+    fallbackError: "Impossible de charger la file d'attente",
+  });
+  const reservationsLoad = useServerLoad(reservationsQuery(storeId, shownDate), {
+    initial: [] as Reservation[],
+    ...poll,
+    fallbackError: "Impossible de charger les réservations",
+  });
+  const tables = tablesLoad.data;
+  const queue = queueLoad.data;
+  const reservations = reservationsLoad.data;
+  const column = bothLoads(queueLoad, reservationsLoad);
 
-  // Restarted with every change of store or shown day.
-  // biome-ignore lint/correctness/useExhaustiveDependencies: the store and the day restart the timers
+  const reload = useCallback(() => void invalidate(tablesOfStore(storeId)), [invalidate, storeId]);
+  // Busy while the reload it asked for runs (the polls do not hold it busy).
+  const refresh = useAction(() => invalidate(tablesOfStore(storeId)), useBinding(storeId, null), {
+    key: ["tables", storeId, "refresh"],
+  });
+
   useEffect(() => {
-    const reloadTimer = setInterval(reload, TABLES_RELOAD_MS);
     const tick = setInterval(() => setNow(getSyncedNow()), TABLES_TICK_MS);
-    return () => {
-      clearInterval(reloadTimer);
-      clearInterval(tick);
-    };
-  }, [reload, storeId, shownDate]);
+    return () => clearInterval(tick);
+  }, []);
 
   useEffect(() => {
     void syncServerClock();
@@ -266,6 +233,7 @@ export function TablesScreen() {
           freeTables={freeTables}
           queue={queue}
           reservations={reservations}
+          lists={column}
           plan={plan}
           bottomInset={insets.bottom + 40}
         />
@@ -290,12 +258,13 @@ export function TablesScreen() {
               <Text style={styles.reloadText}>↻</Text>
             </Pressable>
           </View>
-          {tables.length === 0 && firstLoad ? (
-            <ActivityIndicator color={T.accent} style={styles.spinner} />
-          ) : null}
-          {tables.length === 0 && !lists.loading ? (
-            <Text style={styles.empty}>Aucune table configurée pour ce magasin.</Text>
-          ) : null}
+          <ListState
+            load={tablesLoad}
+            empty={tables.length === 0}
+            emptyText={<Text style={styles.empty}>Aucune table configurée pour ce magasin.</Text>}
+            spinnerColor={T.accent}
+            testID="tables-list"
+          />
           <View style={styles.grid}>
             {tables.map((table) => (
               <TableCard
@@ -405,10 +374,23 @@ const styles = StyleSheet.create({
   },
   reloadBusy: { opacity: 0.4 },
   reloadText: { fontSize: 18, fontWeight: "700", color: T.text },
-  spinner: { marginVertical: 16 },
   empty: { color: T.muted, fontSize: 14, marginVertical: 12, textAlign: "center" },
   grid: { flexDirection: "row", flexWrap: "wrap", gap: 12, alignItems: "flex-start" },
   sheetActions: { gap: 8, marginTop: 12 },
   pickRow: { paddingVertical: 12, borderBottomWidth: 1, borderBottomColor: T.line },
   pickText: { fontSize: 15, color: T.text },
 });
+
+/** The column's two loads as one: its failure band tells either failure, "Réessayer" asks both. */
+type Shown = Pick<LoadState<unknown>, "error" | "loading" | "reload">;
+function bothLoads(a: Shown, b: Shown): Shown {
+  const errors = [a.error, b.error].filter((e): e is string => e !== null);
+  return {
+    error: errors.length > 0 ? errors.join("\n") : null,
+    loading: a.loading || b.loading,
+    reload: () => {
+      if (a.error !== null || b.error === null) a.reload();
+      if (b.error !== null || a.error === null) b.reload();
+    },
+  };
+}

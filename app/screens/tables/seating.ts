@@ -1,18 +1,14 @@
 /**
- * Seating a waiting customer or a booked party: the table starts first, and only once it has
- * started does the customer leave the queue (or the booking read as arrived), so a refused start
- * never loses them.
+ * Seating a waiting customer or a booked party: one request starts the table and seats them, so a
+ * refused start never loses them and a party already seated (by another till, or by this till's
+ * press whose answer was lost) starts nothing.
  */
-
-import { newIntentKey } from "@/models/intentKey";
 import { orderTakesTable, type Table } from "@/models/tables";
-import { errorText } from "@/services/api/apiErrors";
-import { getOrder } from "@/services/api/orderService";
-import { type StartSessionBody, startTableSession } from "@/services/api/poolTableService";
+import { errorText } from "@/queries/core";
+import { readLinkedOrder, type StartSessionBody } from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
 import { speak, startAnnouncementText } from "@/utils/announcements";
 import type { TablesScreenContext } from "./TablesScreen";
-import { seatFailureMessage } from "./tablesRules";
 
 export const SEAT_FAILURE = "Impossible de placer et démarrer la session";
 
@@ -21,45 +17,28 @@ export interface Party extends Omit<StartSessionBody, "shiftId" | "deviceId"> {
 }
 
 /**
- * Starts `table` for `party`, then marks them seated. A start refused because this till's shift
- * is gone lets the shift go and shows the opening; any other refusal of the start is thrown, for
- * the action to tell. A seating that fails after the start says what is left to do by hand (the
- * table runs: that is no refusal of the action).
+ * Starts `table` for `party` and marks them seated, in the one request `seat`. A start refused
+ * because this till's shift is gone lets the shift go and shows the opening; any other refusal is
+ * thrown, for the action to tell, once the lists are asked again (the row refused may be gone). A
+ * lost attempt read back as recorded was told by its intent: nothing more is sent or said.
  */
-export async function startThenSeat(
+export async function seatParty(
   ctx: TablesScreenContext,
   table: Table,
   party: Party,
-  markSeated: () => Promise<unknown>,
-  kind: "queue" | "reservation",
+  seat: (tableId: string, body: StartSessionBody) => Promise<unknown>,
 ): Promise<void> {
   const shiftId = ctx.shiftId;
   try {
-    await startTableSession(
-      table.id,
-      { shiftId, deviceId: ctx.deviceId, ...party },
-      newIntentKey("table-start"),
-    );
+    // Nothing comes back when a lost attempt was read back as recorded: that was told already.
+    if ((await seat(table.id, { shiftId, deviceId: ctx.deviceId, ...party })) === undefined) return;
   } catch (error) {
-    if (!ctx.shiftGone(error, shiftId)) throw error;
-    return;
+    if (ctx.shiftGone(error, shiftId)) return;
+    ctx.reload();
+    throw error;
   }
   ctx.reload();
   void speak(startAnnouncementText(table.name, party.customerName));
-  try {
-    await markSeated();
-  } catch (error) {
-    Alert.alert(
-      "Erreur",
-      seatFailureMessage(errorText(error, "Impossible de mettre à jour la file d'attente"), {
-        kind,
-        name: party.customerName,
-        tableName: table.name,
-      }),
-    );
-    return;
-  }
-  ctx.reload();
 }
 
 /**
@@ -68,7 +47,7 @@ export async function startThenSeat(
  */
 export async function linkedOrderState(orderId: string): Promise<"open" | "closed" | null> {
   try {
-    return orderTakesTable(await getOrder(orderId)) ? "open" : "closed";
+    return orderTakesTable(await readLinkedOrder(orderId)) ? "open" : "closed";
   } catch (error) {
     Alert.alert("Erreur", errorText(error, SEAT_FAILURE));
     return null;

@@ -4,7 +4,7 @@
  */
 import { formatMoney } from "@/models/cart";
 import type { PriceTier, Table } from "@/models/tables";
-import type { TableInput } from "@/services/api/poolTableService";
+import type { TableInput } from "@/queries/tables";
 
 /**
  * A tier's hours or price as typed: every character that is not a digit is dropped ("15 000",

@@ -11,7 +11,6 @@ import {
   formatElapsed,
   localDateTimeToIso,
   readPartySize,
-  seatFailureMessage,
   shiftShownDate,
   shownDateLabel,
 } from "./tablesRules";
@@ -204,23 +203,5 @@ describe("the rows of the left column", () => {
     expect(names(rows)).toEqual(["Soir"]);
     expect(rows[0].assignment).toBeUndefined();
     expect(columnRows("queue", false, queue, reservations, plan)).toEqual([]);
-  });
-});
-
-describe("seatFailureMessage", () => {
-  it("says the table runs and who is left to mark by hand", () => {
-    expect(
-      seatFailureMessage("Client en attente introuvable", {
-        kind: "queue",
-        name: "Rivo",
-        tableName: "Table 1",
-      }),
-    ).toBe(
-      'Client en attente introuvable\n\nTable 1 a démarré, mais "Rivo" est resté(e) dans la file : ' +
-        'appuyez sur "Retirer" une fois installé(e).',
-    );
-    expect(seatFailureMessage("X", { kind: "reservation", name: "Soa", tableName: "Table 2" })).toContain(
-      'Table 2 a démarré, mais la réservation de "Soa" n\'a pas pu être marquée arrivée.',
-    );
   });
 });

@@ -253,18 +253,3 @@ export function checkReservationForm(
     };
   return { ok: true, reservedFor };
 }
-
-/**
- * The alert after a table started for a customer who could not then be marked seated (or a
- * booking marked arrived): the table runs, and the staff finishes by hand.
- */
-export function seatFailureMessage(
-  error: string,
-  who: { kind: "queue" | "reservation"; name: string; tableName: string },
-): string {
-  const left =
-    who.kind === "queue"
-      ? `"${who.name}" est resté(e) dans la file : appuyez sur "Retirer" une fois installé(e).`
-      : `la réservation de "${who.name}" n'a pas pu être marquée arrivée.`;
-  return `${error}\n\n${who.tableName} a démarré, mais ${left}`;
-}

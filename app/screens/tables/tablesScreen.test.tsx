@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import type { QueueEntry, Reservation, Table, TableSession } from "@/models/tables";
+import { SessionQueries } from "@/queries/core";
 import { api } from "@/services/api/api";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -48,10 +49,13 @@ interface Pending {
   arg: unknown;
   answer: (data: unknown) => void;
   refuse: (error: string) => void;
+  /** The answer never comes back in time. */
+  lose: () => void;
 }
 let requests: Pending[];
-/** Answers a request at once when it returns something; otherwise it waits for the test. */
+/** Answers a request at once when it returns something (FAILS: a failure); otherwise it waits for the test. */
 let route: (method: string, path: string, arg: unknown) => unknown;
+const FAILS = Symbol("fails");
 let tables: Table[];
 let queue: QueueEntry[];
 let reservations: Reservation[];
@@ -80,8 +84,17 @@ beforeEach(() => {
   for (const method of ["get", "post", "patch", "put", "delete"] as const) {
     vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
       const immediate = route(method, path, arg);
+      if (immediate === FAILS) {
+        requests.push({ method, path, arg, answer: () => {}, refuse: () => {}, lose: () => {} });
+        return Promise.resolve({
+          ok: false,
+          status: 500,
+          data: { error: "Base indisponible" },
+          problem: "SERVER_ERROR",
+        });
+      }
       if (immediate !== undefined) {
-        requests.push({ method, path, arg, answer: () => {}, refuse: () => {} });
+        requests.push({ method, path, arg, answer: () => {}, refuse: () => {}, lose: () => {} });
         return Promise.resolve({ ok: true, status: 200, data: { data: immediate }, problem: null });
       }
       return new Promise((resolve) => {
@@ -91,6 +104,7 @@ beforeEach(() => {
           arg,
           answer: (data) => resolve({ ok: true, status: 200, data: { data }, problem: null }),
           refuse: (error) => resolve({ ok: false, status: 409, data: { error }, problem: "CLIENT_ERROR" }),
+          lose: () => resolve({ ok: false, problem: "TIMEOUT_ERROR" }),
         });
       });
     }) as never);
@@ -102,13 +116,18 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function draw() {
-  return render(
-    <TestSafeArea>
-      <TablesScreen />
-      <AlertHost />
-    </TestSafeArea>,
+function shown() {
+  return (
+    <SessionQueries session="test">
+      <TestSafeArea>
+        <TablesScreen />
+        <AlertHost />
+      </TestSafeArea>
+    </SessionQueries>
   );
+}
+function draw() {
+  return render(shown());
 }
 
 const posts = (path: string) => requests.filter((r) => r.method === "post" && r.path === path);
@@ -161,6 +180,28 @@ describe("the table cards", () => {
     expect(spoken).toContain("end Table 1");
     fireEvent.click(within(box).getByText("Encaisser maintenant"));
     expect(navigate).toHaveBeenCalledWith("OrdersTab", { orderId: "ord_t1" });
+  });
+
+  it("a stop whose answer was lost, pressed again, reads back the bill and bills nothing twice", async () => {
+    tables = [running("t1", "Table 1", 75)];
+    route = (
+      (base) => (method: string, path: string, arg: unknown) =>
+        path.startsWith("/intents/")
+          ? { state: "recorded", status: 200, answer: { data: { billedPrice: 15000, orderId: "ord_t1" } } }
+          : base(method, path, arg)
+    )(route);
+    draw();
+    const card = await screen.findByTestId("table-card-Table 1");
+    fireEvent.click(within(card).getByText("Arrêter & facturer"));
+    await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+    await waitFor(() => expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1));
+    await act(async () => posts("/tables/sessions/tss_t1/stop")[0].lose());
+    await pressInAlert("Erreur", "OK");
+    fireEvent.click(within(card).getByText("Arrêter & facturer"));
+    await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+    const box = await screen.findByRole("alert");
+    expect(within(box).getByText(/^Table 1 : 15\s000\sAr ajoutés à la commande\.$/u)).toBeTruthy();
+    expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1);
   });
 
   it("hides what leads to a tab this user is not given, and lets an administrator cancel", async () => {
@@ -241,15 +282,19 @@ describe("the table cards", () => {
     tables = [{ id: "t1", name: "Port 1", tiers: [] }];
     draw();
     await screen.findByTestId("table-card-Port 1");
-    // every read from now on hangs: the timer's reloads pile up, 20 s apart
+    // every read from now on hangs: the next tick waits for the read still on its way
     route = () => undefined;
     act(() => vi.advanceTimersByTime(20_000));
+    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(2));
     act(() => vi.advanceTimersByTime(20_000));
-    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(3));
+    act(() => vi.advanceTimersByTime(20_000));
+    expect(requests.filter((r) => r.path === "/tables")).toHaveLength(2);
     const reload = screen.getByTestId("tables-reload");
     expect(reload.getAttribute("aria-disabled")).not.toBe("true");
     fireEvent.click(reload);
-    await waitFor(() => expect(requests.filter((r) => r.path === "/tables")).toHaveLength(4));
+    // (waitFor polls with the faked interval: a real pause lets the press's reload go)
+    await act(() => new Promise((done) => setTimeout(done, 50)));
+    expect(requests.filter((r) => r.path === "/tables")).toHaveLength(3);
     expect(screen.getByTestId("tables-reload").getAttribute("aria-disabled")).toBe("true");
   });
 
@@ -283,16 +328,109 @@ describe("the table cards", () => {
     await waitFor(() => expect(requests.find((r) => r.path === "/tables")).toBeTruthy());
     const held = requests.find((r) => r.path === "/tables");
     who.store = { id: "s2", name: "Gare" };
-    view.rerender(
-      <TestSafeArea>
-        <TablesScreen />
-        <AlertHost />
-      </TestSafeArea>,
-    );
+    view.rerender(shown());
     expect(await screen.findByTestId("table-card-Gare 1")).toBeTruthy();
     await act(async () => held?.answer([{ id: "t1", name: "Port 1", tiers: [] }]));
     expect(screen.queryByTestId("table-card-Port 1")).toBeNull();
     expect(screen.getByTestId("table-card-Gare 1")).toBeTruthy();
+  });
+});
+
+describe("a failed load of the tables screen", () => {
+  const failing = (which: string) => {
+    const base = route;
+    route = (method, path, arg) => (method === "get" && path === which ? FAILS : base(method, path, arg));
+  };
+  it.each([
+    ["the tables", "/tables", "Aucune table configurée pour ce magasin."],
+    ["the queue", "/tables/queue", "Personne en attente ni de réservation."],
+    ["the bookings", "/tables/reservations", "Personne en attente ni de réservation."],
+  ])("of %s shows its failure with Réessayer, never an empty list", async (_case, path, emptyText) => {
+    tables = path === "/tables" ? [] : [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    failing(path);
+    draw();
+    const band = await screen.findByText(/Base indisponible/);
+    expect(band.closest("[role=alert]")).toBeTruthy();
+    expect(screen.queryByText(emptyText)).toBeNull();
+    const loads = requests.filter((r) => r.path === path).length;
+    route = (method, p) =>
+      method === "get" && p === "/tables" ? [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }] : [];
+    fireEvent.click(within(band.closest("[role=alert]") as HTMLElement).getByText("Réessayer"));
+    await waitFor(() => expect(requests.filter((r) => r.path === path).length).toBeGreaterThan(loads));
+    await waitFor(() => expect(screen.queryByText(/Base indisponible/)).toBeNull());
+    expect(screen.getByTestId("table-card-Table 1")).toBeTruthy();
+  });
+
+  it("a failed reload keeps the tables and the queue shown, with the failure", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    queue = [{ id: "que_1", name: "Rivo", expectedDurationMinutes: 60, createdAt: ago(5) }];
+    draw();
+    await screen.findByTestId("queue-row-Rivo");
+    route = (method) => (method === "get" ? FAILS : undefined);
+    fireEvent.click(screen.getByTestId("tables-reload"));
+    await screen.findAllByText(/Base indisponible/);
+    expect(screen.getByTestId("table-card-Table 1")).toBeTruthy();
+    expect(screen.getByTestId("queue-row-Rivo")).toBeTruthy();
+  });
+
+  it("the order picker shows a failed load of the open orders with Réessayer, never no order", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    failing("/tables/open-orders");
+    draw();
+    fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+    fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Commande existante"));
+    const picker = await screen.findByTestId("order-picker");
+    await within(picker).findByText(/Base indisponible/);
+    expect(within(picker).queryByText("Aucune commande ouverte pour ce magasin.")).toBeNull();
+    openOrders = [{ id: "o1", reference: "CMD-0001", customerName: "Rivo", total: 5000 }];
+    route = (method, p) => (method === "get" && p === "/tables/open-orders" ? openOrders : []);
+    fireEvent.click(within(picker).getByText("Réessayer"));
+    expect(await within(picker).findByText(/CMD-0001/)).toBeTruthy();
+  });
+});
+
+describe("a write in flight, across its sheet closed and opened again", () => {
+  it("the queue form reopened while its customer is added shows it running, sends nothing more, and is emptied once added", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    const openForm = async () => {
+      fireEvent.click(await screen.findByTestId("queue-add"));
+      await pressInAlert("Ajouter", "File d'attente");
+      return screen.findByTestId("queue-form");
+    };
+    let form = await openForm();
+    fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Rivo" } });
+    fireEvent.click(within(form).getByText("Ajouter"));
+    await waitFor(() => expect(posts("/tables/queue")).toHaveLength(1));
+    fireEvent.click(within(form).getByText("Annuler"));
+    form = await openForm();
+    const add = within(form).getByRole("button", { name: "Ajouter" });
+    expect(add.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(add);
+    expect(posts("/tables/queue")).toHaveLength(1);
+    expect((within(form).getByLabelText("Nom *") as HTMLInputElement).value).toBe("Rivo");
+    fireEvent.click(within(form).getByText("Annuler"));
+    await act(async () => posts("/tables/queue")[0].answer({ id: "que_1" }));
+    form = await openForm();
+    expect((within(form).getByLabelText("Nom *") as HTMLInputElement).value).toBe("");
+    expect(within(form).getByRole("button", { name: "Ajouter" }).getAttribute("aria-busy")).not.toBe("true");
+  });
+
+  it("a table's start stays busy on its card across the screen drawn again, and is sent once", async () => {
+    tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    const view = draw();
+    fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+    fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Nouvelle commande"));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    // The tables tab left and come back to: the same session's store.
+    view.rerender(<SessionQueries session="test">{null}</SessionQueries>);
+    view.rerender(shown());
+    const card = await screen.findByTestId("table-card-Table 1");
+    const start = within(card).getByRole("button", { name: "Démarrer" });
+    expect(start.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(start);
+    expect(screen.queryByTestId("start-sheet")).toBeNull();
+    expect(posts("/tables/t1/sessions/start")).toHaveLength(1);
   });
 });
 
@@ -312,7 +450,7 @@ describe("the queue and reservations column", () => {
     ];
   };
 
-  it("takes the customer off the queue only once the table has started", async () => {
+  it("seats the customer and starts the table in one request, with the linked order", async () => {
     waitingWithOrder();
     route = (
       (base) => (method: string, path: string, arg: unknown) =>
@@ -325,25 +463,68 @@ describe("the queue and reservations column", () => {
     expect(within(row).getByText("Table 1 disponible maintenant")).toBeTruthy();
     fireEvent.click(within(row).getByText("Placé"));
     fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
-    // a served order still unpaid takes the table's time: the start goes with it
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
+    // a served order still unpaid takes the table's time: the seat goes with it
+    await waitFor(() => expect(posts("/tables/queue/que_1/seat")).toHaveLength(1));
+    expect(posts("/tables/queue/que_1/seat")[0].arg).toEqual({
+      tableId: "t1",
       shiftId: "shf_1",
       deviceId: "dev_1",
       customerName: "Rivo",
       orderId: "ord_9",
       expectedDurationMinutes: 90,
     });
+    await act(async () => posts("/tables/queue/que_1/seat")[0].answer({}));
+    await waitFor(() => expect(spoken).toEqual(["start Table 1 Rivo"]));
+    expect(posts("/tables/t1/sessions/start")).toEqual([]);
     expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
-    await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
-    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
-    expect(posts("/tables/queue/que_1/resolve")[0].arg).toEqual({ status: "SEATED" });
-    expect(spoken).toEqual(["start Table 1 Rivo"]);
-    await act(async () => posts("/tables/queue/que_1/resolve")[0].refuse("Client en attente introuvable"));
-    const text = (await screen.findByRole("alert")).textContent ?? "";
-    expect(text).toContain("Client en attente introuvable");
-    expect(text).toContain('Table 1 a démarré, mais "Rivo" est resté(e) dans la file');
   });
+
+  it.each([
+    ["a waiting customer", "queue-row-Rivo", "Placé", "/tables/queue/que_1/seat", "Rivo est déjà placé(e)"],
+    [
+      "a booking",
+      "reservation-row-Soa",
+      "Démarrer",
+      "/tables/reservations/res_1/start",
+      "Cette réservation est déjà arrivée",
+    ],
+  ])(
+    "%s seated by another till meanwhile: the refusal is told in French and the lists are asked again",
+    async (_case, rowId, button, path, refusal) => {
+      waitingWithOrder();
+      queue[0] = { ...queue[0], orderId: undefined, order: undefined };
+      reservations = [
+        {
+          id: "res_1",
+          storeId: "s1",
+          name: "Soa",
+          reservedFor: new Date().toISOString(),
+          status: "PENDING",
+          expectedDurationMinutes: 60,
+          createdAt: ago(60),
+        },
+      ];
+      draw();
+      fireEvent.click(within(await screen.findByTestId(rowId)).getByText(button));
+      fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+      await waitFor(() => expect(posts(path)).toHaveLength(1));
+      // The other till seated them: the lists the back-end gives now have neither.
+      queue = [];
+      reservations = [];
+      const loads = requests.filter((r) => r.method === "get" && r.path === "/tables/queue").length;
+      await act(async () => posts(path)[0].refuse(refusal));
+      const box = await screen.findByRole("alert");
+      expect(box.textContent).toContain(refusal);
+      expect(box.textContent).not.toContain("Retirer");
+      expect(box.textContent).not.toContain("a démarré");
+      expect(requests.filter((r) => r.method === "get" && r.path === "/tables/queue").length).toBeGreaterThan(
+        loads,
+      );
+      await waitFor(() => expect(screen.queryByTestId(rowId)).toBeNull());
+      expect(posts("/tables/t1/sessions/start")).toEqual([]);
+      expect(spoken).toEqual([]);
+    },
+  );
 
   it.each([
     ["a table's start", "card"],
@@ -359,14 +540,12 @@ describe("the queue and reservations column", () => {
       fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
       fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
     }
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    await act(async () =>
-      posts("/tables/t1/sessions/start")[0].refuse("Cette période de travail est fermée"),
-    );
+    const path = where === "card" ? "/tables/t1/sessions/start" : "/tables/queue/que_1/seat";
+    await waitFor(() => expect(posts(path)).toHaveLength(1));
+    await act(async () => posts(path)[0].refuse("Cette période de travail est fermée"));
     await screen.findByText("Ouverture de caisse");
     expect(till.setActiveShift).toHaveBeenCalledWith(null);
     expect(getCurrent()).toMatchObject({ title: "Période de travail libérée" });
-    expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
   });
 
   it("keeps the customer in the queue when the start is refused", async () => {
@@ -375,10 +554,10 @@ describe("the queue and reservations column", () => {
     draw();
     fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
     fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    await act(async () => posts("/tables/t1/sessions/start")[0].refuse("Cette table est déjà occupée"));
+    await waitFor(() => expect(posts("/tables/queue/que_1/seat")).toHaveLength(1));
+    await act(async () => posts("/tables/queue/que_1/seat")[0].refuse("Cette table est déjà occupée"));
     await pressInAlert("Erreur", "OK");
-    expect(posts("/tables/queue/que_1/resolve")).toEqual([]);
+    expect(screen.getByTestId("queue-row-Rivo")).toBeTruthy();
     expect(spoken).toEqual([]);
   });
 
@@ -403,16 +582,16 @@ describe("the queue and reservations column", () => {
     expect(requests.filter((r) => r.method === "post")).toEqual([]);
 
     fireEvent.click(within(box).getByText("Nouvelle commande"));
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
-    expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
+    await waitFor(() => expect(posts("/tables/queue/que_1/seat")).toHaveLength(1));
+    expect(posts("/tables/queue/que_1/seat")[0].arg).toEqual({
+      tableId: "t1",
       shiftId: "shf_1",
       deviceId: "dev_1",
       customerName: "Rivo",
       orderId: undefined,
       expectedDurationMinutes: 90,
     });
-    await act(async () => posts("/tables/t1/sessions/start")[0].answer({}));
-    await waitFor(() => expect(posts("/tables/queue/que_1/resolve")).toHaveLength(1));
+    await act(async () => posts("/tables/queue/que_1/seat")[0].answer({}));
     await waitFor(() => expect(spoken).toEqual(["start Table 1 Rivo"]));
   });
 
@@ -549,7 +728,7 @@ describe("a write of the tables screen refused once the screen has gone", () => 
         fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
         fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
       },
-      path: "/tables/t1/sessions/start",
+      path: "/tables/queue/que_1/seat",
       told: "Placement de Rivo sur Table 1 refusé : Cette table est déjà occupée",
     },
   ])("$write is told, naming what it was sent for", async ({ shown, press, path, told }) => {

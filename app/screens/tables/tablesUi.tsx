@@ -13,7 +13,7 @@ import {
 import { Dialog } from "@/components/Dialog";
 import { LabelledInput } from "@/components/LabelledInput";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
-import { errorText } from "@/services/api/apiErrors";
+import { errorText } from "@/queries/core";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import type { FieldFormat } from "@/utils/keptCaret";

@@ -126,8 +126,11 @@ export function startReservation(
   );
 }
 
-export function stopTableSession(sessionId: string): Promise<SessionStopResult> {
-  return endpoint<SessionStopResult>(api.post(apiPath`/tables/sessions/${sessionId}/stop`, {}));
+/** Stops a session and bills its time on its order, once for its key. */
+export function stopTableSession(sessionId: string, key: IntentKey): Promise<SessionStopResult> {
+  return endpoint<SessionStopResult>(
+    api.post(apiPath`/tables/sessions/${sessionId}/stop`, {}, keyHeader(key)),
+  );
 }
 
 export function cancelTableSession(sessionId: string): Promise<unknown> {
@@ -165,8 +168,9 @@ export function resolveQueueEntry(entryId: string, status: QueueEntryStatus): Pr
   return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/resolve`, { status }));
 }
 
-export function linkQueueOrder(entryId: string, body?: LinkQueueOrderBody): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/order`, body ?? {}));
+/** Links an order to a waiting customer, or opens one for them (no `orderId`): once for its key. */
+export function linkQueueOrder(entryId: string, body: LinkQueueOrderBody, key: IntentKey): Promise<unknown> {
+  return endpoint<unknown>(api.post(apiPath`/tables/queue/${entryId}/order`, body, keyHeader(key)));
 }
 
 export function listReservations(storeId: string, date: string): Promise<Reservation[]> {

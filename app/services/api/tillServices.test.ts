@@ -380,6 +380,7 @@ describe("writes that move money or stock", () => {
       (key) => startReservation("r1", "t1", undefined, key),
       "/tables/reservations/r1/start",
     ],
+    ["an order for a waiting customer", (key) => linkQueueOrder("q1", {}, key), "/tables/queue/q1/order"],
     [
       "an organisation",
       (key) => createOrganization({ name: "Crêperie" } as never, key),
@@ -436,7 +437,7 @@ describe("writes that move money or stock", () => {
 describe("tables and store services", () => {
   it("sends {} for a session start or queue link without a body", async () => {
     await startTableSession("t1", undefined, KEY);
-    await linkQueueOrder("q1");
+    await linkQueueOrder("q1", {}, KEY);
     expect(calls.map((c) => c.args.slice(0, 2))).toEqual([
       ["/tables/t1/sessions/start", {}],
       ["/tables/queue/q1/order", {}],
