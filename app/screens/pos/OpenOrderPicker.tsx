@@ -9,7 +9,7 @@ import { POS_COLORS, Sheet } from "./Sheet";
 /** "Choisir une commande ouverte": the store's open orders, one row each, to add the cart to. */
 export function OpenOrderPicker(props: {
   storeId: string;
-  onPick: (orderId: string) => void;
+  onPick: (row: OpenOrderSummary) => void;
   onClose: () => void;
 }) {
   const openOrders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(props.storeId), [props.storeId], {
@@ -30,7 +30,7 @@ export function OpenOrderPicker(props: {
             <Pressable
               key={row.id}
               accessibilityRole="button"
-              onPress={() => props.onPick(row.id)}
+              onPress={() => props.onPick(row)}
               style={styles.row}
             >
               <Text style={styles.rowText}>

@@ -41,7 +41,7 @@ import { ModifierPickerModal } from "./ModifierPickerModal";
 import { OpenOrderPicker } from "./OpenOrderPicker";
 import { SaleConfirmModal } from "./SaleConfirmModal";
 import { POS_COLORS } from "./Sheet";
-import { useOrderTarget } from "./useOrderTarget";
+import { type Picked, useOrderTarget } from "./useOrderTarget";
 
 type OpenSheet =
   { kind: "picker"; item: MenuItem } | { kind: "checkout" } | { kind: "cash"; type: CashMovementType } | null;
@@ -97,7 +97,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const [pickerOpen, setPickerOpen] = useState(false);
   // Each emptying of the cart takes a new number: an append sent before it leaves the cart alone.
   const cartEpoch = useRef(0);
-  const { target, loadTarget, dropTarget, append, locked, forgetBatch } = useOrderTarget(
+  const { picked, target, loadTarget, dropTarget, append, locked, forgetBatch } = useOrderTarget(
     cart,
     setCart,
     cartEpoch,
@@ -120,7 +120,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     }
     if (routed === lastRouted.current) return;
     lastRouted.current = routed;
-    void loadTarget(routed, "Impossible de charger la commande sélectionnée");
+    void loadTarget({ orderId: routed }, "Impossible de charger la commande sélectionnée");
     onTargetHandled?.();
   }, [routed]);
 
@@ -167,7 +167,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
             style={styles.neutral}
             textStyle={styles.neutralText}
           />
-          {!target ? (
+          {!picked ? (
             <HeaderButton
               label="🧾 Commande"
               onPress={() => {
@@ -198,10 +198,10 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         </View>
       </View>
 
-      {target ? (
+      {picked ? (
         <View style={styles.targetBanner} testID="append-banner">
           <Text style={styles.targetText} numberOfLines={1}>
-            {`🧾 Ajout à la commande ${target.reference} · ${target.customerName}`}
+            {bannerText(picked, target)}
           </Text>
           <Pressable
             accessibilityRole="button"
@@ -259,8 +259,9 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           cart={cart}
           setCart={setCart}
           locked={locked}
-          appending={!!target}
-          append={append}
+          appending={!!picked}
+          // The order picked is on its way: nothing goes to it before it is known.
+          append={{ busy: append.busy || (!!picked && !target), run: append.run }}
           count={count}
           checkout={() => setSheet({ kind: "checkout" })}
         />
@@ -280,13 +281,17 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         <OpenOrderPicker
           storeId={storeId}
           onClose={() => setPickerOpen(false)}
-          onPick={(orderId) => {
+          onPick={(row) => {
             setPickerOpen(false);
-            void loadTarget(orderId, "Impossible de charger cette commande");
+            void loadTarget(
+              { orderId: row.id, reference: row.reference, customerName: row.customerName },
+              "Impossible de charger cette commande",
+            );
           }}
         />
       ) : null}
-      {sheet?.kind === "checkout" && !target ? (
+      {/* A sale under way is its own: an order picked or routed meanwhile never closes it. */}
+      {sheet?.kind === "checkout" ? (
         <CheckoutModal
           cart={cart}
           onClose={() => setSheet(null)}
@@ -303,6 +308,16 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       {confirmed ? <SaleConfirmModal order={confirmed} onClose={() => setConfirmed(null)} /> : null}
     </View>
   );
+}
+
+/** The banner of the order added to: named from the press, its customer once it is loaded. */
+function bannerText(picked: Picked, target: Order | null): string {
+  const reference = target?.reference ?? picked.reference;
+  const customer = target?.customerName ?? picked.customerName;
+  if (!reference) return "🧾 Ajout à une commande : chargement…";
+  return customer
+    ? `🧾 Ajout à la commande ${reference} · ${customer}`
+    : `🧾 Ajout à la commande ${reference}`;
 }
 
 function HeaderButton(props: {

@@ -8,6 +8,13 @@ import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";
 import { requestPrint } from "./requestPrint";
 
+/** The order the till adds to: its id at once, with what the picker's row told of it. */
+export interface Picked {
+  orderId: string;
+  reference?: string;
+  customerName?: string;
+}
+
 /** The lines of an append under way, or of one whose answer was lost, and the order they go to. */
 interface Batch {
   orderId: string;
@@ -25,15 +32,25 @@ export function useOrderTarget(
   setCart: (next: (current: CartLine[]) => CartLine[]) => void,
   cartEpoch: RefObject<number>,
 ) {
-  const [target, setTarget] = useState<Order | null>(null);
+  // The order picked is the till's target from the press: the banner names it and the cart goes to
+  // it, while the order itself is on its way. Its answer lands only on the pick it was asked for.
+  const [picked, setPicked] = useState<Picked | null>(null);
+  const [loaded, setLoaded] = useState<Order | null>(null);
+  const target = picked && loaded?.id === picked.orderId ? loaded : null;
+  const setTarget = (order: Order | null) => {
+    setLoaded(order);
+    setPicked(
+      order ? { orderId: order.id, reference: order.reference, customerName: order.customerName } : null,
+    );
+  };
   const [batch, setBatch] = useState<Batch | null>(null);
   // Each change of the target (a row, a routed order, "Quitter") takes a new number: an answer
   // sent before it leaves the target alone.
   const targetEpoch = useRef(0);
-  const intent = useIntent("append", target?.id ?? null);
+  const intent = useIntent("append", picked?.orderId ?? null);
   // Once the till has left the order, a refusal of its append names it.
   const binding = useBinding(
-    target?.id ?? null,
+    picked?.orderId ?? null,
     target ? `Ajout d'articles à la commande ${target.reference} refusé` : null,
   );
 
@@ -44,9 +61,11 @@ export function useOrderTarget(
   };
 
   // The latest order chosen wins; a failed load leaves the till without a target.
-  const loadTarget = async (orderId: string, failure: string) => {
+  const loadTarget = async (pick: Picked, failure: string) => {
+    const { orderId } = pick;
     const mine = ++targetEpoch.current;
     setBatch(null);
+    setPicked(pick);
     let order: Order;
     try {
       order = await getOrder(orderId);
@@ -108,5 +127,5 @@ export function useOrderTarget(
   const locked = new Set(
     batch && batch.orderId === target?.id ? batch.lines.map((line) => line.lineKey) : [],
   );
-  return { target, loadTarget, dropTarget, append, locked, forgetBatch };
+  return { picked, target, loadTarget, dropTarget, append, locked, forgetBatch };
 }

@@ -1,0 +1,239 @@
+/**
+ * The till with answers held back or lost: a late load lands in the order it was asked for, a sale
+ * or a movement whose answer was lost is read back before anything is sent again (even from a new
+ * opening of its sheet), and the alerts of a sale are all read before its confirmation.
+ */
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AlertHost } from "@/components/AlertHost";
+import { PosProvider } from "@/context/PosContext";
+import type { Category, MenuItem } from "@/models/catalogue";
+import { api } from "@/services/api/api";
+import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
+import { clear, StorageKeys, saveString } from "@/utils/storage";
+import { ServerTestRoot } from "../orders/testRoot";
+import { POSScreen } from "./POSScreen";
+
+const printed = vi.hoisted(() => ({
+  calls: [] as string[],
+  onPrint: null as (() => void) | null,
+}));
+vi.mock("@/services/printer/printService", () => ({
+  printOrder: (order: { reference: string }) => {
+    printed.calls.push(order.reference);
+    printed.onPrint?.();
+    return Promise.resolve();
+  },
+}));
+const session = vi.hoisted(() => ({ loyaltyAutoEnabled: false }));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({ currentUser: { role: "STAFF" }, hasFeature: (key: string) => key === "loyalty" }),
+}));
+vi.mock("@/context/PymContext", () => ({
+  usePym: () => ({
+    config: {
+      defaultStoreId: "s-default",
+      loyaltyAutoEnabled: session.loyaltyAutoEnabled,
+      rewardThreshold: 10,
+    },
+  }),
+}));
+
+const item = (id: string, name: string, price: number): MenuItem => ({
+  id,
+  name,
+  price,
+  packagingPrice: 0,
+  isAvailable: true,
+});
+const MENU: Category[] = [
+  { id: "c1", name: "Crêpes", sortOrder: 1, isVisible: true, items: [item("i-fro", "Fromage", 9000)] },
+];
+const result = (data: unknown): Reply => ({ ok: true, status: 200, data: { result: data }, problem: null });
+const SALE = { id: "ord1", reference: "CMD-0042", total: 9000, items: [], paymentStatus: "PAID" };
+const OPEN = {
+  id: "o7",
+  reference: "CMD-0007",
+  customerName: "Table 3",
+  total: 3000,
+  status: "PENDING",
+  items: [],
+};
+
+let requests: { method: string; path: string; arg: unknown }[];
+let route: Route;
+let held: Map<string, (reply: Reply) => void>;
+/** Answers `path` only when the test releases it. */
+const holdBack = (path: string) =>
+  new Promise<Reply>((resolve) => held.set(path, resolve)) as unknown as Reply;
+const release = (path: string, reply: Reply) =>
+  act(async () => {
+    held.get(path)?.(reply);
+    held.delete(path);
+  });
+const base: Route = (method, path) => {
+  if (path === "/stores/s1/menu") return ok(MENU);
+  if (path === "/shifts/active") return ok({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "x" });
+  if (method === "post" && path === "/orders") return ok(SALE);
+  return ok(null);
+};
+
+beforeEach(() => {
+  clear();
+  printed.calls = [];
+  printed.onPrint = null;
+  session.loyaltyAutoEnabled = false;
+  held = new Map();
+  saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
+  saveString(StorageKeys.posDevice, JSON.stringify({ id: "d1", name: "Caisse comptoir" }));
+  saveString(
+    StorageKeys.posActiveShift,
+    JSON.stringify({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "2026-12-16T08:00:00Z" }),
+  );
+  route = base;
+  requests = routeApi((method, path, arg) => route(method, path, arg)).requests;
+  if (getCurrent()) dismissAlert();
+});
+afterEach(() => vi.restoreAllMocks());
+
+function till(targetOrderId?: string) {
+  return (
+    <ServerTestRoot>
+      <PosProvider>
+        <POSScreen targetOrderId={targetOrderId} />
+        <AlertHost />
+      </PosProvider>
+    </ServerTestRoot>
+  );
+}
+const tap = (text: string) => act(async () => fireEvent.click(screen.getByText(text, { exact: true })));
+const posts = (path: string) => requests.filter((r) => r.method === "post" && r.path === path);
+const keysOf = (path: string) =>
+  vi
+    .mocked(api.post)
+    .mock.calls.filter(([p]) => p === path)
+    .map((call) => (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"]);
+
+describe("an order to add to, loaded late", () => {
+  it("a routed order landing while a sale is checked out leaves the sale, its loyalty step and tickets alone", async () => {
+    session.loyaltyAutoEnabled = true;
+    const card = { id: "k1", cardCode: "KR-1", status: "ASSIGNED", currentStampCount: 2, customer: {} };
+    route = (method, path, arg) => {
+      if (method === "get" && path === "/orders/o7") return holdBack(path);
+      if (path === "/loyalty/cards/find-or-create") return result({ card, created: false });
+      if (path === "/loyalty/cards/k1/purchases") return result(card);
+      return base(method, path, arg);
+    };
+    const view = render(till());
+    await screen.findByText("Fromage");
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    view.rerender(till("o7"));
+    fireEvent.change(screen.getByLabelText("Téléphone client"), { target: { value: "034 11 222 33" } });
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    const step = within(await screen.findByTestId("loyalty-step"));
+
+    await release("/orders/o7", ok(OPEN));
+    expect(screen.getByTestId("loyalty-step")).toBeTruthy();
+    await act(async () => fireEvent.click(step.getByText("Confirmer les points")));
+    expect(posts("/loyalty/cards/k1/purchases")).toHaveLength(1);
+    expect(printed.calls).toEqual(["CMD-0042"]);
+    expect(screen.getByTestId("sale-confirm")).toBeTruthy();
+    // The paid cart is gone with its sale: nothing of it can go to the order loaded since.
+    expect(screen.queryByTestId("cart-bar")).toBeNull();
+    expect(posts("/orders/o7/items")).toEqual([]);
+  });
+
+  it("the order picked shows at once, and no checkout is offered while it loads", async () => {
+    route = (method, path, arg) => {
+      if (path === "/tables/open-orders") return ok([OPEN]);
+      if (method === "get" && path === "/orders/o7") return holdBack(path);
+      return base(method, path, arg);
+    };
+    render(till());
+    await screen.findByText("Fromage");
+    await tap("Fromage");
+    await tap("🧾 Commande");
+    const picker = within(await screen.findByTestId("open-orders"));
+    await act(async () => fireEvent.click(await picker.findByText(/^CMD-0007 — Table 3/)));
+    expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007");
+    expect(screen.queryByTestId("cart-checkout")).toBeNull();
+    await release("/orders/o7", ok(OPEN));
+    expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007 · Table 3");
+    expect(screen.getByTestId("cart-append")).toBeTruthy();
+  });
+});
+
+describe("the alerts of a sale", () => {
+  it("a refused gift is read, then the print failure known at once, then the confirmation", async () => {
+    const card = {
+      id: "k2",
+      cardCode: "KR-GIFT",
+      status: "ASSIGNED",
+      currentStampCount: 10,
+      customer: { fullName: "Hery", phoneNumber: "+261340000002" },
+    };
+    route = (method, path, arg) => {
+      if (path === "/loyalty/cards/code/KR-GIFT") return result(card);
+      if (path === "/loyalty/cards/k2/rewards/validate") return refused("Aucune récompense disponible");
+      if (method === "post" && path.startsWith("/loyalty")) return result(card);
+      return base(method, path, arg);
+    };
+    printed.onPrint = () => Alert.alert("Impression", "Reçu : imprimante introuvable");
+    render(till());
+    await screen.findByText("Fromage");
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const sheet = within(screen.getByTestId("checkout"));
+    fireEvent.change(sheet.getByLabelText("Carte fidélité"), { target: { value: "KR-GIFT" } });
+    await act(async () => fireEvent.click(sheet.getByText("Chercher")));
+    fireEvent.click(within(await screen.findByTestId("loyalty-card-found")).getByText("Valider le cadeau"));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+
+    expect(getCurrent()).toMatchObject({ title: "Fidélité", message: "Aucune récompense disponible" });
+    expect(screen.queryByTestId("sale-confirm")).toBeNull();
+    await act(async () => dismissAlert());
+    expect(getCurrent()).toMatchObject({ title: "Impression" });
+    expect(screen.queryByTestId("sale-confirm")).toBeNull();
+    await act(async () => dismissAlert());
+    expect(getCurrent()).toBeNull();
+    expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042");
+  });
+});
+
+describe("a write whose answer was lost, its sheet closed and opened again", () => {
+  /** Opens the movement sheet, fills it and saves. */
+  const sendMovement = async (amount: string, reason: string) => {
+    await tap("↓ Entrée");
+    const sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: amount } });
+    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: reason } });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+  };
+
+  it("a cash movement ✕-ed after its time-out and entered again is recorded once", async () => {
+    let lost = true;
+    route = (method, path, arg) => {
+      if (method === "post" && path === "/shifts/sh1/movements") {
+        if (lost) {
+          lost = false;
+          return { ok: false, problem: "TIMEOUT_ERROR" };
+        }
+        return ok({ id: "m1", type: "IN", amount: 5000, reason: "Monnaie" });
+      }
+      return base(method, path, arg);
+    };
+    render(till());
+    await screen.findByText("Fromage");
+    await sendMovement("5000", "Monnaie");
+    await act(async () => dismissAlert());
+    await tap("✕");
+    expect(screen.queryByTestId("cash-movement")).toBeNull();
+    await sendMovement("5000", "Monnaie");
+    const keys = keysOf("/shifts/sh1/movements");
+    expect(new Set(keys).size).toBe(1);
+  });
+});
+
+void waitFor;
