@@ -11,6 +11,7 @@ import type { Device } from "@/models/device";
 import {
   activeFilterCount,
   appendPage,
+  belongsToList,
   DEFAULT_FILTERS,
   FIRST_LOAD_TIMEOUT_MS,
   FIRST_LOAD_TIMEOUT_TEXT,
@@ -22,6 +23,7 @@ import {
   pageMayHaveMore,
   pendingCount,
   replaceOrder,
+  updateShown,
   visibleOrders,
 } from "@/models/orderList";
 import type { Order } from "@/models/sale";
@@ -176,8 +178,10 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   // A changed order refreshes its row; the sheet shows it only while that order is still the one open.
   const onUpdated = useCallback((order: Order) => {
     setSelected((shown) => (shown?.id === order.id ? order : shown));
+    // Only the row it holds changes: an answer for an order of another store or till adds nothing.
     setList((loaded) => {
-      const next = replaceOrder(loaded, order);
+      if (!loaded.some((o) => o.id === order.id)) return loaded;
+      const next = updateShown(loaded, order);
       pendingRef.current(pendingCount(next));
       return next;
     });
@@ -188,10 +192,15 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   // be read) only while it shows what it showed when it was asked.
   const listRef = useRef(list);
   listRef.current = list;
+  const filtersRef = useRef({ storeId, deviceId });
+  filtersRef.current = { storeId, deviceId };
   const openRouted = useAction(
     async (id: string) => {
       const order = await getOrder(id);
-      setList((loaded) => replaceOrder(loaded, order));
+      const { storeId: shownStore, deviceId: shownDevice } = filtersRef.current;
+      setList((loaded) =>
+        belongsToList(order, shownStore, shownDevice) ? replaceOrder(loaded, order) : updateShown(loaded, order),
+      );
       return order;
     },
     sheetBinding,
