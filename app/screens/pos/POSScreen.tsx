@@ -66,9 +66,11 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     [storeId],
     { initial: NO_MENU, enabled: !!storeId, keepData: true },
   );
-  const menu = !menuLoad.error && menuLoad.data.storeId === storeId ? menuLoad.data.menu : NO_MENU.menu;
+  // A failed reload keeps the store's menu under its failure; another store's menu is never shown.
+  const menu = menuLoad.data.storeId === storeId ? menuLoad.data.menu : NO_MENU.menu;
   // The grid shows that the menu is on its way until the store's first answer (or an empty one reloaded).
-  const menuPending = menuLoad.loading && (menuLoad.data.storeId !== storeId || menu.length === 0);
+  const menuPending =
+    menuLoad.loading && !menuLoad.error && (menuLoad.data.storeId !== storeId || menu.length === 0);
 
   const [selectedChip, setSelectedChip] = useState<string | null>(ALL_CHIP);
   const [search, setSearch] = useState("");
@@ -247,6 +249,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         setSelectedChip={setSelectedChip}
         items={items}
         menuPending={menuPending}
+        load={menuLoad}
         columns={columns}
         tileWidth={tileWidth}
         perItem={perItem}

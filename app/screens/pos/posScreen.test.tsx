@@ -275,7 +275,11 @@ describe("till screen", () => {
 
     await act(async () => fireEvent.click(screen.getByLabelText("Recharger le menu")));
     await act(async () => pending.get("/stores/s2/menu")?.(refused("boom", 500)));
-    expect(screen.getByText("Aucun article disponible")).toBeTruthy();
+    // The failed reload is told with "Réessayer", over the store's menu it keeps: never an empty grid.
+    expect(screen.getByTestId("menu-grid-failure").textContent).toContain("Impossible de charger le menu");
+    expect(screen.getByTestId("menu-grid-retry")).toBeTruthy();
+    expect(screen.queryByText("Aucun article disponible")).toBeNull();
+    expect(screen.getByText("Coca 33 cl", { selector: "div" })).toBeTruthy();
     expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
   });
 });
