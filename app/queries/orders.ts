@@ -1,0 +1,77 @@
+/**
+ * The till's and the orders' server data: what the screens load (keyed by what they read) and the
+ * writes they send. Screens reach the order, loyalty and store services only through here.
+ */
+import type { IntentKey } from "@/models/intentKey";
+import type { OrderQuery } from "@/models/orderList";
+import type { CreateOrderBody, OrderStatus, PaymentMethod, PaymentStatus, SaleLine } from "@/models/sale";
+import type { CollectingTill } from "@/models/shift";
+import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
+import {
+  addItemsToOrder,
+  createOrder,
+  getOrder,
+  listOrders,
+  setOrderItemReady,
+  updateOrderNotes,
+  updateOrderPayment,
+  updateOrderStatus,
+} from "@/services/api/orderService";
+import { listOpenOrders, listTables, startTableSession } from "@/services/api/poolTableService";
+import { listDevices } from "@/services/api/shiftService";
+import { getStoreMenu } from "@/services/api/storeService";
+import { serverQuery } from "./core";
+
+export type { AppendAnswer } from "@/services/api/orderService";
+export { CREATE_ORDER_ERROR, OrderCreationError } from "@/services/api/orderService";
+
+/** The menu of a store, as the till's grid shows it. */
+export const storeMenuQuery = (storeId: string) =>
+  serverQuery(["menu", "store", storeId], () => getStoreMenu(storeId));
+
+/** One order, read by id (the order the till adds to, an order opened from another screen). */
+export const orderQuery = (orderId: string) => serverQuery(["orders", "one", orderId], () => getOrder(orderId));
+
+/** A page of the order list of a store and a till. */
+export const orderPageQuery = (query: OrderQuery) =>
+  serverQuery(["orders", "list", query.storeId ?? null, query.deviceId ?? null, query.skip ?? 0], () =>
+    listOrders(query),
+  );
+
+/** The store's open orders, for the checkout's picker. */
+export const openOrdersQuery = (storeId: string) =>
+  serverQuery(["orders", "open", storeId], () => listOpenOrders(storeId));
+
+/** The devices of a store (all with none), for the list's till filter. */
+export const devicesQuery = (storeId: string | null) =>
+  serverQuery(["devices", storeId], () => listDevices(storeId ?? undefined));
+
+/** The free tables of a store, for the order sheet's billiard start. */
+export const freeTablesQuery = (storeId: string) =>
+  serverQuery(["tables", storeId, "free"], () =>
+    listTables(storeId).then((all) => all.filter((t) => (t.sessions?.length ?? 0) === 0)),
+  );
+
+/** The writes of the till and the order sheet. */
+export const orderWrites = {
+  createSale: (body: CreateOrderBody, key: IntentKey) => createOrder(body, key),
+  append: (orderId: string, lines: readonly SaleLine[], key: IntentKey) => addItemsToOrder(orderId, lines, key),
+  setPayment: (
+    orderId: string,
+    payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
+    till?: CollectingTill,
+  ) => updateOrderPayment(orderId, payment, till),
+  setStatus: (orderId: string, status: OrderStatus) => updateOrderStatus(orderId, status),
+  setReady: (orderId: string, itemId: string, ready: boolean) => setOrderItemReady(orderId, itemId, ready),
+  setNotes: (orderId: string, notes: string) => updateOrderNotes(orderId, notes),
+  read: (orderId: string) => getOrder(orderId),
+  startTable: startTableSession,
+};
+
+/** The loyalty card of a sale: its lookup, its points and its gift. */
+export const saleLoyalty = {
+  findOrCreate: findOrCreateCard,
+  byCode: getCardByCode,
+  addPurchase,
+  validateReward,
+};
