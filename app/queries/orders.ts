@@ -4,8 +4,16 @@
  */
 import type { IntentKey } from "@/models/intentKey";
 import type { OrderQuery } from "@/models/orderList";
-import type { CreateOrderBody, OrderStatus, PaymentMethod, PaymentStatus, SaleLine } from "@/models/sale";
+import type {
+  CreateOrderBody,
+  Order,
+  OrderStatus,
+  PaymentMethod,
+  PaymentStatus,
+  SaleLine,
+} from "@/models/sale";
 import type { CollectingTill } from "@/models/shift";
+import { isRecord } from "@/services/api/apiErrors";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
 import {
   addItemsToOrder,
@@ -22,15 +30,18 @@ import { listDevices } from "@/services/api/shiftService";
 import { getStoreMenu } from "@/services/api/storeService";
 import { serverQuery } from "./core";
 
+export { errorText, isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 export type { AppendAnswer } from "@/services/api/orderService";
 export { CREATE_ORDER_ERROR, OrderCreationError } from "@/services/api/orderService";
+export { refusalText } from "@/services/api/refusal";
 
-/** The menu of a store, as the till's grid shows it. */
-export const storeMenuQuery = (storeId: string) =>
-  serverQuery(["menu", "store", storeId], () => getStoreMenu(storeId));
+/** The menu of a store as the till's grid shows it, naming its store. */
+export const tillMenuQuery = (storeId: string) =>
+  serverQuery(["menu", "till", storeId], async () => ({ storeId, menu: await getStoreMenu(storeId) }));
 
 /** One order, read by id (the order the till adds to, an order opened from another screen). */
-export const orderQuery = (orderId: string) => serverQuery(["orders", "one", orderId], () => getOrder(orderId));
+export const orderQuery = (orderId: string) =>
+  serverQuery(["orders", "one", orderId], () => getOrder(orderId));
 
 /** A page of the order list of a store and a till. */
 export const orderPageQuery = (query: OrderQuery) =>
@@ -55,7 +66,8 @@ export const freeTablesQuery = (storeId: string) =>
 /** The writes of the till and the order sheet. */
 export const orderWrites = {
   createSale: (body: CreateOrderBody, key: IntentKey) => createOrder(body, key),
-  append: (orderId: string, lines: readonly SaleLine[], key: IntentKey) => addItemsToOrder(orderId, lines, key),
+  append: (orderId: string, lines: readonly SaleLine[], key: IntentKey) =>
+    addItemsToOrder(orderId, lines, key),
   setPayment: (
     orderId: string,
     payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
@@ -75,3 +87,22 @@ export const saleLoyalty = {
   addPurchase,
   validateReward,
 };
+
+/**
+ * The order a write's first answer carried, as the back-end stored it (`{ data: order }`, or the
+ * order itself), or null when it carries none.
+ */
+export function orderOfAnswer(answer: unknown): Order | null {
+  const inner = recordOfAnswer(answer);
+  return typeof inner.id === "string" && typeof inner.reference === "string"
+    ? (inner as unknown as Order)
+    : null;
+}
+
+/** The record a write's first answer carried (under `data`, `result`, or itself), else an empty one. */
+export function recordOfAnswer(answer: unknown): Record<string, unknown> {
+  if (!isRecord(answer)) return {};
+  if (isRecord(answer.data)) return answer.data;
+  if (isRecord(answer.result)) return answer.result;
+  return answer;
+}

@@ -61,7 +61,7 @@ export function MenuGrid({
       <ScrollView ref={grid} style={styles.gridScroll} contentContainerStyle={styles.grid} key={columns}>
         {load.error !== null ? (
           <View style={styles.failure}>
-            <ListState load={load} empty failure="Impossible de charger le menu" testID="menu-grid" />
+            <ListState load={load} empty testID="menu-grid" />
           </View>
         ) : null}
         {menuPending ? (

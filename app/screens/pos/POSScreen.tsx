@@ -11,7 +11,6 @@ import {
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useLoad } from "@/hooks";
 import {
   ALL_CHIP,
   addToCart,
@@ -26,9 +25,11 @@ import {
   shownItems,
 } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
+import { newIntentKey } from "@/models/intentKey";
 import type { Order } from "@/models/sale";
 import { type CashMovementType, isOpenShift } from "@/models/shift";
-import { getStoreMenu } from "@/services/api/storeService";
+import { useServerLoad } from "@/queries/core";
+import { tillMenuQuery } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { focusElement, focusFirstControl } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
@@ -41,6 +42,7 @@ import { ModifierPickerModal } from "./ModifierPickerModal";
 import { OpenOrderPicker } from "./OpenOrderPicker";
 import { SaleConfirmModal } from "./SaleConfirmModal";
 import { POS_COLORS } from "./Sheet";
+import type { SentSale } from "./useCheckoutSale";
 import { type Picked, useOrderTarget } from "./useOrderTarget";
 
 type OpenSheet =
@@ -61,11 +63,12 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const storeId = activeStore?.id ?? config?.defaultStoreId ?? null;
 
   // The menu of the current store; an answer for an earlier store or an earlier "↻" is dropped.
-  const menuLoad = useLoad<LoadedMenu>(
-    async () => ({ storeId, menu: await getStoreMenu(storeId as string) }),
-    [storeId],
-    { initial: NO_MENU, enabled: !!storeId, keepData: true },
-  );
+  const menuLoad = useServerLoad<LoadedMenu>(tillMenuQuery(storeId ?? ""), {
+    initial: NO_MENU,
+    enabled: !!storeId,
+    keepData: true,
+    fallbackError: "Impossible de charger le menu",
+  });
   // A failed reload keeps the store's menu under its failure; another store's menu is never shown.
   const menu = menuLoad.data.storeId === storeId ? menuLoad.data.menu : NO_MENU.menu;
   // The grid shows that the menu is on its way until the store's first answer (or an empty one reloaded).
@@ -99,6 +102,10 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const [pickerOpen, setPickerOpen] = useState(false);
   // Each emptying of the cart takes a new number: an append sent before it leaves the cart alone.
   const cartEpoch = useRef(0);
+  // One cart is one sale: its id names the sale's intent in the session's store, so the sheet closed
+  // and opened again (or a press after a lost answer) finds the same sale and key.
+  const [cartId, setCartId] = useState(newCartId);
+  const sentSale = useRef<SentSale | null>(null);
   const { picked, target, loadTarget, dropTarget, append, locked, forgetBatch } = useOrderTarget(
     cart,
     setCart,
@@ -107,6 +114,8 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const emptyCart = () => {
     cartEpoch.current++;
     setCart([]);
+    setCartId(newCartId());
+    sentSale.current = null;
     forgetBatch();
   };
 
@@ -122,7 +131,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     }
     if (routed === lastRouted.current) return;
     lastRouted.current = routed;
-    void loadTarget({ orderId: routed }, "Impossible de charger la commande sélectionnée");
+    loadTarget({ orderId: routed, failure: "Impossible de charger la commande sélectionnée" });
     onTargetHandled?.();
   }, [routed]);
 
@@ -286,10 +295,12 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           onClose={() => setPickerOpen(false)}
           onPick={(row) => {
             setPickerOpen(false);
-            void loadTarget(
-              { orderId: row.id, reference: row.reference, customerName: row.customerName },
-              "Impossible de charger cette commande",
-            );
+            loadTarget({
+              orderId: row.id,
+              reference: row.reference,
+              customerName: row.customerName,
+              failure: "Impossible de charger cette commande",
+            });
           }}
         />
       ) : null}
@@ -297,6 +308,8 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       {sheet?.kind === "checkout" ? (
         <CheckoutModal
           cart={cart}
+          cartId={cartId}
+          sentSale={sentSale}
           onClose={() => setSheet(null)}
           onSaleFinished={(order) => {
             setSheet(null);
@@ -311,6 +324,11 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       {confirmed ? <SaleConfirmModal order={confirmed} onClose={() => setConfirmed(null)} /> : null}
     </View>
   );
+}
+
+/** A fresh id for a new cart. */
+function newCartId(): string {
+  return newIntentKey("cart");
 }
 
 /** The banner of the order added to: named from the press, its customer once it is loaded. */

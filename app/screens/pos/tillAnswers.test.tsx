@@ -7,6 +7,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { PosProvider } from "@/context/PosContext";
+import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
 import { api } from "@/services/api/api";
 import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
@@ -68,10 +69,14 @@ let held: Map<string, (reply: Reply) => void>;
 const holdBack = (path: string) =>
   new Promise<Reply>((resolve) => held.set(path, resolve)) as unknown as Reply;
 const release = (path: string, reply: Reply) =>
-  act(async () => {
-    held.get(path)?.(reply);
-    held.delete(path);
-  });
+  waitFor(() => expect(held.has(path)).toBe(true)).then(() =>
+    act(async () => {
+      held.get(path)?.(reply);
+      held.delete(path);
+      // The store tells its screens at the next tick.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }),
+  );
 const base: Route = (method, path) => {
   if (path === "/stores/s1/menu") return ok(MENU);
   if (path === "/shifts/active") return ok({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "x" });
@@ -212,28 +217,101 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
   };
 
-  it("a cash movement ✕-ed after its time-out and entered again is recorded once", async () => {
-    let lost = true;
+  it("a cash movement ✕-ed after its time-out and entered again is recorded once, and told", async () => {
+    const recorded = { id: "m1", type: "IN", amount: 5000, reason: "Monnaie" };
     route = (method, path, arg) => {
-      if (method === "post" && path === "/shifts/sh1/movements") {
-        if (lost) {
-          lost = false;
-          return { ok: false, problem: "TIMEOUT_ERROR" };
-        }
-        return ok({ id: "m1", type: "IN", amount: 5000, reason: "Monnaie" });
-      }
+      if (method === "post" && path === "/shifts/sh1/movements")
+        return { ok: false, problem: "TIMEOUT_ERROR" };
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok({ state: "recorded", status: 201, answer: { data: recorded } });
       return base(method, path, arg);
     };
     render(till());
     await screen.findByText("Fromage");
     await sendMovement("5000", "Monnaie");
     await act(async () => dismissAlert());
+    // The back-end is out of reach while the sheet closes: the cashier leaves anyway.
+    route = (method, path, arg) =>
+      method === "get" && path.startsWith("/intents/")
+        ? { ok: false, problem: "NETWORK_ERROR" }
+        : base(method, path, arg);
     await tap("✕");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Mouvement non vérifié"));
+    await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Fermer quand même")));
     expect(screen.queryByTestId("cash-movement")).toBeNull();
+
+    route = (method, path, arg) => {
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok({ state: "recorded", status: 201, answer: { data: recorded } });
+      return base(method, path, arg);
+    };
     await sendMovement("5000", "Monnaie");
-    const keys = keysOf("/shifts/sh1/movements");
-    expect(new Set(keys).size).toBe(1);
+    await waitFor(() => expect(getCurrent()?.title).toBe("Mouvement enregistré"));
+    expect(getCurrent()?.message).toBe(
+      `L'entrée de caisse de ${formatMoney(5000)} (Monnaie) est enregistrée.`,
+    );
+    expect(posts("/shifts/sh1/movements")).toHaveLength(1);
+    expect(requests.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toContain(
+      `/intents/${keysOf("/shifts/sh1/movements")[0]}`,
+    );
+    await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
   });
+
+  it.each<[string, Reply, "✕" | "reopened"]>([
+    ["a connection cut after the commit, then ✕", { ok: false, problem: "NETWORK_ERROR" }, "✕"],
+    [
+      "a gateway's 502, then ✕",
+      { ok: false, status: 502, data: "Bad Gateway", problem: "SERVER_ERROR" },
+      "✕",
+    ],
+    [
+      "a time-out, the sheet left unchecked, then Encaisser → Valider",
+      { ok: false, problem: "TIMEOUT_ERROR" },
+      "reopened",
+    ],
+  ])(
+    "a sale through %s is read back by its key: recorded once, finished with its tickets",
+    async (_, lost, way) => {
+      let readable = way === "✕";
+      route = (method, path, arg) => {
+        if (method === "post" && path === "/orders") return lost;
+        if (method === "get" && path.startsWith("/intents/"))
+          return readable
+            ? ok({ state: "recorded", status: 201, answer: { data: SALE } })
+            : { ok: false, problem: "NETWORK_ERROR" };
+        return base(method, path, arg);
+      };
+      render(till());
+      await screen.findByText("Fromage");
+      await tap("Fromage");
+      await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+      await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+      expect(getCurrent()?.title).toBe("Vente peut-être enregistrée");
+      expect(document.body.textContent).not.toContain("Erreur lors de la création de la commande");
+      await act(async () => dismissAlert());
+
+      await tap("✕");
+      if (way === "reopened") {
+        await waitFor(() => expect(getCurrent()?.title).toBe("Vente non vérifiée"));
+        await act(async () =>
+          dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Fermer quand même")),
+        );
+        expect(screen.queryByTestId("checkout")).toBeNull();
+        readable = true;
+        await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+        expect(screen.getByTestId("checkout-unanswered")).toBeTruthy();
+        await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+      }
+      await waitFor(() => expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042"));
+      expect(posts("/orders")).toHaveLength(1);
+      const [key] = keysOf("/orders");
+      expect(
+        requests.filter((r) => r.path.startsWith("/intents/")).every((r) => r.path === `/intents/${key}`),
+      ).toBe(true);
+      expect(printed.calls).toEqual(["CMD-0042"]);
+      expect(screen.queryByTestId("cart-bar")).toBeNull();
+    },
+  );
 });
 
 void waitFor;
