@@ -199,7 +199,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
       const order = await getOrder(id);
       const { storeId: shownStore, deviceId: shownDevice } = filtersRef.current;
       setList((loaded) =>
-        belongsToList(order, shownStore, shownDevice) ? replaceOrder(loaded, order) : updateShown(loaded, order),
+        belongsToList(order, shownStore, shownDevice)
+          ? replaceOrder(loaded, order)
+          : updateShown(loaded, order),
       );
       return order;
     },

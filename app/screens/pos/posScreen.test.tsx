@@ -830,7 +830,7 @@ describe("checkout", () => {
       const view = render(renderRouted("o7"));
       await screen.findByText("Complète");
       await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
-      expect(banner()).toContain("CMD-0007");
+      await waitFor(() => expect(banner()).toContain("CMD-0007 · Table 3"));
       return view;
     }
 

@@ -165,7 +165,9 @@ describe("an order to add to, loaded late", () => {
     expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007");
     expect(screen.queryByTestId("cart-checkout")).toBeNull();
     await release("/orders/o7", ok(OPEN));
-    expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007 · Table 3");
+    await waitFor(() =>
+      expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007 · Table 3"),
+    );
     expect(screen.getByTestId("cart-append")).toBeTruthy();
   });
 });
