@@ -354,10 +354,11 @@ describe("an intent is kept under its write's key until its outcome is known", (
     if (posts.length === 2) {
       // The same body goes under its key; a corrected one is a new intent with a new key.
       expect(posts[1].key === firstKey).toBe(row.amount === 5000);
-      expect(screen.getByTestId("said").textContent).toBe("Achat enregistré");
+      await waitFor(() => expect(screen.getByTestId("said").textContent).toBe("Achat enregistré"));
       expect(screen.getByTestId("lost").textContent).toBe("");
     }
-    if (row.outcome === "running") expect(screen.getByTestId("said").textContent).toBe(STILL_RECORDING_TEXT);
+    if (row.outcome === "running")
+      await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(STILL_RECORDING_TEXT));
   });
 
   it("an intent ended by its success starts a new key for the next purchase", async () => {

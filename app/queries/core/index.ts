@@ -58,8 +58,15 @@
  * - No text about keys reaches a user: the back-end's refusal of a reused key reads
  *   `SENT_BEFORE_TEXT`, and the next press reads back what was recorded.
  * The sale's read-back by key goes through this same mechanism (`getIntentOutcome`).
+ *
+ * ## Failures
+ * The texts of a failure for screens, which import no service: `errorText`, `refusalText`,
+ * `isLostAnswer`, `isTimeout`, `TIMEOUT_TEXT`.
  */
 
+export { errorText, isLostAnswer, isTimeout, TIMEOUT_TEXT } from "@/services/api/apiErrors";
+export { getIntentOutcome, type IntentOutcome } from "@/services/api/intentService";
+export { refusalText } from "@/services/api/refusal";
 export {
   type IntentOptions,
   type KeptIntent,

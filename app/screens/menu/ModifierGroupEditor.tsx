@@ -5,6 +5,7 @@ import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
 import { type Live, useBinding, useLiveAction, useShowing } from "@/hooks";
 import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
+import { newIntentKey } from "@/models/intentKey";
 import {
   emptyGroupForm,
   emptyOptionForm,
@@ -135,13 +136,18 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
   // The adder is shown for one group at a time: closed, its answer closes nothing opened since.
   const adder = useBinding(group.id, `Ajout de l'option ${form.name.trim()} à ${group.name} refusé`);
   const add = (live: Live) =>
-    actions.send(live, optionBody(form), (body) => addModifierOption(group.id, body), {
-      success: "Option ajoutée.",
-      onShown: () => {
-        setForm(emptyOptionForm());
-        onClose();
+    actions.send(
+      live,
+      optionBody(form),
+      (body) => addModifierOption(group.id, body, newIntentKey("option-create")),
+      {
+        success: "Option ajoutée.",
+        onShown: () => {
+          setForm(emptyOptionForm());
+          onClose();
+        },
       },
-    });
+    );
   return (
     <View style={[menuStyles.card, { backgroundColor: colors.palette.gray50 }]}>
       <MenuField
@@ -281,13 +287,18 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const creation = useBinding("new-group", `Création du groupe ${form.name.trim()} refusée`);
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, groupBody(sent), createModifierGroup, {
-      success: "Groupe créé.",
-      // What was typed since the press stays.
-      onShown: () => {
-        if (typed.current === sent) setForm(emptyGroupForm());
+    return actions.send(
+      live,
+      groupBody(sent),
+      (body) => createModifierGroup(body, newIntentKey("optionGroup-create")),
+      {
+        success: "Groupe créé.",
+        // What was typed since the press stays.
+        onShown: () => {
+          if (typed.current === sent) setForm(emptyGroupForm());
+        },
       },
-    });
+    );
   };
 
   return (

@@ -3,6 +3,7 @@ import { useRef, useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { afterWrite, useAction, useBinding } from "@/hooks";
 import type { User } from "@/models/auth";
+import { newIntentKey } from "@/models/intentKey";
 import { errorText } from "@/services/api/apiErrors";
 import { createUser, updateUser } from "@/services/api/pymService";
 import { colors } from "@/theme/colors";
@@ -37,7 +38,7 @@ export function AccountsSection({
         setError(checked.message);
         return null;
       }
-      await createUser(checked.body);
+      await createUser(checked.body, newIntentKey("account-create"));
       await afterWrite(onChanged());
       return sent;
     },

@@ -3,6 +3,7 @@ import { useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Switch, Text, TextInput, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAction, useBinding, useLoad } from "@/hooks";
+import { newIntentKey } from "@/models/intentKey";
 import type { BusinessHours, ClosedDate, Store } from "@/models/store";
 import {
   addStoreClosedDate,
@@ -85,7 +86,7 @@ export function StoreEditor({
       }
       let id = storeId;
       if (id === null) {
-        const made = await createStore(form);
+        const made = await createStore(form, newIntentKey("store-create"));
         id = made.id;
         // From here on a retry updates this store instead of creating another one.
         setStoreId(id);
