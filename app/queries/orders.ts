@@ -30,10 +30,8 @@ import { listDevices } from "@/services/api/shiftService";
 import { getStoreMenu } from "@/services/api/storeService";
 import { serverQuery } from "./core";
 
-export { errorText, isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 export type { AppendAnswer } from "@/services/api/orderService";
 export { CREATE_ORDER_ERROR, OrderCreationError } from "@/services/api/orderService";
-export { refusalText } from "@/services/api/refusal";
 
 /** The menu of a store as the till's grid shows it, naming its store. */
 export const tillMenuQuery = (storeId: string) =>
@@ -72,13 +70,23 @@ export const orderWrites = {
     orderId: string,
     payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
     till?: CollectingTill,
-  ) => updateOrderPayment(orderId, payment, till),
+    key?: IntentKey,
+  ) => updateOrderPayment(orderId, payment, till, key),
   setStatus: (orderId: string, status: OrderStatus) => updateOrderStatus(orderId, status),
   setReady: (orderId: string, itemId: string, ready: boolean) => setOrderItemReady(orderId, itemId, ready),
   setNotes: (orderId: string, notes: string) => updateOrderNotes(orderId, notes),
   read: (orderId: string) => getOrder(orderId),
   startTable: startTableSession,
 };
+
+/**
+ * The loyalty card of a phone, found or created (one card per phone, so asked again it finds the
+ * same card): the order sheet's and the sale's loyalty block.
+ */
+export const cardOfPhoneQuery = (phoneNumber: string, fullName: string) =>
+  serverQuery(["loyalty", "phone", phoneNumber, fullName], () =>
+    findOrCreateCard({ phoneNumber, ...(fullName ? { fullName } : {}) }),
+  );
 
 /** The loyalty card of a sale: its lookup, its points and its gift. */
 export const saleLoyalty = {

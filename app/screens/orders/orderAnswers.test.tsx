@@ -166,6 +166,7 @@ describe("a write of the order sheet answered once the store chip changed", () =
       fireEvent.change(screen.getByTestId("order-note"), { target: { value: "Table 4" } });
       fireEvent.click(screen.getByTestId("order-note-save"));
     }
+    await waitFor(() => expect(patches()).toHaveLength(1));
     const held = patches()[0];
     fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
 
@@ -220,15 +221,22 @@ describe("the loyalty points of an order whose answer was lost", () => {
     who.loyaltyAuto = true;
     answer = (method, path) =>
       method === "post" && path === "/loyalty/cards/find-or-create" ? { card, created: false } : undefined;
-    const first = renderSheet(withPhone());
+    const sheet = (shown: boolean) => (
+      <ServerTestRoot>
+        {shown ? <OrderDetailSheet order={withPhone()} onClose={() => {}} onUpdated={() => {}} /> : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const view = render(sheet(true));
     fireEvent.click(await screen.findByText("Confirmer"));
     const purchases = () => requests.filter((r) => r.path === "/loyalty/cards/card1/purchases");
     await waitFor(() => expect(purchases()).toHaveLength(1));
     await act(async () => purchases()[0].lose());
+    await waitFor(() => expect(getCurrent()).not.toBeNull());
     dismissAlert();
-    first.view.unmount();
-
-    renderSheet(withPhone());
+    // Closed, then opened again on the same order.
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
     fireEvent.click(await screen.findByText("Confirmer"));
     await waitFor(() => expect(requests.length).toBeGreaterThan(2));
     // Whatever is asked or sent next carries the first attempt's key: never a new one.

@@ -6,13 +6,15 @@ import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import { CASH_MOVEMENT_TEXTS, cashMovementRecordedText, validateCashMovement } from "@/models/checkout";
 import type { CashMovementType } from "@/models/shift";
 import {
+  errorText,
   OUTCOME_UNKNOWN_TEXT,
+  refusalText,
   STILL_RECORDING_TEXT,
   useAction,
   useIntent,
   usePendingWrite,
 } from "@/queries/core";
-import { errorText, recordOfAnswer, refusalText } from "@/queries/orders";
+import { recordOfAnswer } from "@/queries/orders";
 import { type CashMovementBody, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

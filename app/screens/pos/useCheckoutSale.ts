@@ -15,15 +15,8 @@ import {
 import { afterSale, type CounterLoyaltyMode } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { buildCreateOrderBody, GIFT_NOTE, type Order, saleNotes } from "@/models/sale";
-import { STILL_RECORDING_TEXT, useAction, useIntent } from "@/queries/core";
-import {
-  isLostAnswer,
-  OrderCreationError,
-  orderOfAnswer,
-  orderWrites,
-  refusalText,
-  saleLoyalty,
-} from "@/queries/orders";
+import { isLostAnswer, refusalText, STILL_RECORDING_TEXT, useAction, useIntent } from "@/queries/core";
+import { OrderCreationError, orderOfAnswer, orderWrites, saleLoyalty } from "@/queries/orders";
 import { Alert } from "@/utils/Alert";
 import { askAgain } from "./askAgain";
 import { requestPrint } from "./requestPrint";

@@ -2,8 +2,15 @@ import { type RefObject, useEffect, useRef, useState } from "react";
 import { useBinding } from "@/hooks/useBinding";
 import { type CartLine, cartAfterSending } from "@/models/cart";
 import { kitchenLinesOfAppend, type Order } from "@/models/sale";
-import { useAction, useIntent, useServerLoad, useSessionClient } from "@/queries/core";
-import { isLostAnswer, orderQuery, orderWrites, refusalText } from "@/queries/orders";
+import {
+  isLostAnswer,
+  refusalText,
+  useAction,
+  useIntent,
+  useServerLoad,
+  useSessionClient,
+} from "@/queries/core";
+import { orderQuery, orderWrites } from "@/queries/orders";
 import { Alert } from "@/utils/Alert";
 import { requestPrint } from "./requestPrint";
 
