@@ -80,11 +80,11 @@ export const orderWrites = {
 };
 
 /**
- * The loyalty card of a phone, found or created (one card per phone, so asked again it finds the
- * same card): the order sheet's and the sale's loyalty block.
+ * The loyalty card of an order's phone, found or created (one card per phone, so asked again it
+ * finds the same card): the order sheet's and the sale's loyalty block, read afresh for each order.
  */
-export const cardOfPhoneQuery = (phoneNumber: string, fullName: string) =>
-  serverQuery(["loyalty", "phone", phoneNumber, fullName], () =>
+export const cardOfPhoneQuery = (orderId: string, phoneNumber: string, fullName: string) =>
+  serverQuery(["loyalty", "order", orderId, phoneNumber, fullName], () =>
     findOrCreateCard({ phoneNumber, ...(fullName ? { fullName } : {}) }),
   );
 

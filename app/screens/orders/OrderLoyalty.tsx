@@ -30,7 +30,7 @@ export function useOrderLoyalty(order: Order, sheet: Binding, config: Config | n
   const [marks, setMarks] = useState<Record<string, "done" | "skipped">>({});
   const stored = applies && loadString(loyaltyDoneKey(order.id)) === "done";
   const lookup = useServerLoad<FindOrCreateResult | null>(
-    cardOfPhoneQuery(phone ?? "", (order.customerName ?? "").trim()),
+    cardOfPhoneQuery(order.id, phone ?? "", (order.customerName ?? "").trim()),
     { initial: null, enabled: applies && !stored && phone !== null },
   );
   let loyalty: OrderLoyaltyState = "idle";

@@ -1133,7 +1133,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     act(() => dismissAlert());
     expect(printed.calls).toEqual([]);
     await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
-    expectSentTwiceWithOneKey("/loyalty/cards/k1/rewards/validate", "gift");
+    expectSentTwiceWithOneKey("/loyalty/cards/k1/rewards/validate", "order-gift");
     await waitFor(() => expect(screen.getAllByTestId("sale-confirm")).toHaveLength(1));
     expect(printed.calls).toHaveLength(1);
   });
