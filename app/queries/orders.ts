@@ -3,7 +3,12 @@
  * writes they send. Screens reach the order, loyalty and store services only through here.
  */
 import type { IntentKey } from "@/models/intentKey";
-import type { OrderQuery } from "@/models/orderList";
+import {
+  FIRST_LOAD_TIMEOUT_MS,
+  FIRST_LOAD_TIMEOUT_TEXT,
+  ORDER_PAGE_SIZE,
+  type OrderQuery,
+} from "@/models/orderList";
 import type {
   CreateOrderBody,
   Order,
@@ -41,10 +46,52 @@ export const tillMenuQuery = (storeId: string) =>
 export const orderQuery = (orderId: string) =>
   serverQuery(["orders", "one", orderId], () => getOrder(orderId));
 
-/** A page of the order list of a store and a till. */
+/** A request that fails with `text` when it has not answered within `ms`. */
+function withTimeout<T>(request: Promise<T>, ms: number, text: string): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(text)), ms);
+    request.then(
+      (value) => {
+        clearTimeout(timer);
+        resolve(value);
+      },
+      (error: unknown) => {
+        clearTimeout(timer);
+        reject(error);
+      },
+    );
+  });
+}
+
+/** Each answer is a new record, so an effect on it runs once per answer, even for an equal page. */
+export interface PageAnswer {
+  page: Order[];
+}
+
+/**
+ * The first page of the order list of a store and a till, as it was asked by the list's opening
+ * `opening` ("↻" starts a new list): it fails after its own time-out, told in its own words.
+ */
+export const firstOrderPageQuery = (storeId: string | null, deviceId: string | null, opening: number) =>
+  serverQuery(["orders", "list", storeId, deviceId, "first", opening], () =>
+    withTimeout(
+      listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: 0 }),
+      FIRST_LOAD_TIMEOUT_MS,
+      FIRST_LOAD_TIMEOUT_TEXT,
+    ).then((page): PageAnswer => ({ page })),
+  );
+
+/** One tick of the list's poll: the newest page of the store and till. */
+export const orderPollQuery = (storeId: string | null, deviceId: string | null, tick: number) =>
+  serverQuery(["orders", "list", storeId, deviceId, "poll", tick], () =>
+    listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: 0 }).then((page): PageAnswer => ({ page })),
+  );
+
+/** A further page of the list, from the count loaded. */
 export const orderPageQuery = (query: OrderQuery) =>
-  serverQuery(["orders", "list", query.storeId ?? null, query.deviceId ?? null, query.skip ?? 0], () =>
-    listOrders(query),
+  serverQuery(
+    ["orders", "list", query.storeId ?? null, query.deviceId ?? null, "page", query.skip ?? 0],
+    () => listOrders(query),
   );
 
 /** The store's open orders, for the checkout's picker. */

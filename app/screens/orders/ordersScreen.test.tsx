@@ -135,6 +135,9 @@ function render(ui: ReactElement) {
   };
 }
 
+/** The store sends a press's request in a later task. */
+const nextTask = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+
 const ordersCalls = () => requests.filter((r) => r.method === "get" && r.path === "/orders");
 const lastOrders = () => ordersCalls()[ordersCalls().length - 1];
 const answerDevices = () => {
@@ -236,14 +239,17 @@ describe("the order list", () => {
     expect(ordersCalls()).toHaveLength(1);
     await act(async () => lastOrders().resolve(page("a")));
     fireEvent.click(await screen.findByText("Voir plus"));
+    await nextTask();
     expect(ordersCalls()).toHaveLength(2);
     const latePage = lastOrders();
     fireEvent.click(screen.getByTestId("orders-refresh"));
+    await nextTask();
     expect(ordersCalls()).toHaveLength(3);
     await act(async () => lastOrders().resolve(page("r")));
     await act(async () => latePage.resolve(page("late")));
     expect(screen.getByText("Livrées (50)")).toBeTruthy();
     fireEvent.click(screen.getByText("Voir plus"));
+    await nextTask();
     expect(ordersCalls()).toHaveLength(4);
     expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
     answerDevices();
@@ -290,6 +296,7 @@ describe("an answer held back in the order list", () => {
   it("an order asked for by id whose answer comes late never replaces the order opened since", async () => {
     pollOnFakeTime();
     render(<OrdersScreen onPendingCountChange={() => {}} route={{ params: { orderId: "x" } }} />);
+    await nextTask();
     const asked = requests.find((r) => r.path === "/orders/x");
     await act(async () => lastOrders().resolve([order("a")]));
     fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
