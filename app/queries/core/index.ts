@@ -77,14 +77,12 @@ export {
   useIntent,
 } from "./intent";
 export {
-  LOAD_FAILED_TEXT,
-  loadFailureText,
   type ServerLoadOptions,
   type ServerQuery,
   serverQuery,
   useServerLoad,
 } from "./load";
-export type { LoadState } from "./loadState";
+export { LOAD_FAILED_TEXT, type LoadState, loadFailureText } from "./loadState";
 export {
   makeSessionClient,
   type SessionClient,
