@@ -197,7 +197,7 @@ std::vector<RouteSpec> shiftRoutes() {
       {Method::Post, "/devices/register", Access::Member, Env::Data, registerDevice},
       {Method::Get, "/devices", Access::Member, Env::Data, listDevices},
       {Method::Get, "/shifts/active", Access::Member, Env::Data, activeShift},
-      {Method::Post, "/shifts", Access::Member, Env::Data, openShift},
+      {Method::Post, "/shifts", Access::Member, Env::Data, keyed<openShift>},
       {Method::Patch, "/shifts/{id}/close", Access::Member, Env::Data, closeShift},
       {Method::Get, "/shifts/{id}/stats", Access::Member, Env::Data, shiftStats},
       {Method::Get, "/shifts", Access::Member, Env::Data, listShifts},
