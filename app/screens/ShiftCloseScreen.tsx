@@ -4,9 +4,7 @@ import { ShiftAmountField } from "@/components/ShiftAmountField";
 import { $tillHeader } from "@/components/tillHeader";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import {
@@ -17,8 +15,8 @@ import {
   readAmount,
   type ShiftStats,
 } from "@/models/shift";
-import { errorText } from "@/services/api/apiErrors";
-import { closeShift, getShiftStats, listShiftMovements } from "@/services/api/shiftService";
+import { errorText, useAction, useServerLoad } from "@/queries/core";
+import { shiftSummaryQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 
@@ -68,14 +66,11 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
 
   // Both figures of the active shift, asked together; a failure shows neither and offers a retry.
   const shiftId = activeShift?.id;
-  const summary = useLoad<ShiftSummary | null>(
-    () =>
-      Promise.all([getShiftStats(shiftId ?? ""), listShiftMovements(shiftId ?? "")]).then(
-        ([stats, movements]) => ({ stats, movements }),
-      ),
-    [shiftId],
-    { initial: null, enabled: !!shiftId, fallbackError: SUMMARY_LOAD_ERROR },
-  );
+  const summary = useServerLoad<ShiftSummary | null>(shiftSummaryQuery(shiftId ?? ""), {
+    initial: null,
+    enabled: !!shiftId,
+    fallbackError: SUMMARY_LOAD_ERROR,
+  });
   const stats = summary.data?.stats ?? null;
   const movements = summary.data?.movements ?? NO_MOVEMENTS;
 
@@ -90,9 +85,9 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
   const closingScreen = useBinding("shift-close", "Fermeture de la caisse refusée");
   const closing = useAction(
     async (shiftToClose: string, amount: number) => {
-      let closed: Awaited<ReturnType<typeof closeShift>>;
+      let closed: Awaited<ReturnType<typeof shiftWrites.close>>;
       try {
-        closed = await closeShift(shiftToClose, amount);
+        closed = await shiftWrites.close(shiftToClose, amount);
       } catch (error) {
         // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever,
         // and the shift's own alert tells why.
@@ -111,7 +106,10 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       onShiftClosed();
     },
     closingScreen,
-    { failed: (error) => Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse")) },
+    {
+      key: (shiftToClose) => ["shift", shiftToClose, "close"],
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse")),
+    },
   );
 
   const requestClose = () => {
