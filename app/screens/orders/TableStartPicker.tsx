@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { Pressable, StyleSheet, Text, View } from "react-native";
 import { Dialog } from "@/components/Dialog";
 import { ListState } from "@/components/ListState";
 import type { Binding } from "@/hooks/useBinding";
