@@ -187,6 +187,33 @@ describe("a write of the order sheet answered once the store chip changed", () =
   });
 });
 
+describe("the order sheet closed and opened again while its writes run", () => {
+  it("shows them running: the payment busy, the note being saved, and nothing sent twice", async () => {
+    const sheet = (shown: boolean) => (
+      <ServerTestRoot>
+        {shown ? <OrderDetailSheet order={order("w")} onClose={() => {}} onUpdated={() => {}} /> : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const view = render(sheet(true));
+    fireEvent.change(screen.getByTestId("order-note"), { target: { value: "Table 9" } });
+    fireEvent.click(screen.getByTestId("order-note-save"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Carte");
+    await waitFor(() => expect(patches()).toHaveLength(2));
+
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
+    expect((screen.getByTestId("order-note") as HTMLTextAreaElement).value).toBe("Table 9");
+    const toggle = screen.getByTestId("order-pay-toggle");
+    expect(toggle.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(toggle);
+    fireEvent.click(screen.getByTestId("order-note-save"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(patches()).toHaveLength(2);
+  });
+});
+
 describe("a payment whose answer was lost", () => {
   it("is read back at the next press: told as this till's, its receipt printed, nothing sent again", async () => {
     renderSheet(order("t", { reference: "CMD-0020" }));
