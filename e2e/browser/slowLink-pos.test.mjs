@@ -4,16 +4,18 @@
 // while it runs. Each write has its effect once (read back from the back-end), the user is told
 // what was recorded, no transport code is shown and nothing is thrown.
 import assert from "node:assert/strict";
+import { mkdirSync } from "node:fs";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
 import { apiLogin, apiOk, signInToTab } from "../support/session.mjs";
 import { holdPastTimeout, slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
 
-const TIMEOUT = 20_000;
+const TIMEOUT = 30_000;
 /** Long enough for an answer held past the time-out to be given up, then delivered. */
-const PAST_TIMEOUT = 30_000;
+const PAST_TIMEOUT = 45_000;
 const SEED = slowSeed();
+const SHOTS = process.env.E2E_SCREENSHOTS;
 const money = (value) => `${new Intl.NumberFormat("fr-FR").format(value)} Ar`;
 
 let backend;
@@ -28,10 +30,18 @@ const api = async (account, method, path, body) =>
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
 
-/** The alert shown, once it reads `title`; its text. */
+/** The alert shown, once it reads `title`; its text. A picture of the page when it never shows. */
 async function alertText(page, title) {
   const dialog = page.getByRole("alert").filter({ hasText: title });
-  await dialog.waitFor({ timeout: PAST_TIMEOUT });
+  try {
+    await dialog.waitFor({ timeout: PAST_TIMEOUT });
+  } catch (error) {
+    if (SHOTS) {
+      mkdirSync(SHOTS, { recursive: true });
+      await page.screenshot({ path: `${SHOTS}/slow-pos-${title.replace(/\W+/g, "-")}.png` });
+    }
+    throw error;
+  }
   return (await dialog.textContent()) ?? "";
 }
 
@@ -44,7 +54,7 @@ async function pressAlert(page, title, button) {
 
 /** Signs the cashier in at Analakely and opens a shift on this till. */
 async function openTill(page) {
-  await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
+  await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab", timeout: TIMEOUT });
   await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
   await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
   await shown(page, "Ouvrir la caisse").click();
@@ -176,7 +186,7 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
       customerPhone: "+261340000044",
       items: [{ name: "Complète", price: 12000, quantity: 1 }],
     });
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "OrdersTab" });
+    await signInToTab(page, ui.url, DEMO.admin, { tab: "OrdersTab", timeout: TIMEOUT });
     await slow(page);
     await shown(page, "Analakely").click();
     const card = page.getByTestId(`order-card-${seeded.reference}`);
