@@ -222,10 +222,14 @@ describe("a payment whose answer was lost", () => {
     await act(async () => patches()[0].lose());
     dismissAlert();
 
-    answer = (method, path) =>
-      method === "get" && path === "/orders/t"
-        ? order("t", { reference: "CMD-0020", paymentStatus: "PAID", paymentMethod: "CASH" })
-        : undefined;
+    const paidHere = order("t", { reference: "CMD-0020", paymentStatus: "PAID", paymentMethod: "CASH" });
+    answer = (method, path) => {
+      if (method === "get" && path === "/orders/t") return paidHere;
+      // The first press reached the back-end: its key reads back as recorded, with its answer.
+      if (method === "get" && path.startsWith("/intents/"))
+        return { state: "recorded", status: 200, answer: { data: paidHere } };
+      return undefined;
+    };
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
     if (getCurrent()?.title === "Encaisser") await pressAlertButton("Espèces");
     // The retry of a lost answer is refused as paid: that payment is this till's own.
@@ -236,6 +240,7 @@ describe("a payment whose answer was lost", () => {
     expect(printed.calls).toEqual([
       { reference: "CMD-0020", overrides: { printReceipt: true, printKitchen: false } },
     ]);
+    expect(patches()).toHaveLength(1);
   });
 });
 

@@ -7,7 +7,15 @@ import { formatMoney } from "@/models/cart";
 import { paymentRows } from "@/models/orderDetail";
 import { type Order, type OrderStatus, PAYMENT_METHODS, type PaymentMethod } from "@/models/sale";
 import { collectingTill, collectionRefusal } from "@/models/shift";
-import { errorText, type KeptIntent, refusalText, useAction, useIntent } from "@/queries/core";
+import {
+  errorText,
+  type KeptIntent,
+  OUTCOME_UNKNOWN_TEXT,
+  refusalText,
+  STILL_RECORDING_TEXT,
+  useAction,
+  useIntent,
+} from "@/queries/core";
 import { orderOfAnswer, orderWrites } from "@/queries/orders";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Alert } from "@/utils/Alert";
@@ -156,21 +164,24 @@ export function useOrderChange(
     });
   };
 
-  // After a lost answer, the next press reads the order back before anything else: paid, the
-  // payment is this till's and is told; unpaid, the methods are offered again.
-  const readBack = useAction(() => orderWrites.read(order.id), sheet, {
-    key: ["order", order.id, "payment-check"],
-    done: (now) => {
-      if (now.paymentStatus === "PAID") {
-        payment.end();
-        paid(now);
-      } else {
-        onUpdated(now);
-        offerMethods();
-      }
+  // After a lost answer, the next press first learns what became of it: recorded, the payment is
+  // this till's and is told (its receipt printed); never seen, the methods are offered again.
+  const readBack = useAction(
+    async () => {
+      const settled = await payment.settle();
+      if (settled === "running") throw new Error(STILL_RECORDING_TEXT);
+      if (settled === "unknown") throw new Error(OUTCOME_UNKNOWN_TEXT);
+      return settled;
     },
-    failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de vérifier l'encaissement")),
-  });
+    sheet,
+    {
+      key: ["order", order.id, "payment-check"],
+      done: (settled) => {
+        if (settled === "free") offerMethods();
+      },
+      failed: (error) => Alert.alert("Encaisser", refusalText(error, OUTCOME_UNKNOWN_TEXT)),
+    },
+  );
 
   const offerMethods = () =>
     Alert.alert("Encaisser", "Mode de paiement reçu :", [
