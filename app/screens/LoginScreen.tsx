@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { type TextStyle, View, type ViewStyle } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $card, $dim, $form } from "@/components/authStyles";
@@ -12,7 +12,6 @@ import { storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { colors } from "@/theme/colors";
@@ -30,11 +29,28 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   const [password, setPassword] = useState("");
   const [pin, setPin] = useState("");
   // Asked once when the screen opens; a failed check leaves registration open.
-  const bootstrap = useLoad(guestRequests.bootstrapOpen, [], { initial: true });
-  const bootstrapOpen = bootstrap.data;
+  const [bootstrapOpen, setBootstrapOpen] = useState(true);
+  const [bootstrapKnown, setBootstrapKnown] = useState(false);
+  useEffect(() => {
+    let shown = true;
+    guestRequests
+      .bootstrapOpen()
+      .then(
+        (open) => {
+          if (shown) setBootstrapOpen(open);
+        },
+        () => undefined,
+      )
+      .finally(() => {
+        if (shown) setBootstrapKnown(true);
+      });
+    return () => {
+      shown = false;
+    };
+  }, []);
   // The buttons take presses once the bootstrap status is known (the box may change) and the screen
   // has been shown for a moment (the second click of a double click on the screen before).
-  const armed = useArrivalGuard(!bootstrap.loading);
+  const armed = useArrivalGuard(bootstrapKnown);
 
   // The sign-in request; the checks below run first, so a refused press never shows busy.
   const signInScreen = useBinding("sign-in", null);

@@ -44,9 +44,11 @@
  * - `useLiveAction` hands the action its run's `live`, as before.
  *
  * ## Intents
- * `useIntent(key, { recorded })` returns the intent kept under the write's key: the same intent and
- * `IntentKey` across closes, reopenings and screens left, until its outcome is known. Inside the
- * action: `intent.send(body, (intentKey) => service(..., intentKey))`.
+ * `useIntent(key, { recorded })` returns the intent kept under the write's key (give the write and
+ * its intent the same key): the same intent and `IntentKey` across closes, reopenings and screens
+ * left, until its outcome is known. Inside the action: `intent.send(body, (intentKey) =>
+ * service(..., intentKey))`, where `body` is what the write sends (what decides whether a retry is
+ * the same intent).
  * - A lost answer (a time-out, a connection cut, a gateway 502/503/504) rejects with the "may be
  *   recorded" text (`TIMEOUT_TEXT`), never a refusal, and keeps the intent `lost`.
  * - The next press first asks `GET /intents/{key}` (`getIntentOutcome`): recorded → `recorded(answer)`
@@ -58,6 +60,11 @@
  * - No text about keys reaches a user: the back-end's refusal of a reused key reads
  *   `SENT_BEFORE_TEXT`, and the next press reads back what was recorded.
  * The sale's read-back by key goes through this same mechanism (`getIntentOutcome`).
+ *
+ * ## In tests
+ * A run's request leaves at the press itself; the store tells the screens of a change in a
+ * microtask (`await act(async () => {})` lets it land, with or without fake timers); polls and the
+ * store's own timers follow fake timers.
  *
  * ## Failures
  * The texts of a failure for screens, which import no service: `errorText`, `refusalText`,

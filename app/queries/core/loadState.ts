@@ -1,5 +1,5 @@
 /** What a screen reads of a load: the one shape every list, figure and `ListState` takes. */
-import { errorText, isLostAnswer } from "@/services/api/apiErrors";
+import { errorText, isTimeout } from "@/services/api/apiErrors";
 
 export interface LoadState<T> {
   /** The newest answer applied; `initial` until one arrives for the selection. */
@@ -27,6 +27,6 @@ export const LOAD_FAILED_TEXT = "Impossible de charger les données";
  * nothing, so nothing "may have been recorded".
  */
 export function loadFailureText(thrown: unknown, fallback: string = LOAD_FAILED_TEXT): string {
-  if (isLostAnswer(thrown)) return `${fallback} : le serveur n'a pas répondu à temps.`;
+  if (isTimeout(thrown)) return `${fallback} : le serveur n'a pas répondu à temps.`;
   return errorText(thrown, fallback);
 }

@@ -1,0 +1,201 @@
+import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { useState } from "react";
+import { Text, TextInput } from "react-native";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { useBinding } from "@/hooks/useBinding";
+import { type IntentKey, keyHeader } from "@/models/intentKey";
+import { api, apiPath, endpoint } from "@/services/api/api";
+import { errorText, TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { ok, type Reply, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import { STILL_RECORDING_TEXT, useAction, useIntent, useSessionClient } from ".";
+import { Button, busyOf, fieldOf, renderInSession } from "./coreTesting";
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+/** What the purchase sheet's `recorded` told. */
+const told: string[] = [];
+
+/** A purchase on a card: the body is what the field holds when "Valider" is pressed. */
+function PurchaseSheet(props: { card: string }) {
+  const key = ["card", props.card, "purchase"] as const;
+  const { invalidate } = useSessionClient();
+  const intent = useIntent(key, {
+    recorded: (answer) => {
+      const { amount } = (answer as { data: { amount: number } }).data;
+      told.push(`L'achat de ${amount} Ar est enregistré sur ${props.card}`);
+      void invalidate(["cards"]);
+    },
+  });
+  const binding = useBinding(props.card, `Achat sur ${props.card} refusé`);
+  const [amount, setAmount] = useState(5000);
+  const [said, setSaid] = useState("");
+  const buy = useAction(
+    (value: number) =>
+      intent.send({ amount: value }, (intentKey: IntentKey) =>
+        endpoint(api.post(apiPath`/cards/${props.card}/purchases`, { amount: value }, keyHeader(intentKey))),
+      ),
+    binding,
+    {
+      key,
+      done: (answer) => setSaid(answer ? "Achat enregistré" : ""),
+      failed: (e) => setSaid(errorText(e, "?")),
+    },
+  );
+  return (
+    <>
+      <TextInput
+        accessibilityLabel="Montant"
+        value={String(amount)}
+        onChangeText={(text) => setAmount(Number(text))}
+      />
+      <Button label="Valider" busy={buy.busy} onPress={() => void buy.run(amount)} />
+      <Button label="Fermer" onPress={() => void intent.settle().then(setSaid)} />
+      <Text testID="said">{said}</Text>
+      <Text testID="lost">{intent.lost ? "à vérifier" : ""}</Text>
+    </>
+  );
+}
+
+describe("an intent is kept under its write's key until its outcome is known", () => {
+  /** The purchases the back-end saw, with their keys, and what it answers for each key asked. */
+  function purchaseBackend(firstAnswer: Reply, outcome: "recorded" | "unseen" | "running") {
+    const posts: { amount: number; key: string }[] = [];
+    const routes = routeApi((method, path, arg) => {
+      if (method === "post") {
+        const options = vi.mocked(api.post).mock.calls.at(-1)?.[2] as { headers: Record<string, string> };
+        const key = options.headers["Idempotency-Key"];
+        posts.push({ amount: (arg as { amount: number }).amount, key });
+        return posts.length === 1 ? firstAnswer : ok({ amount: (arg as { amount: number }).amount });
+      }
+      if (method === "get" && path.startsWith("/intents/")) {
+        if (outcome === "recorded")
+          return ok({ state: "recorded", status: 201, answer: { data: { amount: posts[0]?.amount } } });
+        return ok({ state: outcome });
+      }
+      return ok(null);
+    });
+    return { posts, routes };
+  }
+
+  beforeEach(() => {
+    told.length = 0;
+  });
+
+  const lostAnswers: [string, Reply][] = [
+    ["a time-out", timedOut],
+    ["a connection cut after sending", { ok: false, problem: "NETWORK_ERROR" }],
+    ["a gateway 502", { ...refused("Bad Gateway", 502), data: "Bad Gateway" }],
+    ["a gateway 504", { ok: false, status: 504, problem: "SERVER_ERROR" }],
+  ];
+
+  it.each(lostAnswers)("after %s the sheet says it may be recorded, never refused", async (_name, answer) => {
+    purchaseBackend(answer, "unseen");
+    renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
+    expect(screen.getByTestId("lost").textContent).toBe("à vérifier");
+  });
+
+  it.each([
+    {
+      name: "unchanged, recorded: told what was recorded, nothing sent again",
+      outcome: "recorded" as const,
+      amount: 5000,
+      posts: [5000],
+      told: ["L'achat de 5000 Ar est enregistré sur KR-DEMO001"],
+    },
+    {
+      name: "corrected, recorded: told what was recorded, the correction not sent",
+      outcome: "recorded" as const,
+      amount: 6000,
+      posts: [5000],
+      told: ["L'achat de 5000 Ar est enregistré sur KR-DEMO001"],
+    },
+    {
+      name: "unchanged, never seen: sent again",
+      outcome: "unseen" as const,
+      amount: 5000,
+      posts: [5000, 5000],
+      told: [],
+    },
+    {
+      name: "corrected, never seen: the correction sent",
+      outcome: "unseen" as const,
+      amount: 6000,
+      posts: [5000, 6000],
+      told: [],
+    },
+    {
+      name: "still running: nothing sent",
+      outcome: "running" as const,
+      amount: 5000,
+      posts: [5000],
+      told: [],
+    },
+  ])("pressed again after a lost answer, $name, across a close and reopen", async (row) => {
+    const { posts, routes } = purchaseBackend(timedOut, row.outcome);
+    const { show } = renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
+    const firstKey = posts[0].key;
+
+    show(null);
+    show(<PurchaseSheet card="KR-DEMO001" />);
+    expect(screen.getByTestId("lost").textContent).toBe("à vérifier");
+    fireEvent.change(fieldOf("Montant"), { target: { value: String(row.amount) } });
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await waitFor(() =>
+      expect(routes.requests.some((r) => r.path === `/intents/${encodeURIComponent(firstKey)}`)).toBe(true),
+    );
+    await waitFor(() => expect(busyOf("Valider")).toBe("false"));
+
+    // The outcome is asked before anything is sent again.
+    const asked = routes.requests.findIndex((r) => r.path.startsWith("/intents/"));
+    expect(routes.requests.slice(0, asked).filter((r) => r.method === "post")).toHaveLength(1);
+    expect(posts.map((p) => p.amount)).toEqual(row.posts);
+    expect(told).toEqual(row.told);
+    if (posts.length === 2) {
+      // The same body goes under its key; a corrected one is a new intent with a new key.
+      expect(posts[1].key === firstKey).toBe(row.amount === 5000);
+      await waitFor(() => expect(screen.getByTestId("said").textContent).toBe("Achat enregistré"));
+      expect(screen.getByTestId("lost").textContent).toBe("");
+    }
+    if (row.outcome === "running")
+      await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(STILL_RECORDING_TEXT));
+  });
+
+  it.each([
+    {
+      outcome: "recorded" as const,
+      settled: "recorded",
+      told: ["L'achat de 5000 Ar est enregistré sur KR-DEMO001"],
+      kept: false,
+    },
+    { outcome: "unseen" as const, settled: "free", told: [], kept: false },
+    { outcome: "running" as const, settled: "running", told: [], kept: true },
+    { outcome: "unknown" as const, settled: "unknown", told: [], kept: true },
+  ])("closing the sheet after a lost answer first reads back its outcome: $outcome", async (row) => {
+    const { posts, routes } = purchaseBackend(timedOut, row.outcome === "unknown" ? "unseen" : row.outcome);
+    renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
+    if (row.outcome === "unknown") routes.setRoute(() => timedOut);
+    fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(row.settled));
+    expect(told).toEqual(row.told);
+    expect(posts).toHaveLength(1);
+    expect(screen.getByTestId("lost").textContent).toBe(row.kept ? "à vérifier" : "");
+  });
+
+  it("an intent ended by its success starts a new key for the next purchase", async () => {
+    const { posts } = purchaseBackend(ok({ amount: 5000 }), "unseen");
+    renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await screen.findByText("Achat enregistré");
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await waitFor(() => expect(posts).toHaveLength(2));
+    expect(posts[1].key).not.toBe(posts[0].key);
+  });
+});

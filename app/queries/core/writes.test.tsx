@@ -1,0 +1,183 @@
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { useState } from "react";
+import { Text, TextInput } from "react-native";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { useBinding } from "@/hooks/useBinding";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { useAction, usePendingWrite } from ".";
+import { Button, busyOf, deferred, fieldOf, renderInSession } from "./coreTesting";
+
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+const ITEM_SAVE = ["item", "crepe", "save"] as const;
+
+/** Never drawn: the type check refuses a write that names no key. */
+function UnkeyedWrite() {
+  const binding = useBinding("x", null);
+  // @ts-expect-error a write names its key
+  useAction(() => Promise.resolve(), binding, {});
+  return null;
+}
+
+/** The article sheet: a price field and its save. */
+function ItemSheet(props: { saved: number; save: (price: number) => Promise<number> }) {
+  const binding = useBinding("crepe", "Enregistrement de Crêpe refusé");
+  const pending = usePendingWrite<[number]>(ITEM_SAVE);
+  const [price, setPrice] = useState(() => pending?.[0] ?? props.saved);
+  const [said, setSaid] = useState("");
+  const save = useAction(props.save, binding, { key: ITEM_SAVE, done: () => setSaid("mis à jour") });
+  return (
+    <>
+      <TextInput
+        accessibilityLabel="Prix"
+        value={String(pending ? pending[0] : price)}
+        onChangeText={(text) => setPrice(Number(text))}
+      />
+      <Button label="Enregistrer" busy={save.busy} onPress={() => void save.run(price)} />
+      <Text>{said}</Text>
+    </>
+  );
+}
+
+/** A note sent from what its field holds at the press; the field is emptied by the same press. */
+function NoteSheet(props: { send: (note: string) => Promise<void> }) {
+  const binding = useBinding("o1", "Note de CMD-0001 refusée");
+  const [note, setNote] = useState("");
+  const save = useAction(() => props.send(note), binding, { key: ["order", "o1", "note"] });
+  return (
+    <>
+      <TextInput accessibilityLabel="Note" value={note} onChangeText={setNote} />
+      <Button
+        label="Envoyer"
+        onPress={() => {
+          void save.run();
+          setNote("");
+        }}
+      />
+    </>
+  );
+}
+
+/** The rows of a list, one delete for all, keyed by the row it is run for. */
+function RowList(props: { ids: string[]; remove: (id: string) => Promise<void> }) {
+  const binding = useBinding("list", "Suppression refusée");
+  const remove = useAction(props.remove, binding, { key: (id) => ["item", id, "delete"] });
+  return (
+    <>
+      {props.ids.map((id) => (
+        <Button
+          key={id}
+          label={`Retirer ${id}`}
+          busy={remove.pendingFor(id)}
+          onPress={() => void remove.run(id)}
+        />
+      ))}
+    </>
+  );
+}
+
+/** A row's delete: each row its own key. */
+function Row(props: { id: string; remove: () => Promise<void> }) {
+  const binding = useBinding(props.id, `Suppression de ${props.id} refusée`);
+  const remove = useAction(props.remove, binding, { key: ["item", props.id, "delete"] });
+  return <Button label={`Supprimer ${props.id}`} busy={remove.busy} onPress={() => void remove.run()} />;
+}
+
+describe("a write in flight belongs to its key, not to the sheet that started it", () => {
+  it.each([
+    { name: "closed and reopened", away: null },
+    { name: "left for another screen and come back to", away: <Text>Commandes</Text> },
+  ])(
+    "a sheet $name during its save shows it running with the values being saved, and sends it once",
+    async ({ away }) => {
+      const answer = deferred<number>();
+      const save = vi.fn((_price: number) => answer.promise);
+      const { show } = renderInSession(<ItemSheet saved={5000} save={save} />);
+      fireEvent.change(fieldOf("Prix"), { target: { value: "6500" } });
+      fireEvent.click(screen.getByRole("button", { name: "Enregistrer" }));
+      // Pressed again in the same moment: still one save.
+      fireEvent.click(screen.getByRole("button", { name: "Enregistrer" }));
+      expect(busyOf("Enregistrer")).toBe("true");
+
+      show(away);
+      show(<ItemSheet saved={5000} save={save} />);
+      expect(fieldOf("Prix").value).toBe("6500");
+      expect(busyOf("Enregistrer")).toBe("true");
+      fireEvent.click(screen.getByRole("button", { name: "Enregistrer" }));
+      await act(async () => {});
+      expect(save).toHaveBeenCalledTimes(1);
+      expect(save).toHaveBeenCalledWith(6500);
+
+      await act(async () => answer.resolve(6500));
+      await waitFor(() => expect(busyOf("Enregistrer")).toBe("false"));
+      // The answer belongs to the first opening, which is gone: this one says nothing of it.
+      expect(screen.queryByText("mis à jour")).toBeNull();
+      expect(save).toHaveBeenCalledTimes(1);
+    },
+  );
+
+  it("a refusal that lands once its sheet has gone is told naming its target, and an alert then waits its turn", async () => {
+    const refusal = deferred<number>();
+    const lost = deferred<number>();
+    const { show } = renderInSession(<ItemSheet saved={5000} save={() => refusal.promise} />);
+    fireEvent.click(screen.getByRole("button", { name: "Enregistrer" }));
+    show(null);
+    await act(async () => refusal.reject(new Error("Prix invalide")));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Enregistrement de Crêpe refusé : Prix invalide"));
+
+    show(<ItemSheet saved={5000} save={() => lost.promise} />);
+    fireEvent.click(screen.getByRole("button", { name: "Enregistrer" }));
+    show(null);
+    await act(async () => lost.reject(new Error(TIMEOUT_TEXT)));
+    // Queued after the first, never over it; a lost answer says it may be recorded, never "refusé".
+    expect(getCurrent()?.message).toBe("Enregistrement de Crêpe refusé : Prix invalide");
+    act(() => dismissAlert());
+    expect(getCurrent()?.message).toBe(`Enregistrement de Crêpe : ${TIMEOUT_TEXT}`);
+  });
+
+  it("a press sends at once what the form held at the press, whatever the same press changes after", async () => {
+    const send = vi.fn((_note: string) => Promise.resolve());
+    renderInSession(<NoteSheet send={send} />);
+    fireEvent.change(fieldOf("Note"), { target: { value: "sans sucre" } });
+    fireEvent.click(screen.getByRole("button", { name: "Envoyer" }));
+    expect(send).toHaveBeenCalledWith("sans sucre");
+    await act(async () => {});
+    expect(send).toHaveBeenCalledTimes(1);
+  });
+
+  it("a key named from the run's arguments holds that row only, and its row once", async () => {
+    const held = deferred<void>();
+    const remove = vi.fn((_id: string) => held.promise);
+    renderInSession(<RowList ids={["A", "B"]} remove={remove} />);
+    fireEvent.click(screen.getByRole("button", { name: "Retirer A" }));
+    fireEvent.click(screen.getByRole("button", { name: "Retirer A" }));
+    expect(busyOf("Retirer A")).toBe("true");
+    expect(busyOf("Retirer B")).toBe("false");
+    fireEvent.click(screen.getByRole("button", { name: "Retirer B" }));
+    expect(remove.mock.calls).toEqual([["A"], ["B"]]);
+    await act(async () => held.resolve());
+    await waitFor(() => expect(busyOf("Retirer A")).toBe("false"));
+  });
+
+  it("a write without a key does not compile", () => {
+    expect(UnkeyedWrite).toBeTypeOf("function");
+  });
+
+  it("the button of another target is free while one target's write runs", async () => {
+    const held = deferred<void>();
+    renderInSession(
+      <>
+        <Row id="A" remove={() => held.promise} />
+        <Row id="B" remove={() => held.promise} />
+      </>,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Supprimer A" }));
+    expect(busyOf("Supprimer A")).toBe("true");
+    expect(busyOf("Supprimer B")).toBe("false");
+    await act(async () => held.resolve());
+    await waitFor(() => expect(busyOf("Supprimer A")).toBe("false"));
+  });
+});
