@@ -69,6 +69,11 @@ TEST_F(IntentsTest, EveryWriteThatCreatesOrSendsHonoursItsKey) {
                {"items", Json::array({{{"menuItemId", "m"}, {"name", "Crêpe"}, {"price", 3000}, {"quantity", 1},
                                        {"options", Json::array()}, {"subtotal", 3000}}})}};
   std::string toPay = api.post("/api/orders", sale, staff).json["data"]["id"];
+  std::string spare = api.post("/api/tables", {{"storeId", analakely}, {"name", "Table S"}, {"tiers", tiers()}}, admin).json["data"]["id"];
+  std::string played = api.post("/api/tables/" + spare + "/sessions/start", Json::object(), staff).json["data"]["id"];
+  std::string closing = device("T-close");
+  std::string toClose = api.post("/api/shifts", {{"deviceId", closing}, {"storeId", analakely}, {"openingCash", 0}}, admin)
+                            .json["data"]["id"];
   auto n = [](const std::string& text, int i) { return text + " " + std::to_string(i); };
   struct Case {
     const char* what;
@@ -139,6 +144,10 @@ TEST_F(IntentsTest, EveryWriteThatCreatesOrSendsHonoursItsKey) {
        [&](int i) { return Json{{"tableId", table("Table 2")}, {"expectedDurationMinutes", 30 + i}}; }},
       {"reservation started", "POST", "/api/tables/reservations/" + booking + "/start", staff, admin,
        [&](int i) { return Json{{"tableId", table("Table VIP")}, {"customerName", n("Nirina", i)}}; }},
+      {"session stopped", "POST", "/api/tables/sessions/" + played + "/stop", staff, admin,
+       [&](int i) { return i == 0 ? Json::object() : Json{{"note", i}}; }},
+      {"shift closed", "PATCH", "/api/shifts/" + toClose + "/close", staff, admin,
+       [&](int i) { return Json{{"closingCash", 1000 + i}}; }},
       {"payment", "PATCH", "/api/orders/" + toPay + "/payment", staff, admin,
        [&](int i) {
          return i == 0 ? Json{{"paymentStatus", "PAID"}, {"paymentMethod", "CASH"}}

@@ -179,7 +179,7 @@ std::vector<PriceTier> tiersOf(const std::string& stored) {
   return out;
 }
 
-Json stopSession(Ctx& c) {
+Made stopSession(Ctx& c) {
   Row s = requireSession(c, c.param("sessionId"));
   if (s.s("status") != "RUNNING") conflict(msg::kSessionOver);
   int64_t played = c.now - s.i("started_at");
@@ -191,7 +191,8 @@ Json stopSession(Ctx& c) {
                        static_cast<double>(price));
   c.db().exec("UPDATE table_sessions SET status = 'STOPPED', ended_at = ?, billed_price = ? WHERE id = ?",
               {c.now, static_cast<double>(price), s.s("id")});
-  return Json{{"billedPrice", price}, {"orderId", s.s("order_id")}, {"playedMinutes", played < 0 ? 0 : played / 60000}};
+  return Made{Json{{"billedPrice", price}, {"orderId", s.s("order_id")}, {"playedMinutes", played < 0 ? 0 : played / 60000}},
+              s.s("order_id"), s.s("store_id")};
 }
 
 Json cancelSession(Ctx& c) {
@@ -387,7 +388,7 @@ std::vector<RouteSpec> tableRoutes() {
       {Method::Post, "/tables", Access::Admin, Env::Data, keyed<upsertTable>},
       {Method::Delete, "/tables/{tableId}", Access::Admin, Env::Data, deleteTable},
       {Method::Post, "/tables/{tableId}/sessions/start", Access::Member, Env::Data, keyed<startSession>},
-      {Method::Post, "/tables/sessions/{sessionId}/stop", Access::Member, Env::Data, stopSession},
+      {Method::Post, "/tables/sessions/{sessionId}/stop", Access::Member, Env::Data, keyed<stopSession>},
       {Method::Post, "/tables/sessions/{sessionId}/cancel", Access::Admin, Env::Data, cancelSession},
       {Method::Get, "/tables/open-orders", Access::Member, Env::Data, listOpenOrders},
       {Method::Get, "/tables/queue", Access::Member, Env::Data, listQueue},
