@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { ShiftAmountField } from "@/components/ShiftAmountField";
 import { $tillHeader } from "@/components/tillHeader";
@@ -15,7 +15,8 @@ import {
   readAmount,
   type ShiftStats,
 } from "@/models/shift";
-import { errorText, useAction, useServerLoad } from "@/queries/core";
+import { errorText, useAction, useIntent, useServerLoad } from "@/queries/core";
+import { recordOfAnswer } from "@/queries/orders";
 import { shiftSummaryQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -83,11 +84,23 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
 
   // The shift closed is the till's: its outcome is told even once the screen has gone.
   const closingScreen = useBinding("shift-close", "Fermeture de la caisse refusée");
+  // The closing of the shift is one intent, kept in the session's store: after a lost answer the
+  // next press learns that it was recorded, and the till lets the shift go as closed.
+  const closedShift = useRef<Awaited<ReturnType<typeof shiftWrites.close>> | null>(null);
+  const closeIntent = useIntent(["shift", shiftId ?? "none", "close"], {
+    recorded: (answer) => {
+      closedShift.current = recordOfAnswer(answer) as Awaited<ReturnType<typeof shiftWrites.close>>;
+    },
+  });
   const closing = useAction(
     async (shiftToClose: string, amount: number) => {
-      let closed: Awaited<ReturnType<typeof shiftWrites.close>>;
+      let closed: Awaited<ReturnType<typeof shiftWrites.close>> | undefined;
       try {
-        closed = await shiftWrites.close(shiftToClose, amount);
+        closed = await closeIntent.send([shiftToClose, amount], (key) =>
+          shiftWrites.close(shiftToClose, amount, key),
+        );
+        // Recorded by the attempt whose answer was lost: what it answered then.
+        if (!closed) closed = closedShift.current ?? undefined;
       } catch (error) {
         // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever,
         // and the shift's own alert tells why.

@@ -259,6 +259,34 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
   });
 
+  it("a shift's closing whose answer was lost is read back at the next press: closed once, and told", async () => {
+    const closed = { id: "sh1", status: "CLOSED", openingCash: 0, closingCash: 0, cashVariance: 0 };
+    let lost = true;
+    route = (method, path, arg) => {
+      if (method === "patch" && path === "/shifts/sh1/close") return { ok: false, problem: "TIMEOUT_ERROR" };
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok(lost ? { state: "unseen" } : { state: "recorded", status: 200, answer: { data: closed } });
+      if (path === "/shifts/sh1/stats") return ok({ totalSales: 0, cashSales: 0, orderCount: 0 });
+      if (path === "/shifts/sh1/movements") return ok([]);
+      return base(method, path, arg);
+    };
+    render(till());
+    await screen.findByText("Fromage");
+    await tap("Fermer");
+    fireEvent.change(await screen.findByLabelText("Espèces comptées (Ar)"), { target: { value: "0" } });
+    const closeOnce = async () => {
+      await tap("Fermer la caisse");
+      await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Confirmer")));
+    };
+    await closeOnce();
+    await waitFor(() => expect(getCurrent()?.message).toContain("peut-être été enregistrée"));
+    await act(async () => dismissAlert());
+    lost = false;
+    await closeOnce();
+    await waitFor(() => expect(getCurrent()?.title).toBe("Caisse fermée"));
+    expect(requests.filter((r) => r.method === "patch" && r.path === "/shifts/sh1/close")).toHaveLength(1);
+  });
+
   it.each<[string, Reply, "✕" | "reopened"]>([
     ["a connection cut after the commit, then ✕", { ok: false, problem: "NETWORK_ERROR" }, "✕"],
     [
