@@ -127,9 +127,8 @@ export async function updateOrderPayment(
     body.shiftId = till.shiftId;
     body.deviceId = till.deviceId;
   }
-  return endpoint<Order>(
-    api.patch(apiPath`/orders/${orderId}/payment`, body, key ? keyHeader(key) : undefined),
-  );
+  const path = apiPath`/orders/${orderId}/payment`;
+  return endpoint<Order>(key ? api.patch(path, body, keyHeader(key)) : api.patch(path, body));
 }
 
 /** PATCH /orders/{id}/notes with the text as typed. */

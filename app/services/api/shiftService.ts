@@ -60,8 +60,9 @@ export function openShift(body: OpenShiftBody): Promise<Shift> {
 
 /** PATCH /shifts/{id}/close, with the closing's key when it has one: closed once per key. */
 export function closeShift(shiftId: string, closingCash: number, key?: IntentKey): Promise<Shift> {
+  const path = apiPath`/shifts/${shiftId}/close`;
   return endpoint<Shift>(
-    api.patch(apiPath`/shifts/${shiftId}/close`, { closingCash }, key ? keyHeader(key) : undefined),
+    key ? api.patch(path, { closingCash }, keyHeader(key)) : api.patch(path, { closingCash }),
   );
 }
 
