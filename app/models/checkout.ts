@@ -244,6 +244,21 @@ export const CASH_MOVEMENT_TEXTS: Record<CashMovementType, { button: string; col
   OUT: { button: "Enregistrer la sortie", color: colors.palette.red600 },
 };
 
+/**
+ * What a movement recorded by an attempt whose answer was lost says, naming it: "L'entrée de caisse
+ * de 5 000 Ar (Monnaie) est enregistrée."
+ */
+export function cashMovementRecordedText(movement: {
+  type?: unknown;
+  amount?: unknown;
+  reason?: unknown;
+}): string {
+  const what = movement.type === "OUT" ? "La sortie de caisse" : "L'entrée de caisse";
+  const amount = typeof movement.amount === "number" ? ` de ${formatMoney(movement.amount)}` : "";
+  const reason = typeof movement.reason === "string" && movement.reason ? ` (${movement.reason})` : "";
+  return `${what}${amount}${reason} est enregistrée.`;
+}
+
 export type CashMovementValidation =
   { ok: true; body: CashMovementBody } | { ok: false; title: string; message: string };
 

@@ -102,6 +102,20 @@ export function replaceOrder(loaded: readonly Order[], order: Order): Order[] {
   return loaded.map((o) => (o.id === order.id ? order : o));
 }
 
+/**
+ * The list with `order` in place of the one with its id; an order the list does not hold stays out
+ * of it (a write's answer for an order of the store left behind).
+ */
+export function updateShown(loaded: readonly Order[], order: Order): Order[] {
+  return loaded.some((o) => o.id === order.id) ? replaceOrder(loaded, order) : [...loaded];
+}
+
+/** Whether an order read by id belongs to the list of these filters (its store, its till). */
+export function belongsToList(order: Order, storeId: string | null, deviceId: string | null): boolean {
+  if (storeId && order.storeId && order.storeId !== storeId) return false;
+  return !(deviceId && order.deviceId && order.deviceId !== deviceId);
+}
+
 export function isWebOrder(type: OrderType): boolean {
   return type !== "ON_SITE";
 }

@@ -1,12 +1,10 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { ShiftAmountField } from "@/components/ShiftAmountField";
 import { $tillHeader } from "@/components/tillHeader";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
 import {
@@ -17,8 +15,9 @@ import {
   readAmount,
   type ShiftStats,
 } from "@/models/shift";
-import { errorText } from "@/services/api/apiErrors";
-import { closeShift, getShiftStats, listShiftMovements } from "@/services/api/shiftService";
+import { errorText, useAction, useIntent, useServerLoad } from "@/queries/core";
+import { recordOfAnswer } from "@/queries/orders";
+import { shiftSummaryQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 
@@ -68,14 +67,11 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
 
   // Both figures of the active shift, asked together; a failure shows neither and offers a retry.
   const shiftId = activeShift?.id;
-  const summary = useLoad<ShiftSummary | null>(
-    () =>
-      Promise.all([getShiftStats(shiftId ?? ""), listShiftMovements(shiftId ?? "")]).then(
-        ([stats, movements]) => ({ stats, movements }),
-      ),
-    [shiftId],
-    { initial: null, enabled: !!shiftId, fallbackError: SUMMARY_LOAD_ERROR },
-  );
+  const summary = useServerLoad<ShiftSummary | null>(shiftSummaryQuery(shiftId ?? ""), {
+    initial: null,
+    enabled: !!shiftId,
+    fallbackError: SUMMARY_LOAD_ERROR,
+  });
   const stats = summary.data?.stats ?? null;
   const movements = summary.data?.movements ?? NO_MOVEMENTS;
 
@@ -88,11 +84,23 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
 
   // The shift closed is the till's: its outcome is told even once the screen has gone.
   const closingScreen = useBinding("shift-close", "Fermeture de la caisse refusée");
+  // The closing of the shift is one intent, kept in the session's store: after a lost answer the
+  // next press learns that it was recorded, and the till lets the shift go as closed.
+  const closedShift = useRef<Awaited<ReturnType<typeof shiftWrites.close>> | null>(null);
+  const closeIntent = useIntent(["shift", shiftId ?? "none", "close"], {
+    recorded: (answer) => {
+      closedShift.current = recordOfAnswer(answer) as Awaited<ReturnType<typeof shiftWrites.close>>;
+    },
+  });
   const closing = useAction(
     async (shiftToClose: string, amount: number) => {
-      let closed: Awaited<ReturnType<typeof closeShift>>;
+      let closed: Awaited<ReturnType<typeof shiftWrites.close>> | undefined;
       try {
-        closed = await closeShift(shiftToClose, amount);
+        closed = await closeIntent.send([shiftToClose, amount], (key) =>
+          shiftWrites.close(shiftToClose, amount, key),
+        );
+        // Recorded by the attempt whose answer was lost: what it answered then.
+        if (!closed) closed = closedShift.current ?? undefined;
       } catch (error) {
         // Closed elsewhere (or no longer known): the till lets it go instead of refusing forever,
         // and the shift's own alert tells why.
@@ -111,7 +119,10 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       onShiftClosed();
     },
     closingScreen,
-    { failed: (error) => Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse")) },
+    {
+      key: (shiftToClose) => ["shift", shiftToClose, "close"],
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse")),
+    },
   );
 
   const requestClose = () => {

@@ -3,13 +3,11 @@ import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-nati
 import { ShiftAmountField } from "@/components/ShiftAmountField";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import type { Device } from "@/models/device";
 import { isOpenShift, readAmount, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
-import { errorText } from "@/services/api/apiErrors";
-import { getActiveShift, openShift } from "@/services/api/shiftService";
+import { errorText, useAction, useServerLoad } from "@/queries/core";
+import { activeShiftQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 
@@ -38,7 +36,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   const latest = useRef({ onShiftOpened, setActiveShift });
   latest.current = { onShiftOpened, setActiveShift };
 
-  const check = useLoad<Shift | null>(() => getActiveShift(atShow.device?.id ?? ""), [], {
+  const check = useServerLoad<Shift | null>(activeShiftQuery(atShow.device?.id ?? ""), {
     initial: null,
     enabled: atShow.device !== null && !atShow.heldOpen,
   });
@@ -59,7 +57,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   // "Already open": only this device's own open shift is adopted, never another till's.
   const recoverOpenShift = async (tillId: string) => {
     try {
-      const found = await getActiveShift(tillId);
+      const found = await shiftWrites.readActive(tillId);
       if (isOpenShift(found)) {
         setActiveShift(found);
         Alert.alert("Période retrouvée", "Une période déjà ouverte a été reprise.", [
@@ -85,14 +83,14 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
         till = till ?? (await initDevice(storeId));
         let shift: Shift;
         try {
-          shift = await openShift({ deviceId: till.id, storeId, openingCash });
+          shift = await shiftWrites.open({ deviceId: till.id, storeId, openingCash });
         } catch (error) {
           // A stored device the back-end does not know is registered again, and its shift dropped.
           if (errorText(error, "") !== UNKNOWN_DEVICE_TEXT) throw error;
           setActiveShift(null);
           setDevice(null);
           till = await initDevice(storeId);
-          shift = await openShift({ deviceId: till.id, storeId, openingCash });
+          shift = await shiftWrites.open({ deviceId: till.id, storeId, openingCash });
         }
         setActiveShift(shift);
         onShiftOpened();
@@ -103,7 +101,10 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
       }
     },
     openingScreen,
-    { failed: (error) => Alert.alert("Erreur", errorText(error, "") || "Impossible d'ouvrir la caisse") },
+    {
+      key: ["shift", "new", "open"],
+      failed: (error) => Alert.alert("Erreur", errorText(error, "") || "Impossible d'ouvrir la caisse"),
+    },
   );
 
   const open = () => {

@@ -1,4 +1,5 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render as renderBare, screen, waitFor } from "@testing-library/react";
+import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider, usePos } from "@/context/PosContext";
 import {
@@ -7,11 +8,21 @@ import {
   SHIFT_LET_GO_TITLE,
   shiftLetGoMessage,
 } from "@/models/shift";
+import { SessionQueries } from "@/queries/core";
 import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { ShiftCloseScreen } from "./ShiftCloseScreen";
 import { ShiftOpenScreen } from "./ShiftOpenScreen";
+
+/** Renders inside the session's store, as the signed-in tree does. */
+function render(ui: ReactElement) {
+  const view = renderBare(<SessionQueries session="test">{ui}</SessionQueries>);
+  return {
+    ...view,
+    rerender: (next: ReactElement) => view.rerender(<SessionQueries session="test">{next}</SessionQueries>),
+  };
+}
 
 const session = vi.hoisted(() => ({
   role: "STAFF" as string,

@@ -1,11 +1,16 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render as renderBare, screen } from "@testing-library/react";
+import type { ReactElement } from "react";
 import { Text } from "react-native";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider, usePos } from "@/context/PosContext";
+import { SessionQueries } from "@/queries/core";
 import { offline, ok, type Reply, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { StoreSelectGate } from "./StoreSelectScreen";
+
+/** Renders inside the session's store, as the signed-in tree does (the closing screen reads it). */
+const render = (ui: ReactElement) => renderBare(<SessionQueries session="test">{ui}</SessionQueries>);
 
 const auth = vi.hoisted(() => ({ logout: vi.fn(async () => {}), role: "STAFF" }));
 vi.mock("@/context/AuthContext", () => ({

@@ -156,18 +156,17 @@ describe("till: a sale at the counter", () => {
       const sheet = page.getByTestId("checkout");
       await sheet.getByLabel("Nom client (optionnel)").fill("Rivo");
       await page.getByTestId("checkout-submit").click();
-      await page
-        .getByText("Erreur lors de la création de la commande", { exact: true })
-        .waitFor({ timeout: TIMEOUT });
+      // A cut connection is no refusal: the sale may be recorded, and "Valider" reads it back first.
+      await page.getByText("Vente peut-être enregistrée", { exact: true }).waitFor({ timeout: TIMEOUT });
+      assert.equal(await page.getByText("Erreur lors de la création de la commande").count(), 0);
       await page.getByText("OK", { exact: true }).click();
       await page.getByTestId("checkout-submit").click();
       await page.getByTestId("sale-reference").waitFor({ timeout: TIMEOUT });
     } finally {
       await page.unroute("**/api/orders");
     }
-    assert.equal(keys.length, 2);
+    assert.equal(keys.length, 1, "the recorded sale is read back by its key, never sent again");
     assert.ok(keys[0], "the creation carries a key");
-    assert.equal(keys[1], keys[0], "the retry sends the same key");
     const after = await apiGet(token, `/orders?deviceId=${encodeURIComponent(device.id)}`);
     const added = after.filter((order) => !before.some((known) => known.id === order.id));
     assert.equal(added.length, 1);

@@ -99,3 +99,46 @@ export function watchPage(page) {
     stop: () => clearInterval(timer),
   };
 }
+
+/**
+ * Holds the answers of the next `times` requests `method` to a path matching `path` past the
+ * client's 10 s time-out (a seeded 10.5–12 s): each request reaches the back-end at once (its effect
+ * is committed), and its answer is delivered once the page has given up on it. `settled` waits for
+ * every held answer to be delivered; `count` tells how many were held.
+ * @param {import("playwright-core").Page} page
+ */
+export async function holdPastTimeout(
+  page,
+  { method, path, seed, times = 1, minMs = 10_500, maxMs = 12_000 },
+) {
+  const random = seededRandom(seed);
+  const state = { left: times, held: 0, count: 0 };
+  const handler = async (route) => {
+    const request = route.request();
+    if (request.method() !== method || !path.test(new URL(request.url()).pathname) || state.left <= 0)
+      return route.fallback();
+    state.left -= 1;
+    state.held += 1;
+    state.count += 1;
+    try {
+      const response = await route.fetch({ timeout: 60_000 });
+      await sleep(Math.round(minMs + random() * (maxMs - minMs)));
+      await route.fulfill({ response });
+    } catch {
+      // the page gave the request up, or went away
+    } finally {
+      state.held -= 1;
+    }
+  };
+  await page.route("**/api/**", handler);
+  return {
+    get count() {
+      return state.count;
+    },
+    settled: async (timeoutMs = 30_000) => {
+      const deadline = Date.now() + timeoutMs;
+      while (state.held > 0 && Date.now() < deadline) await sleep(50);
+    },
+    stop: () => page.unroute("**/api/**", handler),
+  };
+}

@@ -3,17 +3,16 @@ import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, 
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { ORDER_STATUS_LABELS, ORDER_TYPE_LABELS } from "@/i18n/labels";
 import { formatMoney } from "@/models/cart";
 import { allowedTransitions, paymentRows, paymentToggleLabel, sessionRunning } from "@/models/orderDetail";
 import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
 import type { Order, OrderItem } from "@/models/sale";
+import { refusalText, useAction, usePendingWrite } from "@/queries/core";
+import { orderWrites } from "@/queries/orders";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Sheet } from "@/screens/pos/Sheet";
-import { setOrderItemReady, updateOrderNotes } from "@/services/api/orderService";
-import { refusalText } from "@/services/api/refusal";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { TickRow } from "./OrderItemRow";
@@ -44,14 +43,29 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
 
   const { change, pay, moveTo } = useOrderChange(order, sheet, onUpdated, onClose);
 
-  // Note
-  const [note, setNote] = useState(order.notes ?? "");
-  // biome-ignore lint/correctness/useExhaustiveDependencies: another order resets the field too
-  useEffect(() => setNote(order.notes ?? ""), [order.id, order.notes]);
-  const saveNote = useAction(async () => onUpdated(await updateOrderNotes(order.id, note)), sheet, {
-    refusal: () => `Enregistrement de la note de la commande ${order.reference} refusé`,
-    failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer la note")),
-  });
+  // Note: a sheet opened again while its note is being saved shows the text being saved.
+  const noteKey = ["order", order.id, "note"] as const;
+  const savingNote = usePendingWrite<[string]>(noteKey)?.[0];
+  const [note, setNote] = useState(savingNote ?? order.notes ?? "");
+  // Another order, or its note changed elsewhere, resets the field; the answer of a save does not
+  // reset what was typed since.
+  const shownNote = useRef({ id: order.id, notes: order.notes });
+  useEffect(() => {
+    const before = shownNote.current;
+    shownNote.current = { id: order.id, notes: order.notes };
+    if (before.id !== order.id) setNote(order.notes ?? "");
+    else if (before.notes !== order.notes)
+      setNote((typed) => (typed === (before.notes ?? "") ? (order.notes ?? "") : typed));
+  }, [order.id, order.notes]);
+  const saveNote = useAction(
+    async (text: string) => onUpdated(await orderWrites.setNotes(order.id, text)),
+    sheet,
+    {
+      key: noteKey,
+      refusal: () => `Enregistrement de la note de la commande ${order.reference} refusé`,
+      failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer la note")),
+    },
+  );
 
   // Loyalty
   const loyalty = useOrderLoyalty(order, sheet, config);
@@ -62,7 +76,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   const sendTick = (item: OrderItem, ready: boolean): Promise<void> => {
     const orderId = order.id;
     const itemId = item.id ?? "";
-    const next = tickChain.current.then(() => setOrderItemReady(orderId, itemId, ready).then(onUpdated));
+    const next = tickChain.current.then(() => orderWrites.setReady(orderId, itemId, ready).then(onUpdated));
     tickChain.current = next.catch(() => undefined);
     return next;
   };
@@ -131,7 +145,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
           {note !== (order.notes ?? "") ? (
             <Pressable
               accessibilityRole="button"
-              onPress={() => void saveNote.run()}
+              onPress={() => void saveNote.run(note)}
               disabled={saveNote.busy}
               style={[styles.smallButton, saveNote.busy && sheetStyles.faded]}
               testID="order-note-save"

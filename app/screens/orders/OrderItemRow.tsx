@@ -1,9 +1,8 @@
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
 import type { OrderItem } from "@/models/sale";
-import { refusalText } from "@/services/api/refusal";
+import { refusalText, useAction } from "@/queries/core";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { BRAND, sheetStyles } from "./sheetParts";
@@ -23,6 +22,7 @@ export function TickRow({
 }) {
   const row = useBinding(item.id, refusal);
   const tick = useAction((ready: boolean) => onTick(ready), row, {
+    key: ["orderItem", item.id ?? item.name, "ready"],
     failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de mettre à jour ce plat")),
   });
   const ready = item.isReady === true;

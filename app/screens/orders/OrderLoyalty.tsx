@@ -1,9 +1,6 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
-import { useAction } from "@/hooks/useAction";
 import type { Binding } from "@/hooks/useBinding";
-import { useIntent } from "@/hooks/useIntent";
-import { useLoad } from "@/hooks/useLoad";
 import type { Config } from "@/models/config";
 import {
   clampPoints,
@@ -16,8 +13,8 @@ import {
 } from "@/models/loyalty";
 import { loyaltyBlockApplies, usableLoyaltyPhone } from "@/models/orderDetail";
 import type { Order } from "@/models/sale";
-import { addPurchase, findOrCreateCard, validateReward } from "@/services/api/loyaltyService";
-import { refusalText } from "@/services/api/refusal";
+import { refusalText, useAction, useIntent, useServerLoad } from "@/queries/core";
+import { cardOfPhoneQuery, saleLoyalty } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { loadString, loyaltyDoneKey, saveString } from "@/utils/storage";
@@ -32,12 +29,8 @@ export function useOrderLoyalty(order: Order, sheet: Binding, config: Config | n
   const phone = usableLoyaltyPhone(order.customerPhone);
   const [marks, setMarks] = useState<Record<string, "done" | "skipped">>({});
   const stored = applies && loadString(loyaltyDoneKey(order.id)) === "done";
-  const lookup = useLoad<FindOrCreateResult | null>(
-    () => {
-      const name = (order.customerName ?? "").trim();
-      return findOrCreateCard({ phoneNumber: phone ?? "", ...(name ? { fullName: name } : {}) });
-    },
-    [order.id, applies],
+  const lookup = useServerLoad<FindOrCreateResult | null>(
+    cardOfPhoneQuery(order.id, phone ?? "", (order.customerName ?? "").trim()),
     { initial: null, enabled: applies && !stored && phone !== null },
   );
   let loyalty: OrderLoyaltyState = "idle";
@@ -57,19 +50,34 @@ export function useOrderLoyalty(order: Order, sheet: Binding, config: Config | n
     saveString(loyaltyDoneKey(orderId), "done");
     setMarks((m) => ({ ...m, [orderId]: "done" }));
   };
-  // The points and the gift of the order shown each keep their key across their retries.
-  const pointsIntent = useIntent("purchase", order.id);
-  const giftIntent = useIntent("gift", order.id);
+  // The points and the gift of the order each keep their intent in the session's store, across the
+  // sheet closed and opened again, until their outcome is known: recorded by an attempt whose answer
+  // was lost, they are told and marked done, and nothing is sent again.
+  const pointsKey = ["order", order.id, "points"] as const;
+  const giftKey = ["order", order.id, "gift"] as const;
+  const recordedOn = (orderId: string, message: string) => () => {
+    markDone(orderId);
+    Alert.alert("Fidélité", message);
+  };
+  const pointsIntent = useIntent(pointsKey, {
+    recorded: recordedOn(order.id, `Les points de la commande ${order.reference} sont enregistrés.`),
+  });
+  const giftIntent = useIntent(giftKey, {
+    recorded: recordedOn(order.id, `Le cadeau de la commande ${order.reference} est enregistré.`),
+  });
   const confirmPoints = useAction(
     async () => {
       if (!card) return;
       const orderId = order.id;
       const body = { amount: order.total, points: shownPoints, note: order.reference, skipWhatsapp: false };
-      await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
-      markDone(orderId);
+      const answered = await pointsIntent.send([card.id, body], (key) =>
+        saleLoyalty.addPurchase(card.id, body, key),
+      );
+      if (answered) markDone(orderId);
     },
     sheet,
     {
+      key: pointsKey,
       refusal: () => `Ajout des points fidélité de la commande ${order.reference} refusé`,
       failed: (error) =>
         Alert.alert("Erreur fidélité", refusalText(error, "Impossible d'ajouter les points")),
@@ -79,11 +87,12 @@ export function useOrderLoyalty(order: Order, sheet: Binding, config: Config | n
     async () => {
       if (!card) return;
       const orderId = order.id;
-      await giftIntent.send(card.id, (key) => validateReward(card.id, key));
-      markDone(orderId);
+      const answered = await giftIntent.send(card.id, (key) => saleLoyalty.validateReward(card.id, key));
+      if (answered) markDone(orderId);
     },
     sheet,
     {
+      key: giftKey,
       refusal: () => `Validation du cadeau fidélité de la commande ${order.reference} refusée`,
       failed: (error) => Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau")),
     },

@@ -4,16 +4,13 @@ import { ActivityIndicator, FlatList, Pressable, StyleSheet, Text, View } from "
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
 import type { Device } from "@/models/device";
 import {
   activeFilterCount,
   appendPage,
+  belongsToList,
   DEFAULT_FILTERS,
-  FIRST_LOAD_TIMEOUT_MS,
-  FIRST_LOAD_TIMEOUT_TEXT,
   filterToggleLabel,
   mergePoll,
   ORDER_LIST_POLL_MS,
@@ -22,39 +19,26 @@ import {
   pageMayHaveMore,
   pendingCount,
   replaceOrder,
+  updateShown,
   visibleOrders,
 } from "@/models/orderList";
 import type { Order } from "@/models/sale";
 import { setPendingOrdersCount } from "@/navigators/pendingOrders";
-import { getOrder, listOrders } from "@/services/api/orderService";
-import { listDevices } from "@/services/api/shiftService";
+import { useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import {
+  devicesQuery,
+  firstOrderPageQuery,
+  orderPageQuery,
+  orderPollQuery,
+  orderWrites,
+  type PageAnswer,
+} from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { OrderCard } from "./OrderCard";
 import { OrderDetailSheet } from "./OrderDetailSheet";
 import { OrderFiltersBar } from "./OrderFilters";
 
 const BRAND = colors.palette.primary500;
-
-function withTimeout<T>(request: Promise<T>, ms: number, text: string): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(text)), ms);
-    request.then(
-      (value) => {
-        clearTimeout(timer);
-        resolve(value);
-      },
-      (error: unknown) => {
-        clearTimeout(timer);
-        reject(error);
-      },
-    );
-  });
-}
-
-/** Each answer is a new record, so an effect on it runs once per answer, even for an equal page. */
-interface PageAnswer {
-  page: Order[];
-}
 
 export interface OrdersScreenProps {
   onPendingCountChange?: (count: number) => void;
@@ -84,16 +68,12 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   // An order asked for by id opens only while the sheet shows what it showed when it was asked.
   const sheetBinding = useBinding(selected?.id ?? null, null);
 
-  const first = useLoad<PageAnswer | null>(
-    () =>
-      withTimeout(
-        listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: 0 }),
-        FIRST_LOAD_TIMEOUT_MS,
-        FIRST_LOAD_TIMEOUT_TEXT,
-      ).then((page) => ({ page })),
-    [storeId, deviceId],
-    { initial: null, fallbackError: "Erreur inconnue", reloadKey: refreshTick },
-  );
+  const { queryClient } = useSessionClient();
+  // The first page of this store and till, for this opening of the list ("↻" opens it afresh).
+  const first = useServerLoad<PageAnswer | null>(firstOrderPageQuery(storeId, deviceId, refreshTick), {
+    initial: null,
+    fallbackError: "Erreur inconnue",
+  });
   // Another store or till: nothing of the list left behind is shown or counted, even when its first
   // load fails.
   const shownKey = useRef(filterKey);
@@ -120,11 +100,27 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     const timer = setInterval(() => setPollTick((t) => ({ key: t.key, n: t.n + 1 })), ORDER_LIST_POLL_MS);
     return () => clearInterval(timer);
   }, [filterKey]);
-  const poll = useLoad<PageAnswer | null>(
-    () => listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: 0 }).then((page) => ({ page })),
-    [storeId, deviceId],
-    { initial: null, enabled: pollTick.key === filterKey && pollTick.n > 0, reloadKey: pollTick.n },
-  );
+  // Each tick asks its own page, without waiting for the previous tick (a slow link never starves
+  // the poll): an answer is applied unless a newer tick's was, and only to the list it was asked for.
+  const [poll, setPoll] = useState<{ data: PageAnswer | null }>({ data: null });
+  const pollApplied = useRef({ key: filterKey, n: 0 });
+  // biome-ignore lint/correctness/useExhaustiveDependencies: each tick asks once
+  useEffect(() => {
+    if (pollTick.key !== filterKey || pollTick.n === 0) return;
+    const { key, n } = pollTick;
+    if (pollApplied.current.key !== key) pollApplied.current = { key, n: 0 };
+    const query = orderPollQuery(storeId, deviceId, n);
+    queryClient.fetchQuery<PageAnswer>({ queryKey: query.key, queryFn: query.load, gcTime: 0 }).then(
+      (answer) => {
+        const applied = pollApplied.current;
+        if (shownKey.current !== key || applied.key !== key || n <= applied.n) return;
+        applied.n = n;
+        setPoll({ data: answer });
+      },
+      // A failed tick keeps the list as it is; the next tick asks again.
+      () => {},
+    );
+  }, [pollTick]);
   // A poll answered while the list shows its failure: the back-end is back, so the list loads again
   // by itself (its failure stays until that answer).
   const firstFailed = useRef(false);
@@ -138,19 +134,20 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     if (firstFailed.current) reloadFirst();
   }, [poll.data, reloadFirst]);
 
-  const devices = useLoad<Device[]>(() => listDevices(storeId ?? undefined), [storeId], {
-    initial: [],
-    keepData: true,
-  });
+  const devices = useServerLoad<Device[]>(devicesQuery(storeId), { initial: [], keepData: true });
 
   useEffect(() => {
     if (isAdmin && accessibleStores.length === 0) loadAccessibleStores().catch(() => {});
   }, [isAdmin, accessibleStores.length, loadAccessibleStores]);
 
   const more = useAction(
-    () => listOrders({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: loadedCount }),
+    () => {
+      const query = orderPageQuery({ storeId, deviceId, limit: ORDER_PAGE_SIZE, skip: loadedCount });
+      return queryClient.fetchQuery<Order[]>({ queryKey: query.key, queryFn: query.load, gcTime: 0 });
+    },
     listBinding,
     {
+      key: ["orders", filterKey, "more"],
       done: (page) => {
         if (page.length < ORDER_PAGE_SIZE) setHasMore(false);
         if (page.length > 0) {
@@ -176,8 +173,10 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   // A changed order refreshes its row; the sheet shows it only while that order is still the one open.
   const onUpdated = useCallback((order: Order) => {
     setSelected((shown) => (shown?.id === order.id ? order : shown));
+    // Only the row it holds changes: an answer for an order of another store or till adds nothing.
     setList((loaded) => {
-      const next = replaceOrder(loaded, order);
+      if (!loaded.some((o) => o.id === order.id)) return loaded;
+      const next = updateShown(loaded, order);
       pendingRef.current(pendingCount(next));
       return next;
     });
@@ -188,14 +187,22 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   // be read) only while it shows what it showed when it was asked.
   const listRef = useRef(list);
   listRef.current = list;
+  const filtersRef = useRef({ storeId, deviceId });
+  filtersRef.current = { storeId, deviceId };
   const openRouted = useAction(
     async (id: string) => {
-      const order = await getOrder(id);
-      setList((loaded) => replaceOrder(loaded, order));
+      const order = await orderWrites.read(id);
+      const { storeId: shownStore, deviceId: shownDevice } = filtersRef.current;
+      setList((loaded) =>
+        belongsToList(order, shownStore, shownDevice)
+          ? replaceOrder(loaded, order)
+          : updateShown(loaded, order),
+      );
       return order;
     },
     sheetBinding,
     {
+      key: ["orders", "routed", "open"],
       done: (order) => setSelected(order),
       failed: (_, id) => {
         const held = listRef.current.find((o) => o.id === id);

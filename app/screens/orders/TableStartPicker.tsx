@@ -1,15 +1,12 @@
 import { useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { Pressable, StyleSheet, Text, View } from "react-native";
 import { Dialog } from "@/components/Dialog";
-import { useAction } from "@/hooks/useAction";
+import { ListState } from "@/components/ListState";
 import type { Binding } from "@/hooks/useBinding";
-import { useLoad } from "@/hooks/useLoad";
-import { newIntentKey } from "@/models/intentKey";
 import type { Order } from "@/models/sale";
 import type { Table } from "@/models/tables";
-import { getOrder } from "@/services/api/orderService";
-import { listTables, startTableSession } from "@/services/api/poolTableService";
-import { refusalText } from "@/services/api/refusal";
+import { refusalText, useAction, useIntent, useServerLoad } from "@/queries/core";
+import { freeTablesQuery, orderWrites } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { BRAND, sheetStyles } from "./sheetParts";
@@ -22,21 +19,27 @@ export function useTableStart(
   onUpdated: (order: Order) => void,
 ) {
   const [pickerOpen, setPickerOpen] = useState(false);
-  const tables = useLoad<Table[]>(
-    () => listTables(storeId ?? "").then((all) => all.filter((t) => (t.sessions?.length ?? 0) === 0)),
-    [pickerOpen, storeId],
-    { initial: [], enabled: pickerOpen && !!storeId, fallbackError: "" },
-  );
+  const tables = useServerLoad<Table[]>(freeTablesQuery(storeId ?? ""), {
+    initial: [],
+    enabled: pickerOpen && !!storeId,
+    fallbackError: "Impossible de charger les tables",
+  });
   // Read the order again so the payment is blocked while the table runs.
-  const refresh = (orderId: string) => void getOrder(orderId).then(onUpdated, () => {});
+  const refresh = (orderId: string) => void orderWrites.read(orderId).then(onUpdated, () => {});
+  // The start of a table for this order is one intent: its key is kept until its outcome is known.
+  const startKey = ["order", order.id, "table-start"] as const;
+  const start = useIntent(startKey, { recorded: () => refresh(order.id) });
   const startOn = useAction(
     async (table: Table) => {
       const orderId = order.id;
-      await startTableSession(table.id, { orderId }, newIntentKey("table-start"));
+      await start.send({ tableId: table.id, orderId }, (key) =>
+        orderWrites.startTable(table.id, { orderId }, key),
+      );
       refresh(orderId);
     },
     sheet,
     {
+      key: startKey,
       refusal: (table) => `Démarrage du billard sur ${table.name} pour la commande ${order.reference} refusé`,
       failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de démarrer la session")),
       done: () => {
@@ -62,12 +65,14 @@ export function TableStartPicker({ start }: { start: TableStart }) {
           <Text accessibilityRole="header" style={styles.pickerTitle}>
             Choisir une table
           </Text>
-          {tables.loading ? (
-            <ActivityIndicator color={BRAND} />
-          ) : tables.data.length === 0 ? (
-            <Text style={sheetStyles.muted}>Aucune table libre disponible.</Text>
-          ) : (
-            tables.data.map((table) => (
+          <ListState
+            load={tables}
+            empty={tables.data.length === 0}
+            emptyText="Aucune table libre disponible."
+            spinnerColor={BRAND}
+            testID="free-tables"
+          >
+            {tables.data.map((table) => (
               <Pressable
                 key={table.id}
                 accessibilityRole="button"
@@ -77,8 +82,8 @@ export function TableStartPicker({ start }: { start: TableStart }) {
               >
                 <Text style={sheetStyles.value}>{table.name}</Text>
               </Pressable>
-            ))
-          )}
+            ))}
+          </ListState>
           <Pressable
             accessibilityRole="button"
             onPress={() => setPickerOpen(false)}

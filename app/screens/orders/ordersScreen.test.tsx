@@ -1,4 +1,5 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render as renderBare, screen, waitFor, within } from "@testing-library/react";
+import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
@@ -9,6 +10,7 @@ import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear } from "@/utils/storage";
 import { OrderDetailSheet } from "./OrderDetailSheet";
 import { OrdersScreen } from "./OrdersScreen";
+import { ServerTestRoot } from "./testRoot";
 
 const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
 vi.mock("@/services/printer/printService", () => ({
@@ -124,6 +126,18 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** Renders inside the session's store, as the signed-in tree does. */
+function render(ui: ReactElement) {
+  const view = renderBare(<ServerTestRoot>{ui}</ServerTestRoot>);
+  return {
+    ...view,
+    rerender: (next: ReactElement) => view.rerender(<ServerTestRoot>{next}</ServerTestRoot>),
+  };
+}
+
+/** The store sends a press's request in a later task. */
+const nextTask = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
+
 const ordersCalls = () => requests.filter((r) => r.method === "get" && r.path === "/orders");
 const lastOrders = () => ordersCalls()[ordersCalls().length - 1];
 const answerDevices = () => {
@@ -225,14 +239,17 @@ describe("the order list", () => {
     expect(ordersCalls()).toHaveLength(1);
     await act(async () => lastOrders().resolve(page("a")));
     fireEvent.click(await screen.findByText("Voir plus"));
+    await nextTask();
     expect(ordersCalls()).toHaveLength(2);
     const latePage = lastOrders();
     fireEvent.click(screen.getByTestId("orders-refresh"));
+    await nextTask();
     expect(ordersCalls()).toHaveLength(3);
     await act(async () => lastOrders().resolve(page("r")));
     await act(async () => latePage.resolve(page("late")));
     expect(screen.getByText("Livrées (50)")).toBeTruthy();
     fireEvent.click(screen.getByText("Voir plus"));
+    await nextTask();
     expect(ordersCalls()).toHaveLength(4);
     expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
     answerDevices();
@@ -279,6 +296,7 @@ describe("an answer held back in the order list", () => {
   it("an order asked for by id whose answer comes late never replaces the order opened since", async () => {
     pollOnFakeTime();
     render(<OrdersScreen onPendingCountChange={() => {}} route={{ params: { orderId: "x" } }} />);
+    await nextTask();
     const asked = requests.find((r) => r.path === "/orders/x");
     await act(async () => lastOrders().resolve([order("a")]));
     fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
@@ -379,6 +397,8 @@ describe("a write of the order detail refused once its sheet is closed", () => {
       write: "a dish's ready tick",
       press: async () => {
         fireEvent.click(screen.getByTestId("order-item-a-l1"));
+        // The store sends the write in a later task: nothing on screen changes meanwhile.
+        await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
       },
       path: "/orders/a/items/a-l1/ready",
       told: "Mise à jour du plat Complète de la commande CMD-a refusée : Caisse verrouillée",
@@ -645,10 +665,11 @@ describe("the order detail", () => {
     who.loyaltyAuto = true;
     const take = order("t", { type: "TAKEAWAY", customerPhone: "+261340000001", customerName: "Rivo" });
     const { view } = renderSheet(take);
+    await waitFor(() => expect(requests.some((r) => r.path === "/loyalty/cards/find-or-create")).toBe(true));
     const lookup = requests.find((r) => r.path === "/loyalty/cards/find-or-create");
     expect(lookup?.arg).toEqual({ phoneNumber: "+261340000001", fullName: "Rivo" });
     fireEvent.click(screen.getByTestId("order-item-t-l1"));
-    expect(getCurrent()?.title).toBe("Fidélité requise");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Fidélité requise"));
     await act(async () => dismissAlert());
 
     // Another order is shown before the first card answers: the late card is not drawn on it.
@@ -666,6 +687,9 @@ describe("the order detail", () => {
       }),
     );
     expect(screen.queryByText("KR-AAA")).toBeNull();
+    await waitFor(() =>
+      expect(requests.filter((r) => r.path === "/loyalty/cards/find-or-create")).toHaveLength(2),
+    );
     const second = requests.filter((r) => r.path === "/loyalty/cards/find-or-create")[1];
     await act(async () =>
       second.resolve({

@@ -1,6 +1,5 @@
 /** Payment and status changes of the order detail sheet, with their refusals. */
 import { usePos } from "@/context/PosContext";
-import { useAction } from "@/hooks/useAction";
 import type { Binding } from "@/hooks/useBinding";
 import { useShiftLetGo } from "@/hooks/useShiftLetGo";
 import { ORDER_STATUS_LABELS, PAYMENT_METHOD_LABELS } from "@/i18n/labels";
@@ -8,10 +7,17 @@ import { formatMoney } from "@/models/cart";
 import { paymentRows } from "@/models/orderDetail";
 import { type Order, type OrderStatus, PAYMENT_METHODS, type PaymentMethod } from "@/models/sale";
 import { collectingTill, collectionRefusal } from "@/models/shift";
+import {
+  errorText,
+  type KeptIntent,
+  OUTCOME_UNKNOWN_TEXT,
+  refusalText,
+  STILL_RECORDING_TEXT,
+  useAction,
+  useIntent,
+} from "@/queries/core";
+import { orderOfAnswer, orderWrites } from "@/queries/orders";
 import { requestPrint } from "@/screens/pos/requestPrint";
-import { errorText } from "@/services/api/apiErrors";
-import { getOrder, updateOrderPayment, updateOrderStatus } from "@/services/api/orderService";
-import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";
 
 /** The back-end's refusal of a payment on an order paid already. */
@@ -37,6 +43,15 @@ function printPaid(answered: Order): Order {
   return answered;
 }
 
+/** What a payment of this till recorded by an attempt whose answer was lost says, naming the order. */
+function paymentRecordedMessage(order: Order): string {
+  const rows = paymentRows(order);
+  const how = rows.map((row) => row.label).join(", ");
+  return how
+    ? `Encaissement de ${order.reference} enregistré : ${how}.`
+    : `Encaissement de ${order.reference} enregistré.`;
+}
+
 /** A refusal of a payment on an order paid meanwhile, with the order as it now stands. */
 class PaidMeanwhile extends Error {
   constructor(
@@ -49,7 +64,7 @@ class PaidMeanwhile extends Error {
 
 /** One change of the order: its request, its refusal once the sheet is closed, its live fallback. */
 interface Change {
-  send: () => Promise<Order>;
+  send: () => Promise<Order | undefined>;
   /** "Encaissement de la commande C-12 refusé". */
   refusal: string;
   failure: string;
@@ -79,10 +94,26 @@ export function useOrderChange(
   const letShiftGo = useShiftLetGo();
   const cancelled = order.status === "CANCELLED";
 
+  // The payment of this order is one intent, kept in the session's store: a sheet closed and opened
+  // again after a lost answer finds it, and its next press learns what the first one recorded.
+  const paid = (answered: Order) => {
+    onUpdated(answered);
+    printPaid(answered);
+    Alert.alert("Encaissement enregistré", paymentRecordedMessage(answered));
+  };
+  const payment: KeptIntent = useIntent(["order", order.id, "payment"], {
+    recorded: (answer) => {
+      const answered = orderOfAnswer(answer);
+      if (answered) paid(answered);
+    },
+  });
+
   // The refusal is read once the order is known again (paid meanwhile at another till), so the row
   // shows the payment whether the sheet is still open or not.
   const sendChange = async (c: Change, orderId: string): Promise<Order | undefined> => {
-    let answered: Order;
+    let answered: Order | undefined;
+    // A payment sent again after its own lost answer, refused as paid: that payment is this till's.
+    const retried = c.collectedOn !== undefined && payment.lost;
     try {
       answered = await c.send();
     } catch (error) {
@@ -90,15 +121,23 @@ export function useOrderChange(
       // The shift's own alert tells this refusal.
       if (letShiftGo(refusal, c.collectedOn)) return undefined;
       if (!isAlreadyPaid(refusal)) throw error;
-      const now = await getOrder(orderId).catch(() => null);
+      const now = await orderWrites.read(orderId).catch(() => null);
+      if (retried && now?.paymentStatus === "PAID") {
+        paid(now);
+        return now;
+      }
       if (now) onUpdated(now);
       throw new PaidMeanwhile(refusal, now);
     }
+    // Recorded by the attempt whose answer was lost: the read-back told it.
+    if (!answered) return undefined;
     onUpdated(answered);
     return answered;
   };
 
   const change = useAction((c: Change) => sendChange(c, order.id), sheet, {
+    // Payment and status share one flag: one change of the order at a time, on every opening.
+    key: ["order", order.id, "change"],
     refusal: (c) => c.refusal,
     failed: (error, c) => {
       if (error instanceof PaidMeanwhile) Alert.alert(ALREADY_PAID, alreadyPaidMessage(error.now));
@@ -113,17 +152,48 @@ export function useOrderChange(
       Alert.alert("Encaisser", refusal);
       return;
     }
+    const body = { paymentStatus: "PAID" as const, paymentMethod: method };
     void change.run({
       send: () =>
-        updateOrderPayment(order.id, { paymentStatus: "PAID", paymentMethod: method }, till).then(printPaid),
+        payment
+          .send([body, till ?? null], (key) => orderWrites.setPayment(order.id, body, till, key))
+          .then((answered) => answered && printPaid(answered)),
       refusal: `Encaissement de la commande ${order.reference} refusé`,
       failure: "Impossible de modifier le paiement",
       collectedOn: till?.shiftId,
     });
   };
 
+  // After a lost answer, the next press first learns what became of it: recorded, the payment is
+  // this till's and is told (its receipt printed); never seen, the methods are offered again.
+  const readBack = useAction(
+    async () => {
+      const settled = await payment.settle();
+      if (settled === "running") throw new Error(STILL_RECORDING_TEXT);
+      if (settled === "unknown") throw new Error(OUTCOME_UNKNOWN_TEXT);
+      return settled;
+    },
+    sheet,
+    {
+      key: ["order", order.id, "payment-check"],
+      done: (settled) => {
+        if (settled === "free") offerMethods();
+      },
+      failed: (error) => Alert.alert("Encaisser", refusalText(error, OUTCOME_UNKNOWN_TEXT)),
+    },
+  );
+
+  const offerMethods = () =>
+    Alert.alert("Encaisser", "Mode de paiement reçu :", [
+      ...PAYMENT_METHODS.map((method) => ({
+        text: PAYMENT_METHOD_LABELS[method],
+        onPress: () => collect(method),
+      })),
+      { text: "Annuler", style: "cancel" as const },
+    ]);
+
   const pay = () => {
-    if (change.busy) return;
+    if (change.busy || readBack.busy) return;
     if (cancelled) {
       Alert.alert("Commande annulée", "Une commande annulée ne peut pas être encaissée.", [{ text: "OK" }]);
       return;
@@ -139,7 +209,7 @@ export function useOrderChange(
             style: "destructive",
             onPress: () => {
               void change.run({
-                send: () => updateOrderPayment(order.id, { paymentStatus: "UNPAID" }),
+                send: () => orderWrites.setPayment(order.id, { paymentStatus: "UNPAID" }),
                 refusal: `Annulation du paiement de la commande ${order.reference} refusée`,
                 failure: "Impossible de modifier le paiement",
               });
@@ -149,20 +219,15 @@ export function useOrderChange(
       );
       return;
     }
-    Alert.alert("Encaisser", "Mode de paiement reçu :", [
-      ...PAYMENT_METHODS.map((method) => ({
-        text: PAYMENT_METHOD_LABELS[method],
-        onPress: () => collect(method),
-      })),
-      { text: "Annuler", style: "cancel" as const },
-    ]);
+    if (payment.lost) void readBack.run();
+    else offerMethods();
   };
 
   const moveTo = (target: OrderStatus) => {
     const send = () => {
       void change
         .run({
-          send: () => updateOrderStatus(order.id, target),
+          send: () => orderWrites.setStatus(order.id, target),
           refusal: statusRefusal(order, target),
           failure: "Impossible de changer le statut",
         })
@@ -177,5 +242,5 @@ export function useOrderChange(
     ]);
   };
 
-  return { change, pay, moveTo };
+  return { change: { ...change, busy: change.busy || readBack.busy }, pay, moveTo };
 }

@@ -1,13 +1,21 @@
 import { useState } from "react";
 import { ActivityIndicator, StyleSheet, Text, TextInput, View } from "react-native";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
-import { useAction, useBinding, useIntent, useShiftLetGo } from "@/hooks";
+import { useBinding, useShiftLetGo } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
-import { CASH_MOVEMENT_TEXTS, validateCashMovement } from "@/models/checkout";
+import { CASH_MOVEMENT_TEXTS, cashMovementRecordedText, validateCashMovement } from "@/models/checkout";
 import type { CashMovementType } from "@/models/shift";
-import { errorText } from "@/services/api/apiErrors";
-import { refusalText } from "@/services/api/refusal";
-import { createCashMovement } from "@/services/api/shiftService";
+import {
+  errorText,
+  OUTCOME_UNKNOWN_TEXT,
+  refusalText,
+  STILL_RECORDING_TEXT,
+  useAction,
+  useIntent,
+  usePendingWrite,
+} from "@/queries/core";
+import { recordOfAnswer } from "@/queries/orders";
+import { type CashMovementBody, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
@@ -20,25 +28,27 @@ export function CashMovementModal(props: {
   initialType: CashMovementType;
   onClose: () => void;
 }) {
-  const [type, setType] = useState<CashMovementType>(props.initialType);
-  const [amount, setAmount] = useState("");
-  const [reason, setReason] = useState("");
+  // The movement of the shift's drawer is one intent, kept in the session's store: a sheet closed
+  // and opened again finds its key, and the values being saved while its write still runs.
+  const key = ["shift", props.shiftId, "movement"] as const;
+  const saving = usePendingWrite<[CashMovementBody]>(key)?.[0];
+  const [type, setType] = useState<CashMovementType>(saving?.type ?? props.initialType);
+  const [amount, setAmount] = useState(saving ? String(saving.amount) : "");
+  const [reason, setReason] = useState(saving?.reason ?? "");
 
-  // One movement sheet is one intent: its key is kept across the retries of its movement.
-  const movement = useIntent("cash", props.shiftId);
   const letShiftGo = useShiftLetGo();
   const sheet = useBinding(props.shiftId, "Mouvement de caisse refusé");
+  // What an attempt whose answer was lost recorded is told, naming it; the sheet then closes.
+  const movement = useIntent(key, {
+    recorded: (answer) =>
+      Alert.alert("Mouvement enregistré", cashMovementRecordedText(recordOfAnswer(answer))),
+  });
   // The sheet closes on the answer only while it is the one shown.
   const save = useAction(
-    async () => {
-      const checked = validateCashMovement(type, amount, reason);
-      if (!checked.ok) {
-        Alert.alert(checked.title, checked.message);
-        return false;
-      }
+    async (body: CashMovementBody) => {
       const { shiftId } = props;
       try {
-        await movement.send(checked.body, (key) => createCashMovement(shiftId, checked.body, key));
+        await movement.send(body, (intentKey) => shiftWrites.addMovement(shiftId, body, intentKey));
       } catch (error) {
         // Closed elsewhere (or no longer this till's): the till lets the shift go, as a sale does,
         // and the shift's own alert tells why.
@@ -48,15 +58,55 @@ export function CashMovementModal(props: {
     },
     sheet,
     {
+      key,
       done: (ended) => {
         if (ended) props.onClose();
       },
       failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible d'enregistrer le mouvement")),
     },
   );
+  const submit = () => {
+    const checked = validateCashMovement(type, amount, reason);
+    // After a lost answer, what was recorded is read back first, whatever the form now holds.
+    if (!checked.ok && !movement.lost) {
+      Alert.alert(checked.title, checked.message);
+      return;
+    }
+    if (checked.ok) void save.run(checked.body);
+    else void check.run(false);
+  };
 
+  // Closing after a lost answer reads the movement back first: recorded, it is told.
+  const check = useAction(
+    async (_closing: boolean) => {
+      const settled = await movement.settle();
+      if (settled === "running") throw new Error(STILL_RECORDING_TEXT);
+      if (settled === "unknown") throw new Error(OUTCOME_UNKNOWN_TEXT);
+      return settled;
+    },
+    sheet,
+    {
+      key: ["shift", props.shiftId, "movement-check"],
+      done: (settled, closing) => {
+        if (closing || settled === "recorded") props.onClose();
+        else {
+          // Nothing of the earlier attempt was recorded: the form is checked as it now stands.
+          const checked = validateCashMovement(type, amount, reason);
+          if (!checked.ok) Alert.alert(checked.title, checked.message);
+        }
+      },
+      failed: (error) =>
+        Alert.alert("Mouvement non vérifié", errorText(error, OUTCOME_UNKNOWN_TEXT), [
+          { text: "Rester", style: "cancel" },
+          { text: "Fermer quand même", style: "destructive", onPress: props.onClose },
+        ]),
+    },
+  );
+  const busy = save.busy || check.busy;
   const close = () => {
-    if (!save.busy) props.onClose();
+    if (busy) return;
+    if (movement.lost) void check.run(true);
+    else props.onClose();
   };
   const texts = CASH_MOVEMENT_TEXTS[type];
 
@@ -64,14 +114,14 @@ export function CashMovementModal(props: {
     <Sheet
       title="Mouvement de caisse"
       onClose={close}
-      closeDisabled={save.busy}
+      closeDisabled={busy}
       testID="cash-movement"
       footer={
         <SheetButton
           color={texts.color}
-          disabled={save.busy}
-          onPress={() => void save.run()}
-          label={save.busy ? <ActivityIndicator color={colors.onTint} /> : texts.button}
+          disabled={busy}
+          onPress={submit}
+          label={busy ? <ActivityIndicator color={colors.onTint} /> : texts.button}
         />
       }
     >

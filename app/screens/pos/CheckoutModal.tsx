@@ -1,4 +1,4 @@
-import { type Ref, useEffect, useRef, useState } from "react";
+import { type Ref, type RefObject, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
@@ -26,7 +26,7 @@ import { announce } from "@/utils/liveRegion";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
-import { useCheckoutSale } from "./useCheckoutSale";
+import { type SentSale, useCheckoutSale } from "./useCheckoutSale";
 
 const STEP_TITLES: Record<CheckoutStep, string> = { form: "Encaissement", loyalty: "Fidélité" };
 
@@ -41,6 +41,8 @@ const ORDER_TYPE_BUTTONS: readonly { value: Exclude<OrderType, "DELIVERY">; labe
  */
 export function CheckoutModal(props: {
   cart: readonly CartLine[];
+  cartId: string;
+  sentSale: RefObject<SentSale | null>;
   onClose: () => void;
   onSaleFinished: (order: Order) => void;
 }) {
@@ -69,6 +71,8 @@ export function CheckoutModal(props: {
 
   const { submit, closeAfterDoubt, unanswered, mayBeRecorded, giftValidated } = useCheckoutSale({
     cart,
+    cartId: props.cartId,
+    sentSale: props.sentSale,
     state,
     total,
     loyaltyMode,

@@ -1,10 +1,7 @@
 import { useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { StepperKeys } from "@/components/StepperKeys";
-import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
-import { useIntent } from "@/hooks/useIntent";
-import { useLoad } from "@/hooks/useLoad";
 import { automaticOffer, CARD_NOT_FOUND, checkTypedCard, lookupCode } from "@/models/checkoutLoyalty";
 import {
   clampPoints,
@@ -15,8 +12,8 @@ import {
   stampLine,
 } from "@/models/loyalty";
 import type { Order } from "@/models/sale";
-import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
-import { refusalText } from "@/services/api/refusal";
+import { refusalText, useAction, useIntent, useServerLoad } from "@/queries/core";
+import { cardOfPhoneQuery, saleLoyalty } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { useFormattedInput } from "@/utils/keptCaret";
@@ -37,13 +34,11 @@ export function LoyaltyStep(props: {
   onBusy?: (busy: boolean) => void;
 }) {
   const { order, phone, typedName, onFinish, onBusy } = props;
-  const lookup = useLoad<FindOrCreateResult | null>(
-    () => {
-      const fullName = typedName.trim();
-      return findOrCreateCard({ phoneNumber: phone, ...(fullName ? { fullName } : {}) });
+  const lookup = useServerLoad<FindOrCreateResult | null>(
+    cardOfPhoneQuery(order.id, phone, typedName.trim()),
+    {
+      initial: null,
     },
-    [order.id, phone],
-    { initial: null },
   );
   const failed = lookup.error !== null;
   // biome-ignore lint/correctness/useExhaustiveDependencies: a failed search finishes the sale once
@@ -59,18 +54,31 @@ export function LoyaltyStep(props: {
 
   // The gift and the points of this sale each keep their key across their retries.
   const step = useBinding(order.id, null);
-  const giftIntent = useIntent("gift", order.id);
-  const pointsIntent = useIntent("purchase", order.id);
+  // Kept in the session's store under the order: recorded by an attempt whose answer was lost, they
+  // are told and the sale goes on, with nothing sent again.
+  const recorded = (message: string) => () => {
+    markDone();
+    Alert.alert("Fidélité", message);
+  };
+  const giftKey = ["order", order.id, "gift"] as const;
+  const pointsKey = ["order", order.id, "points"] as const;
+  const giftIntent = useIntent(giftKey, {
+    recorded: recorded(`Le cadeau de la commande ${order.reference} est enregistré.`),
+  });
+  const pointsIntent = useIntent(pointsKey, {
+    recorded: recorded(`Les points de la commande ${order.reference} sont enregistrés.`),
+  });
   // The step moves on only while it is the one shown; a refusal once it has gone names the sale.
   const gift = useAction(
     async () => {
       if (!card) return false;
-      await giftIntent.send(card.id, (key) => validateReward(card.id, key));
-      markDone();
+      const answered = await giftIntent.send(card.id, (key) => saleLoyalty.validateReward(card.id, key));
+      if (answered) markDone();
       return true;
     },
     step,
     {
+      key: giftKey,
       refusal: () => `Validation du cadeau fidélité de la commande ${order.reference} refusée`,
       done: (sent) => {
         if (sent) onFinish();
@@ -82,12 +90,15 @@ export function LoyaltyStep(props: {
     async () => {
       if (!card) return false;
       const body = { amount: order.total, points: shown, note: order.reference, skipWhatsapp: false };
-      await pointsIntent.send([card.id, body], (key) => addPurchase(card.id, body, key));
-      markDone();
+      const answered = await pointsIntent.send([card.id, body], (key) =>
+        saleLoyalty.addPurchase(card.id, body, key),
+      );
+      if (answered) markDone();
       return true;
     },
     step,
     {
+      key: pointsKey,
       refusal: () => `Ajout des points fidélité de la commande ${order.reference} refusé`,
       done: (sent) => {
         if (sent) onFinish();
@@ -174,10 +185,11 @@ export function LoyaltyCardField(props: {
   const search = useAction(
     async (_sale: number) => {
       const code = lookupCode(props.code);
-      return code ? getCardByCode(code) : null;
+      return code ? saleLoyalty.byCode(code) : null;
     },
     field,
     {
+      key: ["card", "code", "search"],
       done: (found, sale) => {
         if (!found || generation.current !== sale) return;
         const refusal = checkTypedCard(found);

@@ -1,6 +1,7 @@
 /** The menu's category chips and the grid of its items. */
 import type { RefObject } from "react";
 import { ActivityIndicator, ScrollView, StyleSheet, Text, View } from "react-native";
+import { ListState, type ListStateProps } from "@/components/ListState";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { ALL_CHIP, GRID } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
@@ -15,6 +16,7 @@ export function MenuGrid({
   setSelectedChip,
   items,
   menuPending,
+  load,
   columns,
   tileWidth,
   perItem,
@@ -26,6 +28,8 @@ export function MenuGrid({
   setSelectedChip: (chip: string | null) => void;
   items: MenuItem[];
   menuPending: boolean;
+  /** The menu's load: a failure shows with "Réessayer", above the items of the last answer. */
+  load: ListStateProps["load"];
   columns: number;
   tileWidth: number;
   perItem: Map<string, number>;
@@ -55,13 +59,20 @@ export function MenuGrid({
       </View>
 
       <ScrollView ref={grid} style={styles.gridScroll} contentContainerStyle={styles.grid} key={columns}>
+        {load.error !== null ? (
+          <View style={styles.failure}>
+            <ListState load={load} empty testID="menu-grid" />
+          </View>
+        ) : null}
         {menuPending ? (
           <View style={styles.gridLoading} accessibilityRole="progressbar" aria-label="Chargement du menu">
             <ActivityIndicator color={POS_COLORS.brand} />
             <Text style={styles.empty}>Chargement du menu…</Text>
           </View>
         ) : items.length === 0 ? (
-          <Text style={styles.empty}>Aucun article disponible</Text>
+          load.error !== null ? null : (
+            <Text style={styles.empty}>Aucun article disponible</Text>
+          )
         ) : (
           items.map((item) => (
             <MenuItemTile
@@ -101,5 +112,6 @@ const styles = StyleSheet.create({
     rowGap: GRID.gap,
   },
   empty: { flex: 1, textAlign: "center", color: POS_COLORS.muted, fontSize: 15, marginTop: 40 },
+  failure: { width: "100%" },
   gridLoading: { flex: 1, alignItems: "center", marginTop: 40, gap: 8 },
 });

@@ -1,18 +1,18 @@
 import { Pressable, ScrollView, StyleSheet, Text } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useLoad } from "@/hooks";
 import { formatMoney } from "@/models/cart";
 import type { OpenOrderSummary } from "@/models/tables";
-import { listOpenOrders } from "@/services/api/poolTableService";
+import { useServerLoad } from "@/queries/core";
+import { openOrdersQuery } from "@/queries/orders";
 import { POS_COLORS, Sheet } from "./Sheet";
 
 /** "Choisir une commande ouverte": the store's open orders, one row each, to add the cart to. */
 export function OpenOrderPicker(props: {
   storeId: string;
-  onPick: (orderId: string) => void;
+  onPick: (row: OpenOrderSummary) => void;
   onClose: () => void;
 }) {
-  const openOrders = useLoad<OpenOrderSummary[]>(() => listOpenOrders(props.storeId), [props.storeId], {
+  const openOrders = useServerLoad<OpenOrderSummary[]>(openOrdersQuery(props.storeId), {
     initial: [],
     fallbackError: "Impossible de charger les commandes ouvertes",
   });
@@ -30,7 +30,7 @@ export function OpenOrderPicker(props: {
             <Pressable
               key={row.id}
               accessibilityRole="button"
-              onPress={() => props.onPick(row.id)}
+              onPress={() => props.onPick(row)}
               style={styles.row}
             >
               <Text style={styles.rowText}>

@@ -11,7 +11,6 @@ import {
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useLoad } from "@/hooks";
 import {
   ALL_CHIP,
   addToCart,
@@ -26,9 +25,11 @@ import {
   shownItems,
 } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
+import { newIntentKey } from "@/models/intentKey";
 import type { Order } from "@/models/sale";
 import { type CashMovementType, isOpenShift } from "@/models/shift";
-import { getStoreMenu } from "@/services/api/storeService";
+import { useServerLoad } from "@/queries/core";
+import { tillMenuQuery } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { focusElement, focusFirstControl } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
@@ -41,7 +42,8 @@ import { ModifierPickerModal } from "./ModifierPickerModal";
 import { OpenOrderPicker } from "./OpenOrderPicker";
 import { SaleConfirmModal } from "./SaleConfirmModal";
 import { POS_COLORS } from "./Sheet";
-import { useOrderTarget } from "./useOrderTarget";
+import type { SentSale } from "./useCheckoutSale";
+import { type Picked, useOrderTarget } from "./useOrderTarget";
 
 type OpenSheet =
   { kind: "picker"; item: MenuItem } | { kind: "checkout" } | { kind: "cash"; type: CashMovementType } | null;
@@ -61,14 +63,17 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const storeId = activeStore?.id ?? config?.defaultStoreId ?? null;
 
   // The menu of the current store; an answer for an earlier store or an earlier "↻" is dropped.
-  const menuLoad = useLoad<LoadedMenu>(
-    async () => ({ storeId, menu: await getStoreMenu(storeId as string) }),
-    [storeId],
-    { initial: NO_MENU, enabled: !!storeId, keepData: true },
-  );
-  const menu = !menuLoad.error && menuLoad.data.storeId === storeId ? menuLoad.data.menu : NO_MENU.menu;
+  const menuLoad = useServerLoad<LoadedMenu>(tillMenuQuery(storeId ?? ""), {
+    initial: NO_MENU,
+    enabled: !!storeId,
+    keepData: true,
+    fallbackError: "Impossible de charger le menu",
+  });
+  // A failed reload keeps the store's menu under its failure; another store's menu is never shown.
+  const menu = menuLoad.data.storeId === storeId ? menuLoad.data.menu : NO_MENU.menu;
   // The grid shows that the menu is on its way until the store's first answer (or an empty one reloaded).
-  const menuPending = menuLoad.loading && (menuLoad.data.storeId !== storeId || menu.length === 0);
+  const menuPending =
+    menuLoad.loading && !menuLoad.error && (menuLoad.data.storeId !== storeId || menu.length === 0);
 
   const [selectedChip, setSelectedChip] = useState<string | null>(ALL_CHIP);
   const [search, setSearch] = useState("");
@@ -97,7 +102,11 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const [pickerOpen, setPickerOpen] = useState(false);
   // Each emptying of the cart takes a new number: an append sent before it leaves the cart alone.
   const cartEpoch = useRef(0);
-  const { target, loadTarget, dropTarget, append, locked, forgetBatch } = useOrderTarget(
+  // One cart is one sale: its id names the sale's intent in the session's store, so the sheet closed
+  // and opened again (or a press after a lost answer) finds the same sale and key.
+  const [cartId, setCartId] = useState(newCartId);
+  const sentSale = useRef<SentSale | null>(null);
+  const { picked, target, loadTarget, dropTarget, append, locked, forgetBatch } = useOrderTarget(
     cart,
     setCart,
     cartEpoch,
@@ -105,6 +114,8 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const emptyCart = () => {
     cartEpoch.current++;
     setCart([]);
+    setCartId(newCartId());
+    sentSale.current = null;
     forgetBatch();
   };
 
@@ -120,7 +131,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     }
     if (routed === lastRouted.current) return;
     lastRouted.current = routed;
-    void loadTarget(routed, "Impossible de charger la commande sélectionnée");
+    loadTarget({ orderId: routed, failure: "Impossible de charger la commande sélectionnée" });
     onTargetHandled?.();
   }, [routed]);
 
@@ -167,7 +178,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
             style={styles.neutral}
             textStyle={styles.neutralText}
           />
-          {!target ? (
+          {!picked ? (
             <HeaderButton
               label="🧾 Commande"
               onPress={() => {
@@ -198,10 +209,10 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         </View>
       </View>
 
-      {target ? (
+      {picked ? (
         <View style={styles.targetBanner} testID="append-banner">
           <Text style={styles.targetText} numberOfLines={1}>
-            {`🧾 Ajout à la commande ${target.reference} · ${target.customerName}`}
+            {bannerText(picked, target)}
           </Text>
           <Pressable
             accessibilityRole="button"
@@ -247,6 +258,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         setSelectedChip={setSelectedChip}
         items={items}
         menuPending={menuPending}
+        load={menuLoad}
         columns={columns}
         tileWidth={tileWidth}
         perItem={perItem}
@@ -259,8 +271,9 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           cart={cart}
           setCart={setCart}
           locked={locked}
-          appending={!!target}
-          append={append}
+          appending={!!picked}
+          // The order picked is on its way: nothing goes to it before it is known.
+          append={{ busy: append.busy || (!!picked && !target), run: append.run }}
           count={count}
           checkout={() => setSheet({ kind: "checkout" })}
         />
@@ -280,15 +293,23 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
         <OpenOrderPicker
           storeId={storeId}
           onClose={() => setPickerOpen(false)}
-          onPick={(orderId) => {
+          onPick={(row) => {
             setPickerOpen(false);
-            void loadTarget(orderId, "Impossible de charger cette commande");
+            loadTarget({
+              orderId: row.id,
+              reference: row.reference,
+              customerName: row.customerName,
+              failure: "Impossible de charger cette commande",
+            });
           }}
         />
       ) : null}
-      {sheet?.kind === "checkout" && !target ? (
+      {/* A sale under way is its own: an order picked or routed meanwhile never closes it. */}
+      {sheet?.kind === "checkout" ? (
         <CheckoutModal
           cart={cart}
+          cartId={cartId}
+          sentSale={sentSale}
           onClose={() => setSheet(null)}
           onSaleFinished={(order) => {
             setSheet(null);
@@ -303,6 +324,21 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       {confirmed ? <SaleConfirmModal order={confirmed} onClose={() => setConfirmed(null)} /> : null}
     </View>
   );
+}
+
+/** A fresh id for a new cart. */
+function newCartId(): string {
+  return newIntentKey("cart");
+}
+
+/** The banner of the order added to: named from the press, its customer once it is loaded. */
+function bannerText(picked: Picked, target: Order | null): string {
+  const reference = target?.reference ?? picked.reference;
+  const customer = target?.customerName ?? picked.customerName;
+  if (!reference) return "🧾 Ajout à une commande : chargement…";
+  return customer
+    ? `🧾 Ajout à la commande ${reference} · ${customer}`
+    : `🧾 Ajout à la commande ${reference}`;
 }
 
 function HeaderButton(props: {

@@ -12,6 +12,7 @@ import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
 import { ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
+import { ServerTestRoot } from "../orders/testRoot";
 import { POSScreen } from "./POSScreen";
 
 const printed = vi.hoisted(() => ({
@@ -135,6 +136,8 @@ beforeEach(() => {
     if (path === "/stores/s1/menu") return ok(MENU);
     if (path === "/shifts/active") return ok({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "x" });
     if (method === "post" && path === "/orders") return ok(ORDER);
+    // An answer lost in these tests reached nothing: its key reads back as never seen.
+    if (method === "get" && path.startsWith("/intents/")) return ok({ state: "unseen" });
     return ok(null);
   };
   requests = routeApi((method, path, arg) => route(method, path, arg)).requests;
@@ -153,11 +156,13 @@ function StoreSwitch() {
 
 async function renderTill() {
   render(
-    <PosProvider>
-      <POSScreen />
-      <StoreSwitch />
-      <AlertHost />
-    </PosProvider>,
+    <ServerTestRoot>
+      <PosProvider>
+        <POSScreen />
+        <StoreSwitch />
+        <AlertHost />
+      </PosProvider>
+    </ServerTestRoot>,
   );
   await screen.findByText("Complète");
 }
@@ -244,9 +249,11 @@ describe("till screen", () => {
         ? (new Promise((resolve) => (answer = resolve)) as unknown as Reply)
         : fallback(method, path, arg);
     render(
-      <PosProvider>
-        <POSScreen />
-      </PosProvider>,
+      <ServerTestRoot>
+        <PosProvider>
+          <POSScreen />
+        </PosProvider>
+      </ServerTestRoot>,
     );
     expect(await screen.findByText("Chargement du menu…")).toBeTruthy();
     expect(screen.getByRole("progressbar", { name: "Chargement du menu" })).toBeTruthy();
@@ -275,7 +282,11 @@ describe("till screen", () => {
 
     await act(async () => fireEvent.click(screen.getByLabelText("Recharger le menu")));
     await act(async () => pending.get("/stores/s2/menu")?.(refused("boom", 500)));
-    expect(screen.getByText("Aucun article disponible")).toBeTruthy();
+    // The failed reload is told with "Réessayer", over the store's menu it keeps: never an empty grid.
+    expect(screen.getByTestId("menu-grid-failure").textContent).toBe("⚠️ boomRéessayer");
+    expect(screen.getByTestId("menu-grid-retry")).toBeTruthy();
+    expect(screen.queryByText("Aucun article disponible")).toBeNull();
+    expect(screen.getByText("Coca 33 cl", { selector: "div" })).toBeTruthy();
     expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
   });
 });
@@ -726,19 +737,23 @@ describe("checkout", () => {
     };
     const handled = vi.fn();
     const view = render(
-      <PosProvider>
-        <POSScreen targetOrderId="gone" onTargetHandled={handled} />
-        <AlertHost />
-      </PosProvider>,
+      <ServerTestRoot>
+        <PosProvider>
+          <POSScreen targetOrderId="gone" onTargetHandled={handled} />
+          <AlertHost />
+        </PosProvider>
+      </ServerTestRoot>,
     );
     await screen.findByText("Complète");
     await waitFor(() => expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée"));
     act(() => dismissAlert());
     view.rerender(
-      <PosProvider>
-        <POSScreen targetOrderId="gone" onTargetHandled={handled} />
-        <AlertHost />
-      </PosProvider>,
+      <ServerTestRoot>
+        <PosProvider>
+          <POSScreen targetOrderId="gone" onTargetHandled={handled} />
+          <AlertHost />
+        </PosProvider>
+      </ServerTestRoot>,
     );
     expect(requests.filter((r) => r.path === "/orders/gone")).toHaveLength(1);
     expect(handled).toHaveBeenCalledTimes(1);
@@ -749,7 +764,7 @@ describe("checkout", () => {
     const open = { id: "o7", reference: "CMD-0007", customerName: "Table 3", total: 3000, status: "PENDING" };
     route = (_method, path) => {
       if (path === "/stores/s1/menu") return ok(MENU);
-      if (path === "/tables/open-orders") return fails ? refused("Base indisponible", 503) : ok([open]);
+      if (path === "/tables/open-orders") return fails ? refused("Base indisponible", 500) : ok([open]);
       return ok(null);
     };
     await renderTill();
@@ -779,10 +794,14 @@ describe("checkout", () => {
     const holdBack = (path: string) =>
       new Promise<Reply>((resolve) => held.set(path, resolve)) as unknown as Reply;
     const release = (path: string, reply: Reply) =>
-      act(async () => {
-        held.get(path)?.(reply);
-        held.delete(path);
-      });
+      waitFor(() => expect(held.has(path)).toBe(true)).then(() =>
+        act(async () => {
+          held.get(path)?.(reply);
+          held.delete(path);
+          // The store tells its screens at the next tick.
+          await new Promise((resolve) => setTimeout(resolve, 0));
+        }),
+      );
     const banner = () => screen.queryByTestId("append-banner")?.textContent ?? null;
 
     beforeEach(() => {
@@ -798,10 +817,12 @@ describe("checkout", () => {
 
     function renderRouted(targetOrderId?: string) {
       return (
-        <PosProvider>
-          <POSScreen targetOrderId={targetOrderId} />
-          <AlertHost />
-        </PosProvider>
+        <ServerTestRoot>
+          <PosProvider>
+            <POSScreen targetOrderId={targetOrderId} />
+            <AlertHost />
+          </PosProvider>
+        </ServerTestRoot>
       );
     }
 
@@ -809,7 +830,7 @@ describe("checkout", () => {
       const view = render(renderRouted("o7"));
       await screen.findByText("Complète");
       await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
-      expect(banner()).toContain("CMD-0007");
+      await waitFor(() => expect(banner()).toContain("CMD-0007 · Table 3"));
       return view;
     }
 
@@ -868,7 +889,9 @@ describe("checkout", () => {
       const view = await targetO7();
       view.rerender(renderRouted("o9"));
       await release("/orders/o9", refused("Commande introuvable", 404));
-      expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée");
+      await waitFor(() =>
+        expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée"),
+      );
       act(() => dismissAlert());
       expect(banner()).toBeNull();
     });
@@ -1034,10 +1057,12 @@ describe("answers lost to the time-out, then pressed again", () => {
         method === "get" && path === "/orders/o7" ? ok({ ...open, items: [] }) : base(method, path, arg),
     );
     render(
-      <PosProvider>
-        <POSScreen targetOrderId="o7" />
-        <AlertHost />
-      </PosProvider>,
+      <ServerTestRoot>
+        <PosProvider>
+          <POSScreen targetOrderId="o7" />
+          <AlertHost />
+        </PosProvider>
+      </ServerTestRoot>,
     );
     await screen.findByText("🧾 Ajout à la commande CMD-0007 · Table 3");
     await tap("Fromage");
@@ -1058,7 +1083,7 @@ describe("answers lost to the time-out, then pressed again", () => {
       posts.map((r) => (r.arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)),
     ).toEqual([["i-fro"], ["i-fro"]]);
     const [first, second] = keyOf("/orders/o7/items");
-    expect(first).toMatch(/^append-/);
+    expect(first).toMatch(/^order-append-/);
     expect(second).toBe(first);
     expect(getCurrent()?.title).toBe("Articles ajoutés");
     act(() => dismissAlert());
@@ -1077,7 +1102,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     act(() => dismissAlert());
     expect(screen.getByTestId("cash-movement")).toBeTruthy();
     await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
-    expectSentTwiceWithOneKey("/shifts/sh1/movements", "cash");
+    expectSentTwiceWithOneKey("/shifts/sh1/movements", "shift-movement");
     await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
   });
 
@@ -1108,7 +1133,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     act(() => dismissAlert());
     expect(printed.calls).toEqual([]);
     await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
-    expectSentTwiceWithOneKey("/loyalty/cards/k1/rewards/validate", "gift");
+    expectSentTwiceWithOneKey("/loyalty/cards/k1/rewards/validate", "order-gift");
     await waitFor(() => expect(screen.getAllByTestId("sale-confirm")).toHaveLength(1));
     expect(printed.calls).toHaveLength(1);
   });
@@ -1124,10 +1149,8 @@ describe("answers lost to the time-out, then pressed again", () => {
       "/orders",
       () => ok(ORDER),
       (method, path, arg) =>
-        method === "get" && path.startsWith("/orders/by-key/")
-          ? recorded
-            ? ok(ORDER)
-            : refused("Commande introuvable", 404)
+        method === "get" && path.startsWith("/intents/")
+          ? ok(recorded ? { state: "recorded", status: 201, answer: { data: ORDER } } : { state: "unseen" })
           : base(method, path, arg),
     );
     await renderTill();
@@ -1142,9 +1165,10 @@ describe("answers lost to the time-out, then pressed again", () => {
 
     if (press === "Valider") await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
     else await act(async () => fireEvent.click(screen.getByLabelText("Fermer la fenêtre")));
-    const [read] = requests.filter((r) => r.path.startsWith("/orders/by-key/"));
+    await waitFor(() => expect(requests.some((r) => r.path.startsWith("/intents/"))).toBe(true));
+    const [read] = requests.filter((r) => r.path.startsWith("/intents/"));
     const [first, ...others] = keyOf("/orders");
-    expect(read.path).toBe(`/orders/by-key/${encodeURIComponent(first)}`);
+    expect(read.path).toBe(`/intents/${encodeURIComponent(first)}`);
     // The read by key comes before anything else is sent; a sale sent again keeps its key.
     const sale = requests.filter((r) => r.path === "/orders" || r === read).map((r) => r.method);
     expect(sale).toEqual(posts === 2 ? ["post", "get", "post"] : ["post", "get"]);
@@ -1184,7 +1208,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     expect(screen.queryByTestId("sale-confirm")).toBeNull();
     await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Réessayer")));
     await waitFor(() => expect(screen.getByTestId("sale-confirm")).toBeTruthy());
-    expectSentTwiceWithOneKey("/loyalty/cards/k2/rewards/validate", "gift");
+    expectSentTwiceWithOneKey("/loyalty/cards/k2/rewards/validate", "sale-gift");
     expect(printedNotes).toEqual(["🎁 Cadeau fidélité offert"]);
   });
 

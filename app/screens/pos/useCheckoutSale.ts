@@ -1,7 +1,7 @@
-import { useRef, useState } from "react";
+import { type RefObject, useRef, useState } from "react";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
-import { useAction, useBinding, useIntent, useShiftLetGo } from "@/hooks";
+import { useBinding, useShiftLetGo } from "@/hooks";
 import type { CartLine } from "@/models/cart";
 import {
   type CheckoutState,
@@ -15,21 +15,14 @@ import {
 import { afterSale, type CounterLoyaltyMode } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { buildCreateOrderBody, GIFT_NOTE, type Order, saleNotes } from "@/models/sale";
-import { isTimeout, TIMEOUT_TEXT } from "@/services/api/apiErrors";
-import { addPurchase, validateReward } from "@/services/api/loyaltyService";
-import {
-  createOrder,
-  getOrderByKey,
-  OrderCreationError,
-  updateOrderNotes,
-} from "@/services/api/orderService";
-import { refusalText } from "@/services/api/refusal";
+import { isLostAnswer, refusalText, STILL_RECORDING_TEXT, useAction, useIntent } from "@/queries/core";
+import { OrderCreationError, orderOfAnswer, orderWrites, saleLoyalty } from "@/queries/orders";
 import { Alert } from "@/utils/Alert";
 import { askAgain } from "./askAgain";
 import { requestPrint } from "./requestPrint";
 
 /** What a sale sent holds, to finish it once its order is known (answered, or read back by key). */
-interface SentSale {
+export interface SentSale {
   paid: boolean;
   total: number;
   comment: string;
@@ -43,6 +36,10 @@ interface SentSale {
 
 export interface CheckoutSaleInput {
   cart: readonly CartLine[];
+  /** The cart's own id: one cart is one sale, whatever openings of the sheet send it. */
+  cartId: string;
+  /** What the sale of this cart sent last, kept by the till across the sheet's openings. */
+  sentSale: RefObject<SentSale | null>;
   state: CheckoutState;
   total: number;
   loyaltyMode: CounterLoyaltyMode;
@@ -60,44 +57,33 @@ export interface CheckoutSaleInput {
  * the loyalty step or the tickets and the confirmation).
  */
 export function useCheckoutSale(input: CheckoutSaleInput) {
-  const { cart, state, total, loyaltyMode, card, giftCardId, onClose, onSaleFinished, onLoyaltyStep } = input;
+  const { cart, cartId, sentSale, state, total, loyaltyMode, card, giftCardId, onClose } = input;
+  const { onSaleFinished, onLoyaltyStep } = input;
   const { activeStore, activeShift, device } = usePos();
   const { config } = usePym();
   const letShiftGo = useShiftLetGo();
-  // One cart to one order: the sale's key is kept across its retries. A sale whose answer was lost
-  // is read back by that key before anything else ("Valider" again, or closing the sheet).
-  const sale = useIntent("sale");
-  const giftIntent = useIntent("gift");
-  const purchaseIntent = useIntent("purchase");
+  // One cart to one order: the sale's intent is kept in the session's store under the cart, across
+  // its retries and the sheet closed and opened again. A sale whose answer was lost is read back
+  // by its key before anything else ("Valider" again, or closing the sheet).
+  const saleKey = ["sale", cartId, "create"] as const;
+  const recordedSale = useRef<Order | null>(null);
+  const sale = useIntent(saleKey, {
+    recorded: (answer) => {
+      recordedSale.current = orderOfAnswer(answer);
+    },
+  });
+  const giftIntent = useIntent(["sale", cartId, "gift"]);
+  const purchaseIntent = useIntent(["sale", cartId, "purchase"]);
   const sheet = useBinding("checkout", "Vente refusée");
-  const sentSale = useRef<SentSale | null>(null);
-  const [unanswered, setUnanswered] = useState(false);
   const [giftValidated, setGiftValidated] = useState(false);
-
-  /** The order recorded under the sale's key: the order, null when none is, "failed" when unknown. */
-  const readBack = async (): Promise<Order | null | "failed"> => {
-    const key = sale.key;
-    if (!key || !sale.unanswered) return null;
-    let order: Order | null;
-    try {
-      order = await getOrderByKey(key);
-    } catch {
-      return "failed";
-    }
-    if (order) {
-      sale.end();
-      setUnanswered(false);
-    }
-    return order;
-  };
 
   /** The gift chosen on the card, taken now that the order exists; a lost answer may be sent again. */
   const takeGift = async (order: Order, cardId: string, comment: string): Promise<Order> => {
     for (;;) {
       try {
-        await giftIntent.send(cardId, (key) => validateReward(cardId, key));
+        await giftIntent.send(cardId, (key) => saleLoyalty.validateReward(cardId, key));
       } catch (error) {
-        if (!isTimeout(error)) {
+        if (!isLostAnswer(error)) {
           Alert.alert("Fidélité", refusalText(error, "Impossible de valider le cadeau"));
           return order;
         }
@@ -108,7 +94,7 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
       setGiftValidated(true);
       // The order and its tickets carry the gift mark only once the card has given it.
       const notes = saleNotes(comment, true) ?? GIFT_NOTE;
-      const marked = await updateOrderNotes(order.id, notes).catch(() => null);
+      const marked = await orderWrites.setNotes(order.id, notes).catch(() => null);
       return marked ?? { ...order, notes };
     }
   };
@@ -123,7 +109,7 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
       // The sale is recorded whatever happens to its purchase.
       const { cardId, body } = next.purchase;
       await purchaseIntent
-        .send([cardId, body], (key) => addPurchase(cardId, body, key))
+        .send([cardId, body], (key) => saleLoyalty.addPurchase(cardId, body, key))
         .catch(() => undefined);
     }
     if (next.automaticPhone) {
@@ -134,24 +120,25 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
     onSaleFinished(order);
   };
 
+  /** The sale recorded by an earlier attempt, told by the read-back, finished as it was sent. */
+  const finishRecorded = async (): Promise<boolean> => {
+    const recorded = recordedSale.current;
+    recordedSale.current = null;
+    if (!recorded || !sentSale.current) return false;
+    await finishWith(recorded, sentSale.current);
+    return true;
+  };
+
   const submit = useAction(
     async () => {
-      const recorded = await readBack();
-      if (recorded === "failed") {
-        Alert.alert(SALE_UNANSWERED.title, TIMEOUT_TEXT);
-        return;
-      }
-      if (recorded && sentSale.current) {
-        await finishWith(recorded, sentSale.current);
-        return;
-      }
       const checked = validateCheckout(state, total);
-      if (!checked.ok) {
+      if (!checked.ok && !sale.lost) {
         Alert.alert(checked.title, checked.message);
         return;
       }
+      const payment = checked.ok ? checked.payment : ({ mode: "deferred" } as const);
       const body = buildCreateOrderBody(
-        saleInputOf(state, checked.payment, cart, {
+        saleInputOf(state, payment, cart, {
           loyaltyAutoEnabled: loyaltyMode === "automatic",
           cardCustomerPhone: loyaltyMode === "manual" ? (card?.customer?.phoneNumber ?? null) : null,
           activeStoreId: activeStore?.id,
@@ -161,7 +148,7 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
         }),
       );
       const sent: SentSale = {
-        paid: checked.payment.mode !== "deferred",
+        paid: payment.mode !== "deferred",
         total,
         comment: state.comment,
         loyalty: {
@@ -171,14 +158,21 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
           giftCardId,
         },
       };
-      sentSale.current = sent;
-      let order: Order;
+      let order: Order | undefined;
       try {
-        order = await sale.send(body, (key) => createOrder(body, key));
+        order = await sale.send(body, (key) => {
+          // Checked again now that the earlier attempt is known to have recorded nothing.
+          if (!checked.ok) throw new CheckoutRefusal(checked.title, checked.message);
+          sentSale.current = sent;
+          return orderWrites.createSale(body, key);
+        });
       } catch (error) {
-        setUnanswered(sale.unanswered);
+        if (error instanceof CheckoutRefusal) {
+          Alert.alert(error.title, error.message);
+          return;
+        }
         // A lost answer is no refusal: the sale may be recorded, and pressing again is safe.
-        const lost = isTimeout(error);
+        const lost = isLostAnswer(error);
         // A shift closed elsewhere, or another till's, is let go: no sale can succeed on it.
         const letGo = !lost && error instanceof OrderCreationError && letShiftGo(error.reason, body.shiftId);
         if (!lost && !letGo) throw error;
@@ -186,36 +180,56 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
         else onClose();
         return;
       }
-      setUnanswered(false);
+      // Recorded by the attempt whose answer was lost: told, and finished as it was sent.
+      if (!order) {
+        await finishRecorded();
+        return;
+      }
       await finishWith(order, sent);
     },
     sheet,
     {
+      key: saleKey,
       failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de valider la commande")),
     },
   );
 
   // Closing the sheet after a lost answer reads the sale back first: a recorded sale is finished
   // (tickets, confirmation), never left without its receipt.
-  const closeAfterDoubt = useAction(async () => {
-    const recorded = await readBack();
-    if (recorded === "failed") {
-      const u = SALE_UNCHECKED;
-      Alert.alert(u.title, u.message, [
-        { text: u.stay, style: "cancel" },
-        { text: u.leave, style: "destructive", onPress: onClose },
-      ]);
-      return;
-    }
-    if (recorded && sentSale.current) {
-      await finishWith(recorded, sentSale.current);
-      return;
-    }
-    onClose();
-  }, sheet);
+  const closeAfterDoubt = useAction(
+    async () => {
+      const settled = await sale.settle();
+      if (settled === "recorded" && (await finishRecorded())) return;
+      if (settled === "running") {
+        Alert.alert(SALE_UNANSWERED.title, STILL_RECORDING_TEXT);
+        return;
+      }
+      if (settled === "unknown") {
+        const u = SALE_UNCHECKED;
+        Alert.alert(u.title, u.message, [
+          { text: u.stay, style: "cancel" },
+          { text: u.leave, style: "destructive", onPress: onClose },
+        ]);
+        return;
+      }
+      onClose();
+    },
+    sheet,
+    { key: ["sale", cartId, "check"] },
+  );
 
   /** The last sale sent may be recorded (its answer was lost): closing reads it back first. */
-  const mayBeRecorded = () => sale.unanswered;
+  const mayBeRecorded = () => sale.lost;
 
-  return { submit, closeAfterDoubt, unanswered, mayBeRecorded, giftValidated };
+  return { submit, closeAfterDoubt, unanswered: sale.lost, mayBeRecorded, giftValidated };
+}
+
+/** A checkout refused by its own rules, once the earlier attempt is known to have recorded nothing. */
+class CheckoutRefusal extends Error {
+  constructor(
+    readonly title: string,
+    message: string,
+  ) {
+    super(message);
+  }
 }

@@ -1,5 +1,4 @@
 import { ActivityIndicator, ScrollView, StyleSheet, Text, View } from "react-native";
-import { useLoad } from "@/hooks/useLoad";
 import { formatShiftAmount, type Shift } from "@/models/shift";
 import {
   methodLabel,
@@ -9,7 +8,8 @@ import {
   shiftHours,
   shiftTime,
 } from "@/models/shiftHistory";
-import { getShiftStats, listShiftMovements } from "@/services/api/shiftService";
+import { useServerLoad } from "@/queries/core";
+import { shiftSummaryQuery } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { BackLink } from "./BackLink";
 import { VarianceBadge } from "./VarianceBadge";
@@ -21,16 +21,13 @@ const UNKNOWN = "—";
 /** One shift laid out: its sales summary, its cash movements, the expected and counted cash. */
 export function ShiftDetail({ shift, onClose }: { shift: Shift; onClose: () => void }) {
   // Both answers or neither; an answer arriving after another shift was opened is dropped.
-  const detail = useLoad<ShiftDetailLoad>(
-    () =>
-      Promise.all([getShiftStats(shift.id), listShiftMovements(shift.id)]).then(
-        ([stats, movements]): ShiftDetailLoad => ({ state: "loaded", stats, movements }),
-        (): ShiftDetailLoad => ({ state: "failed" }),
-      ),
-    [shift.id],
-    { initial: LOADING },
-  );
-  const load = detail.data;
+  const detail = useServerLoad(shiftSummaryQuery(shift.id), { initial: null });
+  const load: ShiftDetailLoad =
+    detail.data !== null
+      ? { state: "loaded", stats: detail.data.stats, movements: detail.data.movements }
+      : detail.error !== null
+        ? { state: "failed" }
+        : LOADING;
   const figures = shiftDetailFigures(shift, load);
   const open = shift.status === "OPEN";
   const closed = typeof shift.closingCash === "number";

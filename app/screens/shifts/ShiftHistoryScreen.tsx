@@ -5,7 +5,6 @@ import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { useLoad } from "@/hooks/useLoad";
 import { periodRange, type ReportPeriod } from "@/models/dashboard";
 import type { Shift } from "@/models/shift";
 import {
@@ -16,6 +15,9 @@ import {
   shiftHours,
   shiftsOfCashier,
 } from "@/models/shiftHistory";
+import type { Store } from "@/models/store";
+import { useServerLoad } from "@/queries/core";
+import { myStoresQuery, shiftsQuery } from "@/queries/shifts";
 import {
   ChipRow,
   filterStyles,
@@ -24,8 +26,6 @@ import {
   stepOffset,
 } from "@/screens/dashboard/PeriodPicker";
 import { Chip } from "@/screens/orders/Chip";
-import { listShifts } from "@/services/api/shiftService";
-import { getMyStores, type Store } from "@/services/api/storeService";
 import { colors } from "@/theme/colors";
 import { BackLink } from "./BackLink";
 import { ShiftDetail } from "./ShiftDetail";
@@ -59,20 +59,18 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
 
   // The answer of superseded filters is dropped. A failed reload keeps the list shown; a failed load of
   // other filters shows the failure, never the shifts of the previous ones.
-  const list = useLoad<Shift[]>(
-    () =>
-      listShifts({
-        storeId: storeId ?? undefined,
-        status: status === "all" ? undefined : status,
-        dateFrom,
-        dateTo,
-      }),
-    [storeId, status, dateFrom, dateTo],
+  const list = useServerLoad<Shift[]>(
+    shiftsQuery({
+      storeId: storeId ?? undefined,
+      status: status === "all" ? undefined : status,
+      dateFrom,
+      dateTo,
+    }),
     { initial: NO_SHIFTS, keepData: true },
   );
 
   // The store chips: those the till already knows, else the administrator's own stores, once.
-  const ownStores = useLoad<Store[]>(() => getMyStores(), [], {
+  const ownStores = useServerLoad<Store[]>(myStoresQuery(), {
     initial: NO_STORES,
     enabled: isAdmin && accessibleStores.length === 0,
   });

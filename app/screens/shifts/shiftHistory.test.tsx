@@ -1,8 +1,19 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render as renderBare, screen, waitFor } from "@testing-library/react";
+import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { periodRange } from "@/models/dashboard";
+import { SessionQueries } from "@/queries/core";
 import { offline, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { ShiftHistoryScreen } from "./ShiftHistoryScreen";
+
+/** Renders inside the session's store, as the signed-in tree does. */
+function render(ui: ReactElement) {
+  const view = renderBare(<SessionQueries session="test">{ui}</SessionQueries>);
+  return {
+    ...view,
+    rerender: (next: ReactElement) => view.rerender(<SessionQueries session="test">{next}</SessionQueries>),
+  };
+}
 
 vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "ADMIN" } }) }));
 const pos = vi.hoisted(() => ({

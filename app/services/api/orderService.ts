@@ -13,7 +13,7 @@ import {
 } from "@/models/sale";
 import { type CollectingTill, collectionRefusal } from "@/models/shift";
 import { api, apiPath, endpoint, LARGE_ANSWER, unwrap } from "@/services/api/api";
-import { backendErrorOf } from "@/services/api/apiErrors";
+import { ApiError, backendErrorOf, isLostAnswer } from "@/services/api/apiErrors";
 
 export const CREATE_ORDER_ERROR = "Erreur lors de la création de la commande";
 
@@ -28,13 +28,14 @@ export class OrderCreationError extends Error {
 }
 
 /**
- * POST /orders with the sale's key. Any failure, or an answer without an order, throws an
- * `OrderCreationError`, except a time-out, which throws the time-out's own error (`isTimeout`):
- * the sale may have been recorded, and is read back by its key.
+ * POST /orders with the sale's key. A refusal, or an answer without an order, throws an
+ * `OrderCreationError`; a lost answer (a time-out, a connection cut, a gateway's 502, 503 or 504)
+ * throws the client's own error (`isLostAnswer`): the sale may have been recorded, and is read back
+ * by its key.
  */
 export async function createOrder(body: CreateOrderBody, key: IntentKey): Promise<Order> {
   const response = await api.post(apiPath`/orders`, body, keyHeader(key));
-  if (!response.ok && response.problem === "TIMEOUT_ERROR") unwrap(response);
+  if (!response.ok && isLostAnswer(new ApiError("", response))) unwrap(response);
   if (!response.ok) throw new OrderCreationError(backendErrorOf(response));
   const order = await endpoint<Order>(Promise.resolve(response));
   if (!order || typeof order !== "object") throw new OrderCreationError(null);
@@ -105,12 +106,13 @@ export function setOrderItemReady(orderId: string, itemId: string, isReady: bool
 /**
  * PATCH /orders/{id}/payment. A payment collected at a till holding an open shift names that shift
  * and its device, so the cash counts in this drawer; cash without one is refused before anything is
- * sent. Undoing a payment sends `paymentStatus` alone.
+ * sent. Undoing a payment sends `paymentStatus` alone. A collection carries its intent's key.
  */
 export async function updateOrderPayment(
   orderId: string,
   payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
   till?: CollectingTill,
+  key?: IntentKey,
 ): Promise<Order> {
   const refusal =
     payment.paymentStatus === "PAID" && payment.paymentMethod
@@ -125,7 +127,8 @@ export async function updateOrderPayment(
     body.shiftId = till.shiftId;
     body.deviceId = till.deviceId;
   }
-  return endpoint<Order>(api.patch(apiPath`/orders/${orderId}/payment`, body));
+  const path = apiPath`/orders/${orderId}/payment`;
+  return endpoint<Order>(key ? api.patch(path, body, keyHeader(key)) : api.patch(path, body));
 }
 
 /** PATCH /orders/{id}/notes with the text as typed. */

@@ -58,8 +58,12 @@ export function openShift(body: OpenShiftBody): Promise<Shift> {
   return endpoint<Shift>(api.post(apiPath`/shifts`, { deviceId, storeId, openingCash }));
 }
 
-export function closeShift(shiftId: string, closingCash: number): Promise<Shift> {
-  return endpoint<Shift>(api.patch(apiPath`/shifts/${shiftId}/close`, { closingCash }));
+/** PATCH /shifts/{id}/close, with the closing's key when it has one: closed once per key. */
+export function closeShift(shiftId: string, closingCash: number, key?: IntentKey): Promise<Shift> {
+  const path = apiPath`/shifts/${shiftId}/close`;
+  return endpoint<Shift>(
+    key ? api.patch(path, { closingCash }, keyHeader(key)) : api.patch(path, { closingCash }),
+  );
 }
 
 export function getShiftStats(shiftId: string): Promise<ShiftStats> {

@@ -1,0 +1,298 @@
+/**
+ * The order list and sheet with answers held back: each answer lands in what it was sent for (its
+ * store, its order), a write whose answer was lost is read back before anything is sent again, and
+ * its intent outlives the sheet.
+ */
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AlertHost } from "@/components/AlertHost";
+import { ORDER_LIST_POLL_MS } from "@/models/orderList";
+import type { Order } from "@/models/sale";
+import { api } from "@/services/api/api";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { clear } from "@/utils/storage";
+import { OrderDetailSheet } from "./OrderDetailSheet";
+import { OrdersScreen } from "./OrdersScreen";
+import { ServerTestRoot } from "./testRoot";
+
+const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
+vi.mock("@/services/printer/printService", () => ({
+  printOrder: (order: { reference: string }, overrides: unknown) => {
+    printed.calls.push({ reference: order.reference, overrides });
+    return Promise.resolve();
+  },
+}));
+const who = vi.hoisted(() => ({ role: "ADMIN", loyaltyAuto: false }));
+vi.mock("@/context/AuthContext", () => ({
+  useAuth: () => ({ currentUser: { role: who.role }, hasFeature: () => false }),
+}));
+const STORES = [
+  { id: "s1", name: "Port" },
+  { id: "s2", name: "Gare" },
+];
+vi.mock("@/context/PosContext", () => ({
+  usePos: () => ({
+    activeShift: { id: "shf_b", status: "OPEN" },
+    device: { id: "dev_b", name: "Caisse iOS" },
+    setActiveShift: () => {},
+    setDevice: () => {},
+    activeStore: STORES[0],
+    accessibleStores: STORES,
+    loadAccessibleStores: () => Promise.resolve(STORES),
+  }),
+}));
+vi.mock("@/context/PymContext", () => ({
+  usePym: () => ({ config: { loyaltyAutoEnabled: who.loyaltyAuto, rewardThreshold: 10 } }),
+}));
+vi.mock("@react-navigation/native", () => ({
+  useNavigation: () => ({ navigate: () => {}, setParams: () => {} }),
+}));
+
+function order(id: string, more: Partial<Order> = {}): Order {
+  return {
+    id,
+    reference: `CMD-${id}`,
+    type: "ON_SITE",
+    paymentStatus: "UNPAID",
+    customerName: "Client",
+    customerPhone: "-",
+    total: 12000,
+    items: [{ id: `${id}-l1`, name: "Complète", price: 12000, quantity: 1, options: [], subtotal: 12000 }],
+    status: "PENDING",
+    createdAt: new Date().toISOString(),
+    ...more,
+  };
+}
+
+interface Pending {
+  method: string;
+  path: string;
+  arg: unknown;
+  key: string | undefined;
+  resolve: (data: unknown) => void;
+  fail: (error: string, status?: number) => void;
+  /** The answer never comes within the client's time-out. */
+  lose: () => void;
+}
+let requests: Pending[];
+/** An answer given at once for a request, or undefined to hold it back. */
+let answer: ((method: string, path: string, arg: unknown) => unknown) | null;
+
+beforeEach(() => {
+  clear();
+  printed.calls = [];
+  requests = [];
+  answer = null;
+  who.role = "ADMIN";
+  who.loyaltyAuto = false;
+  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
+    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown, config?: unknown) => {
+      const headers = (config ?? arg) as { headers?: Record<string, string> } | undefined;
+      const key = headers?.headers?.["Idempotency-Key"];
+      const envelope = (data: unknown) => (path.startsWith("/loyalty") ? { result: data } : { data });
+      const immediate = answer?.(method, path, arg);
+      if (immediate !== undefined) {
+        requests.push({ method, path, arg, key, resolve: () => {}, fail: () => {}, lose: () => {} });
+        return Promise.resolve({ ok: true, status: 200, data: envelope(immediate), problem: null });
+      }
+      return new Promise((resolve) => {
+        requests.push({
+          method,
+          path,
+          arg,
+          key,
+          resolve: (data) => resolve({ ok: true, status: 200, data: envelope(data), problem: null }),
+          fail: (error, status = 409) =>
+            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
+          lose: () => resolve({ ok: false, problem: "TIMEOUT_ERROR" }),
+        });
+      });
+    }) as never);
+  }
+  if (getCurrent()) dismissAlert();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+const ordersCalls = () => requests.filter((r) => r.method === "get" && r.path === "/orders");
+const lastOrders = () => ordersCalls()[ordersCalls().length - 1];
+const patches = () => requests.filter((r) => r.method === "patch");
+const pressAlertButton = async (text: string) => {
+  const button = getCurrent()?.buttons?.find((b) => b.text === text);
+  expect(button, `alert button ${text}`).toBeTruthy();
+  await act(async () => dismissAlert(button));
+};
+const pollOnFakeTime = () => vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+
+function renderList(counts: number[] = []) {
+  return render(
+    <ServerTestRoot>
+      <OrdersScreen onPendingCountChange={(n) => counts.push(n)} />
+      <AlertHost />
+    </ServerTestRoot>,
+  );
+}
+
+function renderSheet(o: Order) {
+  const updates: Order[] = [];
+  const view = render(
+    <ServerTestRoot>
+      <OrderDetailSheet order={o} onClose={() => {}} onUpdated={(u) => updates.push(u)} />
+      <AlertHost />
+    </ServerTestRoot>,
+  );
+  return { updates, view };
+}
+
+describe("a write of the order sheet answered once the store chip changed", () => {
+  it.each([
+    ["a payment", "pay"],
+    ["a note", "note"],
+  ])("%s puts nothing of the store left behind in the list or its badges", async (_, write) => {
+    pollOnFakeTime();
+    const counts: number[] = [];
+    renderList(counts);
+    answer = (method, path) => (method === "get" && path === "/devices" ? [] : undefined);
+    fireEvent.click(screen.getByText("Port"));
+    await waitFor(() => expect(lastOrders().arg).toMatchObject({ storeId: "s1" }));
+    await act(async () => lastOrders().resolve([order("a", { storeId: "s1" })]));
+    fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
+    if (write === "pay") {
+      fireEvent.click(screen.getByTestId("order-pay-toggle"));
+      await pressAlertButton("Carte");
+    } else {
+      fireEvent.change(screen.getByTestId("order-note"), { target: { value: "Table 4" } });
+      fireEvent.click(screen.getByTestId("order-note-save"));
+    }
+    await waitFor(() => expect(patches()).toHaveLength(1));
+    const held = patches()[0];
+    fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
+
+    fireEvent.click(screen.getByText("Gare"));
+    await waitFor(() => expect(lastOrders().arg).toMatchObject({ storeId: "s2" }));
+    await act(async () => lastOrders().resolve([order("b", { storeId: "s2" })]));
+    await screen.findByTestId("order-card-CMD-b");
+    const changed =
+      write === "pay"
+        ? order("a", { storeId: "s1", paymentStatus: "PAID", paymentMethod: "CARD" })
+        : order("a", { storeId: "s1", notes: "Table 4" });
+    await act(async () => held.resolve(changed));
+
+    expect(screen.queryByTestId("order-card-CMD-a")).toBeNull();
+    expect(screen.getByTestId("orders-title-badge").textContent).toBe("1");
+    expect(screen.getByText("Attente (1)")).toBeTruthy();
+    expect(counts[counts.length - 1]).toBe(1);
+  });
+});
+
+describe("the order sheet closed and opened again while its writes run", () => {
+  it("shows them running: the payment busy, the note being saved, and nothing sent twice", async () => {
+    const sheet = (shown: boolean) => (
+      <ServerTestRoot>
+        {shown ? <OrderDetailSheet order={order("w")} onClose={() => {}} onUpdated={() => {}} /> : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const view = render(sheet(true));
+    fireEvent.change(screen.getByTestId("order-note"), { target: { value: "Table 9" } });
+    fireEvent.click(screen.getByTestId("order-note-save"));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Carte");
+    await waitFor(() => expect(patches()).toHaveLength(2));
+
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
+    expect((screen.getByTestId("order-note") as HTMLTextAreaElement).value).toBe("Table 9");
+    const toggle = screen.getByTestId("order-pay-toggle");
+    expect(toggle.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(toggle);
+    fireEvent.click(screen.getByTestId("order-note-save"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(patches()).toHaveLength(2);
+  });
+});
+
+describe("a payment whose answer was lost", () => {
+  it("is read back at the next press: told as this till's, its receipt printed, nothing sent again", async () => {
+    renderSheet(order("t", { reference: "CMD-0020" }));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    await act(async () => patches()[0].lose());
+    dismissAlert();
+
+    const paidHere = order("t", { reference: "CMD-0020", paymentStatus: "PAID", paymentMethod: "CASH" });
+    answer = (method, path) => {
+      if (method === "get" && path === "/orders/t") return paidHere;
+      // The first press reached the back-end: its key reads back as recorded, with its answer.
+      if (method === "get" && path.startsWith("/intents/"))
+        return { state: "recorded", status: 200, answer: { data: paidHere } };
+      return undefined;
+    };
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    if (getCurrent()?.title === "Encaisser") await pressAlertButton("Espèces");
+    // The retry of a lost answer is refused as paid: that payment is this till's own.
+    const retry = patches()[1];
+    if (retry) await act(async () => retry.fail("Commande déjà payée"));
+    await waitFor(() => expect(getCurrent()?.message ?? "").toContain("Encaissement de CMD-0020 enregistré"));
+    expect(getCurrent()?.message).not.toContain("entre-temps");
+    expect(printed.calls).toEqual([
+      { reference: "CMD-0020", overrides: { printReceipt: true, printKitchen: false } },
+    ]);
+    expect(patches()).toHaveLength(1);
+  });
+});
+
+describe("the loyalty points of an order whose answer was lost", () => {
+  const withPhone = () =>
+    order("p", { type: "TAKEAWAY", customerPhone: "+261341122233", customerName: "Rova" });
+  const card = { id: "card1", cardCode: "KR-1", status: "ASSIGNED", currentStampCount: 2, customer: {} };
+
+  it("keep their key across the sheet closed and opened again", async () => {
+    who.loyaltyAuto = true;
+    answer = (method, path) =>
+      method === "post" && path === "/loyalty/cards/find-or-create" ? { card, created: false } : undefined;
+    const sheet = (shown: boolean) => (
+      <ServerTestRoot>
+        {shown ? <OrderDetailSheet order={withPhone()} onClose={() => {}} onUpdated={() => {}} /> : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const view = render(sheet(true));
+    fireEvent.click(await screen.findByText("Confirmer"));
+    const purchases = () => requests.filter((r) => r.path === "/loyalty/cards/card1/purchases");
+    await waitFor(() => expect(purchases()).toHaveLength(1));
+    await act(async () => purchases()[0].lose());
+    await waitFor(() => expect(getCurrent()).not.toBeNull());
+    dismissAlert();
+    // Closed, then opened again on the same order.
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
+    fireEvent.click(await screen.findByText("Confirmer"));
+    await waitFor(() => expect(requests.length).toBeGreaterThan(2));
+    // Whatever is asked or sent next carries the first attempt's key: never a new one.
+    for (const sent of purchases()) expect(sent.key).toBe(purchases()[0].key);
+    expect(requests.filter((r) => r.key && r.key !== purchases()[0].key)).toEqual([]);
+  });
+});
+
+describe("the open orders of the checkout's picker", () => {
+  it("a load that times out is told as a failed load, never as a write that may be recorded", async () => {
+    vi.useRealTimers();
+    const { OpenOrderPicker } = await import("@/screens/pos/OpenOrderPicker");
+    render(
+      <ServerTestRoot>
+        <OpenOrderPicker storeId="s1" onPick={() => {}} onClose={() => {}} />
+      </ServerTestRoot>,
+    );
+    await waitFor(() => expect(requests.some((r) => r.path === "/tables/open-orders")).toBe(true));
+    await act(async () => requests.find((r) => r.path === "/tables/open-orders")?.lose());
+    const failure = within(await screen.findByTestId("open-orders-list-failure"));
+    expect(failure.getByText(/Impossible de charger les commandes ouvertes/)).toBeTruthy();
+    expect(document.body.textContent).not.toContain("peut-être été enregistrée");
+    expect(failure.getByText("Réessayer")).toBeTruthy();
+  });
+});
+
+void ORDER_LIST_POLL_MS;
