@@ -42,6 +42,7 @@ import {
   type ConfigForm,
   configToForm,
   planConfigSave,
+  refillForm,
   type SectionKey,
   visibleSections,
 } from "./settingsRules";
@@ -84,9 +85,13 @@ export function SettingsScreen() {
   const [storesTick, setStoresTick] = useState(0);
   const [billardTick, setBillardTick] = useState(0);
 
-  // Every new settings record the shared data publishes refills the form.
+  // Every new settings record refills the fields left as the previous record had them; what was
+  // typed since stays.
+  const shownConfig = useRef(config);
   useEffect(() => {
-    setForm(configToForm(config));
+    const previous = shownConfig.current;
+    shownConfig.current = config;
+    if (previous !== config) setForm((typed) => refillForm(typed, previous, config));
   }, [config]);
 
   const whatsapp = useWhatsappLink(isAdmin && hasFeature("whatsapp"));

@@ -123,3 +123,20 @@ export function planConfigSave(form: ConfigForm, loaded: Config): ConfigSavePlan
   if (Object.keys(body).length === 0) return { kind: "unchanged" };
   return { kind: "send", body: body as Partial<ConfigUpdateBody> };
 }
+
+/**
+ * The form once a newer settings record has come: each field the user left as the previous record
+ * had it takes the new record's value; a field typed since keeps what was typed.
+ */
+export function refillForm(
+  form: ConfigForm,
+  previous: Config | null | undefined,
+  next: Config | null | undefined,
+): ConfigForm {
+  const before = configToForm(previous) as Record<string, unknown>;
+  const after = configToForm(next) as Record<string, unknown>;
+  const typed = form as Record<string, unknown>;
+  const merged: Record<string, unknown> = {};
+  for (const key of Object.keys(after)) merged[key] = typed[key] === before[key] ? after[key] : typed[key];
+  return merged as ConfigForm;
+}
