@@ -16,13 +16,24 @@ import { PhotoButton } from "./ItemFields";
 import { useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
 
-function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: CategoryForm) => void }) {
+/** Each change sets its own field of the form as it is then: a picture that arrives late sets only its address. */
+function CategoryFields({
+  form,
+  onChange,
+}: {
+  form: CategoryForm;
+  onChange: (change: (f: CategoryForm) => CategoryForm) => void;
+}) {
+  const set =
+    <K extends keyof CategoryForm>(key: K) =>
+    (value: CategoryForm[K]) =>
+      onChange((f) => ({ ...f, [key]: value }));
   return (
     <>
       <MenuField
         label="Nom"
         value={form.name}
-        onChange={(name) => onChange({ ...form, name })}
+        onChange={set("name")}
         testID="category-name"
       />
       <View style={[menuStyles.row, { alignItems: "flex-end" }]}>
@@ -30,17 +41,17 @@ function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: 
           <MenuField
             label="URL image catégorie"
             value={form.imageUrl}
-            onChange={(imageUrl) => onChange({ ...form, imageUrl })}
+            onChange={set("imageUrl")}
             autoCapitalize="none"
             testID="category-image"
           />
         </View>
-        <PhotoButton target="category" onUrl={(imageUrl) => onChange({ ...form, imageUrl })} />
+        <PhotoButton target="category" onUrl={set("imageUrl")} />
       </View>
       <MenuField
         label="Ordre d'affichage"
         value={form.sortOrder}
-        onChange={(sortOrder) => onChange({ ...form, sortOrder })}
+        onChange={set("sortOrder")}
         keyboardType="number-pad"
         testID="category-order"
       />
