@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { after, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
-import { apiLogin, apiOk, signInToTab } from "../support/session.mjs";
+import { apiLogin, apiOk, openMoreTile, signInToTab } from "../support/session.mjs";
 import { slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
 
 const TIMEOUT = 20_000;
@@ -42,10 +42,6 @@ const failRequest = (method, pattern, times = 1) =>
     error: "Service indisponible",
     times,
   });
-
-/** Only what is drawn counts: a tab kept mounted while hidden shows nothing. */
-const shown = (page, text) => page.getByText(text, { exact: true }).filter({ visible: true });
-const alertText = (page) => page.locator('[aria-modal="true"]').filter({ visible: true }).last();
 
 /** Waits for an alert whose text contains `part`, gives its text and closes it. */
 async function acknowledge(page, part) {
@@ -235,7 +231,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
 
   it("settings: a store whose creation's answer was lost, saved again, exists once and is told", async () => {
     const { page } = ui;
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "SettingsTab" });
+    await openMoreTile(page, ui.url, DEMO.admin, "settings", "settings-screen");
     await page.getByTestId("settings-stores-header").click({ timeout: TIMEOUT });
     await slow(page);
     await backend.control("POST", "/__test/faults", {
