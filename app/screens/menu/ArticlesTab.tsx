@@ -1,8 +1,8 @@
 /** Tab "Articles": the new-article form, the category chips and the article cards. */
 import { useRef, useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
-import { usePym } from "@/context/PymContext";
 import { type Live, useBinding } from "@/hooks";
 import {
   type CategoryFilter,
@@ -13,13 +13,14 @@ import {
   type ListedItem,
   listedItems,
 } from "@/models/menuEditor";
-import { createItem } from "@/services/api/pymService";
+import { catalogueWrites } from "@/queries/catalogue";
 import { ItemFields } from "./ItemFields";
-import { useMenuActions } from "./menuActions";
+import { useMenu, useMenuActions } from "./menuActions";
 import { ActionButton, Box, Chip, menuStyles, PlainButton, Thumb } from "./menuParts";
 
 export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
-  const menu = usePym().menu ?? [];
+  const menuLoad = useMenu();
+  const menu = menuLoad.data;
   const actions = useMenuActions();
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState<ItemForm>(() => emptyItemForm());
@@ -31,7 +32,7 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, itemCreateBody(sent), createItem, {
+    return actions.send(live, itemCreateBody(sent), catalogueWrites.createItem, {
       success: "Article créé.",
       // The form is emptied (its category kept) and folded only when nothing was typed since.
       onShown: () => {
@@ -74,10 +75,15 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
           ))}
         </RadioGroup>
       </ScrollView>
-      {listed.length === 0 ? (
-        <Text style={menuStyles.empty}>Aucun article pour le moment.</Text>
-      ) : (
-        listed.map((entry) => (
+      <ListState
+        load={menuLoad}
+        empty={listed.length === 0}
+        emptyText={<Text style={menuStyles.empty}>Aucun article pour le moment.</Text>}
+        keepOnFailure
+        failure="Menu indisponible"
+        testID="menu-articles"
+      >
+        {listed.map((entry) => (
           <View
             key={entry.item.id}
             style={[menuStyles.card, menuStyles.spread]}
@@ -94,8 +100,8 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
             </View>
             <PlainButton label="Modifier" small onPress={() => props.onEdit(entry)} />
           </View>
-        ))
-      )}
+        ))}
+      </ListState>
     </View>
   );
 }

@@ -1,7 +1,7 @@
 /** Tab "Catégories": the reload of the public data, a new category, and one card per category. */
 import { useRef, useState } from "react";
 import { Image, StyleSheet, Text, View } from "react-native";
-import { usePym } from "@/context/PymContext";
+import { ListState } from "@/components/ListState";
 import { type Live, useBinding, useShowing } from "@/hooks";
 import type { Category } from "@/models/catalogue";
 import {
@@ -11,9 +11,9 @@ import {
   categoryUpdateBody,
   emptyCategoryForm,
 } from "@/models/menuEditor";
-import { createCategory, deleteCategory, updateCategory } from "@/services/api/pymService";
+import { catalogueWrites } from "@/queries/catalogue";
 import { PhotoButton } from "./ItemFields";
-import { useMenuActions } from "./menuActions";
+import { useMenu, useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
 
 /** Each change sets its own field of the form as it is then: a picture that arrives late sets only its address. */
@@ -69,12 +69,12 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   const box = useBinding(editingNow, `Enregistrement de la catégorie ${category.name} refusé`);
   const removal = box.refusing(`Suppression de la catégorie ${category.name} refusée`);
   const save = (live: Live) =>
-    actions.send(live, categoryUpdateBody(form), (body) => updateCategory(category.id, body), {
+    actions.send(live, categoryUpdateBody(form), (body) => catalogueWrites.updateCategory(category.id, body), {
       success: "Catégorie mise à jour.",
       onShown: () => props.onEdit(false),
     });
   const remove = (live: Live) =>
-    actions.run(live, () => deleteCategory(category.id), {
+    actions.run(live, () => catalogueWrites.deleteCategory(category.id), {
       success: "Catégorie supprimée.",
       onShown: () => props.onEdit(false),
     });
@@ -132,8 +132,8 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
 }
 
 export function CategoryEditor() {
-  const pym = usePym();
-  const menu = pym.menu ?? [];
+  const menuLoad = useMenu();
+  const menu = menuLoad.data;
   const actions = useMenuActions();
   const [form, setForm] = useState<CategoryForm>(emptyCategoryForm);
   const typed = useRef(form);
@@ -144,7 +144,7 @@ export function CategoryEditor() {
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, categoryCreateBody(sent), createCategory, {
+    return actions.send(live, categoryCreateBody(sent), catalogueWrites.createCategory, {
       success: "Catégorie créée.",
       // What was typed since the press stays.
       onShown: () => {
@@ -156,7 +156,7 @@ export function CategoryEditor() {
   return (
     <View style={{ gap: 12 }}>
       <View style={menuStyles.row}>
-        <ActionButton label="Recharger les données" action={pym.refreshPublicData} on={screen} />
+        <ActionButton label="Recharger les données" action={actions.refresh} on={screen} />
       </View>
       <Box title="Nouvelle catégorie" testID="new-category">
         <CategoryFields form={form} onChange={setForm} />
@@ -164,14 +164,16 @@ export function CategoryEditor() {
           <ActionButton label="Créer" kind="filled" action={create} on={creation} testID="category-create" />
         </View>
       </Box>
-      {menu.map((category) => (
-        <CategoryCard
-          key={category.id}
-          category={category}
-          editing={editing === category.id}
-          onEdit={(on) => setEditing(on ? category.id : null)}
-        />
-      ))}
+      <ListState load={menuLoad} empty={menu.length === 0} keepOnFailure failure="Menu indisponible" testID="menu-categories">
+        {menu.map((category) => (
+          <CategoryCard
+            key={category.id}
+            category={category}
+            editing={editing === category.id}
+            onEdit={(on) => setEditing(on ? category.id : null)}
+          />
+        ))}
+      </ListState>
     </View>
   );
 }

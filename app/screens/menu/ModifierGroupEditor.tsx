@@ -1,8 +1,8 @@
 /** Tab "Modificateurs": option groups, their options and where they are assigned. */
 import { useRef, useState } from "react";
 import { Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { usePym } from "@/context/PymContext";
 import { type Live, useBinding, useLiveAction, useShowing } from "@/hooks";
 import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
 import {
@@ -17,18 +17,11 @@ import {
   optionBody,
 } from "@/models/menuEditor";
 import { errorText } from "@/services/api/apiErrors";
-import {
-  addModifierOption,
-  createModifierGroup,
-  deleteModifierGroup,
-  deleteModifierOption,
-  updateModifierGroup,
-  updateModifierOption,
-} from "@/services/api/pymService";
+import { catalogueWrites } from "@/queries/catalogue";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
-import { FAILED, useMenuActions } from "./menuActions";
+import { FAILED, useMenuActions, useModifierGroups } from "./menuActions";
 import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
 
@@ -82,7 +75,7 @@ function OptionRow(props: {
   const switched = row.refusing(`Modification de l'option ${option.name} refusée`);
   const delivery = useLiveAction(
     (live, next: boolean) =>
-      actions.run(live, () => updateModifierOption(group.id, option.id, { availableForDelivery: next }), {
+      actions.run(live, () => catalogueWrites.updateModifierOption(group.id, option.id, { availableForDelivery: next }), {
         success: next ? "Marqué livrable." : "Marqué non livrable.",
       }),
     switched,
@@ -112,7 +105,7 @@ function OptionRow(props: {
           kind="danger"
           on={row}
           action={(live) =>
-            actions.run(live, () => deleteModifierOption(group.id, option.id), {
+            actions.run(live, () => catalogueWrites.deleteModifierOption(group.id, option.id), {
               success: "Option supprimée.",
             })
           }
@@ -135,7 +128,7 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
   // The adder is shown for one group at a time: closed, its answer closes nothing opened since.
   const adder = useBinding(group.id, `Ajout de l'option ${form.name.trim()} à ${group.name} refusé`);
   const add = (live: Live) =>
-    actions.send(live, optionBody(form), (body) => addModifierOption(group.id, body), {
+    actions.send(live, optionBody(form), (body) => catalogueWrites.addModifierOption(group.id, body), {
       success: "Option ajoutée.",
       onShown: () => {
         setForm(emptyOptionForm());
@@ -193,12 +186,12 @@ function GroupCard(props: {
   const box = useBinding(editingNow, `Enregistrement du groupe ${group.name} refusé`);
   const removal = box.refusing(`Suppression du groupe ${group.name} refusée`);
   const save = (live: Live) =>
-    actions.send(live, groupBody(form), (body) => updateModifierGroup(group.id, body), {
+    actions.send(live, groupBody(form), (body) => catalogueWrites.updateModifierGroup(group.id, body), {
       success: "Groupe mis à jour.",
       onShown: () => props.onEdit(false),
     });
   const remove = (live: Live) =>
-    actions.run(live, () => deleteModifierGroup(group.id), {
+    actions.run(live, () => catalogueWrites.deleteModifierGroup(group.id), {
       success: "Groupe supprimé.",
       onShown: () => props.onEdit(false),
     });
@@ -268,7 +261,8 @@ function GroupCard(props: {
 }
 
 export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () => void }) {
-  const modifierGroups = usePym().modifierGroups ?? [];
+  const groupsLoad = useModifierGroups();
+  const modifierGroups = groupsLoad.data;
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(emptyGroupForm);
@@ -281,7 +275,7 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const creation = useBinding("new-group", `Création du groupe ${form.name.trim()} refusée`);
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, groupBody(sent), createModifierGroup, {
+    return actions.send(live, groupBody(sent), catalogueWrites.createModifierGroup, {
       success: "Groupe créé.",
       // What was typed since the press stays.
       onShown: () => {
@@ -304,18 +298,26 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
           />
         </View>
       </Box>
-      {modifierGroups.map((group) => (
-        <GroupCard
-          key={group.id}
-          group={group}
-          editing={editing === group.id}
-          onEdit={(on) => setEditing(on ? group.id : null)}
-          adderOpen={adder === group.id}
-          onAdder={(on) => setAdder(on ? group.id : null)}
-          stock={stock}
-          onRecipeChanged={onRecipeChanged}
-        />
-      ))}
+      <ListState
+        load={groupsLoad}
+        empty={modifierGroups.length === 0}
+        keepOnFailure
+        failure="Groupes indisponibles"
+        testID="menu-groups"
+      >
+        {modifierGroups.map((group) => (
+          <GroupCard
+            key={group.id}
+            group={group}
+            editing={editing === group.id}
+            onEdit={(on) => setEditing(on ? group.id : null)}
+            adderOpen={adder === group.id}
+            onAdder={(on) => setAdder(on ? group.id : null)}
+            stock={stock}
+            onRecipeChanged={onRecipeChanged}
+          />
+        ))}
+      </ListState>
     </View>
   );
 }

@@ -1,8 +1,10 @@
-/** How every change of the menu editor runs: the write, the reload of the shared data, the alert. */
+/** How every change of the menu editor runs: the write, the reload of what it changed, the alert. */
 import { useCallback } from "react";
-import { usePym } from "@/context/PymContext";
 import type { Live } from "@/hooks";
+import type { Category, ModifierGroup } from "@/models/catalogue";
 import type { Built } from "@/models/menuEditor";
+import { menuQuery, modifierGroupsQuery } from "@/queries/catalogue";
+import { afterWrite, useServerLoad, useSessionClient } from "@/queries/core";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 
@@ -25,6 +27,8 @@ export interface MenuOutcome {
  */
 export interface MenuActions {
   run: (live: Live, operation: () => Promise<unknown>, outcome: MenuOutcome) => Promise<void>;
+  /** Reads the menu and the option groups again. */
+  refresh: () => Promise<unknown>;
   /** The write and the reload, without an alert. */
   quiet: (operation: () => Promise<unknown>) => Promise<void>;
   /** Shows a refusal of typed text (nothing was sent). */
@@ -45,14 +49,30 @@ export function bodyOrRefuse<T>(built: Built<T>, refuse: (message: string) => vo
   return null;
 }
 
+/** The organisation's menu, as every tab of the editor shows it. */
+export function useMenu() {
+  return useServerLoad(menuQuery, { initial: [] as Category[], keepData: true });
+}
+
+/** The option groups, as the editor's tab and the article sheet show them. */
+export function useModifierGroups() {
+  return useServerLoad(modifierGroupsQuery, { initial: [] as ModifierGroup[], keepData: true });
+}
+
 export function useMenuActions(): MenuActions {
-  const { refreshPrivateData } = usePym();
+  const client = useSessionClient();
+  // A write may change the menu and the option groups (an assignment shows in both): both are read
+  // again; a failed reload keeps what was shown, with its failure, and the write stays recorded.
+  const refresh = useCallback(
+    () => afterWrite(Promise.all([client.invalidate(menuQuery.key), client.invalidate(modifierGroupsQuery.key)])),
+    [client],
+  );
   const quiet = useCallback(
     async (operation: () => Promise<unknown>) => {
       await operation();
-      await refreshPrivateData();
+      await refresh();
     },
-    [refreshPrivateData],
+    [refresh],
   );
   const run = useCallback(
     async (live: Live, operation: () => Promise<unknown>, outcome: MenuOutcome) => {
@@ -60,11 +80,11 @@ export function useMenuActions(): MenuActions {
       // Whether the box is still shown is read once, before `onShown` closes it.
       const shown = live();
       if (shown) outcome.onShown?.();
-      await refreshPrivateData();
+      await refresh();
       if (shown) Alert.alert(brandName(), outcome.success);
       else if (outcome.late) Alert.alert(brandName(), outcome.late);
     },
-    [refreshPrivateData],
+    [refresh],
   );
   const refuse = useCallback((message: string) => Alert.alert(brandName(), message), []);
   const send = useCallback(
@@ -75,5 +95,5 @@ export function useMenuActions(): MenuActions {
     },
     [refuse, run],
   );
-  return { run, quiet, refuse, send };
+  return { run, quiet, refuse, send, refresh };
 }
