@@ -1,6 +1,7 @@
 /**
  * The one way a list or a figure shows its load: a spinner while the first answer is awaited, its
- * failure with "Réessayer" (never an empty list or a count of nothing), its empty text, or itself.
+ * failure with "Réessayer" (never an empty list or a count of nothing), its empty text, or itself;
+ * the data kept through a failed refetch is shown under its failure.
  */
 import type { ReactNode } from "react";
 import {
@@ -12,11 +13,11 @@ import {
   View,
   type ViewStyle,
 } from "react-native";
-import type { LoadState } from "@/hooks/useLoad";
+import type { LoadState } from "@/queries/core/loadState";
 import { colors } from "@/theme/colors";
 
 export interface ListStateProps {
-  /** The load the list shows (`useLoad`). */
+  /** The load the list shows (`useServerLoad`). */
   load: Pick<LoadState<unknown>, "error" | "loading" | "reload">;
   /** True when nothing is there to show. */
   empty: boolean;
@@ -27,7 +28,10 @@ export interface ListStateProps {
    * text alone when absent.
    */
   failure?: string;
-  /** Shown with the failure when true: the list of the last answer that came (its Part keeps it). */
+  /**
+   * No longer changes anything: what there is to show is always shown with the failure (a failed
+   * refetch keeps its key's data). Left for the screens that still pass it.
+   */
   keepOnFailure?: boolean;
   spinnerColor?: string;
   /** Where the failure stands in its screen (the inset of the content it replaces). */
@@ -39,41 +43,47 @@ export interface ListStateProps {
 export function ListState(props: ListStateProps) {
   const { load, empty } = props;
   const testID = props.testID ?? "list-state";
-  if (load.error !== null) {
-    const text = props.failure ? `${props.failure} : ${load.error}` : load.error;
-    return (
-      <>
-        <View
-          style={[styles.failure, props.failureStyle]}
-          accessibilityRole="alert"
-          testID={`${testID}-failure`}
+  const failure =
+    load.error === null ? null : (
+      <View
+        style={[styles.failure, props.failureStyle]}
+        accessibilityRole="alert"
+        testID={`${testID}-failure`}
+      >
+        <Text
+          style={styles.failureText}
+        >{`⚠️ ${props.failure ? `${props.failure} : ${load.error}` : load.error}`}</Text>
+        <Pressable
+          accessibilityRole="button"
+          accessibilityState={{ disabled: load.loading, busy: load.loading }}
+          disabled={load.loading}
+          onPress={load.reload}
+          style={[styles.retry, load.loading && styles.dimmed]}
+          testID={`${testID}-retry`}
         >
-          <Text style={styles.failureText}>{`⚠️ ${text}`}</Text>
-          <Pressable
-            accessibilityRole="button"
-            accessibilityState={{ disabled: load.loading, busy: load.loading }}
-            disabled={load.loading}
-            onPress={load.reload}
-            style={[styles.retry, load.loading && styles.dimmed]}
-            testID={`${testID}-retry`}
-          >
-            {load.loading ? (
-              <ActivityIndicator color={colors.error} />
-            ) : (
-              <Text style={styles.retryText}>Réessayer</Text>
-            )}
-          </Pressable>
-        </View>
-        {props.keepOnFailure && !empty ? props.children : null}
-      </>
+          {load.loading ? (
+            <ActivityIndicator color={colors.error} />
+          ) : (
+            <Text style={styles.retryText}>Réessayer</Text>
+          )}
+        </Pressable>
+      </View>
     );
-  }
-  if (empty && load.loading)
-    return (
+  // What there is to show stays, and stays mounted, when a failure comes or goes: the band stands
+  // before it in its own place, so the forms under it keep what was typed.
+  let body: ReactNode = null;
+  if (!empty) body = props.children;
+  else if (failure === null && load.loading)
+    body = (
       <ActivityIndicator color={props.spinnerColor ?? colors.tint} style={styles.spinner} testID={testID} />
     );
-  if (empty) return props.emptyText ? wrapText(props.emptyText) : null;
-  return <>{props.children}</>;
+  else if (failure === null && props.emptyText) body = wrapText(props.emptyText);
+  return (
+    <>
+      {failure}
+      {body}
+    </>
+  );
 }
 
 function wrapText(content: ReactNode): ReactNode {

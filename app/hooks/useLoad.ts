@@ -1,23 +1,8 @@
 import { type DependencyList, useCallback, useEffect, useRef, useState } from "react";
+import type { LoadState } from "@/queries/core/loadState";
 import { errorText } from "@/services/api/apiErrors";
 
-export interface LoadState<T> {
-  /** The newest answer applied; `initial` until one arrives for the selection. */
-  data: T;
-  /** The text of the newest failure applied, null when an answer came after it or none came yet. */
-  error: string | null;
-  /** True while the newest request of the selection runs. */
-  loading: boolean;
-  /**
-   * True once `data` holds an answer (or an edit) of the selection on screen; false while the first
-   * answer of a new selection is awaited, even when `keepData` still shows the previous one.
-   */
-  loaded: boolean;
-  /** Loads the same selection again; the requests already on their way are still applied. */
-  reload: () => void;
-  /** Replaces the data in place (an optimistic edit); the requests still running are dropped. */
-  setData: (next: T | ((previous: T) => T)) => void;
-}
+export type { LoadState };
 
 export interface LoadOptions<T> {
   /** The value of `data` before the first answer (and after a change of the dependencies). */

@@ -1,5 +1,6 @@
 import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
+import { clearAlerts } from "@/utils/Alert";
 
 // jsdom lacks ResizeObserver, which react-native-web's layout code expects.
 class NoopResizeObserver {
@@ -14,7 +15,9 @@ class NoopResizeObserver {
 // outlast the default one second of the findBy* waits, and was seen to outlast five.
 configure({ asyncUtilTimeout: 12000 });
 
-// Unmount what each test rendered (Vitest runs without globals, so Testing Library cannot do it itself).
+// Unmount what each test rendered (Vitest runs without globals, so Testing Library cannot do it itself),
+// and drop the alerts a test left unanswered: alerts queue, so one left would stand before the next test's.
 afterEach(() => {
   cleanup();
+  clearAlerts();
 });

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { Pressable, Text } from "react-native";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { AlertHost, loadAlertDrawing } from "@/components/AlertHost";
-import { Alert, dismissAlert, getCurrent } from "./Alert";
+import { Alert, clearAlerts, dismissAlert, getCurrent, whenNoAlerts } from "./Alert";
 
 // The box's code is its own chunk: here it is there before the first alert, as in the till.
 beforeAll(async () => {
@@ -10,7 +10,7 @@ beforeAll(async () => {
 });
 
 afterEach(() => {
-  act(() => dismissAlert());
+  act(() => clearAlerts());
 });
 
 function buttonTexts(): string[] {
@@ -50,20 +50,51 @@ describe("alerts", () => {
     expect(getCurrent()).toBeNull();
   });
 
-  it("a second alert replaces the first, whose buttons never run", () => {
+  it("alerts queue: a new one waits until the one shown is answered, and each button runs", async () => {
     const first = vi.fn();
     const second = vi.fn();
     render(<AlertHost />);
+    let none = false;
     act(() => {
-      Alert.alert("Premier", "un", [{ text: "A", onPress: first }]);
-      Alert.alert("Second", "deux", [{ text: "B", onPress: second }]);
+      Alert.alert("Cadeau refusé", "Carte expirée", [{ text: "A", onPress: first }]);
+      Alert.alert("Impression impossible", "Imprimante absente", [{ text: "B", onPress: second }]);
+      void whenNoAlerts().then(() => {
+        none = true;
+      });
     });
-    expect(screen.queryByText("Premier")).toBeNull();
-    expect(buttonTexts()).toEqual(["B"]);
+    expect(screen.getByText("Cadeau refusé")).toBeTruthy();
+    expect(screen.queryByText("Impression impossible")).toBeNull();
+    fireEvent.click(screen.getByText("A"));
+    expect(first).toHaveBeenCalledTimes(1);
+    expect(screen.getByText("Impression impossible")).toBeTruthy();
+    await act(async () => {});
+    expect(none).toBe(false);
     fireEvent.click(screen.getByText("B"));
     expect(second).toHaveBeenCalledTimes(1);
-    expect(first).not.toHaveBeenCalled();
-    expect(screen.queryByText("Second")).toBeNull();
+    expect(getCurrent()).toBeNull();
+    await act(async () => {});
+    expect(none).toBe(true);
+  });
+
+  it.each([
+    { name: "an identical alert is not shown twice", again: ["Erreur", "Prix invalide"], shown: 1 },
+    { name: "another message is shown after it", again: ["Erreur", "Stock épuisé"], shown: 2 },
+  ])("$name", ({ again, shown }) => {
+    render(<AlertHost />);
+    act(() => {
+      Alert.alert("Erreur", "Prix invalide");
+      Alert.alert(again[0], again[1]);
+    });
+    let count = 0;
+    while (getCurrent()) {
+      count++;
+      act(() => dismissAlert());
+    }
+    expect(count).toBe(shown);
+  });
+
+  it("waiting for no alert resolves at once when none is shown", async () => {
+    await expect(whenNoAlerts()).resolves.toBeUndefined();
   });
 
   it("closes before the action runs, so an action can show the next alert", () => {
@@ -102,9 +133,11 @@ describe("alerts", () => {
     render(<AlertHost />);
     act(() => Alert.alert("Choix", "Lequel ?", [{ text: "1" }, { text: "2" }, { text: "3" }]));
     const first = getCurrent()?.id ?? 0;
-    act(() => Alert.alert("Encore"));
-    expect(getCurrent()?.id).toBe(first + 1);
-    act(() => Alert.alert("Choix", "Lequel ?", [{ text: "1" }, { text: "2" }, { text: "3" }]));
+    let next = 0;
+    act(() => {
+      next = Alert.alert("Encore").id;
+    });
+    expect(next).toBe(first + 1);
     for (const button of screen.getAllByRole("button")) {
       expect(getComputedStyle(button).width).toBe("100%");
     }

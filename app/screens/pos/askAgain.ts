@@ -1,8 +1,8 @@
-import { Alert, type AlertButton, getCurrent, subscribe } from "@/utils/Alert";
+import { Alert, type AlertButton, isUnanswered, subscribe } from "@/utils/Alert";
 
 /**
  * Asks whether to send a write again after its answer was lost. Resolves true for `again`, false
- * for `without`, and false as well when the alert goes without an answer (replaced by another), so
+ * for `without`, and false as well when the alert goes without an answer (alerts cleared), so
  * that the flow waiting on it always goes on.
  */
 export function askAgain(title: string, message: string, again: string, without: string): Promise<boolean> {
@@ -18,11 +18,10 @@ export function askAgain(title: string, message: string, again: string, without:
       { text: without, style: "cancel", onPress: () => settle(false) },
       { text: again, onPress: () => settle(true) },
     ];
-    Alert.alert(title, message, buttons);
-    const mine = getCurrent();
+    const mine = Alert.alert(title, message, buttons);
     // A button's action runs right after its alert is closed: an alert gone otherwise answers false.
     const unsubscribe = subscribe(() => {
-      if (getCurrent() !== mine) queueMicrotask(() => settle(false));
+      if (!isUnanswered(mine)) queueMicrotask(() => settle(false));
     });
   });
 }

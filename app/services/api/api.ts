@@ -19,7 +19,7 @@ import type { ApisauceInstance, PROBLEM_CODE, ApiResponse as SauceResponse } fro
 import type { AxiosAdapter, AxiosError, AxiosRequestConfig } from "axios";
 import { API_URL } from "@/config";
 import type { OrganizationSummary } from "@/models/auth";
-import { getApiErrorMessage, isRecord } from "./apiErrors";
+import { ApiError, getApiErrorMessage, isRecord, SESSION_KEPT_TEXT } from "./apiErrors";
 import { RequestGate } from "./requestGate";
 
 export type ApiProblem = PROBLEM_CODE;
@@ -59,12 +59,7 @@ export const REQUEST_TIMEOUT_MS = 10000;
 /** Requests out at once: the connections a page keeps to one host. */
 export const MAX_IN_FLIGHT = 6;
 
-/**
- * The text of a request whose session could not be renewed for want of an answer (no answer, a
- * time-out, a server failure): the session is kept, and the next request tries the renewal again.
- */
-export const SESSION_KEPT_TEXT =
-  "Connexion au serveur interrompue : votre session est conservée. Réessayez dans un instant.";
+export { SESSION_KEPT_TEXT } from "./apiErrors";
 
 /** What the client takes from its HTTP engine's module. */
 export type HttpEngine = Pick<typeof import("apisauce"), "create">;
@@ -397,9 +392,13 @@ export function forgetSession(): void {
   api.forgetSession();
 }
 
-/** Throws the response's error text when it is not ok; otherwise returns its body. */
+/**
+ * Throws the response's error text when it is not ok (an `ApiError`, with its status and problem);
+ * otherwise returns its body.
+ */
 export function unwrap<T>(response: ApiResponse<T>): T {
-  if (!response.ok) throw new Error(getApiErrorMessage(response));
+  if (!response.ok)
+    throw new ApiError(getApiErrorMessage(response), { status: response.status, problem: response.problem });
   return response.data as T;
 }
 

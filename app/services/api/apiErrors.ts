@@ -18,6 +18,13 @@ export const TIMEOUT_TEXT =
 /** What a request that got no answer at all says: nothing reached the till, trying again is the way. */
 export const NETWORK_TEXT = "Le serveur ne répond pas : vérifiez la connexion, puis réessayez.";
 
+/**
+ * The text of a request whose session could not be renewed for want of an answer (no answer, a
+ * time-out, a server failure): the session is kept, and the next request tries the renewal again.
+ */
+export const SESSION_KEPT_TEXT =
+  "Connexion au serveur interrompue : votre session est conservée. Réessayez dans un instant.";
+
 /** What a server failure without a text of its own says. */
 export const SERVER_ERROR_TEXT = "Le serveur a rencontré une erreur : réessayez dans un instant.";
 
@@ -42,6 +49,41 @@ function problemText(problem: string | null | undefined): string | null {
 /** Whether a call failed because its answer did not come in time (it may have been recorded). */
 export function isTimeout(error: unknown): boolean {
   return error instanceof Error && error.message === TIMEOUT_TEXT;
+}
+
+/**
+ * The failure of a call, as `unwrap` throws it: its text (`message`), the answer's status when one
+ * came, and the transport's problem code (never shown: the text says it in French).
+ */
+export class ApiError extends Error {
+  readonly status: number | undefined;
+  readonly problem: string | null;
+  constructor(message: string, answer: { status?: number; problem?: string | null } = {}) {
+    super(message);
+    this.name = "ApiError";
+    this.status = answer.status;
+    this.problem = answer.problem ?? null;
+  }
+}
+
+/** Gateway answers: the proxy in front of the back-end lost its answer, which may have been committed. */
+const GATEWAY_STATUSES = new Set([502, 503, 504]);
+
+/**
+ * Whether a call got no answer of the back-end's own: a time-out, a connection lost once the request
+ * could have left, or a gateway's 502, 503 or 504. For a write this means it may have been recorded,
+ * never that it was refused. A request the client could not renew the session for (its 401 said
+ * nothing was done) is no lost answer.
+ */
+export function isLostAnswer(error: unknown): boolean {
+  if (isTimeout(error)) return true;
+  if (!(error instanceof ApiError) || error.message === SESSION_KEPT_TEXT) return false;
+  if (error.status !== undefined) return GATEWAY_STATUSES.has(error.status);
+  return (
+    error.problem === "TIMEOUT_ERROR" ||
+    error.problem === "NETWORK_ERROR" ||
+    error.problem === "CONNECTION_ERROR"
+  );
 }
 
 /**

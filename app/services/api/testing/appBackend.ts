@@ -5,7 +5,7 @@
 import { cleanup, configure } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
 import { initI18n } from "@/i18n/i18n";
-import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { clearAlerts } from "@/utils/Alert";
 import * as storage from "@/utils/storage";
 import { api } from "../api";
 import { type Handler, startTestServer, type TestServer } from "./httpServer";
@@ -33,7 +33,7 @@ export function withTestBackend(
   });
   afterEach(() => {
     cleanup();
-    if (getCurrent()) dismissAlert();
+    clearAlerts();
   });
   return {
     get server() {

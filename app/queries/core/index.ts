@@ -1,0 +1,98 @@
+/**
+ * The session's keyed store: every load's answer, every write in flight and every intent's key live
+ * in one store per signed-in session, keyed by what they are about, shared by every screen. What a
+ * screen shows, has in flight or is about to send belongs to its target, never to one opening of a
+ * sheet: closing, reopening, folding or remounting changes none of it.
+ *
+ * Built on TanStack Query (v5). Screens and components use only what this module exports and the
+ * domain files (`app/queries/<domain>.ts`); they never import `services/api` (the lint refuses it).
+ *
+ * ## The session
+ * `SessionQueries` (in `SignedInNavigator`) provides a new, empty store for each session and clears
+ * it when the session ends. Anything that reads the store is drawn under it. Tests render their
+ * screen inside `<SessionQueries session="test">`. `useSessionClient()` gives `invalidate(prefix)`,
+ * to refresh what a write changed (`invalidate(["orders"])`), and the store itself (`queryClient`).
+ *
+ * ## Loads
+ * A domain file defines each load once: `export const ordersQuery = (storeId, filters) =>
+ * serverQuery(["orders", storeId, filters], () => listOrders(...))`; the key starts with the
+ * domain's noun and holds all the request depends on. A screen reads it with
+ * `useServerLoad(ordersQuery(storeId, filters), { initial: [], keepData?, keepOnFailure?, enabled?,
+ * pollMs?, fallbackError? })`, which returns a `LoadState<T>` (`data, error, loading, loaded,
+ * reload, setData`) for `ListState`.
+ * - An answer lands in its own key: a late answer for another key never changes what is shown.
+ * - A failed refetch keeps the key's data with its `error`; one key's failure never empties another.
+ * - A failed load is asked again on `reload` (busy from its press), at the next poll and at the next
+ *   mount of a screen that shows it; nothing is retried behind the user's back, and the window's
+ *   focus loads nothing.
+ * - A load that got no answer in time is told as a load that failed (`loadFailureText`).
+ * - `setData` writes the key's entry (every screen showing it sees the edit) and drops the requests
+ *   of that key still on their way.
+ *
+ * ## Writes
+ * `useAction(action, binding, { key, done?, failed?, refusal? })` is the one way to write; `key` (a
+ * `WriteKey`: `["item", id, "save"]`, `["item", "new", "create"]`, `["card", id, "purchase"]`,
+ * `["order", id, "payment"]`, or a function of the run's arguments for a row's button) is required.
+ * - `busy` is true while a run with that key is pending anywhere in the session (another opening,
+ *   after a remount or a fold); `run` sends nothing while one is (checked synchronously).
+ *   `pendingFor(...args)` tells it for a key named from the arguments.
+ * - `usePendingWrite(key)` gives the arguments of the pending run: a sheet reopened during its save
+ *   shows the values being saved. `useWriteBusy(key)` tells busy without a write of its own.
+ * - The binding rule holds: `done`/`failed` run only while the run's binding is live; a refusal that
+ *   lands once it has ended is told naming its target (the binding's refusal); a lost answer then
+ *   says it may have been recorded.
+ * - `useLiveAction` hands the action its run's `live`, as before.
+ *
+ * ## Intents
+ * `useIntent(key, { recorded })` returns the intent kept under the write's key: the same intent and
+ * `IntentKey` across closes, reopenings and screens left, until its outcome is known. Inside the
+ * action: `intent.send(body, (intentKey) => service(..., intentKey))`.
+ * - A lost answer (a time-out, a connection cut, a gateway 502/503/504) rejects with the "may be
+ *   recorded" text (`TIMEOUT_TEXT`), never a refusal, and keeps the intent `lost`.
+ * - The next press first asks `GET /intents/{key}` (`getIntentOutcome`): recorded → `recorded(answer)`
+ *   says what was recorded in the user's words and refreshes; `send` sends nothing and resolves to
+ *   undefined (so `done` gets undefined); still running → rejects with `STILL_RECORDING_TEXT`;
+ *   never seen → sends what the form now holds (a changed body under a new key).
+ * - Closing a sheet: `await intent.settle()` reads back a lost attempt first ("free", "recorded",
+ *   "running", "unknown"; the intent stays for the last two).
+ * - No text about keys reaches a user: the back-end's refusal of a reused key reads
+ *   `SENT_BEFORE_TEXT`, and the next press reads back what was recorded.
+ * The sale's read-back by key goes through this same mechanism (`getIntentOutcome`).
+ */
+
+export {
+  type IntentOptions,
+  type KeptIntent,
+  OUTCOME_UNKNOWN_TEXT,
+  SENT_BEFORE_TEXT,
+  type Settled,
+  STILL_RECORDING_TEXT,
+  useIntent,
+} from "./intent";
+export {
+  LOAD_FAILED_TEXT,
+  loadFailureText,
+  type ServerLoadOptions,
+  type ServerQuery,
+  serverQuery,
+  useServerLoad,
+} from "./load";
+export type { LoadState } from "./loadState";
+export {
+  makeSessionClient,
+  type SessionClient,
+  SessionQueries,
+  type StoreKey,
+  useSessionClient,
+} from "./session";
+export {
+  isWritePending,
+  lateLostText,
+  useAction,
+  useLiveAction,
+  usePendingWrite,
+  useWriteBusy,
+  type WriteKey,
+  type WriteOptions,
+  type WriteState,
+} from "./write";

@@ -1,0 +1,223 @@
+/**
+ * Intents: one key for all the attempts of one write, kept in the session's store under the
+ * write's key (its target and kind), not in a component, so a sheet closed and reopened or a screen
+ * left and come back to finds the same intent and key until the write's outcome is known.
+ */
+import { hashKey, type QueryClient } from "@tanstack/react-query";
+import { useCallback, useRef, useSyncExternalStore } from "react";
+import { type IntentKey, KEY_REUSED_TEXT, newIntentKey } from "@/models/intentKey";
+import { ApiError, backendErrorOf, isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { getIntentOutcome, type IntentOutcome } from "@/services/api/intentService";
+import { useSessionClient } from "./session";
+import type { WriteKey } from "./write";
+
+/** What a press says while the write of an earlier attempt is still being recorded. */
+export const STILL_RECORDING_TEXT =
+  "L'opération précédente est encore en cours d'enregistrement : patientez un instant, puis réessayez.";
+
+/** What a press says when what became of an earlier attempt could not be learnt (no answer again). */
+export const OUTCOME_UNKNOWN_TEXT =
+  "Impossible de vérifier si l'opération précédente a été enregistrée : le serveur ne répond pas. Réessayez dans un instant.";
+
+/**
+ * The back-end's refusal of a key it recorded for another body, in our words: it can only mean an
+ * earlier attempt was recorded, which the next press reads back.
+ */
+export const SENT_BEFORE_TEXT =
+  "Cette opération a déjà été envoyée avec d'autres valeurs : appuyez de nouveau pour voir ce qui a été enregistré.";
+
+/** The attempt of an intent whose outcome is not known yet. */
+interface Attempt {
+  key: IntentKey;
+  /** The body sent, as text. */
+  body: string;
+  /** Its answer was lost: the back-end may have recorded it. */
+  lost: boolean;
+}
+
+interface IntentEntry {
+  attempt: Attempt | null;
+}
+
+/** The intents of one session, by write key; an intent whose outcome is known leaves it. */
+class IntentStore {
+  private readonly entries = new Map<string, IntentEntry>();
+  private readonly listeners = new Set<() => void>();
+
+  attempt(key: WriteKey): Attempt | null {
+    return this.entries.get(hashKey(key))?.attempt ?? null;
+  }
+
+  set(key: WriteKey, attempt: Attempt | null): void {
+    const hash = hashKey(key);
+    if (attempt) this.entries.set(hash, { attempt });
+    else this.entries.delete(hash);
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => {
+      this.listeners.delete(listener);
+    };
+  };
+}
+
+const stores = new WeakMap<QueryClient, IntentStore>();
+
+function intentStoreOf(client: QueryClient): IntentStore {
+  let store = stores.get(client);
+  if (!store) {
+    store = new IntentStore();
+    stores.set(client, store);
+  }
+  return store;
+}
+
+/** How an intent's earlier attempt ended, once read back before a close. */
+export type Settled =
+  /** Nothing of it may be recorded (none was lost, or the back-end never saw it): the intent is over. */
+  | "free"
+  /** It was recorded, and `recorded` told it: the intent is over. */
+  | "recorded"
+  /** The back-end is still recording it: the intent stays. */
+  | "running"
+  /** What became of it could not be learnt (no answer again): the intent stays, lost. */
+  | "unknown";
+
+export interface IntentOptions {
+  /**
+   * Says in the user's words what an earlier attempt recorded, given the write's first answer as
+   * the back-end stored it ("L'achat de 5 000 Ar est enregistré sur KR-DEMO001"), and refreshes
+   * what it changed. Called instead of sending again.
+   */
+  recorded?: (answer: unknown) => void;
+}
+
+export interface KeptIntent {
+  /** The key of the attempt whose outcome is not known yet, null when none is open. */
+  readonly key: IntentKey | null;
+  /** The last attempt's answer was lost: the next press, or a close, first reads back its outcome. */
+  readonly lost: boolean;
+  /**
+   * Sends the write with the intent's key. After a lost answer, first asks what became of it:
+   * recorded → `recorded` tells it, nothing is sent and this resolves to undefined; still running →
+   * rejects with `STILL_RECORDING_TEXT`, nothing sent; never seen → the write goes with `body` as it
+   * is now (a changed body under a new key). A success ends the intent; a refusal keeps its key for
+   * the same body sent again; a lost answer rejects with the "may be recorded" text (`TIMEOUT_TEXT`)
+   * and keeps the intent, lost.
+   */
+  send: <R>(body: unknown, write: (key: IntentKey) => Promise<R>) => Promise<R | undefined>;
+  /**
+   * Before the sheet closes: reads back an attempt whose answer was lost (see `Settled`); an intent
+   * whose attempts were all refused is dropped. Never rejects.
+   */
+  settle: () => Promise<Settled>;
+  /** The intent is over, whatever its last attempt did: the next `send` makes a new key. */
+  end: () => void;
+}
+
+/** The name of an intent's keys in the back-end's logs: its noun and kind ("card-purchase"). */
+function kindOf(key: WriteKey): string {
+  return `${key[0]}-${key[key.length - 1]}`;
+}
+
+/** The failure a recorded refusal (a stored answer of 4xx) stands for. */
+function storedRefusal(outcome: { status: number; answer: unknown }): ApiError {
+  const text = backendErrorOf({ data: outcome.answer }) ?? "Opération refusée";
+  return new ApiError(text, { status: outcome.status });
+}
+
+/** Whether a failure is the back-end's refusal of a key recorded for another body. */
+function isKeyReused(thrown: unknown): boolean {
+  if (!(thrown instanceof Error)) return false;
+  const reason = (thrown as { reason?: unknown }).reason;
+  return (typeof reason === "string" ? reason : thrown.message).startsWith(KEY_REUSED_TEXT);
+}
+
+async function readBack(key: IntentKey): Promise<IntentOutcome | null> {
+  try {
+    return await getIntentOutcome(key);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * The intent kept in the session's store under `key` (the write's key, e.g.
+ * `["card", cardId, "purchase"]`): every opening that names the key shares it.
+ */
+export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptIntent {
+  const { queryClient } = useSessionClient();
+  const store = intentStoreOf(queryClient);
+  const keyRef = useRef(key);
+  keyRef.current = key;
+  const optionsRef = useRef(options);
+  optionsRef.current = options;
+  const hash = hashKey(key);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
+  const read = useCallback(() => store.attempt(keyRef.current), [store, hash]);
+  const attempt = useSyncExternalStore(store.subscribe, read, read);
+
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
+  const send = useCallback(
+    async <R>(body: unknown, write: (key: IntentKey) => Promise<R>): Promise<R | undefined> => {
+      const writeKey = keyRef.current;
+      const text = JSON.stringify(body ?? null);
+      let previous = store.attempt(writeKey);
+      if (previous?.lost) {
+        const outcome = await readBack(previous.key);
+        if (outcome === null) throw new Error(OUTCOME_UNKNOWN_TEXT);
+        if (outcome.state === "running") throw new Error(STILL_RECORDING_TEXT);
+        if (outcome.state === "recorded") {
+          store.set(writeKey, null);
+          if (outcome.status >= 400) throw storedRefusal(outcome);
+          optionsRef.current.recorded?.(outcome.answer);
+          return undefined;
+        }
+        // Never seen: nothing of it was recorded.
+        previous = { ...previous, lost: false };
+      }
+      const attempt: Attempt =
+        previous && previous.body === text
+          ? previous
+          : { key: newIntentKey(kindOf(writeKey)), body: text, lost: false };
+      store.set(writeKey, attempt);
+      try {
+        const answer = await write(attempt.key);
+        if (store.attempt(writeKey) === attempt) store.set(writeKey, null);
+        return answer;
+      } catch (thrown) {
+        const lost = isLostAnswer(thrown);
+        const reused = isKeyReused(thrown);
+        if (store.attempt(writeKey) === attempt) store.set(writeKey, { ...attempt, lost: lost || reused });
+        if (reused) throw new ApiError(SENT_BEFORE_TEXT, { status: 422 });
+        if (lost) throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" });
+        throw thrown;
+      }
+    },
+    [store, hash],
+  );
+
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
+  const settle = useCallback(async (): Promise<Settled> => {
+    const writeKey = keyRef.current;
+    const open = store.attempt(writeKey);
+    if (!open?.lost) {
+      if (open) store.set(writeKey, null);
+      return "free";
+    }
+    const outcome = await readBack(open.key);
+    if (outcome === null) return "unknown";
+    if (outcome.state === "running") return "running";
+    if (store.attempt(writeKey) === open) store.set(writeKey, null);
+    if (outcome.state === "unseen" || outcome.status >= 400) return "free";
+    optionsRef.current.recorded?.(outcome.answer);
+    return "recorded";
+  }, [store, hash]);
+
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
+  const end = useCallback(() => store.set(keyRef.current, null), [store, hash]);
+
+  return { key: attempt?.key ?? null, lost: attempt?.lost === true, send, settle, end };
+}

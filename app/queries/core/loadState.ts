@@ -1,0 +1,18 @@
+/** What a screen reads of a load: the one shape every list, figure and `ListState` takes. */
+export interface LoadState<T> {
+  /** The newest answer applied; `initial` until one arrives for the selection. */
+  data: T;
+  /** The text of the newest failure applied, null when an answer came after it or none came yet. */
+  error: string | null;
+  /** True while a request of the selection runs, and from the press of `reload` on. */
+  loading: boolean;
+  /**
+   * True once `data` holds an answer (or an edit) of the selection on screen; false while the first
+   * answer of a new selection is awaited, even when `keepData` still shows the previous one.
+   */
+  loaded: boolean;
+  /** Loads the same selection again; busy (`loading`) from the press itself. */
+  reload: () => void;
+  /** Replaces the data in place (an edit, a write's answer); the requests still running are dropped. */
+  setData: (next: T | ((previous: T) => T)) => void;
+}
