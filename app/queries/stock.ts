@@ -34,16 +34,25 @@ import {
 } from "@/services/api/stockService";
 import { serverQuery } from "./core";
 
-const list = <T>(load: () => Promise<T[]>) => () => load().then((rows) => rows ?? []);
+const list =
+  <T>(load: () => Promise<T[]>) =>
+  () =>
+    load().then((rows) => rows ?? []);
 
 export const ingredientsQuery = serverQuery(["ingredients"], list(listIngredients));
 export const suppliersQuery = serverQuery(["suppliers"], list(listSuppliers));
 export const unitsQuery = serverQuery(["units"], () => getUnitDefinitions().then((units) => units ?? {}));
 
 export const stockLevelsQuery = (storeId: string) =>
-  serverQuery(["stock", storeId, "levels"], list(() => getStockLevels(storeId)));
+  serverQuery(
+    ["stock", storeId, "levels"],
+    list(() => getStockLevels(storeId)),
+  );
 export const shoppingListQuery = (storeId: string) =>
-  serverQuery(["stock", storeId, "shopping"], list(() => getShoppingList(storeId)));
+  serverQuery(
+    ["stock", storeId, "shopping"],
+    list(() => getShoppingList(storeId)),
+  );
 export const movementsQuery = (storeId: string, ingredientId: string) =>
   serverQuery(
     ["stock", storeId, "movements", ingredientId],
@@ -62,7 +71,10 @@ export const recipeQuery = (kind: "item" | "option", id: string) =>
     list(() => (kind === "item" ? listMenuItemIngredients(id) : listModifierOptionIngredients(id))),
   );
 export const compositionQuery = (ingredientId: string) =>
-  serverQuery(["composition", ingredientId], list(() => listIngredientComponents(ingredientId)));
+  serverQuery(
+    ["composition", ingredientId],
+    list(() => listIngredientComponents(ingredientId)),
+  );
 
 export const stockWrites = {
   restockIngredient,

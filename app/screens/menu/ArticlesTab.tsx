@@ -15,8 +15,10 @@ import {
 } from "@/models/menuEditor";
 import { catalogueWrites } from "@/queries/catalogue";
 import { ItemFields } from "./ItemFields";
-import { useMenu, useMenuActions } from "./menuActions";
+import { useCreation, useMenu, useMenuActions } from "./menuActions";
 import { ActionButton, Box, Chip, menuStyles, PlainButton, Thumb } from "./menuParts";
+
+const CREATE_KEY = ["item", "new", "create"] as const;
 
 export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
   const menuLoad = useMenu();
@@ -29,10 +31,16 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
   const [filter, setFilter] = useState<CategoryFilter>("all");
   const listed = listedItems(menu, filter);
   const creation = useBinding("new-item", `Création de l'article ${form.name.trim()} refusée`);
+  // The creation runs, and keeps its intent, whatever is folded or switched meanwhile.
+  const createItem = useCreation(
+    CREATE_KEY,
+    (name) => `L'article « ${name ?? form.name.trim()} » est créé.`,
+    catalogueWrites.createItem,
+  );
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, itemCreateBody(sent), catalogueWrites.createItem, {
+    return actions.send(live, itemCreateBody(sent), createItem, {
       success: "Article créé.",
       // The form is emptied (its category kept) and folded only when nothing was typed since.
       onShown: () => {
@@ -62,6 +70,7 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
               kind="filled"
               action={create}
               on={creation}
+              writeKey={CREATE_KEY}
               testID="new-item-create"
             />
           </View>

@@ -13,7 +13,7 @@ import {
 } from "@/models/menuEditor";
 import { catalogueWrites } from "@/queries/catalogue";
 import { PhotoButton } from "./ItemFields";
-import { useMenu, useMenuActions } from "./menuActions";
+import { useCreation, useMenu, useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
 
 /** Each change sets its own field of the form as it is then: a picture that arrives late sets only its address. */
@@ -30,12 +30,7 @@ function CategoryFields({
       onChange((f) => ({ ...f, [key]: value }));
   return (
     <>
-      <MenuField
-        label="Nom"
-        value={form.name}
-        onChange={set("name")}
-        testID="category-name"
-      />
+      <MenuField label="Nom" value={form.name} onChange={set("name")} testID="category-name" />
       <View style={[menuStyles.row, { alignItems: "flex-end" }]}>
         <View style={menuStyles.grow}>
           <MenuField
@@ -69,10 +64,15 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   const box = useBinding(editingNow, `Enregistrement de la catégorie ${category.name} refusé`);
   const removal = box.refusing(`Suppression de la catégorie ${category.name} refusée`);
   const save = (live: Live) =>
-    actions.send(live, categoryUpdateBody(form), (body) => catalogueWrites.updateCategory(category.id, body), {
-      success: "Catégorie mise à jour.",
-      onShown: () => props.onEdit(false),
-    });
+    actions.send(
+      live,
+      categoryUpdateBody(form),
+      (body) => catalogueWrites.updateCategory(category.id, body),
+      {
+        success: "Catégorie mise à jour.",
+        onShown: () => props.onEdit(false),
+      },
+    );
   const remove = (live: Live) =>
     actions.run(live, () => catalogueWrites.deleteCategory(category.id), {
       success: "Catégorie supprimée.",
@@ -113,13 +113,21 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
           kind={form.isVisible ? "outline" : "danger"}
           onPress={() => setForm({ ...form, isVisible: !form.isVisible })}
         />
-        <ActionButton label="Enregistrer" kind="filled" action={save} on={box} testID="category-save" />
+        <ActionButton
+          label="Enregistrer"
+          kind="filled"
+          action={save}
+          on={box}
+          writeKey={["category", category.id, "save"]}
+          testID="category-save"
+        />
         <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
         <ActionButton
           label="Supprimer"
           kind="danger"
           action={remove}
           on={removal}
+          writeKey={["category", category.id, "delete"]}
           confirm={{
             title: "Supprimer la catégorie",
             message: `Supprimer la catégorie « ${category.name} » ?`,
@@ -141,10 +149,15 @@ export function CategoryEditor() {
   const [editing, setEditing] = useState<string | null>(null);
   const screen = useBinding("categories", null);
   const creation = useBinding("new-category", `Création de la catégorie ${form.name.trim()} refusée`);
+  const createCategory = useCreation(
+    ["category", "new", "create"],
+    (name) => `La catégorie « ${name ?? form.name.trim()} » est créée.`,
+    catalogueWrites.createCategory,
+  );
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, categoryCreateBody(sent), catalogueWrites.createCategory, {
+    return actions.send(live, categoryCreateBody(sent), createCategory, {
       success: "Catégorie créée.",
       // What was typed since the press stays.
       onShown: () => {
@@ -156,15 +169,33 @@ export function CategoryEditor() {
   return (
     <View style={{ gap: 12 }}>
       <View style={menuStyles.row}>
-        <ActionButton label="Recharger les données" action={actions.refresh} on={screen} />
+        <ActionButton
+          label="Recharger les données"
+          action={actions.refresh}
+          on={screen}
+          writeKey={["menu", "reload"]}
+        />
       </View>
       <Box title="Nouvelle catégorie" testID="new-category">
         <CategoryFields form={form} onChange={setForm} />
         <View style={menuStyles.row}>
-          <ActionButton label="Créer" kind="filled" action={create} on={creation} testID="category-create" />
+          <ActionButton
+            label="Créer"
+            kind="filled"
+            action={create}
+            on={creation}
+            writeKey={["category", "new", "create"]}
+            testID="category-create"
+          />
         </View>
       </Box>
-      <ListState load={menuLoad} empty={menu.length === 0} keepOnFailure failure="Menu indisponible" testID="menu-categories">
+      <ListState
+        load={menuLoad}
+        empty={menu.length === 0}
+        keepOnFailure
+        failure="Menu indisponible"
+        testID="menu-categories"
+      >
         {menu.map((category) => (
           <CategoryCard
             key={category.id}

@@ -3,8 +3,10 @@ import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { type Live, useBinding, useLiveAction, useShowing } from "@/hooks";
-import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
+import { type Live, useBinding, useShowing } from "@/hooks";
+import { useLiveAction } from "@/queries/core";
+import type { ModifierGroup, ModifierOption, ModifierOptionAddBody } from "@/models/catalogue";
+import type { IntentKey } from "@/models/intentKey";
 import {
   emptyGroupForm,
   emptyOptionForm,
@@ -21,7 +23,7 @@ import { catalogueWrites } from "@/queries/catalogue";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
-import { FAILED, useMenuActions, useModifierGroups } from "./menuActions";
+import { FAILED, useCreation, useMenuActions, useModifierGroups } from "./menuActions";
 import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
 
@@ -75,11 +77,18 @@ function OptionRow(props: {
   const switched = row.refusing(`Modification de l'option ${option.name} refusée`);
   const delivery = useLiveAction(
     (live, next: boolean) =>
-      actions.run(live, () => catalogueWrites.updateModifierOption(group.id, option.id, { availableForDelivery: next }), {
-        success: next ? "Marqué livrable." : "Marqué non livrable.",
-      }),
+      actions.run(
+        live,
+        () => catalogueWrites.updateModifierOption(group.id, option.id, { availableForDelivery: next }),
+        {
+          success: next ? "Marqué livrable." : "Marqué non livrable.",
+        },
+      ),
     switched,
-    { failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)) },
+    {
+      key: ["option", option.id, "delivery"],
+      failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)),
+    },
   );
   return (
     <View style={{ gap: 6 }}>
@@ -104,6 +113,7 @@ function OptionRow(props: {
           small
           kind="danger"
           on={row}
+          writeKey={["option", option.id, "delete"]}
           action={(live) =>
             actions.run(live, () => catalogueWrites.deleteModifierOption(group.id, option.id), {
               success: "Option supprimée.",
@@ -127,8 +137,13 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
   const [form, setForm] = useState<OptionForm>(emptyOptionForm);
   // The adder is shown for one group at a time: closed, its answer closes nothing opened since.
   const adder = useBinding(group.id, `Ajout de l'option ${form.name.trim()} à ${group.name} refusé`);
+  const addOption = useCreation(
+    ["option", `new-${group.id}`, "create"],
+    (name) => `L'option « ${name ?? form.name.trim()} » est ajoutée à ${group.name}.`,
+    (body: ModifierOptionAddBody, key: IntentKey) => catalogueWrites.addModifierOption(group.id, body, key),
+  );
   const add = (live: Live) =>
-    actions.send(live, optionBody(form), (body) => catalogueWrites.addModifierOption(group.id, body), {
+    actions.send(live, optionBody(form), addOption, {
       success: "Option ajoutée.",
       onShown: () => {
         setForm(emptyOptionForm());
@@ -162,7 +177,14 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
         onChange={(availableForDelivery) => setForm({ ...form, availableForDelivery })}
       />
       <View style={menuStyles.row}>
-        <ActionButton label="Ajouter" kind="filled" action={add} on={adder} testID="option-add" />
+        <ActionButton
+          label="Ajouter"
+          kind="filled"
+          action={add}
+          on={adder}
+          writeKey={["option", `new-${group.id}`, "create"]}
+          testID="option-add"
+        />
         <PlainButton label="Annuler" onPress={onClose} />
       </View>
     </View>
@@ -203,13 +225,21 @@ function GroupCard(props: {
           <Text style={[menuStyles.name, menuStyles.dimmed]}>{group.name}</Text>
           <GroupFields form={form} onChange={setForm} editing />
           <View style={menuStyles.row}>
-            <ActionButton label="Enregistrer" kind="filled" action={save} on={box} testID="group-save" />
+            <ActionButton
+              label="Enregistrer"
+              kind="filled"
+              action={save}
+              on={box}
+              writeKey={["group", group.id, "save"]}
+              testID="group-save"
+            />
             <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
             <ActionButton
               label="Supprimer"
               kind="danger"
               action={remove}
               on={removal}
+              writeKey={["group", group.id, "delete"]}
               confirm={{
                 title: "Supprimer le groupe",
                 message: `Supprimer le groupe « ${group.name} » et ses options ? Il sera retiré de chaque article.`,
@@ -273,9 +303,14 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const stock = hasFeature("stock");
 
   const creation = useBinding("new-group", `Création du groupe ${form.name.trim()} refusée`);
+  const createGroup = useCreation(
+    ["group", "new", "create"],
+    (name) => `Le groupe « ${name ?? form.name.trim()} » est créé.`,
+    catalogueWrites.createModifierGroup,
+  );
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, groupBody(sent), catalogueWrites.createModifierGroup, {
+    return actions.send(live, groupBody(sent), createGroup, {
       success: "Groupe créé.",
       // What was typed since the press stays.
       onShown: () => {
@@ -294,6 +329,7 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
             kind="filled"
             action={create}
             on={creation}
+            writeKey={["group", "new", "create"]}
             testID="group-create"
           />
         </View>

@@ -24,7 +24,15 @@ const MENU: Category[] = [
   },
 ];
 const GROUPS: ModifierGroup[] = [
-  { id: "g1", name: "Suppléments", required: false, multiSelect: true, maxPerOption: 2, options: [], items: [] },
+  {
+    id: "g1",
+    name: "Suppléments",
+    required: false,
+    multiSelect: true,
+    maxPerOption: 2,
+    options: [],
+    items: [],
+  },
 ];
 const STORES = [{ id: "s1", name: "Analakely", isActive: true }];
 
@@ -79,12 +87,14 @@ beforeEach(() => {
   sent = [];
   auto = DEFAULTS;
   for (const method of ["get", "post", "put", "patch", "delete"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) =>
-      new Promise((resolve) => {
-        sent.push({ method, path, arg, answer: resolve });
-        const now = auto(method, path);
-        if (now) resolve(now);
-      })) as never);
+    vi.spyOn(api, method).mockImplementation(
+      ((path: string, arg: unknown) =>
+        new Promise((resolve) => {
+          sent.push({ method, path, arg, answer: resolve });
+          const now = auto(method, path);
+          if (now) resolve(now);
+        })) as never,
+    );
   }
 });
 afterEach(() => {
@@ -165,7 +175,9 @@ describe("a failed load never takes away what was shown", () => {
     fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
     await screen.findByTestId("group-card-Suppléments");
     auto = (method, path) =>
-      path === "/loyalty/stats" || path === "/modifiers" ? refused("Service indisponible", 503) : DEFAULTS(method, path);
+      path === "/loyalty/stats" || path === "/modifiers"
+        ? refused("Service indisponible", 503)
+        : DEFAULTS(method, path);
     fireEvent.click(screen.getByTestId("menu-tab-categories"));
     type("category-name", "Desserts");
     fireEvent.click(screen.getByTestId("category-create"));

@@ -9,13 +9,15 @@ import { LayoutAnimation, Pressable, ScrollView, StyleSheet, Text, View } from "
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { usePym } from "@/context/PymContext";
-import { afterWrite, useAction, useBinding } from "@/hooks";
+import { ListState } from "@/components/ListState";
+import { useBinding } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
 import { STORE_LOCKED_BY_SHIFT } from "@/models/shift";
 import type { Store } from "@/models/store";
+import type { Config } from "@/models/config";
+import { useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { configQuery, settingsWrites } from "@/queries/settings";
 import { errorText } from "@/services/api/apiErrors";
-import { patchConfig } from "@/services/api/pymService";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -63,7 +65,9 @@ function readPrintingSwitches() {
 
 export function SettingsScreen() {
   const { currentUser, hasFeature, logout } = useAuth();
-  const { config, users, customers, history, stats, refreshPrivateData } = usePym();
+  const configLoad = useServerLoad(configQuery, { initial: null as Config | null, keepData: true });
+  const config = configLoad.data;
+  const client = useSessionClient();
   const { activeStore, activeShift, accessibleStores, loadAccessibleStores, setActiveStore } = usePos();
   const { currentLanguage, setLanguage, supportedLanguages } = useAppLanguage();
   const insets = useSafeAreaInsets();
@@ -116,12 +120,13 @@ export function SettingsScreen() {
         setStatus({ origin, kind: "ok" });
         return;
       }
-      await patchConfig(plan.body);
+      await settingsWrites.patchConfig(plan.body);
       setStatus({ origin, kind: "ok" });
-      await afterWrite(refreshPrivateData());
+      await client.invalidate(configQuery.key);
     },
     sheet,
     {
+      key: ["config", "save"],
       failed: (failure, origin) => {
         const reason = errorText(failure, "");
         setStatus({ origin, kind: "error", message: reason && `${SAVE_FAILED} : ${reason}` });
@@ -232,6 +237,12 @@ export function SettingsScreen() {
         title="Restaurant"
         {...fold("restaurant")}
       >
+        <ListState
+          load={configLoad}
+          empty={false}
+          failure="Paramètres indisponibles"
+          testID="settings-config"
+        />
         <RestaurantFields field={field} />
         {isAdmin ? saveRow("restaurant") : null}
       </SettingsSection>
@@ -323,7 +334,7 @@ export function SettingsScreen() {
         title="Comptes staff & admin"
         {...fold("accounts")}
       >
-        <AccountsSection users={users} onChanged={refreshPrivateData} />
+        <AccountsSection />
       </SettingsSection>
     ),
     stores: () => (
@@ -367,7 +378,7 @@ export function SettingsScreen() {
     ),
     metrics: () => (
       <SettingsSection key="metrics" icon="📊" title="Métriques & Audit" {...fold("metrics")}>
-        <MetricsSummary users={users} customers={customers} stats={stats} history={history} />
+        <MetricsSummary />
       </SettingsSection>
     ),
   };

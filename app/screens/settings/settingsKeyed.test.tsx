@@ -93,6 +93,8 @@ describe("a store's creation keeps its intent until its outcome is known", () =>
       .map((w) => w.key);
     expect(keys[0]).toBeTruthy();
     expect(new Set(keys).size).toBe(1);
-    expect(sent.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toEqual([`/intents/${keys[0]}`]);
+    expect(sent.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toEqual([
+      `/intents/${keys[0]}`,
+    ]);
   });
 });

@@ -142,10 +142,34 @@ describe("settings save", () => {
 describe("settings form refilled by a newer record", () => {
   const saved = { restaurantName: "Crêperie", deliveryFee: 2000 } as Config;
   it.each([
-    ["a field left as loaded takes the new value", { deliveryFee: "2000" }, { deliveryFee: 2500 }, "deliveryFee", "2500"],
-    ["a field typed since keeps what was typed", { deliveryFee: "3000" }, { deliveryFee: 2500 }, "deliveryFee", "3000"],
-    ["a field typed back to its loaded value follows the record", { restaurantName: "Crêperie" }, { restaurantName: "Le Port" }, "restaurantName", "Le Port"],
-    ["a typed text beside a changed number stays", { restaurantName: "Chez Nous" }, { deliveryFee: 2500 }, "restaurantName", "Chez Nous"],
+    [
+      "a field left as loaded takes the new value",
+      { deliveryFee: "2000" },
+      { deliveryFee: 2500 },
+      "deliveryFee",
+      "2500",
+    ],
+    [
+      "a field typed since keeps what was typed",
+      { deliveryFee: "3000" },
+      { deliveryFee: 2500 },
+      "deliveryFee",
+      "3000",
+    ],
+    [
+      "a field typed back to its loaded value follows the record",
+      { restaurantName: "Crêperie" },
+      { restaurantName: "Le Port" },
+      "restaurantName",
+      "Le Port",
+    ],
+    [
+      "a typed text beside a changed number stays",
+      { restaurantName: "Chez Nous" },
+      { deliveryFee: 2500 },
+      "restaurantName",
+      "Chez Nous",
+    ],
   ] as const)("%s", (_what, typed, changes, field, reads) => {
     const form = { ...configToForm(saved), ...typed };
     const next = refillForm(form, saved, { ...saved, ...changes } as Config);

@@ -29,6 +29,7 @@ import {
   withConfigDefaults,
 } from "@/models/config";
 import type { Customer } from "@/models/loyalty";
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { api, apiPath, endpoint } from "./api";
 import { getBootstrapStatus } from "./authService";
 import { addItemsToOrder } from "./orderService";
@@ -53,8 +54,8 @@ export function getMenu(): Promise<Category[]> {
   return endpoint(api.get(apiPath`/menu`), "result");
 }
 
-export function createCategory(body: CategoryCreateBody): Promise<Category> {
-  return endpoint(api.post(apiPath`/menu/categories`, body), "result");
+export function createCategory(body: CategoryCreateBody, key: IntentKey): Promise<Category> {
+  return endpoint(api.post(apiPath`/menu/categories`, body, keyHeader(key)), "result");
 }
 
 export function updateCategory(categoryId: string, body: CategoryUpdateBody): Promise<Category> {
@@ -65,8 +66,8 @@ export function deleteCategory(categoryId: string): Promise<void> {
   return endpoint(api.delete(apiPath`/menu/categories/${categoryId}`), "none");
 }
 
-export function createItem(body: MenuItemCreateBody): Promise<MenuItem> {
-  return endpoint(api.post(apiPath`/menu/items`, body), "result");
+export function createItem(body: MenuItemCreateBody, key: IntentKey): Promise<MenuItem> {
+  return endpoint(api.post(apiPath`/menu/items`, body, keyHeader(key)), "result");
 }
 
 export function updateItem(itemId: string, body: MenuItemUpdateBody): Promise<MenuItem> {
@@ -85,8 +86,8 @@ export function listModifierGroups(): Promise<ModifierGroup[]> {
   return endpoint(api.get(apiPath`/modifiers`), "result");
 }
 
-export function createModifierGroup(body: ModifierGroupBody): Promise<ModifierGroup> {
-  return endpoint(api.post(apiPath`/modifiers`, body), "result");
+export function createModifierGroup(body: ModifierGroupBody, key: IntentKey): Promise<ModifierGroup> {
+  return endpoint(api.post(apiPath`/modifiers`, body, keyHeader(key)), "result");
 }
 
 export function updateModifierGroup(groupId: string, body: ModifierGroupBody): Promise<ModifierGroup> {
@@ -97,8 +98,12 @@ export function deleteModifierGroup(groupId: string): Promise<void> {
   return endpoint(api.delete(apiPath`/modifiers/${groupId}`), "none");
 }
 
-export function addModifierOption(groupId: string, body: ModifierOptionAddBody): Promise<ModifierOption> {
-  return endpoint(api.post(apiPath`/modifiers/${groupId}/options`, body), "result");
+export function addModifierOption(
+  groupId: string,
+  body: ModifierOptionAddBody,
+  key: IntentKey,
+): Promise<ModifierOption> {
+  return endpoint(api.post(apiPath`/modifiers/${groupId}/options`, body, keyHeader(key)), "result");
 }
 
 export function updateModifierOption(
@@ -153,8 +158,8 @@ export interface UserCreateBody {
   role: "ADMIN" | "STAFF";
 }
 
-export function createUser(body: UserCreateBody): Promise<User> {
-  return endpoint(api.post(apiPath`/users`, body), "result");
+export function createUser(body: UserCreateBody, key: IntentKey): Promise<User> {
+  return endpoint(api.post(apiPath`/users`, body, keyHeader(key)), "result");
 }
 
 export function updateUser(userId: string, body: { isActive: boolean }): Promise<User> {

@@ -1,6 +1,7 @@
 /** Store endpoints (answers under the body's `data`). */
 import type { Category, StoreMenuOverride, StoreMenuOverrideBody } from "@/models/catalogue";
 import type { BusinessHours, Store, StoreUser } from "@/models/store";
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { api, apiPath, endpoint } from "@/services/api/api";
 
 export type { BusinessHours, ClosedDate, Store, StoreUser } from "@/models/store";
@@ -25,8 +26,8 @@ export function getStore(id: string): Promise<Store> {
   return endpoint<Store>(api.get(apiPath`/stores/${id}`));
 }
 
-export function createStore(body: StoreBody): Promise<Store> {
-  return endpoint<Store>(api.post(apiPath`/stores`, storeBody(body)));
+export function createStore(body: StoreBody, key: IntentKey): Promise<Store> {
+  return endpoint<Store>(api.post(apiPath`/stores`, storeBody(body), keyHeader(key)));
 }
 
 export function updateStore(id: string, body: StoreBody): Promise<Store> {
