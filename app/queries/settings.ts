@@ -62,14 +62,11 @@ export const storeQuery = (storeId: string) => serverQuery(["stores", storeId], 
 export const storeUsersQuery = (storeId: string) =>
   serverQuery(["stores", storeId, "users"], () => getStoreUsers(storeId).then((users) => users ?? []));
 
-export const whatsappStatusQuery = serverQuery(
-  ["whatsapp", "status"],
-  (): Promise<{ status: string; qrReady: boolean }> => endpoint(api.get(apiPath`/whatsapp/status`), "result"),
-);
-export const whatsappQrQuery = serverQuery(
-  ["whatsapp", "qr"],
-  (): Promise<{ qrDataUrl: string }> => endpoint(api.get(apiPath`/whatsapp/qr`), "result"),
-);
+/** The WhatsApp link's state, and its QR code while one waits to be scanned (followed by a poll of its own). */
+export const getWhatsappStatus = (): Promise<{ status: string; qrReady: boolean }> =>
+  endpoint(api.get(apiPath`/whatsapp/status`), "result");
+export const getWhatsappQr = (): Promise<{ qrDataUrl: string }> =>
+  endpoint(api.get(apiPath`/whatsapp/qr`), "result");
 
 export const settingsWrites = {
   patchConfig,

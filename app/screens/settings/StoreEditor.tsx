@@ -142,7 +142,10 @@ export function StoreEditor({
       setNewReason("");
     },
     dayOn,
-    { key: ["store", storeId ?? "new", "closedDate"], failed: () => Alert.alert("Erreur", "Impossible d'ajouter") },
+    {
+      key: ["store", storeId ?? "new", "closedDate"],
+      failed: () => Alert.alert("Erreur", "Impossible d'ajouter"),
+    },
   );
   const removeDay = (date: string) => {
     if (!storeId) return;

@@ -58,13 +58,17 @@ beforeEach(() => {
   sent = [];
   auto = DEFAULTS;
   for (const method of ["get", "post", "put", "patch", "delete"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown, config?: unknown) =>
-      new Promise((resolve) => {
-        const headers = (method === "get" ? arg : config) as { headers?: Record<string, string> } | undefined;
-        sent.push({ method, path, arg, key: headers?.headers?.["Idempotency-Key"], answer: resolve });
-        const now = auto(method, path);
-        if (now) resolve(now);
-      })) as never);
+    vi.spyOn(api, method).mockImplementation(
+      ((path: string, arg: unknown, config?: unknown) =>
+        new Promise((resolve) => {
+          const headers = (method === "get" ? arg : config) as
+            | { headers?: Record<string, string> }
+            | undefined;
+          sent.push({ method, path, arg, key: headers?.headers?.["Idempotency-Key"], answer: resolve });
+          const now = auto(method, path);
+          if (now) resolve(now);
+        })) as never,
+    );
   }
 });
 afterEach(() => {
@@ -116,7 +120,8 @@ describe("a failed load never takes away what was shown", () => {
   it("a failed reload of the levels keeps them under the failure band, and Réessayer asks again", async () => {
     show();
     await screen.findByTestId("stock-level-Lait");
-    auto = (method, path) => (path === "/stock/levels" ? refused("Service indisponible", 503) : DEFAULTS(method, path));
+    auto = (method, path) =>
+      path === "/stock/levels" ? refused("Service indisponible", 503) : DEFAULTS(method, path);
     fireEvent.click(screen.getByTestId("stock-tab-shopping"));
     fireEvent.click(screen.getByTestId("stock-tab-stock"));
     await screen.findByText("Réessayer");
@@ -135,7 +140,8 @@ describe("a failed load never takes away what was shown", () => {
     const sheet = await openLait();
     await within(sheet).findByText("Réessayer");
     expect(within(sheet).queryByText("Aucun fournisseur configuré.")).toBeNull();
-    auto = (method, path) => (path === "/stock/suppliers" ? ok([{ id: "f1", name: "Grossiste" }]) : DEFAULTS(method, path));
+    auto = (method, path) =>
+      path === "/stock/suppliers" ? ok([{ id: "f1", name: "Grossiste" }]) : DEFAULTS(method, path);
     fireEvent.click(within(sheet).getByText("Réessayer"));
     await within(sheet).findByText("Grossiste");
   });
