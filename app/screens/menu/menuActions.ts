@@ -134,7 +134,11 @@ export function useCreation<B, R>(
     },
   });
   return async (body: B) => {
-    const answer = await intent.send(body, (intentKey) => create(body, intentKey));
-    return answer === undefined ? TOLD : answer;
+    let sent = false;
+    const answer = await intent.send(body, (intentKey) => {
+      sent = true;
+      return create(body, intentKey);
+    });
+    return sent ? (answer as R) : TOLD;
   };
 }

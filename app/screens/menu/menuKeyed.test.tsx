@@ -118,10 +118,13 @@ const busy = (testId: string) => screen.getByTestId(testId).getAttribute("aria-b
 const holdWrites = () => {
   auto = (method, path) => (method === "get" ? DEFAULTS(method, path) : undefined);
 };
-const answerWrites = (reply: Reply) =>
-  act(async () => {
+/** Answers every write sent, once one has gone. */
+async function answerWrites(reply: Reply) {
+  await waitFor(() => expect(writes().length).toBeGreaterThan(0));
+  await act(async () => {
     for (const w of writes()) w.answer(reply);
   });
+}
 
 async function openSheet() {
   fireEvent.click(within(await screen.findByTestId("item-card-Sucre")).getByText("Modifier"));
@@ -163,7 +166,7 @@ describe("a write in flight is known by its target on every opening", () => {
     fireEvent.click(screen.getByTestId("new-item-fold"));
     expect(busy("new-item-create")).toBe(true);
     fireEvent.click(screen.getByTestId("new-item-create"));
-    await answerWrites(ok({ id: "i2", name: "Miel" }));
+    await answerWrites({ ok: true, status: 200, data: { result: { id: "i2", name: "Miel" } }, problem: null });
     await waitFor(() => expect(getCurrent()?.message).toBe("Article créé."));
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
   });

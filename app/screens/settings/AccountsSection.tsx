@@ -48,9 +48,14 @@ export function AccountsSection() {
         setError(checked.message);
         return null;
       }
-      const made = await intent.send(checked.body, (key) => settingsWrites.createUser(checked.body, key));
+      let recorded = true;
+      await intent.send(checked.body, (key) => {
+        recorded = false;
+        return settingsWrites.createUser(checked.body, key);
+      });
       await onChanged();
-      return made === undefined ? null : sent;
+      // Read back as recorded: that was told already.
+      return recorded ? null : sent;
     },
     section,
     {
