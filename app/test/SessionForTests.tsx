@@ -1,5 +1,6 @@
 /** The session's providers around a screen under test: a store of its own and the shared data's status. */
-import type { ReactNode } from "react";
+import { type RenderOptions, type RenderResult, render } from "@testing-library/react";
+import type { ReactElement, ReactNode } from "react";
 import { PymProvider } from "@/context/PymStatus";
 import { SessionQueries } from "@/queries/core";
 
@@ -9,4 +10,9 @@ export function SessionForTests({ children }: { children: ReactNode }) {
       <SessionQueries session="test">{children}</SessionQueries>
     </PymProvider>
   );
+}
+
+/** Renders a screen inside a session of its own (a new, empty store for each render). */
+export function renderInSession(ui: ReactElement, options: Omit<RenderOptions, "wrapper"> = {}): RenderResult {
+  return render(ui, { ...options, wrapper: SessionForTests });
 }

@@ -81,7 +81,9 @@ export function ActionButton(props: {
   small?: boolean;
   testID?: string;
 }) {
-  const { run, busy } = useLiveAction((live) => props.action(live), props.on, {
+  // The action of the press is the one run: what it sends is what the form held then.
+  type Press = (live: Live) => Promise<unknown>;
+  const { run, busy } = useLiveAction((live: Live, action: Press) => action(live), props.on, {
     key: props.writeKey,
     failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)),
   });
@@ -89,13 +91,14 @@ export function ActionButton(props: {
   const onPress = () => {
     if (off) return;
     const confirm = props.confirm;
+    const action = props.action;
     if (!confirm) {
-      void run();
+      void run(action);
       return;
     }
     Alert.alert(confirm.title, confirm.message, [
       { text: "Annuler", style: "cancel" },
-      { text: confirm.confirmText ?? "Supprimer", style: "destructive", onPress: () => void run() },
+      { text: confirm.confirmText ?? "Supprimer", style: "destructive", onPress: () => void run(action) },
     ]);
   };
   return (
