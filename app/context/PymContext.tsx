@@ -5,10 +5,19 @@
  * session's queries too (`app/queries/catalogue.ts`, `app/queries/settings.ts`): each key loads,
  * fails and is asked again on its own, so one failing request never empties another's data.
  */
-import { useCallback, useContext } from "react";
+import { useCallback, useContext, useEffect } from "react";
 import type { Config } from "@/models/config";
-import { useServerLoad, useSessionClient } from "@/queries/core";
-import { configQuery, privateDataKeys } from "@/queries/settings";
+import { type ServerQuery, useServerLoad, useSessionClient } from "@/queries/core";
+import { menuQuery, modifierGroupsQuery } from "@/queries/catalogue";
+import {
+  configQuery,
+  customersQuery,
+  loyaltyHistoryQuery,
+  loyaltyStatsQuery,
+  usersQuery,
+} from "@/queries/settings";
+import { errorText } from "@/services/api/apiErrors";
+import { setBrandName } from "@/utils/brand";
 import { useAuth } from "./AuthContext";
 import { INITIAL_STATUS, PymProvider, PymStatusContext } from "./PymStatus";
 
@@ -25,24 +34,43 @@ export interface PymContextValue {
 export function usePym(): PymContextValue {
   const status = useContext(PymStatusContext);
   if (!status) throw new Error("usePym must be used within a PymProvider");
-  const { isAuthenticated, currentUser } = useAuth();
+  const { isAuthenticated, currentUser, hasFeature } = useAuth();
   const role = isAuthenticated ? currentUser?.role : undefined;
   const member = isAuthenticated && role !== "SUPER_ADMIN";
   const config = useServerLoad(configQuery, { initial: null, enabled: member, keepData: true });
+  // The restaurant's name is the brand while this session's settings are shown: an answer of an
+  // earlier session, landing late, names nothing.
+  const restaurantName = config.data?.restaurantName;
+  useEffect(() => {
+    if (restaurantName) setBrandName(restaurantName);
+  }, [restaurantName]);
   const client = useSessionClient();
   const { setStatusMessage } = status;
+  const loyalty = hasFeature("loyalty");
   const refreshPrivateData = useCallback(async () => {
     if (!member) return;
-    const keys = privateDataKeys;
-    await Promise.all(keys.map((key) => client.invalidate(key)));
-    const failed = keys
-      .map((key) => client.queryClient.getQueryState(key)?.error)
-      .find((error): error is Error => error instanceof Error);
+    // Every key of the organisation's shared data this user reads is asked again; each keeps its
+    // own answer or failure, and the first failure is the status.
+    const queries: ServerQuery<unknown>[] = [configQuery, menuQuery, modifierGroupsQuery];
+    if (loyalty) queries.push(customersQuery);
+    if (role === "ADMIN")
+      queries.push(usersQuery, ...(loyalty ? [loyaltyHistoryQuery, loyaltyStatsQuery] : []));
+    const outcomes = await Promise.allSettled(
+      queries.map((query) =>
+        client.queryClient.fetchQuery({
+          queryKey: query.key,
+          queryFn: async () => (await query.load()) ?? null,
+        }),
+      ),
+    );
+    const failed = outcomes.find(
+      (outcome): outcome is PromiseRejectedResult => outcome.status === "rejected",
+    );
     setStatusMessage(
       failed
-        ? failed.message || "Unable to load private data"
+        ? errorText(failed.reason, "Unable to load private data")
         : `Private dashboard loaded for ${role ?? "user"}.`,
     );
-  }, [client, member, role, setStatusMessage]);
+  }, [client, member, role, loyalty, setStatusMessage]);
   return { statusMessage: status.statusMessage, config: config.data, refreshPrivateData };
 }

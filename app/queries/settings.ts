@@ -29,16 +29,10 @@ import {
   updateStore,
   upsertStoreBusinessHours,
 } from "@/services/api/storeService";
-import { setBrandName } from "@/utils/brand";
-import { type StoreKey, serverQuery } from "./core";
+import { serverQuery } from "./core";
 
-/** The organisation's settings record; its restaurant's name becomes the brand shown. */
-export const configQuery = serverQuery(["config"], () =>
-  getConfig().then((config) => {
-    setBrandName(config?.restaurantName);
-    return config ?? null;
-  }),
-);
+/** The organisation's settings record (`usePym` makes its restaurant's name the brand shown). */
+export const configQuery = serverQuery(["config"], () => getConfig().then((config) => config ?? null));
 /** The organisation's accounts (administrators). */
 export const usersQuery = serverQuery(["users"], () => listUsers().then((users) => users ?? []));
 /** The loyalty customers, and for administrators the loyalty counters and audit log. */
@@ -46,15 +40,6 @@ export const customersQuery = serverQuery(["customers"], () => listCustomers().t
 export const loyaltyStatsQuery = serverQuery(["loyalty", "stats"], () => getStats());
 export const loyaltyHistoryQuery = serverQuery(["loyalty", "history"], () => getHistory());
 
-/** Every key of the organisation's shared data, loaded again by "Refresh private dashboard". */
-export const privateDataKeys: readonly StoreKey[] = [
-  ["config"],
-  ["menu"],
-  ["modifierGroups"],
-  ["users"],
-  ["customers"],
-  ["loyalty"],
-];
 export const adsQuery = serverQuery(["ads"], () => listAds().then((ads) => ads ?? []));
 
 export const storesQuery = serverQuery(["stores"], () => listStores().then((stores) => stores ?? []));
