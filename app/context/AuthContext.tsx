@@ -13,7 +13,6 @@ import {
   useRef,
   useState,
 } from "react";
-import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n";
 import {
   type FeatureKey,
@@ -24,7 +23,7 @@ import {
   type User,
 } from "@/models/auth";
 import { forgetSession, refusesSession, setAuthHandlers } from "@/services/api/api";
-import { authService } from "@/services/api/authService";
+import { authService, getBootstrapStatus, type RegisterBody } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
 import { StorageKeys, useStorageString } from "@/utils/storage";
@@ -88,6 +87,20 @@ export async function logout(options: LogoutOptions = {}): Promise<void> {
 }
 
 /**
+ * The requests of the guest screens, which run before any session (and its store) exists: the
+ * sign-in by e-mail or PIN, the first administrator's registration, and whether it is still open.
+ */
+export const guestRequests = {
+  login: (email: string, password: string, organization?: string): Promise<LoginResult> =>
+    authService.login(email, password, organization),
+  pinLogin: (pinCode: string, organization?: string): Promise<LoginResult> =>
+    authService.pinLogin(pinCode, organization),
+  register: (body: RegisterBody): Promise<LoginResult> => authService.register(body),
+  bootstrapOpen: (): Promise<boolean> =>
+    getBootstrapStatus().then((status) => status?.bootstrapEnabled === true),
+};
+
+/**
  * Restores a stored session once per page: the stored refresh token is exchanged for a new pair.
  * Only the back-end's refusal of it (or an answer that is not a session) ends the stored session;
  * when the back-end cannot be reached, times out or fails, the stored session is kept as it is,
@@ -116,14 +129,19 @@ export function AuthProvider({ children }: PropsWithChildren) {
   const restore = useRef<Promise<void> | null>(null);
   // With no session stored there is nothing to restore: the sign-in is drawn at the first render.
   const [nothingToRestore] = useState(() => !refreshToken);
-  const { data: isAuthResolved } = useLoad(
-    () => {
-      restore.current ??= restoreSession();
-      return restore.current.then(() => true);
-    },
-    [],
-    { initial: nothingToRestore },
-  );
+  const [isAuthResolved, setAuthResolved] = useState(nothingToRestore);
+  useEffect(() => {
+    let shown = true;
+    restore.current ??= restoreSession();
+    // Settled either way: a restore that failed keeps the stored session, and the till still starts.
+    const settle = () => {
+      if (shown) setAuthResolved(true);
+    };
+    restore.current.then(settle, settle);
+    return () => {
+      shown = false;
+    };
+  }, []);
 
   const currentUser = useMemo(() => parseUser(userText), [userText]);
   const organization = useMemo(() => parseOrganization(organizationText), [organizationText]);

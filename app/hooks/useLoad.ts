@@ -1,6 +1,5 @@
 import { type DependencyList, useCallback, useEffect, useRef, useState } from "react";
-import type { LoadState } from "@/queries/core/loadState";
-import { errorText } from "@/services/api/apiErrors";
+import { type LoadState, loadFailureText } from "@/queries/core/loadState";
 
 export type { LoadState };
 
@@ -137,7 +136,7 @@ export function useLoad<T>(
         settle(() => {
           // Data shown for another selection goes; this selection's own stays (a failed reload).
           if (!holds.current && !keepOnFailureRef.current) setDataState(initialRef.current);
-          setError(errorText(thrown, fallbackRef.current));
+          setError(loadFailureText(thrown, fallbackRef.current));
         }),
     );
   }, [enabled, tick, reloadKey, ...deps]);

@@ -7,7 +7,7 @@ import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";
 import { TextField } from "@/components/TextField";
-import { useAuth } from "@/context/AuthContext";
+import { guestRequests, useAuth } from "@/context/AuthContext";
 import { storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useArrivalGuard } from "@/hooks/useArrivalGuard";
@@ -15,7 +15,6 @@ import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
-import { authService, getBootstrapStatus } from "@/services/api/authService";
 import { colors } from "@/theme/colors";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
 import { useBrandName } from "@/utils/brand";
@@ -31,11 +30,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   const [password, setPassword] = useState("");
   const [pin, setPin] = useState("");
   // Asked once when the screen opens; a failed check leaves registration open.
-  const bootstrap = useLoad(
-    () => getBootstrapStatus().then((status) => status?.bootstrapEnabled === true),
-    [],
-    { initial: true },
-  );
+  const bootstrap = useLoad(guestRequests.bootstrapOpen, [], { initial: true });
   const bootstrapOpen = bootstrap.data;
   // The buttons take presses once the bootstrap status is known (the box may change) and the screen
   // has been shown for a moment (the second click of a double click on the screen before).
@@ -47,8 +42,8 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
     async (code: string | undefined) => {
       const result =
         mode === "email"
-          ? await authService.login(authEmail ?? "", password, code)
-          : await authService.pinLogin(pin.trim(), code);
+          ? await guestRequests.login(authEmail ?? "", password, code)
+          : await guestRequests.pinLogin(pin.trim(), code);
       storeSignIn(result);
       setPassword("");
       setPin("");

@@ -7,6 +7,7 @@ import { useAuth } from "@/context/AuthContext";
 import { useAction } from "@/hooks/useAction";
 import { useBinding, useOpened } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
+import { newIntentKey } from "@/models/intentKey";
 import { errorText } from "@/services/api/apiErrors";
 import {
   createNotificationTemplate,
@@ -59,7 +60,10 @@ export function NotificationScreen() {
   selectedRef.current = selectedId;
 
   const send = useAction(
-    async (text: string) => ({ sentMessage: message, result: await sendNotification(text) }),
+    async (text: string) => ({
+      sentMessage: message,
+      result: await sendNotification(text, newIntentKey("broadcast-send")),
+    }),
     page,
     {
       done: ({ sentMessage, result }) => {
@@ -103,12 +107,15 @@ export function NotificationScreen() {
         });
         templates.setData((list) => list.map((t) => (t.id === state.id ? updated : t)));
       } else {
-        const created = await createNotificationTemplate({
-          name: state.name,
-          emoji: state.emoji,
-          defaultText: state.defaultText,
-          sortOrder: types.length,
-        });
+        const created = await createNotificationTemplate(
+          {
+            name: state.name,
+            emoji: state.emoji,
+            defaultText: state.defaultText,
+            sortOrder: types.length,
+          },
+          newIntentKey("messageType-create"),
+        );
         templates.setData((list) => [...list, created]);
       }
     },

@@ -5,14 +5,13 @@ import { $authContent, $form } from "@/components/authStyles";
 import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { TextField } from "@/components/TextField";
-import { useAuth } from "@/context/AuthContext";
+import { guestRequests, useAuth } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
-import { authService } from "@/services/api/authService";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
@@ -32,7 +31,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const registerScreen = useBinding("register", "Création du compte administrateur refusée");
   const creation = useAction(
     async () => {
-      const result = await authService.register({
+      const result = await guestRequests.register({
         fullName: fullName.trim(),
         email: authEmail ?? "",
         password,

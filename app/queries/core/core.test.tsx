@@ -60,6 +60,14 @@ afterEach(() => {
 
 const ITEM_SAVE = ["item", "crepe", "save"] as const;
 
+/** Never drawn: the type check refuses a write that names no key. */
+function UnkeyedWrite() {
+  const binding = useBinding("x", null);
+  // @ts-expect-error a write names its key
+  useAction(() => Promise.resolve(), binding, {});
+  return null;
+}
+
 /** The article sheet: a price field and its save. */
 function ItemSheet(props: { saved: number; save: (price: number) => Promise<number> }) {
   const binding = useBinding("crepe", "Enregistrement de Crêpe refusé");
@@ -76,6 +84,25 @@ function ItemSheet(props: { saved: number; save: (price: number) => Promise<numb
       />
       <Button label="Enregistrer" busy={save.busy} onPress={() => void save.run(price)} />
       <Text>{said}</Text>
+    </>
+  );
+}
+
+/** A note sent from what its field holds at the press; the field is emptied by the same press. */
+function NoteSheet(props: { send: (note: string) => Promise<void> }) {
+  const binding = useBinding("o1", "Note de CMD-0001 refusée");
+  const [note, setNote] = useState("");
+  const save = useAction(() => props.send(note), binding, { key: ["order", "o1", "note"] });
+  return (
+    <>
+      <TextInput accessibilityLabel="Note" value={note} onChangeText={setNote} />
+      <Button
+        label="Envoyer"
+        onPress={() => {
+          void save.run();
+          setNote("");
+        }}
+      />
     </>
   );
 }
@@ -124,6 +151,7 @@ function PurchaseSheet(props: { card: string }) {
         onChangeText={(text) => setAmount(Number(text))}
       />
       <Button label="Valider" busy={buy.busy} onPress={() => void buy.run(amount)} />
+      <Button label="Fermer" onPress={() => void intent.settle().then(setSaid)} />
       <Text testID="said">{said}</Text>
       <Text testID="lost">{intent.lost ? "à vérifier" : ""}</Text>
     </>
@@ -235,6 +263,16 @@ describe("a write in flight belongs to its key, not to the sheet that started it
     show(null);
     await act(async () => lost.reject(new Error(TIMEOUT_TEXT)));
     expect(getCurrent()?.message).toBe("Enregistrement de Crêpe refusé : Prix invalide");
+  });
+
+  it("a press sends at once what the form held at the press, whatever the same press changes after", async () => {
+    const send = vi.fn((_note: string) => Promise.resolve());
+    renderInSession(<NoteSheet send={send} />);
+    fireEvent.change(fieldOf("Note"), { target: { value: "sans sucre" } });
+    fireEvent.click(screen.getByRole("button", { name: "Envoyer" }));
+    expect(send).toHaveBeenCalledWith("sans sucre");
+    await act(async () => {});
+    expect(send).toHaveBeenCalledTimes(1);
   });
 
   it("the button of another target is free while one target's write runs", async () => {
@@ -354,10 +392,38 @@ describe("an intent is kept under its write's key until its outcome is known", (
     if (posts.length === 2) {
       // The same body goes under its key; a corrected one is a new intent with a new key.
       expect(posts[1].key === firstKey).toBe(row.amount === 5000);
-      expect(screen.getByTestId("said").textContent).toBe("Achat enregistré");
+      await waitFor(() => expect(screen.getByTestId("said").textContent).toBe("Achat enregistré"));
       expect(screen.getByTestId("lost").textContent).toBe("");
     }
-    if (row.outcome === "running") expect(screen.getByTestId("said").textContent).toBe(STILL_RECORDING_TEXT);
+    if (row.outcome === "running")
+      await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(STILL_RECORDING_TEXT));
+  });
+
+  it.each([
+    {
+      outcome: "recorded" as const,
+      settled: "recorded",
+      told: ["L'achat de 5000 Ar est enregistré sur KR-DEMO001"],
+      kept: false,
+    },
+    { outcome: "unseen" as const, settled: "free", told: [], kept: false },
+    { outcome: "running" as const, settled: "running", told: [], kept: true },
+    { outcome: "unknown" as const, settled: "unknown", told: [], kept: true },
+  ])("closing the sheet after a lost answer first reads back its outcome: $outcome", async (row) => {
+    const { posts, routes } = purchaseBackend(timedOut, row.outcome === "unknown" ? "unseen" : row.outcome);
+    renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
+    if (row.outcome === "unknown") routes.setRoute(() => timedOut);
+    fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(row.settled));
+    expect(told).toEqual(row.told);
+    expect(posts).toHaveLength(1);
+    expect(screen.getByTestId("lost").textContent).toBe(row.kept ? "à vérifier" : "");
+  });
+
+  it("a write without a key does not compile", () => {
+    expect(UnkeyedWrite).toBeTypeOf("function");
   });
 
   it("an intent ended by its success starts a new key for the next purchase", async () => {

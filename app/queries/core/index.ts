@@ -58,8 +58,15 @@
  * - No text about keys reaches a user: the back-end's refusal of a reused key reads
  *   `SENT_BEFORE_TEXT`, and the next press reads back what was recorded.
  * The sale's read-back by key goes through this same mechanism (`getIntentOutcome`).
+ *
+ * ## Failures
+ * The texts of a failure for screens, which import no service: `errorText`, `refusalText`,
+ * `isLostAnswer`, `isTimeout`, `TIMEOUT_TEXT`.
  */
 
+export { errorText, isLostAnswer, isTimeout, TIMEOUT_TEXT } from "@/services/api/apiErrors";
+export { getIntentOutcome, type IntentOutcome } from "@/services/api/intentService";
+export { refusalText } from "@/services/api/refusal";
 export {
   type IntentOptions,
   type KeptIntent,
@@ -70,14 +77,12 @@ export {
   useIntent,
 } from "./intent";
 export {
-  LOAD_FAILED_TEXT,
-  loadFailureText,
   type ServerLoadOptions,
   type ServerQuery,
   serverQuery,
   useServerLoad,
 } from "./load";
-export type { LoadState } from "./loadState";
+export { LOAD_FAILED_TEXT, type LoadState, loadFailureText } from "./loadState";
 export {
   makeSessionClient,
   type SessionClient,

@@ -1,8 +1,7 @@
 /** Loads: each defined once by its domain as a keyed query, read by screens as a `LoadState`. */
 import { keepPreviousData, useQuery } from "@tanstack/react-query";
 import { useCallback, useRef, useState } from "react";
-import { errorText, isLostAnswer } from "@/services/api/apiErrors";
-import type { LoadState } from "./loadState";
+import { LOAD_FAILED_TEXT, type LoadState, loadFailureText } from "./loadState";
 import { type StoreKey, useSessionClient } from "./session";
 
 /** One load of a domain: the key of what it reads, and the request that reads it. */
@@ -41,18 +40,6 @@ export interface ServerLoadOptions<T> {
   pollMs?: number;
   /** The text of a failure without a message of its own ("Impossible de charger les commandes"). */
   fallbackError?: string;
-}
-
-export const LOAD_FAILED_TEXT = "Impossible de charger les données";
-
-/**
- * The text of a failed load: the back-end's own text, else what the transport says. A load that got
- * no answer in time is told as a load that failed, with the screen's own words: a read records
- * nothing, so nothing "may have been recorded".
- */
-export function loadFailureText(thrown: unknown, fallback: string = LOAD_FAILED_TEXT): string {
-  if (isLostAnswer(thrown)) return `${fallback} : le serveur n'a pas répondu à temps.`;
-  return errorText(thrown, fallback);
 }
 
 /**

@@ -3,8 +3,18 @@
  * it is about. A new session starts from an empty store; the store of a session that ended is
  * cleared, so nothing of one user's data or writes reaches the next.
  */
-import { type Query, QueryClient, QueryClientProvider, useQueryClient } from "@tanstack/react-query";
+import {
+  notifyManager,
+  type Query,
+  QueryClient,
+  QueryClientProvider,
+  useQueryClient,
+} from "@tanstack/react-query";
 import { type PropsWithChildren, useEffect, useState } from "react";
+
+// The store tells the screens of a change in a microtask, not at the next timer tick: an answer is
+// drawn as soon as it lands, and a test on fake timers sees it without moving the clock.
+notifyManager.setScheduler(queueMicrotask);
 
 /**
  * A key in the store: a readonly array whose first item names the domain's record

@@ -171,13 +171,22 @@ function useWrite<A extends unknown[], R>(
       const bound = bindingRef.current;
       const live = bindRun(bound);
       const refusal = optionsRef.current.refusal?.(...args) ?? bound.refusal;
+      // The action of this press, started at the press itself: what it sends is what the form held
+      // then, and its request leaves now (the store runs a write's function a moment later).
+      const action = actionRef.current;
+      let started: Promise<R> | null = null;
       const mutation = queryClient.getMutationCache().build<R, unknown, A, unknown>(queryClient, {
         mutationKey: key,
-        mutationFn: (variables: A) => actionRef.current(live, ...variables),
+        mutationFn: () => started ?? Promise.reject(new Error("write not started")),
       });
+      const settled = mutation.execute(args);
+      started = (async () => action(live, ...args))();
+      // Its failure is handled through `settled`; this only keeps it from being reported unhandled
+      // before the store takes it.
+      started.catch(() => undefined);
       let result: R;
       try {
-        result = await mutation.execute(args);
+        result = await settled;
       } catch (thrown) {
         if (live()) {
           const failed = optionsRef.current.failed;

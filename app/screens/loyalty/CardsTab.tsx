@@ -4,6 +4,7 @@ import { ListState } from "@/components/ListState";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import type { LoadState } from "@/hooks/useLoad";
+import { newIntentKey } from "@/models/intentKey";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
 import { errorText } from "@/services/api/apiErrors";
 import { sendWhatsappToCard } from "@/services/api/loyaltyService";
@@ -38,7 +39,7 @@ export function CardsTab(props: {
     async (card: LoyaltyCard) => {
       setSendingId(card.id);
       try {
-        await sendWhatsappToCard(card.id);
+        await sendWhatsappToCard(card.id, newIntentKey("card-whatsapp"));
       } finally {
         setSendingId(null);
       }

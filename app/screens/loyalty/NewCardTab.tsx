@@ -36,7 +36,7 @@ export function NewCardTab(props: {
       setAmountError(null);
       const sent = form;
       const result = await runCreateFlow(sent, channel, {
-        createAndSendCard,
+        createAndSendCard: (body) => createAndSendCard(body, newIntentKey("card-create")),
         // The first purchase of the card just made: one key, for that card's one purchase.
         addPurchase: (id, body) => addPurchase(id, body, newIntentKey("purchase")),
         refresh: async () => {

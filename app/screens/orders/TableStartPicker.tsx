@@ -4,6 +4,7 @@ import { Dialog } from "@/components/Dialog";
 import { useAction } from "@/hooks/useAction";
 import type { Binding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
+import { newIntentKey } from "@/models/intentKey";
 import type { Order } from "@/models/sale";
 import type { Table } from "@/models/tables";
 import { getOrder } from "@/services/api/orderService";
@@ -31,7 +32,7 @@ export function useTableStart(
   const startOn = useAction(
     async (table: Table) => {
       const orderId = order.id;
-      await startTableSession(table.id, { orderId });
+      await startTableSession(table.id, { orderId }, newIntentKey("table-start"));
       refresh(orderId);
     },
     sheet,

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAction, useBinding, useShowing } from "@/hooks";
+import { newIntentKey } from "@/models/intentKey";
 import { errorText } from "@/services/api/apiErrors";
 import {
   addOrganizationAdmin,
@@ -314,7 +315,11 @@ function AddOrganizationAdminModal({
         Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
         return null;
       }
-      await addOrganizationAdmin(orgId, { fullName: fullName.trim(), email: email.trim(), password });
+      await addOrganizationAdmin(
+        orgId,
+        { fullName: fullName.trim(), email: email.trim(), password },
+        newIntentKey("admin-create"),
+      );
       // The admin is added: a failed reload of the sheet is no refusal of the write.
       return { next: await reread(orgId) };
     },

@@ -4,6 +4,7 @@ import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-nati
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { useBinding, useLiveAction, useLoad, useShowing } from "@/hooks";
+import { newIntentKey } from "@/models/intentKey";
 import { errorText } from "@/services/api/apiErrors";
 import {
   createOrganization,
@@ -194,7 +195,7 @@ export function CreateOrganizationModal({
         Alert.alert("Champs manquants", "Nom, code, et les 3 champs de l'administrateur sont obligatoires.");
         return;
       }
-      const org = await createOrganization(checked.body);
+      const org = await createOrganization(checked.body, newIntentKey("organization-create"));
       onCreated(org.id, live());
     },
     shown,

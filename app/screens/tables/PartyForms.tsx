@@ -6,6 +6,7 @@ import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
+import { newIntentKey } from "@/models/intentKey";
 import { checkDraftReservation } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
 import { errorText } from "@/services/api/apiErrors";
@@ -118,14 +119,17 @@ export function QueueFormSheet(props: {
         Alert.alert(PARTY_SIZE_REFUSED.title, PARTY_SIZE_REFUSED.message);
         return false;
       }
-      await addToQueue({
-        storeId: ctx.storeId,
-        name: form.name.trim(),
-        phone: form.phone.trim(),
-        partySize: party.value,
-        note: form.note.trim(),
-        expectedDurationMinutes: form.minutes,
-      });
+      await addToQueue(
+        {
+          storeId: ctx.storeId,
+          name: form.name.trim(),
+          phone: form.phone.trim(),
+          partySize: party.value,
+          note: form.note.trim(),
+          expectedDurationMinutes: form.minutes,
+        },
+        newIntentKey("queueEntry-create"),
+      );
       ctx.reload();
       return true;
     },
@@ -183,15 +187,18 @@ export function ReservationFormSheet(props: {
   const [timePickerOpen, setTimePickerOpen] = useState(false);
 
   const book = async (reservedFor: string, partySize: number | undefined) => {
-    await createReservation({
-      storeId: ctx.storeId,
-      name: form.name.trim(),
-      phone: form.phone.trim(),
-      partySize,
-      reservedFor,
-      note: form.note.trim(),
-      expectedDurationMinutes: form.minutes,
-    });
+    await createReservation(
+      {
+        storeId: ctx.storeId,
+        name: form.name.trim(),
+        phone: form.phone.trim(),
+        partySize,
+        reservedFor,
+        note: form.note.trim(),
+        expectedDurationMinutes: form.minutes,
+      },
+      newIntentKey("reservation-create"),
+    );
     ctx.reload();
     return true;
   };

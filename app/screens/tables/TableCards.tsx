@@ -4,6 +4,7 @@ import { useAction } from "@/hooks/useAction";
 import { useBinding } from "@/hooks/useBinding";
 import { useLoad } from "@/hooks/useLoad";
 import { formatMoney } from "@/models/cart";
+import { newIntentKey } from "@/models/intentKey";
 import type { Table } from "@/models/tables";
 import {
   cancelTableSession,
@@ -39,12 +40,16 @@ export function TableCard(props: {
     async (minutes: number, orderId?: string) => {
       const shiftId = ctx.shiftId;
       try {
-        await startTableSession(table.id, {
-          orderId,
-          shiftId,
-          deviceId: ctx.deviceId,
-          expectedDurationMinutes: minutes,
-        });
+        await startTableSession(
+          table.id,
+          {
+            orderId,
+            shiftId,
+            deviceId: ctx.deviceId,
+            expectedDurationMinutes: minutes,
+          },
+          newIntentKey("table-start"),
+        );
       } catch (error) {
         if (!ctx.shiftGone(error, shiftId)) throw error;
         return;

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { useAction, useBinding, useLoad } from "@/hooks";
+import { newIntentKey } from "@/models/intentKey";
 import { isTableOccupied, type Table } from "@/models/tables";
 import { errorText } from "@/services/api/apiErrors";
 import { deactivateTable, listTables, upsertTable } from "@/services/api/poolTableService";
@@ -72,7 +73,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
       }
       const { key } = editing;
       setEditing((current) => (current?.key === key ? { key, copy: plan.sorted } : current));
-      await upsertTable(plan.input);
+      await upsertTable(plan.input, newIntentKey("table-save"));
       setEditing((current) => (current?.key === key ? null : current));
       tables.reload();
     },

@@ -3,6 +3,8 @@
  * started does the customer leave the queue (or the booking read as arrived), so a refused start
  * never loses them.
  */
+
+import { newIntentKey } from "@/models/intentKey";
 import { orderTakesTable, type Table } from "@/models/tables";
 import { errorText } from "@/services/api/apiErrors";
 import { getOrder } from "@/services/api/orderService";
@@ -33,7 +35,11 @@ export async function startThenSeat(
 ): Promise<void> {
   const shiftId = ctx.shiftId;
   try {
-    await startTableSession(table.id, { shiftId, deviceId: ctx.deviceId, ...party });
+    await startTableSession(
+      table.id,
+      { shiftId, deviceId: ctx.deviceId, ...party },
+      newIntentKey("table-start"),
+    );
   } catch (error) {
     if (!ctx.shiftGone(error, shiftId)) throw error;
     return;

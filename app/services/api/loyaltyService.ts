@@ -17,15 +17,20 @@ export function listCards(query?: string, page = 1, limit = 20): Promise<Loyalty
   return endpoint<LoyaltyCardPage>(api.get(apiPath`/loyalty/cards`, params), "result");
 }
 
-export function createAndSendCard(body: {
-  fullName: string;
-  phoneNumber: string;
-}): Promise<CreateAndSendResult> {
+/** Creates a card and sends its welcome message: one card and one message per key. */
+export function createAndSendCard(
+  body: {
+    fullName: string;
+    phoneNumber: string;
+  },
+  key: IntentKey,
+): Promise<CreateAndSendResult> {
   return endpoint<CreateAndSendResult>(
-    api.post(apiPath`/loyalty/cards/create-and-send`, {
-      fullName: body.fullName,
-      phoneNumber: body.phoneNumber,
-    }),
+    api.post(
+      apiPath`/loyalty/cards/create-and-send`,
+      { fullName: body.fullName, phoneNumber: body.phoneNumber },
+      keyHeader(key),
+    ),
     "result",
   );
 }
@@ -72,8 +77,12 @@ export function validateReward(id: string, key: IntentKey): Promise<LoyaltyCard>
   );
 }
 
-export function sendWhatsappToCard(id: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/loyalty/cards/${id}/whatsapp-send`, {}), "result");
+/** Sends the card's message again: once per key. */
+export function sendWhatsappToCard(id: string, key: IntentKey): Promise<unknown> {
+  return endpoint<unknown>(
+    api.post(apiPath`/loyalty/cards/${id}/whatsapp-send`, {}, keyHeader(key)),
+    "result",
+  );
 }
 
 export function updateCustomer(

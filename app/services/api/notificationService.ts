@@ -1,4 +1,5 @@
 /** Message types and broadcasts to customers (answers under the body's `result`). */
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { api, apiPath, endpoint } from "@/services/api/api";
 
 export interface NotificationTemplate {
@@ -18,19 +19,25 @@ export function listNotificationTemplates(): Promise<NotificationTemplate[]> {
   return endpoint<NotificationTemplate[]>(api.get(apiPath`/notifications/templates`), "result");
 }
 
-export function createNotificationTemplate(body: {
-  name: string;
-  emoji: string;
-  defaultText: string;
-  sortOrder: number;
-}): Promise<NotificationTemplate> {
+export function createNotificationTemplate(
+  body: {
+    name: string;
+    emoji: string;
+    defaultText: string;
+    sortOrder: number;
+  },
+  key: IntentKey,
+): Promise<NotificationTemplate> {
   const sent = {
     name: body.name,
     emoji: body.emoji,
     defaultText: body.defaultText,
     sortOrder: body.sortOrder,
   };
-  return endpoint<NotificationTemplate>(api.post(apiPath`/notifications/templates`, sent), "result");
+  return endpoint<NotificationTemplate>(
+    api.post(apiPath`/notifications/templates`, sent, keyHeader(key)),
+    "result",
+  );
 }
 
 export function updateNotificationTemplate(
@@ -45,6 +52,10 @@ export function deleteNotificationTemplate(id: string): Promise<void> {
   return endpoint<void>(api.delete(apiPath`/notifications/templates/${id}`), "none");
 }
 
-export function sendNotification(message: string): Promise<SendNotificationResult> {
-  return endpoint<SendNotificationResult>(api.post(apiPath`/notifications/send`, { message }), "result");
+/** The broadcast to every customer: sent once per key (the day's sending cap counts it once). */
+export function sendNotification(message: string, key: IntentKey): Promise<SendNotificationResult> {
+  return endpoint<SendNotificationResult>(
+    api.post(apiPath`/notifications/send`, { message }, keyHeader(key)),
+    "result",
+  );
 }

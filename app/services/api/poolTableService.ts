@@ -1,4 +1,5 @@
 /** Tables, queue and reservation endpoints (answers under the body's `data`). */
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import {
   type OpenOrderSummary,
   type PartySizeInput,
@@ -76,17 +77,53 @@ export function listTables(storeId: string): Promise<Table[]> {
   return endpoint<Table[]>(api.get(apiPath`/tables`, { storeId })).then((list) => list ?? []);
 }
 
-export function upsertTable(table: TableInput): Promise<unknown> {
+export function upsertTable(table: TableInput, key: IntentKey): Promise<unknown> {
   const { id, storeId, name, tiers } = table;
-  return endpoint<unknown>(api.post(apiPath`/tables`, { id, storeId, name, tiers }));
+  return endpoint<unknown>(api.post(apiPath`/tables`, { id, storeId, name, tiers }, keyHeader(key)));
 }
 
 export function deactivateTable(tableId: string): Promise<void> {
   return endpoint(api.delete(apiPath`/tables/${tableId}`), "none");
 }
 
-export function startTableSession(tableId: string, body?: StartSessionBody): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/tables/${tableId}/sessions/start`, body ?? {}));
+export function startTableSession(
+  tableId: string,
+  body: StartSessionBody | undefined,
+  key: IntentKey,
+): Promise<unknown> {
+  return endpoint<unknown>(api.post(apiPath`/tables/${tableId}/sessions/start`, body ?? {}, keyHeader(key)));
+}
+
+/**
+ * Seats a queue entry at a table: the table starts and the entry is seated in one write, so a party
+ * is seated once (an entry seated or cancelled since is refused, and nothing starts). Answers what
+ * a start answers.
+ */
+export function seatQueueEntry(
+  entryId: string,
+  tableId: string,
+  body: StartSessionBody | undefined,
+  key: IntentKey,
+): Promise<unknown> {
+  return endpoint<unknown>(
+    api.post(apiPath`/tables/queue/${entryId}/seat`, { ...(body ?? {}), tableId }, keyHeader(key)),
+  );
+}
+
+/** Starts a reservation at a table, in one write as `seatQueueEntry`. */
+export function startReservation(
+  reservationId: string,
+  tableId: string,
+  body: StartSessionBody | undefined,
+  key: IntentKey,
+): Promise<unknown> {
+  return endpoint<unknown>(
+    api.post(
+      apiPath`/tables/reservations/${reservationId}/start`,
+      { ...(body ?? {}), tableId },
+      keyHeader(key),
+    ),
+  );
 }
 
 export function stopTableSession(sessionId: string): Promise<SessionStopResult> {
@@ -107,16 +144,20 @@ export function listQueue(storeId: string): Promise<QueueEntry[]> {
   return endpoint<QueueEntry[]>(api.get(apiPath`/tables/queue`, { storeId })).then((list) => list ?? []);
 }
 
-export function addToQueue(entry: QueueEntryInput): Promise<unknown> {
+export function addToQueue(entry: QueueEntryInput, key: IntentKey): Promise<unknown> {
   return endpoint<unknown>(
-    api.post(apiPath`/tables/queue`, {
-      storeId: entry.storeId,
-      name: entry.name,
-      phone: blankToAbsent(entry.phone),
-      partySize: partySizeValue(entry.partySize),
-      note: blankToAbsent(entry.note),
-      expectedDurationMinutes: entry.expectedDurationMinutes,
-    }),
+    api.post(
+      apiPath`/tables/queue`,
+      {
+        storeId: entry.storeId,
+        name: entry.name,
+        phone: blankToAbsent(entry.phone),
+        partySize: partySizeValue(entry.partySize),
+        note: blankToAbsent(entry.note),
+        expectedDurationMinutes: entry.expectedDurationMinutes,
+      },
+      keyHeader(key),
+    ),
   );
 }
 
@@ -134,17 +175,21 @@ export function listReservations(storeId: string, date: string): Promise<Reserva
   );
 }
 
-export function createReservation(reservation: ReservationInput): Promise<unknown> {
+export function createReservation(reservation: ReservationInput, key: IntentKey): Promise<unknown> {
   return endpoint<unknown>(
-    api.post(apiPath`/tables/reservations`, {
-      storeId: reservation.storeId,
-      name: reservation.name,
-      phone: blankToAbsent(reservation.phone),
-      partySize: partySizeValue(reservation.partySize),
-      reservedFor: reservation.reservedFor,
-      note: blankToAbsent(reservation.note),
-      expectedDurationMinutes: reservation.expectedDurationMinutes,
-    }),
+    api.post(
+      apiPath`/tables/reservations`,
+      {
+        storeId: reservation.storeId,
+        name: reservation.name,
+        phone: blankToAbsent(reservation.phone),
+        partySize: partySizeValue(reservation.partySize),
+        reservedFor: reservation.reservedFor,
+        note: blankToAbsent(reservation.note),
+        expectedDurationMinutes: reservation.expectedDurationMinutes,
+      },
+      keyHeader(key),
+    ),
   );
 }
 

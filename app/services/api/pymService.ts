@@ -3,6 +3,7 @@
  * under "/orders" and "/settings/hours" (the body's `data`) and "/health" (the whole body). Every call
  * may renew the session once on 401; a failure throws the back-end's text.
  */
+
 import type { User } from "@/models/auth";
 import type {
   Category,
@@ -28,8 +29,8 @@ import {
   type LoyaltyStats,
   withConfigDefaults,
 } from "@/models/config";
-import type { Customer } from "@/models/loyalty";
 import { type IntentKey, keyHeader } from "@/models/intentKey";
+import type { Customer } from "@/models/loyalty";
 import { api, apiPath, endpoint } from "./api";
 import { getBootstrapStatus } from "./authService";
 import { addItemsToOrder } from "./orderService";

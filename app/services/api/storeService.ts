@@ -1,7 +1,8 @@
 /** Store endpoints (answers under the body's `data`). */
+
 import type { Category, StoreMenuOverride, StoreMenuOverrideBody } from "@/models/catalogue";
-import type { BusinessHours, Store, StoreUser } from "@/models/store";
 import { type IntentKey, keyHeader } from "@/models/intentKey";
+import type { BusinessHours, Store, StoreUser } from "@/models/store";
 import { api, apiPath, endpoint } from "@/services/api/api";
 
 export type { BusinessHours, ClosedDate, Store, StoreUser } from "@/models/store";

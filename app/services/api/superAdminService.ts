@@ -1,4 +1,5 @@
 /** The platform console's endpoints (answers under the body's `data`). */
+import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { api, apiPath, endpoint } from "@/services/api/api";
 
 export interface Branding {
@@ -63,12 +64,12 @@ export const listOrganizations = (): Promise<Organization[]> =>
   endpoint(api.get(apiPath`/super/organizations`));
 export const getOrganization = (id: string): Promise<Organization> =>
   endpoint(api.get(apiPath`/super/organizations/${id}`));
-export const createOrganization = (body: OrganizationCreateBody): Promise<Organization> =>
-  endpoint(api.post(apiPath`/super/organizations`, body));
+export const createOrganization = (body: OrganizationCreateBody, key: IntentKey): Promise<Organization> =>
+  endpoint(api.post(apiPath`/super/organizations`, body, keyHeader(key)));
 export const updateOrganization = (id: string, body: OrganizationUpdateBody): Promise<Organization> =>
   endpoint(api.patch(apiPath`/super/organizations/${id}`, body));
-export const addOrganizationAdmin = (id: string, body: AdminBody): Promise<unknown> =>
-  endpoint(api.post(apiPath`/super/organizations/${id}/admins`, body));
+export const addOrganizationAdmin = (id: string, body: AdminBody, key: IntentKey): Promise<unknown> =>
+  endpoint(api.post(apiPath`/super/organizations/${id}/admins`, body, keyHeader(key)));
 export const resetOrganizationAdminPassword = (
   id: string,
   adminId: string,

@@ -4,7 +4,13 @@ import { buildCreateOrderBody, newLinesAfterAppend, type SaleInput } from "@/mod
 import { CASH_NEEDS_SHIFT } from "@/models/shift";
 import { api, apiPath } from "@/services/api/api";
 import { isTimeout } from "@/services/api/apiErrors";
-import { addPurchase, validateReward } from "@/services/api/loyaltyService";
+import {
+  addPurchase,
+  createAndSendCard,
+  sendWhatsappToCard,
+  validateReward,
+} from "@/services/api/loyaltyService";
+import { createNotificationTemplate, sendNotification } from "@/services/api/notificationService";
 import {
   addItemsToOrder,
   CREATE_ORDER_ERROR,
@@ -12,8 +18,23 @@ import {
   getOrderByKey,
   updateOrderPayment,
 } from "@/services/api/orderService";
-import { addToQueue, linkQueueOrder, startTableSession } from "@/services/api/poolTableService";
-import { removeClosedDate } from "@/services/api/pymService";
+import {
+  addToQueue,
+  createReservation,
+  linkQueueOrder,
+  seatQueueEntry,
+  startReservation,
+  startTableSession,
+  upsertTable,
+} from "@/services/api/poolTableService";
+import {
+  addModifierOption,
+  createCategory,
+  createItem,
+  createModifierGroup,
+  createUser,
+  removeClosedDate,
+} from "@/services/api/pymService";
 import {
   AMOUNT_TOO_LARGE_MESSAGE,
   closeShift,
@@ -29,12 +50,14 @@ import {
 } from "@/services/api/shiftService";
 import { adjustStock, declareLoss, produceIngredient, restockIngredient } from "@/services/api/stockService";
 import {
+  createStore,
   deleteStore,
   deleteStoreMenuOverride,
   getMyStores,
   getStoreMenu,
   removeStoreClosedDate,
 } from "@/services/api/storeService";
+import { addOrganizationAdmin, createOrganization } from "@/services/api/superAdminService";
 
 type Method = "get" | "post" | "put" | "patch" | "delete";
 const calls: { method: Method; args: unknown[] }[] = [];
@@ -315,6 +338,74 @@ describe("writes that move money or stock", () => {
     expect(calls[0].args[2]).toEqual({ headers: { "Idempotency-Key": KEY } });
   });
 
+  it.each<[string, (key: IntentKey) => Promise<unknown>, string]>([
+    ["a broadcast", (key) => sendNotification("Soirée crêpes", key), "/notifications/send"],
+    [
+      "a card and its welcome message",
+      (key) => createAndSendCard({ fullName: "Hanta", phoneNumber: "+261341111111" }, key),
+      "/loyalty/cards/create-and-send",
+    ],
+    ["a card's message", (key) => sendWhatsappToCard("k1", key), "/loyalty/cards/k1/whatsapp-send"],
+    [
+      "a message type",
+      (key) =>
+        createNotificationTemplate({ name: "Soirée", emoji: "🎉", defaultText: "t", sortOrder: 1 }, key),
+      "/notifications/templates",
+    ],
+    ["a store", (key) => createStore({ name: "Ivandry" } as never, key), "/stores"],
+    ["an account", (key) => createUser({ email: "a@b.c" } as never, key), "/users"],
+    ["a category", (key) => createCategory({ name: "Crêpes" } as never, key), "/menu/categories"],
+    ["an item", (key) => createItem({ name: "Chocolat" } as never, key), "/menu/items"],
+    ["an option group", (key) => createModifierGroup({ name: "Garnitures" } as never, key), "/modifiers"],
+    ["an option", (key) => addModifierOption("g1", { name: "Miel" } as never, key), "/modifiers/g1/options"],
+    ["a table", (key) => upsertTable({ storeId: "s1", name: "T1", tiers: [] } as never, key), "/tables"],
+    ["a queue entry", (key) => addToQueue({ storeId: "s1", name: "Rakoto" } as never, key), "/tables/queue"],
+    [
+      "a reservation",
+      (key) => createReservation({ storeId: "s1", name: "Rakoto", reservedFor: "x" } as never, key),
+      "/tables/reservations",
+    ],
+    [
+      "a session started",
+      (key) => startTableSession("t1", { orderId: "o1" }, key),
+      "/tables/t1/sessions/start",
+    ],
+    [
+      "a queue entry seated",
+      (key) => seatQueueEntry("q1", "t1", { orderId: "o1" }, key),
+      "/tables/queue/q1/seat",
+    ],
+    [
+      "a reservation started",
+      (key) => startReservation("r1", "t1", undefined, key),
+      "/tables/reservations/r1/start",
+    ],
+    [
+      "an organisation",
+      (key) => createOrganization({ name: "Crêperie" } as never, key),
+      "/super/organizations",
+    ],
+    [
+      "an organisation's administrator",
+      (key) => addOrganizationAdmin("org1", { email: "a@b.c" } as never, key),
+      "/super/organizations/org1/admins",
+    ],
+  ])("%s carries its key as Idempotency-Key", async (_name, write, path) => {
+    answer({ data: { id: "x1" }, result: { id: "x1" } });
+    await write(KEY);
+    expect(calls).toHaveLength(1);
+    expect(calls[0].args[0]).toBe(path);
+    expect(calls[0].args[2]).toEqual({ headers: { "Idempotency-Key": KEY } });
+  });
+
+  it.each([
+    ["a queue entry", () => seatQueueEntry("q1", "t1", { shiftId: "sh1" }, KEY)],
+    ["a reservation", () => startReservation("r1", "t1", { shiftId: "sh1" }, KEY)],
+  ])("%s is seated with the start's body and its table", async (_name, seat) => {
+    await seat();
+    expect(calls[0].args[1]).toEqual({ shiftId: "sh1", tableId: "t1" });
+  });
+
   it("a sale whose answer timed out fails as a time-out, not as a refused creation", async () => {
     nextAnswer = { ok: false, status: undefined as never, data: undefined, problem: "TIMEOUT_ERROR" };
     const failure = await createOrder(buildCreateOrderBody(baseSale), KEY).catch((error: unknown) => error);
@@ -344,9 +435,9 @@ describe("writes that move money or stock", () => {
 
 describe("tables and store services", () => {
   it("sends {} for a session start or queue link without a body", async () => {
-    await startTableSession("t1");
+    await startTableSession("t1", undefined, KEY);
     await linkQueueOrder("q1");
-    expect(calls.map((c) => c.args)).toEqual([
+    expect(calls.map((c) => c.args.slice(0, 2))).toEqual([
       ["/tables/t1/sessions/start", {}],
       ["/tables/queue/q1/order", {}],
     ]);
@@ -357,7 +448,7 @@ describe("tables and store services", () => {
     ["party size in letters", { partySize: "abc" }, { partySize: null }],
     ["party size with spaces", { partySize: " 4 " }, { partySize: 4 }],
   ])("queue entry %s", async (_name, extra, expected) => {
-    await addToQueue({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...extra });
+    await addToQueue({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...extra }, KEY);
     const body = JSON.parse(JSON.stringify(calls[0].args[1]));
     expect(body).toEqual({ storeId: "s1", name: "Rakoto", expectedDurationMinutes: 60, ...expected });
   });
