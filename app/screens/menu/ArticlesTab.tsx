@@ -4,7 +4,6 @@ import { Pressable, ScrollView, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
 import { type Live, useBinding } from "@/hooks";
-import { newIntentKey } from "@/models/intentKey";
 import {
   type CategoryFilter,
   emptyItemForm,
@@ -41,7 +40,7 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, itemCreateBody(sent), (body) => createItem(body, newIntentKey("item-create")), {
+    return actions.send(live, itemCreateBody(sent), createItem, {
       success: "Article créé.",
       // The form is emptied (its category kept) and folded only when nothing was typed since.
       onShown: () => {

@@ -4,7 +4,6 @@ import { Image, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { type Live, useBinding, useShowing } from "@/hooks";
 import type { Category } from "@/models/catalogue";
-import { newIntentKey } from "@/models/intentKey";
 import {
   type CategoryForm,
   categoryCreateBody,
@@ -158,18 +157,13 @@ export function CategoryEditor() {
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(
-      live,
-      categoryCreateBody(sent),
-      (body) => createCategory(body, newIntentKey("category-create")),
-      {
-        success: "Catégorie créée.",
-        // What was typed since the press stays.
-        onShown: () => {
-          if (typed.current === sent) setForm(emptyCategoryForm());
-        },
+    return actions.send(live, categoryCreateBody(sent), createCategory, {
+      success: "Catégorie créée.",
+      // What was typed since the press stays.
+      onShown: () => {
+        if (typed.current === sent) setForm(emptyCategoryForm());
       },
-    );
+    });
   };
 
   return (
