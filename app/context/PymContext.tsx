@@ -7,8 +7,8 @@
  */
 import { useCallback, useContext, useEffect } from "react";
 import type { Config } from "@/models/config";
-import { type ServerQuery, useServerLoad, useSessionClient } from "@/queries/core";
 import { menuQuery, modifierGroupsQuery } from "@/queries/catalogue";
+import { type ServerQuery, useServerLoad, useSessionClient } from "@/queries/core";
 import {
   configQuery,
   customersQuery,

@@ -32,6 +32,8 @@ import {
 import { serverQuery } from "./core";
 
 /** The organisation's settings record (`usePym` makes its restaurant's name the brand shown). */
+export type { UserCreateBody } from "@/services/api/pymService";
+
 export const configQuery = serverQuery(["config"], () => getConfig().then((config) => config ?? null));
 /** The organisation's accounts (administrators). */
 export const usersQuery = serverQuery(["users"], () => listUsers().then((users) => users ?? []));

@@ -13,6 +13,9 @@ export function SessionForTests({ children }: { children: ReactNode }) {
 }
 
 /** Renders a screen inside a session of its own (a new, empty store for each render). */
-export function renderInSession(ui: ReactElement, options: Omit<RenderOptions, "wrapper"> = {}): RenderResult {
+export function renderInSession(
+  ui: ReactElement,
+  options: Omit<RenderOptions, "wrapper"> = {},
+): RenderResult {
   return render(ui, { ...options, wrapper: SessionForTests });
 }

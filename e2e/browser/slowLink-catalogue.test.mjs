@@ -99,7 +99,9 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
   it("menu: the article sheet reopened during a save held past the time-out shows the price being saved and saves it once", async () => {
     const { page } = ui;
     const sucre = () =>
-      api(DEMO.admin, "GET", "/menu").then((menu) => menu.flatMap((c) => c.items ?? []).find((i) => i.name === "Sucre"));
+      api(DEMO.admin, "GET", "/menu").then((menu) =>
+        menu.flatMap((c) => c.items ?? []).find((i) => i.name === "Sucre"),
+      );
     const before = await sucre();
     await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("item-card-Sucre").waitFor({ timeout: TIMEOUT });
@@ -115,7 +117,11 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await page.getByTestId("sheet-save").click();
     await page.getByTestId("item-sheet").getByLabel("Fermer").click();
     await open();
-    assert.equal(await page.getByTestId("sheet-price").inputValue(), "6 500", "the reopened sheet shows the price being saved");
+    assert.equal(
+      await page.getByTestId("sheet-price").inputValue(),
+      "6 500",
+      "the reopened sheet shows the price being saved",
+    );
     assert.ok(await isBusy(page.getByTestId("sheet-save")), "the reopened sheet's save is busy");
     await page.getByTestId("sheet-save").click({ force: true });
     // The answer, lost to the time-out, is told as possibly recorded; the save pressed again is the same record.

@@ -20,9 +20,8 @@ import {
   storeSavePlan,
 } from "@/models/menuEditor";
 import { catalogueWrites, itemOverridesQuery } from "@/queries/catalogue";
-import { usePendingWrite, useLiveAction, useServerLoad, type WriteKey } from "@/queries/core";
+import { errorText, useLiveAction, usePendingWrite, useServerLoad, type WriteKey } from "@/queries/core";
 import { configQuery } from "@/queries/settings";
-import { errorText } from "@/services/api/apiErrors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { CostMarginPanel } from "./CostMarginPanel";

@@ -7,12 +7,12 @@
 import { useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { findItem, type ListedItem } from "@/models/menuEditor";
-import { useMenu } from "./menuActions";
 import { colors } from "@/theme/colors";
 import { ArticlesTab } from "./ArticlesTab";
 import { CategoryEditor } from "./CategoryEditor";
 import { ItemEditorSheet } from "./ItemEditorSheet";
 import { ModifierGroupEditor } from "./ModifierGroupEditor";
+import { useMenu } from "./menuActions";
 import { MENU_RED } from "./menuParts";
 import { RecipesShown } from "./RecipeSlot";
 

@@ -4,7 +4,6 @@ import { Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { type Live, useBinding, useShowing } from "@/hooks";
-import { useLiveAction } from "@/queries/core";
 import type { ModifierGroup, ModifierOption, ModifierOptionAddBody } from "@/models/catalogue";
 import type { IntentKey } from "@/models/intentKey";
 import {
@@ -18,8 +17,8 @@ import {
   type OptionForm,
   optionBody,
 } from "@/models/menuEditor";
-import { errorText } from "@/services/api/apiErrors";
 import { catalogueWrites } from "@/queries/catalogue";
+import { errorText, useLiveAction } from "@/queries/core";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";

@@ -2,9 +2,9 @@
 import { useCallback } from "react";
 import type { Live } from "@/hooks";
 import type { Category, ModifierGroup } from "@/models/catalogue";
+import type { IntentKey } from "@/models/intentKey";
 import type { Built } from "@/models/menuEditor";
 import { menuQuery, modifierGroupsQuery } from "@/queries/catalogue";
-import type { IntentKey } from "@/models/intentKey";
 import { useIntent, useServerLoad, useSessionClient, type WriteKey } from "@/queries/core";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";

@@ -9,10 +9,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
 import { ok, type Reply, refused } from "@/test/apiRoutes";
+import { SessionForTests } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { MenuScreen } from "./MenuScreen";
-import { SessionForTests } from "@/test/SessionForTests";
 
 const MENU: Category[] = [
   {
@@ -112,7 +112,7 @@ const show = (children: ReactNode = <MenuScreen />) =>
 const writes = () => sent.filter((r) => r.method !== "get");
 const type = (testId: string, value: string) =>
   fireEvent.change(screen.getByTestId(testId), { target: { value } });
-const valueOf = (testId: string) => (screen.getByTestId(testId) as HTMLInputElement).value;
+const fieldValue = (testId: string) => (screen.getByTestId(testId) as HTMLInputElement).value;
 const busy = (testId: string) => screen.getByTestId(testId).getAttribute("aria-busy") === "true";
 /** Holds every write: the test answers them. */
 const holdWrites = () => {
@@ -141,7 +141,7 @@ describe("a write in flight is known by its target on every opening", () => {
     fireEvent.click(screen.getByTestId("sheet-save"));
     closeSheet();
     await openSheet();
-    expect(valueOf("sheet-price")).toBe("6 500");
+    expect(fieldValue("sheet-price")).toBe("6 500");
     expect(busy("sheet-save")).toBe(true);
     fireEvent.click(screen.getByTestId("sheet-save"));
     menu = [{ ...MENU[0], items: [{ ...MENU[0].items[0], price: 6500 }] }];
@@ -152,7 +152,7 @@ describe("a write in flight is known by its target on every opening", () => {
     expect(writes().map((w) => [w.path, (w.arg as { price?: number }).price])).toEqual([
       ["/menu/items/i1", 6500],
     ]);
-    expect(valueOf("sheet-price")).toBe("6 500");
+    expect(fieldValue("sheet-price")).toBe("6 500");
   });
 
   it('"Créer l\'article" folded and unfolded during its save stays busy and creates one article', async () => {
@@ -166,7 +166,12 @@ describe("a write in flight is known by its target on every opening", () => {
     fireEvent.click(screen.getByTestId("new-item-fold"));
     expect(busy("new-item-create")).toBe(true);
     fireEvent.click(screen.getByTestId("new-item-create"));
-    await answerWrites({ ok: true, status: 200, data: { result: { id: "i2", name: "Miel" } }, problem: null });
+    await answerWrites({
+      ok: true,
+      status: 200,
+      data: { result: { id: "i2", name: "Miel" } },
+      problem: null,
+    });
     await waitFor(() => expect(getCurrent()?.message).toBe("Article créé."));
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
   });
@@ -223,7 +228,7 @@ describe("what was typed is never overwritten by an answer", () => {
     fireEvent.click(within(screen.getByTestId("new-category")).getByText("Choisir une photo"));
     type("category-name", "Desserts");
     await act(async () => deliver("https://cdn.test/desserts.png"));
-    expect(valueOf("category-name")).toBe("Desserts");
-    await waitFor(() => expect(valueOf("category-image")).toBe("https://cdn.test/desserts.png"));
+    expect(fieldValue("category-name")).toBe("Desserts");
+    await waitFor(() => expect(fieldValue("category-image")).toBe("https://cdn.test/desserts.png"));
   });
 });

@@ -16,8 +16,7 @@ import {
 import { Dialog } from "@/components/Dialog";
 import { useChoiceProps } from "@/components/RadioGroup";
 import type { Binding, Live } from "@/hooks";
-import { useLiveAction, type WriteKey } from "@/queries/core";
-import { errorText } from "@/services/api/apiErrors";
+import { errorText, useLiveAction, type WriteKey } from "@/queries/core";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";

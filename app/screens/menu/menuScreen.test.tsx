@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
@@ -207,7 +207,10 @@ describe("menu editor", () => {
       "delete /stores/s1/menu/i%2F1",
       "patch /stores/s2/menu/i%2F1",
     ]);
-    expect(requests.filter((r) => r.method !== "get").at(-1)?.arg).toEqual({ price: 4500, isAvailable: null });
+    expect(requests.filter((r) => r.method !== "get").at(-1)?.arg).toEqual({
+      price: 4500,
+      isAvailable: null,
+    });
     expect(screen.queryByTestId("item-sheet")).toBeNull();
   });
 

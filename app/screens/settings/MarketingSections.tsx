@@ -4,9 +4,8 @@ import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "rea
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks";
 import type { AdSlide } from "@/models/config";
-import { useAction, useServerLoad } from "@/queries/core";
+import { errorText, useAction, useServerLoad } from "@/queries/core";
 import { adsQuery, getWhatsappQr, getWhatsappStatus, settingsWrites } from "@/queries/settings";
-import { errorText } from "@/services/api/apiErrors";
 import {
   type MediaType,
   pickAndUploadAdSlideImage,

@@ -71,8 +71,11 @@ beforeEach(() => {
   requests = routeApi((method, path) => {
     if (method === "patch") return patchReply;
     if (path === "/config")
-      return state.config ? { ok: true, status: 200, data: { result: state.config }, problem: null } : refused("Base indisponible", 500);
-    if (path === "/ads" || path === "/users") return { ok: true, status: 200, data: { result: [] }, problem: null };
+      return state.config
+        ? { ok: true, status: 200, data: { result: state.config }, problem: null }
+        : refused("Base indisponible", 500);
+    if (path === "/ads" || path === "/users")
+      return { ok: true, status: 200, data: { result: [] }, problem: null };
     return ok([]);
   }).requests;
 });

@@ -4,9 +4,15 @@ import { ActivityIndicator, Pressable, ScrollView, Switch, Text, TextInput, View
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { useBinding } from "@/hooks";
 import type { BusinessHours, ClosedDate, Store } from "@/models/store";
-import { useAction, useIntent, useServerLoad, useSessionClient } from "@/queries/core";
+import {
+  errorText,
+  isLostAnswer,
+  useAction,
+  useIntent,
+  useServerLoad,
+  useSessionClient,
+} from "@/queries/core";
 import { settingsWrites, storeQuery, storesQuery } from "@/queries/settings";
-import { errorText, isLostAnswer } from "@/services/api/apiErrors";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";

@@ -1,7 +1,8 @@
 /** The stores of the organisation, listed in the settings. */
+
+import { useEffect, useRef } from "react";
 import { Pressable, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useEffect, useRef } from "react";
 import { useBinding } from "@/hooks";
 import type { Store } from "@/models/store";
 import { useAction, useServerLoad, useSessionClient } from "@/queries/core";

@@ -60,15 +60,15 @@ describe("a store's creation keeps its intent until its outcome is known", () =>
       name: "recorded: the press reads back, says so, sends nothing and edits that store from then on",
       outcome: ok({ state: "recorded", status: 200, answer: { data: IVATO } }),
       told: "Le magasin Ivato est créé.",
-      then: ["post /stores"],
+      sends: ["post /stores"],
     },
     {
       name: "unseen: the press sends the form as it now stands, with the same key",
       outcome: ok({ state: "unseen" }),
       told: null,
-      then: ["post /stores", "post /stores", "put /stores/new-1/hours"],
+      sends: ["post /stores", "post /stores", "put /stores/new-1/hours"],
     },
-  ])("$name", async ({ outcome, told, then }) => {
+  ])("$name", async ({ outcome, told, sends }) => {
     const onClose = vi.fn();
     render(
       <SessionForTests>
@@ -87,7 +87,7 @@ describe("a store's creation keeps its intent until its outcome is known", () =>
     fireEvent.click(screen.getByTestId("store-save"));
     if (told) await waitFor(() => expect(getCurrent()?.message).toBe(told));
     else await waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
-    expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(then);
+    expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(sends);
     const keys = writes()
       .filter((w) => w.path === "/stores")
       .map((w) => w.key);

@@ -24,9 +24,8 @@ import {
   recipeLineText,
 } from "@/models/stockAdmin";
 import { noMatchText } from "@/models/stockFormat";
-import { type ServerQuery, useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { errorText, type ServerQuery, useAction, useServerLoad, useSessionClient } from "@/queries/core";
 import { compositionQuery, recipeQuery, stockWrites } from "@/queries/stock";
-import { errorText } from "@/services/api/apiErrors";
 import { Alert } from "@/utils/Alert";
 import {
   ChoiceChip,

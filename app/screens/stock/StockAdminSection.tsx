@@ -26,9 +26,8 @@ import {
 } from "@/models/stockAdmin";
 import { noMatchText, supplierContactLine } from "@/models/stockFormat";
 import { UNIT_REQUIRED } from "@/models/stockMovement";
-import { useAction, useLiveAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { errorText, useAction, useLiveAction, useServerLoad, useSessionClient } from "@/queries/core";
 import { ingredientsQuery, stockWrites, suppliersQuery, unitsQuery } from "@/queries/stock";
-import { errorText } from "@/services/api/apiErrors";
 import { Alert } from "@/utils/Alert";
 import { IngredientComponents } from "./RecipeLines";
 import {

@@ -25,10 +25,16 @@ import {
   type RestockCostMode,
   type SheetIngredient,
 } from "@/models/stockMovement";
-import { useAction, useIntent, useServerLoad, useSessionClient, type WriteKey } from "@/queries/core";
+import {
+  errorText,
+  useAction,
+  useIntent,
+  useServerLoad,
+  useSessionClient,
+  type WriteKey,
+} from "@/queries/core";
 import { movementsQuery, stockWrites, suppliersQuery, yieldsQuery } from "@/queries/stock";
 import { Sheet } from "@/screens/pos/Sheet";
-import { errorText } from "@/services/api/apiErrors";
 import { Alert } from "@/utils/Alert";
 import { BusyButton, ChoiceChip, NumberInput, STOCK_COLORS, stockStyles, UnitChips } from "./stockParts";
 

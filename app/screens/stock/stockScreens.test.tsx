@@ -556,7 +556,9 @@ describe("the composition editor", () => {
     render(<IngredientComponents parentIngredient={pate} ingredients={all} units={UNITS} />);
     await answerAll("get", "/stock/ingredients/p/components", []);
     expect(
-      await screen.findByText('Aucune recette définie — "Pâte" est traité comme un ingrédient brut classique.'),
+      await screen.findByText(
+        'Aucune recette définie — "Pâte" est traité comme un ingrédient brut classique.',
+      ),
     ).toBeTruthy();
     expect(screen.queryByText("+ Pâte")).toBeNull();
     fireEvent.click(screen.getByText("+ Farine"));
