@@ -8,6 +8,8 @@ DATA_DIR=${BRUNORA_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/brunora-till}
 mkdir -p "$DATA_DIR"
 BACKEND_PORT=${BACKEND_PORT:-8787}
 export BACKEND_PORT
+# The window (or the served interface) learns the back-end's address as it starts, whatever its port.
+export BRUNORA_API_URL="http://127.0.0.1:$BACKEND_PORT/api"
 
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }

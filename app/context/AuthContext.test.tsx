@@ -136,6 +136,37 @@ describe("restore at start", () => {
     expect(getCurrent()).toBeNull();
   });
 
+  it.each<[string, Reply]>([
+    ["no answer", { drop: true }],
+    ["a 502 after the back-end renewed it", { status: 502, json: { error: "Bad Gateway" } }],
+  ])(
+    "at start, a renewal whose answer is lost (%s) is asked again at once and keeps the session",
+    async (_case, lost) => {
+      signedInStorage();
+      let sent = 0;
+      testBackend.server.setHandler(
+        routes({
+          "POST /auth/refresh": () =>
+            ++sent === 1
+              ? lost
+              : { json: { accessToken: "a1", refreshToken: "r1", user: admin, organization } },
+        }),
+      );
+      renderSession();
+      await waitFor(() => expect(auth.isAuthResolved).toBe(true));
+      expect(auth.isAuthenticated).toBe(true);
+      expect(testBackend.server.requests.map((r) => r.body)).toEqual([
+        { refreshToken: "r0" },
+        { refreshToken: "r0" },
+      ]);
+      expect([
+        storage.loadString(StorageKeys.authToken),
+        storage.loadString(StorageKeys.refreshToken),
+      ]).toEqual(["a1", "r1"]);
+      expect(getCurrent()).toBeNull();
+    },
+  );
+
   it("resolves as a guest without any request when no refresh token is stored", async () => {
     renderSession();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));

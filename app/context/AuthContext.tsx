@@ -104,12 +104,14 @@ export const guestRequests = {
  * Restores a stored session once per page: the stored refresh token is exchanged for a new pair.
  * Only the back-end's refusal of it (or an answer that is not a session) ends the stored session;
  * when the back-end cannot be reached, times out or fails, the stored session is kept as it is,
- * and the first request that meets a 401 renews it then.
+ * and the first request that meets a 401 renews it then. An exchange whose answer was lost may
+ * have been made: asked again at once, the back-end gives the pair it made for that token.
  */
 async function restoreSession(): Promise<void> {
   const refreshToken = storedRefreshToken();
   if (!refreshToken) return;
-  const answer = await authService.restoreSession(refreshToken);
+  let answer = await authService.restoreSession(refreshToken);
+  if (!answer.ok && !refusesSession(answer.status)) answer = await authService.restoreSession(refreshToken);
   if (answer.ok && isSession(answer.data)) storeRestoredSession(answer.data);
   else if (answer.ok || refusesSession(answer.status)) clearSession();
 }

@@ -26,7 +26,7 @@ export function keyHeader(key: IntentKey): { headers: { "Idempotency-Key": strin
 }
 
 /** The back-end's refusal of a key it recorded for another body. */
-export const KEY_REUSED_TEXT = "Cette clé d'idempotence a déjà servi";
+export const KEY_REUSED_TEXT = "Cette demande a déjà été enregistrée avec d'autres valeurs";
 
 /** Whether a write was refused because its key was recorded for another body. A refusal that wraps
  * the back-end's text in its own (a sale's) carries that text as its `reason`. */

@@ -280,7 +280,7 @@ TEST_F(MoneyTest, EveryMoneyOrStockWriteHonoursItsKey) {
     EXPECT_EQ(b.fingerprint(), fp);
     auto reused = send(k.body(1), key);
     EXPECT_EQ(reused.status, 422) << reused.body;
-    EXPECT_EQ(reused.error(), "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé");
+    EXPECT_EQ(reused.error(), "Cette demande a déjà été enregistrée avec d'autres valeurs");
     EXPECT_EQ(b.fingerprint(), fp);
 
     // The answer is lost after the write: the retry with the key answers it, and nothing is written twice.

@@ -48,7 +48,7 @@ TEST_F(ReplayTest, TheSameRequestAnswersTheSameOrderAndAnotherBodyIsRefused) {
   for (const std::string& body : {sale("Autre").dump(), std::string("{}"), std::string()}) {
     auto r = send("/api/orders", body, staff, "k-1");
     EXPECT_EQ(r.status, 422) << body;
-    EXPECT_EQ(r.error(), "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé");
+    EXPECT_EQ(r.error(), "Cette demande a déjà été enregistrée avec d'autres valeurs");
     EXPECT_FALSE(r.json.contains("data"));
     EXPECT_EQ(b.fingerprint(), fp);
   }
@@ -112,6 +112,8 @@ TEST(ReplayUpgrade, AKeyKeptBeforeTheUpgradeStillAnswersItsOrder) {
   ASSERT_EQ(sqlite3_open((dir + "/backend.sqlite3").c_str(), &db), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(db,
                          "ALTER TABLE idempotency_keys DROP COLUMN answer; ALTER TABLE idempotency_keys DROP COLUMN store_id; "
+                         "ALTER TABLE idempotency_keys DROP COLUMN envelope; ALTER TABLE auth_tokens DROP COLUMN replaced_by; "
+                         "ALTER TABLE auth_tokens DROP COLUMN reissue; "
                          "DROP TRIGGER shifts_closed_final; DROP TRIGGER orders_closed_shift_final; PRAGMA user_version = 4",
                          nullptr, nullptr, nullptr),
             SQLITE_OK)

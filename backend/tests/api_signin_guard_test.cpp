@@ -47,7 +47,7 @@ TEST_F(SignInGuardTest, ACashiersRefusalsDoNotLockTheManagerOutOfTheSameTill) {
   EXPECT_EQ(api.post("/api/auth/login", api.loginBody(kAdminEmail, kAdminPassword)).status, 200);
 }
 
-TEST_F(SignInGuardTest, ARefreshTokenPresentedTwiceEndsItsWholeSession) {
+TEST_F(SignInGuardTest, ARefreshTokenPresentedAgainAfterAMinuteEndsItsWholeSession) {
   auto login = api.post("/api/auth/login", api.loginBody(kAdminEmail, kAdminPassword));
   std::string refresh = login.json["refreshToken"];
   auto other = api.post("/api/auth/login", api.loginBody(kAdminEmail, kAdminPassword));
@@ -56,6 +56,7 @@ TEST_F(SignInGuardTest, ARefreshTokenPresentedTwiceEndsItsWholeSession) {
   std::string access2 = rotated.json["accessToken"], refresh2 = rotated.json["refreshToken"];
   ASSERT_EQ(api.get("/api/auth/profile", access2).status, 200);
 
+  b.clock().advance(61 * 1000);
   auto reuse = api.post("/api/auth/refresh", {{"refreshToken", refresh}});
   EXPECT_EQ(reuse.status, 401);
   EXPECT_EQ(reuse.error(), "Session expirée — reconnectez-vous");

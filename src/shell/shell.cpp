@@ -360,7 +360,10 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
   g_signal_connect(content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(receiveCall),
                    &shell);
-  const std::string script = pageInitScript(invocationKey, windowConfig.label, windowConfig.label);
+  // The back-end the till was started with (`make run` on another port): the page reads it at run time.
+  const char* apiUrl = g_getenv("BRUNORA_API_URL");
+  const std::string script =
+      pageInitScript(invocationKey, windowConfig.label, windowConfig.label, apiUrl ? apiUrl : "");
   WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, userScript);

@@ -214,6 +214,13 @@ TEST(PageScript, CarriesTheKeyAndTheLabelsAsLiterals) {
   EXPECT_NE(script.find("__BRUNORA_INTERNALS__"), std::string::npos);
   EXPECT_NE(script.find("handlers[\"brunora\"]"), std::string::npos);
   EXPECT_EQ(script.find('@'), std::string::npos) << "a placeholder was left";
+  EXPECT_NE(script.find("const apiUrl = null;"), std::string::npos);
+}
+
+TEST(PageScript, CarriesTheApiAddressItWasGivenAsALiteral) {
+  const std::string script = pageInitScript("abc123", "main", "main", "http://127.0.0.1:9000/api\"</script>");
+  EXPECT_NE(script.find(R"(const apiUrl = "http://127.0.0.1:9000/api\"</script>";)"), std::string::npos);
+  EXPECT_NE(script.find("__BRUNORA_API_URL__"), std::string::npos);
 }
 
 }  // namespace

@@ -159,32 +159,72 @@ void endSession(Ctx& c, const std::string& sessionId) {
   c.db().exec("UPDATE auth_sessions SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL", {c.now, sessionId});
 }
 
+// A renewal whose answer was lost is presented again with the token it replaced: within this time, while the pair
+// it was given is still the session's last, it gets that pair again.
+constexpr int64_t kReissueMs = 60 * 1000;
+
+// The user of a session still allowed to renew it.
+std::optional<Row> renewingUser(Ctx& c, const std::string& userId) {
+  auto user = userRow(c.db(), userId);
+  if (!user || !user->b("is_active")) return std::nullopt;
+  if (!user->null("org_id")) {
+    auto o = c.db().q1("SELECT is_active FROM organizations WHERE id = ?", {user->s("org_id")});
+    if (!o || !o->b("is_active")) return std::nullopt;
+  }
+  return user;
+}
+
+// The pair issued in place of this rotated token, when it is presented again soon enough and that pair has not been
+// renewed or ended since.
+std::optional<TokenPair> reissued(Ctx& c, const Row& t, const std::string& token) {
+  if (t.null("reissue") || t.null("replaced_by") || !t.null("session_revoked_at")) return std::nullopt;
+  if (c.now - t.i("revoked_at") > kReissueMs) return std::nullopt;
+  auto next = c.db().q1("SELECT revoked_at, expires_at FROM auth_tokens WHERE hash = ? AND kind = 'REFRESH'",
+                        {t.s("replaced_by")});
+  if (!next || !next->null("revoked_at") || next->i("expires_at") <= c.now) return std::nullopt;
+  auto opened = openForToken(c.secret(), token, t.s("reissue"));
+  if (!opened) return std::nullopt;
+  Json pair = Json::parse(*opened, nullptr, false);
+  if (!pair.is_object() || !pair["access"].is_string() || !pair["refresh"].is_string()) return std::nullopt;
+  if (tokenHash(pair["refresh"].get<std::string>()) != t.s("replaced_by")) return std::nullopt;
+  return TokenPair{pair["access"].get<std::string>(), pair["refresh"].get<std::string>()};
+}
+
 Json refresh(Ctx& c) {
   const Json& j = c.json;
   if (!j.contains("refreshToken") || !j["refreshToken"].is_string()) unauthorized(msg::kSessionExpired);
-  std::string hash = tokenHash(j["refreshToken"].get<std::string>());
+  std::string token = j["refreshToken"].get<std::string>();
+  std::string hash = tokenHash(token);
   auto t = c.db().q1(
-      "SELECT t.session_id, t.revoked_at, t.expires_at, s.user_id, s.revoked_at AS session_revoked_at FROM auth_tokens t "
+      "SELECT t.session_id, t.revoked_at, t.expires_at, t.replaced_by, t.reissue, s.user_id, "
+      "s.revoked_at AS session_revoked_at FROM auth_tokens t "
       "JOIN auth_sessions s ON s.id = t.session_id WHERE t.hash = ? AND t.kind = 'REFRESH'",
       {hash});
   if (!t) unauthorized(msg::kSessionExpired);
-  // A refresh token is good for one rotation: seen again, it has leaked, and the whole session ends. The
-  // refusal rolls the request back, so the ending is committed before it.
   if (!t->null("revoked_at")) {
+    // Presented again after a lost answer: the same pair, nothing rotated again.
+    if (auto pair = reissued(c, *t, token)) {
+      auto user = renewingUser(c, t->s("user_id"));
+      if (!user) unauthorized(msg::kSessionExpired);
+      return loginResult(c, *user, *pair);
+    }
+    // Otherwise a refresh token is good for one rotation: seen again, it has leaked, and the whole session ends. The
+    // refusal rolls the request back, so the ending is committed before it.
     endSession(c, t->s("session_id"));
     c.db().script("COMMIT");
     c.db().script("BEGIN IMMEDIATE");
     unauthorized(msg::kSessionExpired);
   }
   if (t->i("expires_at") <= c.now || !t->null("session_revoked_at")) unauthorized(msg::kSessionExpired);
-  auto user = userRow(c.db(), t->s("user_id"));
-  if (!user || !user->b("is_active")) unauthorized(msg::kSessionExpired);
-  if (!user->null("org_id")) {
-    auto o = c.db().q1("SELECT is_active FROM organizations WHERE id = ?", {user->s("org_id")});
-    if (!o || !o->b("is_active")) unauthorized(msg::kSessionExpired);
-  }
-  c.db().exec("UPDATE auth_tokens SET revoked_at = ? WHERE hash = ?", {c.now, hash});
-  return loginResult(c, *user, issueTokens(c, t->s("session_id")));
+  auto user = renewingUser(c, t->s("user_id"));
+  if (!user) unauthorized(msg::kSessionExpired);
+  TokenPair pair = issueTokens(c, t->s("session_id"));
+  std::string sealed = sealForToken(c.secret(), token, Json{{"access", pair.access}, {"refresh", pair.refresh}}.dump());
+  c.db().exec("UPDATE auth_tokens SET revoked_at = ?, replaced_by = ?, reissue = ? WHERE hash = ?",
+              {c.now, tokenHash(pair.refresh), sealed, hash});
+  // The token this one replaced can no longer be answered again: its seal goes.
+  c.db().exec("UPDATE auth_tokens SET reissue = NULL WHERE replaced_by = ?", {hash});
+  return loginResult(c, *user, pair);
 }
 
 Json logout(Ctx& c) {

@@ -5,6 +5,7 @@
 
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/stock/stock_store.hpp"
 #include "domains/stores.hpp"
 #include "server/crypto.hpp"
@@ -431,17 +432,17 @@ Json buildMenu(Db& db, const std::string& orgId, MenuView view, const std::strin
 std::vector<RouteSpec> catalogueRoutes() {
   return {
       {Method::Get, "/menu", Access::Member, Env::Result, menu},
-      {Method::Post, "/menu/categories", Access::Admin, Env::Result, createCategory},
+      {Method::Post, "/menu/categories", Access::Admin, Env::Result, keyed<createCategory>},
       {Method::Patch, "/menu/categories/{categoryId}", Access::Admin, Env::Result, updateCategory},
       {Method::Delete, "/menu/categories/{categoryId}", Access::Admin, Env::Result, deleteCategory},
-      {Method::Post, "/menu/items", Access::Admin, Env::Result, createItem},
+      {Method::Post, "/menu/items", Access::Admin, Env::Result, keyed<createItem>},
       {Method::Patch, "/menu/items/{itemId}", Access::Admin, Env::Result, updateItem},
       {Method::Delete, "/menu/items/{itemId}", Access::Admin, Env::Result, deleteItem},
       {Method::Get, "/modifiers", Access::Member, Env::Result, listGroups},
-      {Method::Post, "/modifiers", Access::Admin, Env::Result, createGroup},
+      {Method::Post, "/modifiers", Access::Admin, Env::Result, keyed<createGroup>},
       {Method::Patch, "/modifiers/{groupId}", Access::Admin, Env::Result, updateGroup},
       {Method::Delete, "/modifiers/{groupId}", Access::Admin, Env::Result, deleteGroup},
-      {Method::Post, "/modifiers/{groupId}/options", Access::Admin, Env::Result, addOption},
+      {Method::Post, "/modifiers/{groupId}/options", Access::Admin, Env::Result, keyed<addOption>},
       {Method::Patch, "/modifiers/{groupId}/options/{optionId}", Access::Admin, Env::Result, updateOption},
       {Method::Delete, "/modifiers/{groupId}/options/{optionId}", Access::Admin, Env::Result, deleteOption},
       {Method::Post, "/modifiers/items/{itemId}/assign", Access::Admin, Env::Result, assign},

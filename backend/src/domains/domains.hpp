@@ -17,6 +17,7 @@ std::vector<RouteSpec> orderRoutes();
 std::vector<RouteSpec> tableRoutes();
 std::vector<RouteSpec> uploadRoutes();
 std::vector<RouteSpec> platformRoutes();
+std::vector<RouteSpec> intentRoutes();
 
 // The /api table: every domain's routes.
 std::vector<RouteSpec> allRoutes();

@@ -1,10 +1,12 @@
-// Idempotency-Key: a write with a money or stock effect that its caller may send again after a lost answer. The key
-// is the caller's own within the organisation and stands for one request (its route with the ids in its path, and
-// the digest of its canonical body): sent again with the same request it answers what the first one answered and
-// does nothing more; with another request it is refused (422). A key is remembered for a day.
+// Idempotency-Key: a write that creates or sends, which its caller may send again after a lost answer. The key is
+// the caller's own (organisation and user) and stands for one request (its route with the ids in its path, and the
+// digest of its canonical body): sent again with the same request it answers what the first one answered and does
+// nothing more; with another request it is refused (422). A key is remembered for a day, and its caller can ask what
+// became of it (`GET /intents/{key}`): recorded with its first answer, still running, or not seen.
 #pragma once
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "server/context.hpp"
 
@@ -17,13 +19,15 @@ struct Made {
 using KeyedEffect = Made (*)(Ctx&);
 
 // Runs `effect` once per key: a replay answers the first answer (403 when the caller has lost the store, 422 for
-// another request); without a key the effect runs each time.
+// another request, 409 while the first one is still running); without a key the effect runs each time.
 Json keyedWrite(Ctx& c, KeyedEffect effect);
 
-// The route table's handler for a keyed write: `{Method::Post, "/x", …, keyed<effect>}`.
-template <KeyedEffect Effect>
+// The route table's handler for a keyed write: `{Method::Post, "/x", …, keyed<effect>}`. The effect answers a Made,
+// or the route's payload alone when a replay has nothing more to check than the route's own access.
+template <auto Effect>
 Json keyed(Ctx& c) {
-  return keyedWrite(c, Effect);
+  if constexpr (std::is_same_v<decltype(Effect(c)), Made>) return keyedWrite(c, Effect);
+  else return keyedWrite(c, [](Ctx& x) { return Made{Effect(x), std::nullopt, std::nullopt}; });
 }
 
 // The order a `POST /orders` of the caller made with this key, if it is still remembered.

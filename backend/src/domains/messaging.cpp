@@ -2,6 +2,7 @@
 #include "domains/audit.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/whatsapp.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -114,10 +115,10 @@ Json whatsappQr(Ctx& c) {
 std::vector<RouteSpec> messagingRoutes() {
   return {
       {Method::Get, "/notifications/templates", Access::Member, Env::Result, listTemplates},
-      {Method::Post, "/notifications/templates", Access::Admin, Env::Result, createTemplate},
+      {Method::Post, "/notifications/templates", Access::Admin, Env::Result, keyed<createTemplate>},
       {Method::Patch, "/notifications/templates/{id}", Access::Admin, Env::Result, updateTemplate},
       {Method::Delete, "/notifications/templates/{id}", Access::Admin, Env::Result, deleteTemplate},
-      {Method::Post, "/notifications/send", Access::Member, Env::Result, sendBroadcast},
+      {Method::Post, "/notifications/send", Access::Member, Env::Result, keyed<sendBroadcast>},
       {Method::Get, "/whatsapp/status", Access::Admin, Env::Result, whatsappStatus},
       {Method::Get, "/whatsapp/qr", Access::Admin, Env::Result, whatsappQr},
   };

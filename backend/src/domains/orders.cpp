@@ -287,6 +287,12 @@ Json setPayment(Ctx& c) {
   return orderJson(c.db(), o.s("id"));
 }
 
+// A payment is keyed too: a till whose answer was lost learns that its own collection was recorded.
+Made collect(Ctx& c) {
+  Json answer = setPayment(c);
+  return Made{answer, c.param("id"), std::nullopt};
+}
+
 Json setNotes(Ctx& c) {
   Row o = requireOrder(c, c.param("id"));
   Body b = c.body();
@@ -307,7 +313,7 @@ std::vector<RouteSpec> orderRoutes() {
       {Method::Post, "/orders/{id}/items", Access::Member, Env::Data, keyed<appendItems>, msg::kDiskFullSale},
       {Method::Patch, "/orders/{id}/status", Access::Admin, Env::Data, setStatus},
       {Method::Patch, "/orders/{id}/items/{itemId}/ready", Access::Member, Env::Data, setReady},
-      {Method::Patch, "/orders/{id}/payment", Access::Member, Env::Data, setPayment, msg::kDiskFullSale},
+      {Method::Patch, "/orders/{id}/payment", Access::Member, Env::Data, keyed<collect>, msg::kDiskFullSale},
       {Method::Patch, "/orders/{id}/notes", Access::Member, Env::Data, setNotes},
   };
 }

@@ -2,6 +2,7 @@
 #include "domains/auth/auth_store.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/stores.hpp"
 #include "rules/validation.hpp"
 #include "server/crypto.hpp"
@@ -180,9 +181,9 @@ std::vector<RouteSpec> platformRoutes() {
       {Method::Get, "/super/features", Access::Super, Env::Data, features},
       {Method::Get, "/super/organizations", Access::Super, Env::Data, listOrgs},
       {Method::Get, "/super/organizations/{id}", Access::Super, Env::Data, getOrg},
-      {Method::Post, "/super/organizations", Access::Super, Env::Data, createOrg},
+      {Method::Post, "/super/organizations", Access::Super, Env::Data, keyed<createOrg>},
       {Method::Patch, "/super/organizations/{id}", Access::Super, Env::Data, patchOrg},
-      {Method::Post, "/super/organizations/{id}/admins", Access::Super, Env::Data, addAdmin},
+      {Method::Post, "/super/organizations/{id}/admins", Access::Super, Env::Data, keyed<addAdmin>},
       {Method::Post, "/super/organizations/{id}/admins/{adminId}/reset-password", Access::Super, Env::Data, resetPassword},
   };
 }

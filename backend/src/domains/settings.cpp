@@ -5,6 +5,7 @@
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/hours.hpp"
+#include "domains/idempotency.hpp"
 #include "rules/validation.hpp"
 #include "server/messages.hpp"
 
@@ -125,7 +126,7 @@ std::vector<RouteSpec> settingsRoutes() {
       {Method::Patch, "/config", Access::Admin, Env::Result, patchConfig},
       {Method::Get, "/settings/hours", Access::Member, Env::Data, getHours},
       {Method::Put, "/settings/hours", Access::Admin, Env::Data, putHours},
-      {Method::Post, "/settings/closed-dates", Access::Admin, Env::Result, addClosedDate},
+      {Method::Post, "/settings/closed-dates", Access::Admin, Env::Result, keyed<addClosedDate>},
       {Method::Delete, "/settings/closed-dates/{id}", Access::Admin, Env::Result, removeClosedDate},
   };
 }

@@ -117,14 +117,14 @@ Json openShift(Ctx& c) {
   return shiftJson(c.db(), id);
 }
 
-Json closeShift(Ctx& c) {
+Made closeShift(Ctx& c) {
   Row s = requireShift(c, c.param("id"));
   double closing = *c.body().numMsg("closingCash", msg::kClosingCashInvalid, 0, true);
   if (s.s("status") != "OPEN") conflict(msg::kShiftAlreadyClosed);
   double variance = closing - expectedCashOf(c.db(), s);
   c.db().exec("UPDATE shifts SET status = 'CLOSED', closing_cash = ?, cash_variance = ?, closed_at = ? WHERE id = ?",
               {closing, variance, c.now, s.s("id")});
-  return shiftJson(c.db(), s.s("id"));
+  return Made{shiftJson(c.db(), s.s("id")), std::nullopt, s.s("store_id")};
 }
 
 Json shiftStats(Ctx& c) {
@@ -197,8 +197,8 @@ std::vector<RouteSpec> shiftRoutes() {
       {Method::Post, "/devices/register", Access::Member, Env::Data, registerDevice},
       {Method::Get, "/devices", Access::Member, Env::Data, listDevices},
       {Method::Get, "/shifts/active", Access::Member, Env::Data, activeShift},
-      {Method::Post, "/shifts", Access::Member, Env::Data, openShift},
-      {Method::Patch, "/shifts/{id}/close", Access::Member, Env::Data, closeShift},
+      {Method::Post, "/shifts", Access::Member, Env::Data, keyed<openShift>},
+      {Method::Patch, "/shifts/{id}/close", Access::Member, Env::Data, keyed<closeShift>},
       {Method::Get, "/shifts/{id}/stats", Access::Member, Env::Data, shiftStats},
       {Method::Get, "/shifts", Access::Member, Env::Data, listShifts},
       {Method::Post, "/shifts/{id}/movements", Access::Member, Env::Data, keyed<addMovement>},

@@ -4,6 +4,7 @@
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/hours.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_store.hpp"
 #include "domains/stores.hpp"
@@ -256,11 +257,11 @@ std::vector<RouteSpec> storeRoutes() {
       {Method::Get, "/stores", Access::Admin, Env::Data, listStores},
       {Method::Get, "/stores/me", Access::Member, Env::Data, myStores},
       {Method::Get, "/stores/{id}", Access::Admin, Env::Data, getStore},
-      {Method::Post, "/stores", Access::Admin, Env::Data, createStore},
+      {Method::Post, "/stores", Access::Admin, Env::Data, keyed<createStore>},
       {Method::Patch, "/stores/{id}", Access::Admin, Env::Data, updateStore},
       {Method::Delete, "/stores/{id}", Access::Admin, Env::Data, deleteStore},
       {Method::Put, "/stores/{id}/hours", Access::Admin, Env::Data, putHours},
-      {Method::Post, "/stores/{id}/closed-dates", Access::Admin, Env::Data, addClosedDate},
+      {Method::Post, "/stores/{id}/closed-dates", Access::Admin, Env::Data, keyed<addClosedDate>},
       {Method::Delete, "/stores/{id}/closed-dates/{date}", Access::Admin, Env::Data, removeClosedDate},
       {Method::Get, "/stores/{id}/users", Access::Admin, Env::Data, storeUsers},
       {Method::Post, "/stores/{id}/users", Access::Admin, Env::Data, grantStore},

@@ -2,6 +2,7 @@
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
 #include "domains/hours.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/orders/order_store.hpp"
 #include "domains/scope.hpp"
 #include "domains/shifts/shift_store.hpp"
@@ -122,19 +123,23 @@ Row requireOpenOrderOfStore(Ctx& c, const std::string& orderId, const std::strin
   return o;
 }
 
-Json startSession(Ctx& c) {
-  Row t = requireTable(c, c.param("tableId"));
+// Starts a session on a free table: on the order given (open, of the table's store, with no session running), or on
+// a new order opened for it.
+Made startOn(Ctx& c, const Row& t, const Body& b, const std::optional<std::string>& orderOf = std::nullopt) {
   if (!billiardOn(c)) forbidden(msg::kBilliardOff);
-  Body b = c.body();
   auto duration = b.optIntg("expectedDurationMinutes", 0, 1440);
   auto orderId = b.optStr("orderId", kNameMax), shiftId = b.optStr("shiftId", kNameMax),
        deviceId = b.optStr("deviceId", kNameMax), customer = b.optStr("customerName", kNameMax);
+  if (!orderId) orderId = orderOf;
   std::string storeId = t.s("store_id");
   requireActiveStore(c, storeId);
   if (c.db().q1("SELECT id FROM table_sessions WHERE table_id = ? AND status = 'RUNNING'", {t.s("id")}))
     conflict(msg::kTableBusy);
   double orderTotal = 0;
-  if (orderId) orderTotal = requireOpenOrderOfStore(c, *orderId, storeId).d("total");
+  if (orderId) {
+    orderTotal = requireOpenOrderOfStore(c, *orderId, storeId).d("total");
+    if (hasRunningSession(c.db(), *orderId)) conflict(msg::kOrderHasSession);
+  }
   checkShiftAndDevice(c, storeId, shiftId, deviceId);
   bool autoOrder = !orderId;
   std::string oid;
@@ -151,7 +156,19 @@ Json startSession(Ctx& c) {
       "INSERT INTO table_sessions (id, org_id, table_id, order_id, status, started_at, expected_duration_minutes, "
       "auto_order) VALUES (?, ?, ?, ?, 'RUNNING', ?, ?, ?)",
       {id, c.org(), t.s("id"), oid, c.now, minutes, autoOrder});
-  return sessionJson(c.db(), *c.db().q1("SELECT * FROM table_sessions WHERE id = ?", {id}));
+  return Made{sessionJson(c.db(), *c.db().q1("SELECT * FROM table_sessions WHERE id = ?", {id})), oid, storeId};
+}
+
+Made startSession(Ctx& c) {
+  Row t = requireTable(c, c.param("tableId"));
+  return startOn(c, t, c.body());
+}
+
+// The table a party is seated at, in the party's store.
+Row tableForParty(Ctx& c, const std::string& storeId) {
+  Row t = requireTable(c, c.body().str("tableId", kNameMax));
+  if (t.s("store_id") != storeId) conflict(msg::kTableOtherStore);
+  return t;
 }
 
 std::vector<PriceTier> tiersOf(const std::string& stored) {
@@ -162,7 +179,7 @@ std::vector<PriceTier> tiersOf(const std::string& stored) {
   return out;
 }
 
-Json stopSession(Ctx& c) {
+Made stopSession(Ctx& c) {
   Row s = requireSession(c, c.param("sessionId"));
   if (s.s("status") != "RUNNING") conflict(msg::kSessionOver);
   int64_t played = c.now - s.i("started_at");
@@ -174,7 +191,8 @@ Json stopSession(Ctx& c) {
                        static_cast<double>(price));
   c.db().exec("UPDATE table_sessions SET status = 'STOPPED', ended_at = ?, billed_price = ? WHERE id = ?",
               {c.now, static_cast<double>(price), s.s("id")});
-  return Json{{"billedPrice", price}, {"orderId", s.s("order_id")}, {"playedMinutes", played < 0 ? 0 : played / 60000}};
+  return Made{Json{{"billedPrice", price}, {"orderId", s.s("order_id")}, {"playedMinutes", played < 0 ? 0 : played / 60000}},
+              s.s("order_id"), s.s("store_id")};
 }
 
 Json cancelSession(Ctx& c) {
@@ -252,14 +270,14 @@ Json listQueue(Ctx& c) {
   return out;
 }
 
-Json addToQueue(Ctx& c) {
+Made addToQueue(Ctx& c) {
   Party p = readParty(c);
   std::string id = newId("que");
   c.db().exec(
       "INSERT INTO queue_entries (id, org_id, store_id, name, phone, party_size, note, expected_duration_minutes, status, "
       "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'WAITING', ?)",
       {id, c.org(), p.storeId, p.name, p.phone, p.partySize, p.note, p.duration, c.now});
-  return queueJson(c.db(), requireEntry(c, id));
+  return Made{queueJson(c.db(), requireEntry(c, id)), std::nullopt, p.storeId};
 }
 
 Json resolveEntry(Ctx& c) {
@@ -270,7 +288,17 @@ Json resolveEntry(Ctx& c) {
   return queueJson(c.db(), requireEntry(c, q.s("id")));
 }
 
-Json linkOrder(Ctx& c) {
+// A waiting customer seated at a table: the entry leaves the queue and the table starts, on the entry's order, in one
+// transaction. An entry seated or removed already (by another till, or by this one's first press) starts nothing.
+Made seatEntry(Ctx& c) {
+  Row q = requireEntry(c, c.param("entryId"));
+  if (q.s("status") != "WAITING") conflict(msg::kEntryNotWaiting);
+  Row t = tableForParty(c, q.s("store_id"));
+  c.db().exec("UPDATE queue_entries SET status = 'SEATED' WHERE id = ?", {q.s("id")});
+  return startOn(c, t, c.body(), q.os("order_id"));
+}
+
+Made linkOrder(Ctx& c) {
   Row q = requireEntry(c, c.param("entryId"));
   Body b = c.body();
   auto orderId = b.optStr("orderId", kNameMax), shiftId = b.optStr("shiftId", kNameMax),
@@ -287,7 +315,7 @@ Json linkOrder(Ctx& c) {
     oid = createBareOrder(c, storeId, q.s("name"), q.os("phone").value_or("-"), shiftId, deviceId, "QUEUE");
   }
   c.db().exec("UPDATE queue_entries SET order_id = ? WHERE id = ?", {oid, q.s("id")});
-  return queueJson(c.db(), requireEntry(c, q.s("id")));
+  return Made{queueJson(c.db(), requireEntry(c, q.s("id"))), oid, storeId};
 }
 
 Json reservationJson(const Row& r) {
@@ -317,7 +345,7 @@ Json listReservations(Ctx& c) {
   return out;
 }
 
-Json createReservation(Ctx& c) {
+Made createReservation(Ctx& c) {
   Party p = readParty(c);
   Instant at = c.body().time("reservedFor");
   int offset = c.settings().utcOffsetMinutes;
@@ -327,7 +355,7 @@ Json createReservation(Ctx& c) {
       "INSERT INTO reservations (id, org_id, store_id, name, phone, party_size, reserved_for, note, "
       "expected_duration_minutes, status, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'PENDING', ?)",
       {id, c.org(), p.storeId, p.name, p.phone, p.partySize, at, p.note, p.duration, c.now});
-  return reservationJson(*c.db().q1("SELECT * FROM reservations WHERE id = ?", {id}));
+  return Made{reservationJson(*c.db().q1("SELECT * FROM reservations WHERE id = ?", {id})), std::nullopt, p.storeId};
 }
 
 Json resolveReservation(Ctx& c) {
@@ -340,23 +368,37 @@ Json resolveReservation(Ctx& c) {
   return reservationJson(*c.db().q1("SELECT * FROM reservations WHERE id = ?", {r->s("id")}));
 }
 
+// A booked party arrived: the booking is marked and the table starts in one transaction; a start refused leaves the
+// booking pending.
+Made startReservation(Ctx& c) {
+  auto r = c.db().q1("SELECT * FROM reservations WHERE id = ? AND org_id = ?", {c.param("reservationId"), c.org()});
+  if (!r) notFound("Réservation");
+  requireStoreAccess(c, r->s("store_id"));
+  if (r->s("status") != "PENDING") conflict(msg::kReservationNotPending);
+  Row t = tableForParty(c, r->s("store_id"));
+  c.db().exec("UPDATE reservations SET status = 'ARRIVED' WHERE id = ?", {r->s("id")});
+  return startOn(c, t, c.body());
+}
+
 }  // namespace
 
 std::vector<RouteSpec> tableRoutes() {
   return {
       {Method::Get, "/tables", Access::Member, Env::Data, listTables},
-      {Method::Post, "/tables", Access::Admin, Env::Data, upsertTable},
+      {Method::Post, "/tables", Access::Admin, Env::Data, keyed<upsertTable>},
       {Method::Delete, "/tables/{tableId}", Access::Admin, Env::Data, deleteTable},
-      {Method::Post, "/tables/{tableId}/sessions/start", Access::Member, Env::Data, startSession},
-      {Method::Post, "/tables/sessions/{sessionId}/stop", Access::Member, Env::Data, stopSession},
+      {Method::Post, "/tables/{tableId}/sessions/start", Access::Member, Env::Data, keyed<startSession>},
+      {Method::Post, "/tables/sessions/{sessionId}/stop", Access::Member, Env::Data, keyed<stopSession>},
       {Method::Post, "/tables/sessions/{sessionId}/cancel", Access::Admin, Env::Data, cancelSession},
       {Method::Get, "/tables/open-orders", Access::Member, Env::Data, listOpenOrders},
       {Method::Get, "/tables/queue", Access::Member, Env::Data, listQueue},
-      {Method::Post, "/tables/queue", Access::Member, Env::Data, addToQueue},
+      {Method::Post, "/tables/queue", Access::Member, Env::Data, keyed<addToQueue>},
       {Method::Post, "/tables/queue/{entryId}/resolve", Access::Member, Env::Data, resolveEntry},
-      {Method::Post, "/tables/queue/{entryId}/order", Access::Member, Env::Data, linkOrder},
+      {Method::Post, "/tables/queue/{entryId}/seat", Access::Member, Env::Data, keyed<seatEntry>},
+      {Method::Post, "/tables/queue/{entryId}/order", Access::Member, Env::Data, keyed<linkOrder>},
       {Method::Get, "/tables/reservations", Access::Member, Env::Data, listReservations},
-      {Method::Post, "/tables/reservations", Access::Member, Env::Data, createReservation},
+      {Method::Post, "/tables/reservations", Access::Member, Env::Data, keyed<createReservation>},
       {Method::Post, "/tables/reservations/{reservationId}/resolve", Access::Member, Env::Data, resolveReservation},
+      {Method::Post, "/tables/reservations/{reservationId}/start", Access::Member, Env::Data, keyed<startReservation>},
   };
 }

@@ -13,6 +13,7 @@
 
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "rules/image_size.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -269,7 +270,7 @@ std::vector<RouteSpec> uploadRoutes() {
       {Method::Post, "/menu/uploads/presign", Access::Admin, Env::Result, menuPresign},
       {Method::Post, "/config/uploads/hero-video/presign", Access::Admin, Env::Result, heroPresign},
       {Method::Get, "/ads", Access::Admin, Env::Result, listAds},
-      {Method::Post, "/ads", Access::Admin, Env::Result, createAd},
+      {Method::Post, "/ads", Access::Admin, Env::Result, keyed<createAd>},
       {Method::Patch, "/ads/{id}", Access::Admin, Env::Result, updateAd},
       {Method::Delete, "/ads/{id}", Access::Admin, Env::Result, deleteAd},
       {Method::Post, "/ads/uploads/presign", Access::Admin, Env::Result, adPresign},

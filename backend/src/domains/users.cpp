@@ -3,6 +3,7 @@
 #include "domains/auth/auth_store.hpp"
 #include "domains/common.hpp"
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "rules/validation.hpp"
 #include "server/crypto.hpp"
 #include "server/messages.hpp"
@@ -49,7 +50,7 @@ Json updateUser(Ctx& c) {
 std::vector<RouteSpec> userRoutes() {
   return {
       {Method::Get, "/users", Access::Admin, Env::Result, listUsers},
-      {Method::Post, "/users", Access::Admin, Env::Result, createUser},
+      {Method::Post, "/users", Access::Admin, Env::Result, keyed<createUser>},
       {Method::Patch, "/users/{id}", Access::Admin, Env::Result, updateUser},
   };
 }

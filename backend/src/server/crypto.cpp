@@ -303,6 +303,49 @@ std::string tokenHash(const std::string& token) { return blake("", token); }
 
 std::string keyedDigest(const std::string& key, const std::string& message) { return blake(key, message); }
 
+namespace {
+
+// The key of a seal: the keyed digest of the token under the secret, apart from the token's stored (unkeyed) hash.
+std::string sealKey(const std::string& secret, const std::string& token) {
+  std::string key(crypto_secretbox_KEYBYTES, '\0');
+  std::string message = "seal|" + token;
+  crypto_generichash(reinterpret_cast<unsigned char*>(key.data()), key.size(),
+                     reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                     reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
+  return key;
+}
+
+}  // namespace
+
+std::string sealForToken(const std::string& secret, const std::string& token, const std::string& text) {
+  std::string key = sealKey(secret, token);
+  std::string out = randomBytes(crypto_secretbox_NONCEBYTES);
+  out.resize(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + text.size());
+  auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+  crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(text.data()),
+                        text.size(), nonce, reinterpret_cast<const unsigned char*>(key.data()));
+  sodium_memzero(key.data(), key.size());
+  return toHex(out);
+}
+
+std::optional<std::string> openForToken(const std::string& secret, const std::string& token, const std::string& sealed) {
+  std::string bytes(sealed.size() / 2, '\0');
+  size_t len = 0;
+  if (sodium_hex2bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), sealed.data(), sealed.size(), nullptr,
+                     &len, nullptr) != 0 ||
+      len < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+    return std::nullopt;
+  std::string key = sealKey(secret, token);
+  const auto* nonce = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::string text(len - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+  int rc = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(text.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                      len - crypto_secretbox_NONCEBYTES, nonce,
+                                      reinterpret_cast<const unsigned char*>(key.data()));
+  sodium_memzero(key.data(), key.size());
+  if (rc != 0) return std::nullopt;
+  return text;
+}
+
 std::string hmacSha256Hex(const std::string& key, const std::string& message) {
   unsigned char out[crypto_auth_hmacsha256_BYTES];
   crypto_auth_hmacsha256_state st;

@@ -1,6 +1,7 @@
 // libsodium helpers: password hashes, keyed digests, token hashes, HMAC and random identifiers.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class HashStrength { Interactive, Moderate, Min };
@@ -22,3 +23,8 @@ void passwordVerifyDummy(const std::string& password, HashStrength strength);
 // How many password checks ran in this process, dummy ones included.
 uint64_t passwordVerifications();
 std::string base64Encode(const std::string& bytes);
+// Seals `text` (XSalsa20-Poly1305) under a key drawn from `token` and `secret`: only a holder of the token opens it,
+// and the stored form holds neither the text nor the token.
+std::string sealForToken(const std::string& secret, const std::string& token, const std::string& text);
+// The text sealed for this token, or nothing when the token or the secret is another or the seal was changed.
+std::optional<std::string> openForToken(const std::string& secret, const std::string& token, const std::string& sealed);

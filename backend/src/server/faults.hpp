@@ -1,4 +1,5 @@
-// Test-only fault injection: a delay, or a forced status before the work, before the commit or after it.
+// Test-only fault injection: a delay, or a forced status before the work, before the commit or after it. A delay
+// before the commit holds the request with its writes made and the database lock held.
 #pragma once
 #include <mutex>
 #include <optional>
@@ -9,7 +10,7 @@ struct FaultRule {
   std::string method;
   std::string pattern;
   std::string stage;  // before | beforeCommit | afterCommit
-  int status = 500;
+  int status = 500;  // 0: a delay only
   std::string error;
   int64_t delayMs = 0;
   int times = -1;  // -1: every time

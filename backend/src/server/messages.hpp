@@ -141,6 +141,13 @@ inline constexpr const char* kNotInQueue = "Ce client n'est plus dans la file d'
 inline constexpr const char* kQueueOrderLinked = "Une commande est déjà liée à ce client";
 inline constexpr const char* kPastDay = "Impossible de réserver pour un jour passé";
 inline constexpr const char* kReservationDone = "Cette réservation est déjà traitée";
+inline constexpr const char* kEntryNotWaiting =
+    "Ce client a déjà été placé ou retiré de la file : aucune table n'a été démarrée";
+inline constexpr const char* kReservationNotPending =
+    "Cette réservation a déjà été démarrée, annulée ou marquée absente : aucune table n'a été démarrée";
+inline constexpr const char* kOrderHasSession =
+    "Une table est déjà en cours sur cette commande : arrêtez-la avant d'en démarrer une autre";
+inline constexpr const char* kTableOtherStore = "Cette table appartient à un autre magasin";
 
 // Platform
 inline constexpr const char* kSlugInvalid = "Code de connexion invalide (lettres minuscules, chiffres et tirets)";
@@ -199,8 +206,9 @@ inline constexpr const char* kNoQr = "Aucun QR code à scanner";
 inline constexpr const char* kOutOfLimits = "Valeur hors limites : ";
 inline constexpr const char* kOrderTotalTooLarge = "Le total de la commande dépasse le plafond autorisé";
 inline constexpr const char* kIdempotencyKeyInvalid = "Valeur invalide pour Idempotency-Key";
-inline constexpr const char* kIdempotencyKeyReused =
-    "Cette clé d'idempotence a déjà servi pour une autre requête — utilisez une nouvelle clé";
+inline constexpr const char* kIdempotencyKeyReused = "Cette demande a déjà été enregistrée avec d'autres valeurs";
+inline constexpr const char* kIntentRunning =
+    "Cette demande est encore en cours de traitement : patientez un instant puis réessayez";
 inline constexpr const char* kMessageNotQueued = "Ce message n'est plus en file d'attente";
 
 // Request framing

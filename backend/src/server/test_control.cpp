@@ -78,7 +78,7 @@ Json addFault(Ctx& c) {
   r.pattern = b.str("pattern");
   r.stage = b.oneOf("stage", {"before", "beforeCommit", "afterCommit"});
   r.delayMs = b.optIntg("delayMs", 0, 60000).value_or(0);
-  r.status = static_cast<int>(b.optIntg("status", 0, 599).value_or(r.delayMs > 0 && r.stage == "before" ? 0 : 500));
+  r.status = static_cast<int>(b.optIntg("status", 0, 599).value_or(r.delayMs > 0 && r.stage != "afterCommit" ? 0 : 500));
   r.error = b.optStr("error").value_or("");
   r.times = static_cast<int>(b.optIntg("times", 1, 1000000).value_or(-1));
   c.svc.faults.add(r);

@@ -212,6 +212,18 @@ WHEN ((OLD.payment_status = 'PAID' AND OLD.status <> 'CANCELLED' AND
        OR (NEW.status = 'CANCELLED') IS NOT (OLD.status = 'CANCELLED'))
 BEGIN SELECT RAISE(ABORT, 'a closed shift is final'); END;
 )SQL",
+    // Version 7: every write that creates or sends takes a key, and its caller can read its first answer back whole:
+    // the key keeps the envelope it was answered in (a key kept before is on a money or stock route, whose envelope
+    // its route tells).
+    R"SQL(
+ALTER TABLE idempotency_keys ADD COLUMN envelope TEXT;
+)SQL",
+    // Version 8: a refresh token rotated keeps, for a minute, the hash of the one issued in its place and that pair
+    // sealed under a key only the replaced token gives: presented again after a lost answer, it gets the same pair.
+    R"SQL(
+ALTER TABLE auth_tokens ADD COLUMN replaced_by TEXT;
+ALTER TABLE auth_tokens ADD COLUMN reissue TEXT;
+)SQL",
 };
 
 }  // namespace

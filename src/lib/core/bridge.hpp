@@ -62,9 +62,10 @@ class Bridge {
 };
 
 // The initialisation script added to every page of the window before its own
-// scripts: host presence flag, bridge object and notification facility.
+// scripts: host presence flag, bridge object and notification facility, and the
+// back-end's API address when the host was started with one.
 std::string pageInitScript(std::string_view invocationKey, std::string_view windowLabel,
-                           std::string_view webviewLabel);
+                           std::string_view webviewLabel, std::string_view apiUrl = {});
 
 // The name of the script message handler the page script posts to.
 inline constexpr std::string_view kBridgeHandlerName = "brunora";

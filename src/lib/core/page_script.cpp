@@ -5,6 +5,7 @@
 //
 // Page-side contract:
 //   window.__BRUNORA_HOST__              true inside the desktop host
+//   window.__BRUNORA_API_URL__           the back-end's API address the host was started for, when given
 //   window.__BRUNORA_INTERNALS__.invoke  (command, args) -> Promise; rejects with a plain string
 //   window.__BRUNORA_INTERNALS__.openOutside  (address) -> Promise, settled once the desktop's
 //                                        application has the address; rejects with a plain string
@@ -20,6 +21,9 @@ namespace {
 constexpr std::string_view kScript = R"JS((() => {
   "use strict";
   const key = @KEY@;
+  const apiUrl = @API@;
+  if (typeof apiUrl === "string" && apiUrl !== "")
+    Object.defineProperty(window, "__BRUNORA_API_URL__", { value: apiUrl, enumerable: false, configurable: false, writable: false });
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[@HANDLER@];
   if (!handler) return;
@@ -105,12 +109,13 @@ void replaceAll(std::string& text, std::string_view placeholder, const std::stri
 }  // namespace
 
 std::string pageInitScript(std::string_view invocationKey, std::string_view windowLabel,
-                           std::string_view webviewLabel) {
+                           std::string_view webviewLabel, std::string_view apiUrl) {
   std::string script(kScript);
   replaceAll(script, "@KEY@", nlohmann::json(invocationKey).dump());
   replaceAll(script, "@HANDLER@", nlohmann::json(kBridgeHandlerName).dump());
   replaceAll(script, "@WINDOW@", nlohmann::json(windowLabel).dump());
   replaceAll(script, "@WEBVIEW@", nlohmann::json(webviewLabel).dump());
+  replaceAll(script, "@API@", apiUrl.empty() ? std::string("null") : nlohmann::json(apiUrl).dump());
   return script;
 }
 

@@ -1,5 +1,6 @@
 // Stock: units and ingredients.
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_store.hpp"
 #include "rules/units.hpp"
@@ -95,7 +96,7 @@ std::vector<RouteSpec> ingredientRoutes() {
   return {
       {Method::Get, "/stock/units", Access::Member, Env::Data, units},
       {Method::Get, "/stock/ingredients", Access::Member, Env::Data, listIngredients},
-      {Method::Post, "/stock/ingredients", Access::Admin, Env::Data, createIngredient},
+      {Method::Post, "/stock/ingredients", Access::Admin, Env::Data, keyed<createIngredient>},
       {Method::Patch, "/stock/ingredients/{ingredientId}", Access::Admin, Env::Data, updateIngredient},
       {Method::Delete, "/stock/ingredients/{ingredientId}", Access::Admin, Env::Data, deleteIngredient},
   };

@@ -1,5 +1,6 @@
 // Stock: suppliers.
 #include "domains/domains.hpp"
+#include "domains/idempotency.hpp"
 #include "domains/scope.hpp"
 #include "domains/stock/stock_store.hpp"
 #include "rules/units.hpp"
@@ -63,7 +64,7 @@ Json deleteSupplier(Ctx& c) {
 std::vector<RouteSpec> supplierRoutes() {
   return {
       {Method::Get, "/stock/suppliers", Access::Member, Env::Data, listSuppliers},
-      {Method::Post, "/stock/suppliers", Access::Admin, Env::Data, createSupplier},
+      {Method::Post, "/stock/suppliers", Access::Admin, Env::Data, keyed<createSupplier>},
       {Method::Patch, "/stock/suppliers/{supplierId}", Access::Admin, Env::Data, updateSupplier},
       {Method::Delete, "/stock/suppliers/{supplierId}", Access::Admin, Env::Data, deleteSupplier},
   };
