@@ -1,6 +1,8 @@
 /**
- * The catalogue: the organisation's menu, its option groups, a store's menu as the till sells it,
- * an article's cost and its per-store values; and the writes of the menu editor. Screens reach the
+ * The catalogue: the organisation's menu, its option groups, an article's cost and its per-store
+ * values; and the writes of the menu editor. Every key starts with "menu" or "modifierGroups", so a
+ * write of the editor reloads what it changed with them (the till's grid, `["menu", "till", …]`,
+ * included). Screens reach the
  * catalogue's requests only through here.
  */
 import {
@@ -25,7 +27,6 @@ import { getMenuItemCost } from "@/services/api/stockService";
 import {
   deleteStoreMenuOverride,
   getMenuItemStoreOverrides,
-  getStoreMenu,
   upsertStoreMenuOverride,
 } from "@/services/api/storeService";
 import { serverQuery } from "./core";
@@ -37,10 +38,6 @@ export const menuQuery = serverQuery(["menu"], () => getMenu().then((menu) => me
 export const modifierGroupsQuery = serverQuery(["modifierGroups"], () =>
   listModifierGroups().then((groups) => groups ?? []),
 );
-
-/** A store's menu with its own prices and availability: the till's grid. */
-export const storeMenuQuery = (storeId: string) =>
-  serverQuery(["menu", "store", storeId], () => getStoreMenu(storeId));
 
 /** What one article costs in one store. */
 export const itemCostQuery = (itemId: string, storeId: string) =>

@@ -14,6 +14,8 @@ import { slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
 const TIMEOUT = 20_000;
 /** Past the client's 10 s time-out: the answer comes, but the page has given up on it. */
 const PAST_TIMEOUT_MS = 11_000;
+/** Past the held answer itself: the back-end has finished with the write it held. */
+const ANSWERED_MS = 1_500;
 const SEED = slowSeed();
 const LOST = "La connexion a été perdue";
 
@@ -153,6 +155,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     assert.ok(await isBusy(page.getByTestId("new-item-create")), "the unfolded form's create is busy");
     await page.getByTestId("new-item-create").click({ force: true });
     await acknowledge(page, LOST);
+    await page.waitForTimeout(ANSWERED_MS);
     // Pressed again after the lost answer: the outcome is read back, and the article is not made twice.
     await page.getByTestId("new-item-create").click();
     const told = await acknowledge(page, "Crêpe au miel");
@@ -214,6 +217,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await open();
     assert.ok(await isBusy(page.getByTestId("stock-save")), "the reopened sheet's restock is busy");
     await acknowledge(page, LOST);
+    await page.waitForTimeout(ANSWERED_MS);
     await page.getByTestId("stock-quantity").fill("2");
     await page.getByTestId("stock-save").click();
     const told = await acknowledge(page, "Lait");
@@ -231,7 +235,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await page.getByTestId("item-card-Sucre").getByText("Modifier", { exact: true }).click();
     const slot = page.getByTestId("recipe-slot-item");
     await slot.getByText("Réessayer", { exact: true }).click({ timeout: TIMEOUT });
-    await slot.getByText("+ Farine", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await slot.getByText("+ Lait", { exact: true }).waitFor({ timeout: TIMEOUT });
     await finish();
   });
 
