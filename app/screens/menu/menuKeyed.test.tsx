@@ -8,7 +8,7 @@ import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
-import { ok, type Reply, refused } from "@/test/apiRoutes";
+import { ok, type Reply, refused, timedOut } from "@/test/apiRoutes";
 import { SessionForTests } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -174,6 +174,31 @@ describe("a write in flight is known by its target on every opening", () => {
     });
     await waitFor(() => expect(getCurrent()?.message).toBe("Article créé."));
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
+  });
+});
+
+describe("a creation's intent is kept until its outcome is known", () => {
+  it('"Créer l\'article" pressed again after a lost answer reads back first, says what was made and sends nothing', async () => {
+    show();
+    fireEvent.click(await screen.findByTestId("new-item-fold"));
+    type("new-item-name", "Miel");
+    type("new-item-price", "6 000");
+    auto = (method, path) => (method === "post" ? timedOut : DEFAULTS(method, path));
+    fireEvent.click(screen.getByTestId("new-item-create"));
+    await waitFor(() => expect(getCurrent()?.message).toContain("La connexion a été perdue"));
+    act(() => dismissAlert());
+    // Folded and unfolded meanwhile: the intent is the creation's, not the form's.
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    await waitFor(() => expect(busy("new-item-create")).toBe(false));
+    auto = (method, path) =>
+      path.startsWith("/intents/")
+        ? ok({ state: "recorded", status: 200, answer: { result: { id: "i2", name: "Miel" } } })
+        : DEFAULTS(method, path);
+    fireEvent.click(screen.getByTestId("new-item-create"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("L'article « Miel » est créé."));
+    expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
+    expect(sent.filter((r) => r.path.startsWith("/intents/"))).toHaveLength(1);
   });
 });
 
