@@ -5,18 +5,15 @@
 // from the back-end), the sheet shows what is being saved, what was typed is kept, every failure is
 // shown, no transport code is shown and nothing is thrown.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, describe, it } from "node:test";
+import { after, afterEach, before, beforeEach, describe, it } from "node:test";
 import { DEMO, startBackend } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
 import { apiLogin, apiOk, openMoreTile, signInToTab } from "../support/session.mjs";
-import { slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
+import { seededRandom, slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
 
 const TIMEOUT = 20_000;
-/** Past the client's 10 s time-out: the answer comes, but the page has given up on it. */
-const PAST_TIMEOUT_MS = 11_000;
-/** Past the held answer itself: the back-end has finished with the write it held. */
-const ANSWERED_MS = 1_500;
 const SEED = slowSeed();
+const SHOTS = process.env.E2E_SCREENSHOTS;
 const LOST = "La connexion a été perdue";
 
 let backend;
@@ -26,15 +23,39 @@ let watch;
 
 const api = async (account, method, path, body) =>
   apiOk(backend.apiUrl, await apiLogin(backend.apiUrl, account), method, path, body);
-/** Holds the answer of one write past the client's time-out, once the back-end has committed it. */
-const holdPastTimeout = (method, pattern) =>
-  backend.control("POST", "/__test/faults", {
-    method,
-    pattern,
-    stage: "afterCommit",
-    delayMs: PAST_TIMEOUT_MS,
-    times: 1,
-  });
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+/**
+ * Holds the answer of the next request `method` to a path matching `path` past the client's 10 s
+ * time-out (a seeded 10.5–12 s): the request reaches the back-end at once (its effect is committed),
+ * and its answer is delivered once the page has given up on it.
+ */
+async function holdPastTimeout(page, method, path) {
+  const random = seededRandom(SEED);
+  const state = { left: 1, held: 0 };
+  const handler = async (route) => {
+    const request = route.request();
+    if (request.method() !== method || !path.test(new URL(request.url()).pathname) || state.left <= 0)
+      return route.fallback();
+    state.left -= 1;
+    state.held += 1;
+    try {
+      const response = await route.fetch({ timeout: 60_000 });
+      await sleep(Math.round(10_500 + random() * 1_500));
+      await route.fulfill({ response });
+    } catch {
+      // the page went away meanwhile
+    } finally {
+      state.held -= 1;
+    }
+  };
+  await page.route("**/api/**", handler);
+  return {
+    delivered: async () => {
+      while (state.left > 0 || state.held > 0) await sleep(50);
+    },
+  };
+}
 const failRequest = (method, pattern, times = 1) =>
   backend.control("POST", "/__test/faults", {
     method,
@@ -47,10 +68,16 @@ const failRequest = (method, pattern, times = 1) =>
 
 /** Waits for an alert whose text contains `part`, gives its text and closes it. */
 async function acknowledge(page, part) {
-  const box = page.locator('[aria-modal="true"]').filter({ hasText: part }).filter({ visible: true });
-  await box.first().waitFor({ timeout: TIMEOUT });
-  const text = await box.first().innerText();
-  await box.first().getByText("OK", { exact: true }).click();
+  // A sheet is a modal too: the alert is the one whose own button is "OK", drawn last.
+  const box = page
+    .locator('[aria-modal="true"]')
+    .filter({ hasText: part })
+    .filter({ has: page.getByText("OK", { exact: true }) })
+    .filter({ visible: true })
+    .last();
+  await box.waitFor({ timeout: TIMEOUT });
+  const text = await box.innerText();
+  await box.getByText("OK", { exact: true }).last().click();
   return text;
 }
 
@@ -87,6 +114,13 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     link = await slowLink(page, { seed: SEED, minMs: 200, maxMs: 1500 });
   }
 
+  afterEach(async (t) => {
+    if (SHOTS && ui?.page)
+      await ui.page
+        .screenshot({ path: `${SHOTS}/catalogue-${t.name.slice(0, 30).replace(/\W+/g, "-")}.png` })
+        .catch(() => {});
+  });
+
   async function finish() {
     await link?.settled(40_000);
     watch.stop();
@@ -108,7 +142,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("item-card-Sucre").waitFor({ timeout: TIMEOUT });
     await slow(page);
-    await holdPastTimeout("PATCH", "/menu/items/{id}");
+    const held = await holdPastTimeout(page, "PATCH", /\/api\/menu\/items\/[^/]+$/);
 
     const open = async () => {
       await page.getByTestId("item-card-Sucre").getByText("Modifier", { exact: true }).click();
@@ -128,6 +162,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await page.getByTestId("sheet-save").click({ force: true });
     // The answer, lost to the time-out, is told as possibly recorded; the save pressed again is the same record.
     await acknowledge(page, LOST);
+    await held.delivered();
     await page.getByTestId("sheet-save").click();
     await page.getByTestId("item-sheet").waitFor({ state: "detached", timeout: TIMEOUT });
     await dismissAlerts(page);
@@ -142,7 +177,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("menu-screen").waitFor({ timeout: TIMEOUT });
     await slow(page);
-    await holdPastTimeout("POST", "/menu/items");
+    const held = await holdPastTimeout(page, "POST", /\/api\/menu\/items$/);
 
     await page.getByTestId("new-item-fold").click();
     await page.getByTestId("new-item-category").click();
@@ -155,7 +190,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     assert.ok(await isBusy(page.getByTestId("new-item-create")), "the unfolded form's create is busy");
     await page.getByTestId("new-item-create").click({ force: true });
     await acknowledge(page, LOST);
-    await page.waitForTimeout(ANSWERED_MS);
+    await held.delivered();
     // Pressed again after the lost answer: the outcome is read back, and the article is not made twice.
     await page.getByTestId("new-item-create").click();
     const told = await acknowledge(page, "Crêpe au miel");
@@ -204,7 +239,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await signInToTab(page, ui.url, DEMO.admin, { tab: "StockTab" });
     await page.getByTestId("stock-level-Lait").waitFor({ timeout: TIMEOUT });
     await slow(page);
-    await holdPastTimeout("POST", "/stock/restock");
+    const held = await holdPastTimeout(page, "POST", /\/api\/stock\/restock$/);
 
     const open = async () => {
       await page.getByTestId("stock-level-Lait").click();
@@ -213,11 +248,12 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await open();
     await page.getByTestId("stock-quantity").fill("2");
     await page.getByTestId("stock-save").click();
-    await page.getByTestId("stock-sheet").getByLabel("Fermer la fenêtre").click();
+    await page.getByTestId("stock-sheet").getByLabel("Fermer la fenêtre").click({ force: true });
+    await page.getByTestId("stock-sheet").waitFor({ state: "hidden", timeout: TIMEOUT });
     await open();
     assert.ok(await isBusy(page.getByTestId("stock-save")), "the reopened sheet's restock is busy");
     await acknowledge(page, LOST);
-    await page.waitForTimeout(ANSWERED_MS);
+    await held.delivered();
     await page.getByTestId("stock-quantity").fill("2");
     await page.getByTestId("stock-save").click();
     const told = await acknowledge(page, "Lait");
