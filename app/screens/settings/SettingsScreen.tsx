@@ -90,11 +90,16 @@ export function SettingsScreen() {
 
   // Every new settings record refills the fields left as the previous record had them; what was
   // typed since stays.
+  // The fields of a save just made take the record it reloads, as the back-end kept them.
   const shownConfig = useRef(config);
+  const sentForm = useRef<ConfigForm | null>(null);
   useEffect(() => {
     const previous = shownConfig.current;
     shownConfig.current = config;
-    if (previous !== config) setForm((typed) => refillForm(typed, previous, config));
+    if (previous === config) return;
+    const sent = sentForm.current;
+    sentForm.current = null;
+    setForm((typed) => refillForm(typed, previous, config, sent));
   }, [config]);
 
   const whatsapp = useWhatsappLink(isAdmin && hasFeature("whatsapp"));
@@ -108,8 +113,9 @@ export function SettingsScreen() {
     async (origin: SaveOrigin) => {
       const loaded = configRef.current;
       if (!loaded) return;
+      const typed = form;
       setStatus({ origin, kind: "idle" });
-      const plan = planConfigSave(form, loaded);
+      const plan = planConfigSave(typed, loaded);
       if (plan.kind === "invalid") {
         setStatus({ origin, kind: "error", message: plan.message });
         return;
@@ -120,6 +126,7 @@ export function SettingsScreen() {
         return;
       }
       await settingsWrites.patchConfig(plan.body);
+      sentForm.current = typed;
       setStatus({ origin, kind: "ok" });
       await client.invalidate(configQuery.key);
     },

@@ -175,6 +175,16 @@ describe("settings form refilled by a newer record", () => {
     const next = refillForm(form, saved, { ...saved, ...changes } as Config);
     expect(next[field]).toBe(reads);
   });
+
+  it.each<[string, string, string, string]>([
+    ["a field saved as typed takes the record's value", " 12 ", " 12 ", "12"],
+    ["a field typed again after its save keeps what was typed", " 12 ", "15", "15"],
+  ])("%s", (_what, sentValue, typedValue, reads) => {
+    const sent = { ...configToForm(saved), rewardThreshold: sentValue };
+    const form = { ...configToForm(saved), rewardThreshold: typedValue };
+    const next = refillForm(form, saved, { ...saved, rewardThreshold: 12 } as Config, sent);
+    expect(next.rewardThreshold).toBe(reads);
+  });
 });
 
 describe("store hours and closed dates", () => {
