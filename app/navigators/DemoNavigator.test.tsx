@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider } from "@/context/PosContext";
 import type { FeatureKey } from "@/models/auth";
 import { ok, routeApi } from "@/test/apiRoutes";
+import { SessionForTests } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { clear, StorageKeys, saveString } from "@/utils/storage";
 import { DemoNavigator } from "./DemoNavigator";
@@ -49,11 +50,13 @@ afterEach(() => {
 function renderTabs() {
   render(
     <TestSafeArea>
-      <PosProvider>
-        <NavigationContainer documentTitle={{ enabled: false }}>
-          <DemoNavigator />
-        </NavigationContainer>
-      </PosProvider>
+      <SessionForTests>
+        <PosProvider>
+          <NavigationContainer documentTitle={{ enabled: false }}>
+            <DemoNavigator />
+          </NavigationContainer>
+        </PosProvider>
+      </SessionForTests>
     </TestSafeArea>,
   );
 }
