@@ -81,6 +81,20 @@ async function acknowledge(page, part) {
   return text;
 }
 
+/** A forced press (the button may be busy) once the sheet drawing it has slid into view. */
+async function pressWhenShown(button) {
+  for (let i = 0; ; i++) {
+    try {
+      await button.scrollIntoViewIfNeeded({ timeout: TIMEOUT });
+      await button.click({ force: true, timeout: 2000 });
+      return;
+    } catch (error) {
+      if (i >= 10) throw error;
+      await new Promise((settle) => setTimeout(settle, 200));
+    }
+  }
+}
+
 /** Closes every alert left on screen. */
 async function dismissAlerts(page) {
   for (let i = 0; i < 10; i++) {
@@ -159,7 +173,8 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
       "the reopened sheet shows the price being saved",
     );
     assert.ok(await isBusy(page.getByTestId("sheet-save")), "the reopened sheet's save is busy");
-    await page.getByTestId("sheet-save").click({ force: true });
+    // Pressing the busy save does nothing; the sheet may still be sliding in, so the press waits for it.
+    await pressWhenShown(page.getByTestId("sheet-save"));
     // The answer, lost to the time-out, is told as possibly recorded; the save pressed again is the same record.
     await acknowledge(page, LOST);
     await held.delivered();
