@@ -5,7 +5,7 @@ import { initialWindowMetrics, type Metrics, SafeAreaProvider } from "react-nati
 import { AlertHost } from "@/components/AlertHost";
 import { UpdateGate } from "@/components/UpdateGate";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
-import { PymProvider } from "@/context/PymContext";
+import { PymProvider } from "@/context/PymStatus";
 import { i18n, initI18n } from "@/i18n/i18n";
 import { LanguageProvider } from "@/i18n/LanguageProvider";
 import { AppNavigator } from "@/navigators/AppNavigator";

@@ -1,6 +1,10 @@
 import { act, render, waitFor } from "@testing-library/react";
+import type { PropsWithChildren } from "react";
 import { describe, expect, it } from "vitest";
 import type { User, UserRole } from "@/models/auth";
+import type { ModifierGroup } from "@/models/catalogue";
+import { modifierGroupsQuery } from "@/queries/catalogue";
+import { type LoadState, SessionQueries, useServerLoad } from "@/queries/core";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { brandName } from "@/utils/brand";
@@ -10,26 +14,42 @@ import { storeSignIn } from "./session";
 
 let auth: AuthContextValue;
 let pym: PymContextValue;
+let groups: LoadState<ModifierGroup[]>;
+
+function user(id: string, role: UserRole): User {
+  return { id, fullName: id, email: `${id}@test.mg`, role, isActive: true };
+}
+
+function AuthProbe() {
+  auth = useAuth();
+  return null;
+}
 
 function Probe() {
-  auth = useAuth();
   pym = usePym();
+  groups = useServerLoad(modifierGroupsQuery, { initial: [] as ModifierGroup[], keepData: true });
   return null;
+}
+
+/** The signed-in tree as the app draws it: a store of its own for each user's session. */
+function Session({ children }: PropsWithChildren) {
+  const { currentUser, isAuthenticated } = useAuth();
+  if (!isAuthenticated) return null;
+  return <SessionQueries session={currentUser?.id ?? ""}>{children}</SessionQueries>;
 }
 
 function renderProviders() {
   render(
     <AuthProvider>
       <TokenSync />
+      <AuthProbe />
       <PymProvider>
-        <Probe />
+        <Session>
+          <Probe />
+        </Session>
       </PymProvider>
     </AuthProvider>,
   );
-}
-
-function user(id: string, role: UserRole): User {
-  return { id, fullName: id, email: `${id}@test.mg`, role, isActive: true };
 }
 
 /** Each signed-in user's data carries its name; `slow` paths answer late for that user. */
@@ -87,95 +107,54 @@ const testBackend = withTestBackend(answer, () => {
   failing = {};
 });
 
-describe("overtaken loads", () => {
+describe("a session's shared data", () => {
   it("never shows a previous user's data after logout and a new sign-in", async () => {
-    slow = [{ token: "tA", paths: ["/menu", "/config", "/users"], delayMs: 150 }];
+    slow = [{ token: "tA", paths: ["/config", "/modifiers"], delayMs: 150 }];
     renderProviders();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
 
     signIn("A", "ADMIN");
-    await waitFor(() => expect(privatePaths()).toContain("/menu"));
+    await waitFor(() => expect(privatePaths()).toContain("/config"));
     await act(() => auth.logout());
-    expect(pym.config).toBeNull();
     signIn("B", "ADMIN");
     await waitFor(() => expect(pym.config?.restaurantName).toBe("Resto B"));
     await act(() => sleep(250));
 
     expect(pym.config?.restaurantName).toBe("Resto B");
-    expect(pym.menu.map((c) => c.id)).toEqual(["menu-B"]);
-    expect(pym.users.map((u) => u.id)).toEqual(["B"]);
-    expect(pym.statusMessage).toBe("Private dashboard loaded for ADMIN.");
+    expect(groups.data.map((g) => g.id)).toEqual(["grp-B"]);
     expect(brandName()).toBe("Resto B");
   });
 
-  it("drops a load that a logout overtook, keeping the private data cleared", async () => {
-    slow = [{ token: "tA", paths: ["/menu", "/config"], delayMs: 150 }];
-    renderProviders();
-    await waitFor(() => expect(auth.isAuthResolved).toBe(true));
-    signIn("A", "STAFF");
-    await waitFor(() => expect(privatePaths()).toContain("/menu"));
-    await act(() => auth.logout());
-    await act(() => sleep(250));
-    expect(pym.config).toBeNull();
-    expect(pym.customers).toEqual([]);
-    expect(pym.menu.map((c) => c.id)).not.toContain("menu-A");
-  });
-
-  it("never lets a public menu that answers late replace the organisation's menu", async () => {
-    slow = [{ token: "", paths: ["/public/menu"], delayMs: 150 }];
-    renderProviders();
-    await waitFor(() => expect(auth.isAuthResolved).toBe(true));
-    signIn("A", "STAFF");
-    await waitFor(() => expect(pym.config?.restaurantName).toBe("Resto A"));
-    await act(() => sleep(250));
-    expect(pym.menu.map((c) => c.id)).toEqual(["menu-A"]);
-  });
-});
-
-describe("private load", () => {
   it.each([
-    ["an operator sends no private request", "SUPER_ADMIN", undefined, []],
-    [
-      "a cashier without loyalty asks no loyalty figures",
-      "STAFF",
-      { loyalty: false },
-      ["/config", "/menu", "/modifiers"],
-    ],
-    [
-      "an administrator with loyalty asks everything",
-      "ADMIN",
-      undefined,
-      [
-        "/config",
-        "/loyalty/customers",
-        "/loyalty/history",
-        "/loyalty/stats",
-        "/menu",
-        "/modifiers",
-        "/users",
-      ],
-    ],
-  ] as const)("%s", async (_case, role, features, expected) => {
+    ["an operator asks for no settings", "SUPER_ADMIN", []],
+    ["a cashier asks for the settings, once", "STAFF", ["/config", "/modifiers"]],
+  ] as const)("%s", async (_case, role, expected) => {
     renderProviders();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
-    signIn("A", role, features);
-    const asked = () => [...new Set(privatePaths())].sort();
-    // The administrator's second round follows the first: wait for it on a busy machine, then
-    // check that nothing more comes.
-    await waitFor(() => expect(asked()).toEqual(expected), { timeout: 5000 });
-    await act(() => sleep(120));
-    expect(asked()).toEqual(expected);
+    signIn("A", role);
+    await act(() => sleep(200));
+    expect([...privatePaths()].sort()).toEqual(role === "SUPER_ADMIN" ? ["/modifiers"] : expected);
     if (role === "SUPER_ADMIN") expect(pym.config).toBeNull();
   });
 
-  it("keeps what a failing load already replaced, empties the option groups and shows the error", async () => {
-    failing = { "/loyalty/stats": { status: 500, json: { error: "Statistiques indisponibles" } } };
+  it("a reload that meets one failed request keeps every other key's data and says what failed", async () => {
     renderProviders();
     await waitFor(() => expect(auth.isAuthResolved).toBe(true));
     signIn("A", "ADMIN");
-    await waitFor(() => expect(pym.statusMessage).toBe("Statistiques indisponibles"));
+    await waitFor(() => expect(groups.data.map((g) => g.id)).toEqual(["grp-A"]));
+    failing = {
+      "/config": { status: 500, json: { error: "Paramètres indisponibles" } },
+      "/modifiers": { status: 500, json: { error: "Groupes indisponibles" } },
+    };
+    await act(() => pym.refreshPrivateData());
+    expect(pym.statusMessage).toBe("Paramètres indisponibles");
     expect(pym.config?.restaurantName).toBe("Resto A");
-    expect(pym.menu.map((c) => c.id)).toEqual(["menu-A"]);
-    expect(pym.modifierGroups).toEqual([]);
+    expect(groups.data.map((g) => g.id)).toEqual(["grp-A"]);
+    expect(groups.error).toBe("Groupes indisponibles");
+
+    failing = {};
+    await act(() => pym.refreshPrivateData());
+    expect(pym.statusMessage).toBe("Private dashboard loaded for ADMIN.");
+    expect(groups.error).toBeNull();
   });
 });

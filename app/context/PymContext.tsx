@@ -1,216 +1,76 @@
 /**
- * Shared data of the organisation: settings, menu, option groups and, for administrators, accounts
- * and loyalty figures; plus the public menu and the back-end's health for everybody. Loaded once
- * per sign-in and again on request.
+ * Shared data of the organisation, for the screens that read it beside their own: the settings
+ * record (from the session's store, key `["config"]`), the outcome of the last reload, and the
+ * reload itself. The menu, the option groups, the accounts and the loyalty figures are the
+ * session's queries too (`app/queries/catalogue.ts`, `app/queries/settings.ts`): each key loads,
+ * fails and is asked again on its own, so one failing request never empties another's data.
  */
+import { useCallback, useContext, useEffect } from "react";
+import type { Config } from "@/models/config";
+import { menuQuery, modifierGroupsQuery } from "@/queries/catalogue";
+import { type ServerQuery, useServerLoad, useSessionClient } from "@/queries/core";
 import {
-  createContext,
-  type PropsWithChildren,
-  useCallback,
-  useContext,
-  useEffect,
-  useRef,
-  useState,
-} from "react";
-import { hasFeature, type User } from "@/models/auth";
-import type { Category, ModifierGroup } from "@/models/catalogue";
-import type { Config, LoyaltyHistory, LoyaltyStats } from "@/models/config";
-import type { Health } from "@/models/health";
-import type { Customer } from "@/models/loyalty";
+  configQuery,
+  customersQuery,
+  loyaltyHistoryQuery,
+  loyaltyStatsQuery,
+  usersQuery,
+} from "@/queries/settings";
 import { errorText } from "@/services/api/apiErrors";
-import { getHealth, getPublicMenu } from "@/services/api/publicService";
 import { setBrandName } from "@/utils/brand";
-import { loadString, StorageKeys, storage } from "@/utils/storage";
-import { useStableRecord } from "@/utils/useStableRecord";
 import { useAuth } from "./AuthContext";
-import { parseUser } from "./session";
+import { INITIAL_STATUS, PymProvider, PymStatusContext } from "./PymStatus";
+
+export { INITIAL_STATUS, PymProvider };
 
 export interface PymContextValue {
   statusMessage: string;
-  health: Health | null;
-  menu: Category[];
-  modifierGroups: ModifierGroup[];
+  /** The organisation's settings, null until they are loaded (and for a platform operator). */
   config: Config | null;
-  customers: Customer[];
-  users: User[];
-  history: LoyaltyHistory | null;
-  stats: LoyaltyStats | null;
-  refreshPublicData: () => Promise<void>;
+  /** Loads again every key of the organisation's shared data; resolves once they have answered. */
   refreshPrivateData: () => Promise<void>;
 }
 
-export const INITIAL_STATUS = "Mobile console ready.";
-
-const PymContext = createContext<PymContextValue | null>(null);
-
-/** The key of a signed-in session: its user's id and role. */
-function sessionKeyOf(user: User | null): string {
-  return `in:${user?.id ?? ""}:${user?.role ?? ""}`;
-}
-
-/** Who the stored session belongs to, read straight from storage. */
-function storedSessionKey(): string {
-  if (!loadString(StorageKeys.authToken)) return "out";
-  return sessionKeyOf(parseUser(loadString(StorageKeys.currentUser)));
-}
-
-export function PymProvider({ children }: PropsWithChildren) {
-  const { isAuthenticated, currentUser, organization } = useAuth();
-  const [statusMessage, setStatusMessage] = useState(INITIAL_STATUS);
-  const [health, setHealth] = useState<Health | null>(null);
-  const [menu, setMenu] = useState<Category[]>([]);
-  const [modifierGroups, setModifierGroups] = useState<ModifierGroup[]>([]);
-  const [config, setConfig] = useState<Config | null>(null);
-  const [customers, setCustomers] = useState<Customer[]>([]);
-  const [users, setUsers] = useState<User[]>([]);
-  const [history, setHistory] = useState<LoyaltyHistory | null>(null);
-  const [stats, setStats] = useState<LoyaltyStats | null>(null);
-
-  const role = isAuthenticated ? currentUser?.role : undefined;
-  const sessionKey = isAuthenticated ? sessionKeyOf(currentUser) : "out";
-
-  // Session epochs. Every sign-in, logout or change of user opens a new session epoch; a sign-in
-  // (or a change to another signed-in user) also a new sign-in epoch. A private load's answers are
-  // applied only within the session epoch it started in, a public load's only within its sign-in
-  // epoch: the data of a previous session never comes back after a newer sign-in or logout, and a
-  // public menu never replaces the organisation's menu. Changes are seen both in storage (at once)
-  // and in the session's resolution.
-  const epochs = useRef({ session: 0, signIn: 0 });
-  const openEpoch = useCallback((key: string) => {
-    epochs.current.session += 1;
-    if (key !== "out") epochs.current.signIn += 1;
-  }, []);
-
-  useEffect(() => {
-    let last = storedSessionKey();
-    const onChange = () => {
-      const next = storedSessionKey();
-      if (next === last) return;
-      last = next;
-      openEpoch(next);
-    };
-    const unsubscribe = [
-      storage.subscribe(StorageKeys.authToken, onChange),
-      storage.subscribe(StorageKeys.currentUser, onChange),
-    ];
-    return () => {
-      for (const stop of unsubscribe) stop();
-    };
-  }, [openEpoch]);
-
-  const sameSession = useCallback(() => {
-    const started = epochs.current.session;
-    return () => epochs.current.session === started;
-  }, []);
-  const sameSignIn = useCallback(() => {
-    const started = epochs.current.signIn;
-    return () => epochs.current.signIn === started;
-  }, []);
-
-  const refreshPublicData = useCallback(async () => {
-    const current = sameSignIn();
-    try {
-      const [nextHealth, publicMenu] = await Promise.all([getHealth(), getPublicMenu()]);
-      if (!current()) return;
-      setHealth(nextHealth);
-      setMenu(publicMenu ?? []);
-      setStatusMessage("Public menu and health loaded.");
-    } catch (error) {
-      if (current()) setStatusMessage(errorText(error, "Unable to load public data"));
-    }
-  }, [sameSignIn]);
-
-  const refreshPrivateData = useCallback(async () => {
-    if (!isAuthenticated || role === "SUPER_ADMIN") {
-      setConfig(null);
-      setCustomers([]);
-      setUsers([]);
-      setHistory(null);
-      setStats(null);
-      return;
-    }
-    const current = sameSession();
-    const loyalty = hasFeature(organization, "loyalty");
-    try {
-      // The organisation's requests arrive with the first sign-in, not with the start-up.
-      const { getConfig, getHistory, getMenu, getStats, listCustomers, listModifierGroups, listUsers } =
-        await import("@/services/api/pymService");
-      const [nextMenu, nextConfig, nextCustomers, groups] = await Promise.all([
-        getMenu(),
-        getConfig(),
-        loyalty ? listCustomers() : Promise.resolve([] as Customer[]),
-        listModifierGroups(),
-      ]);
-      if (!current()) return;
-      setMenu(nextMenu ?? []);
-      setConfig(nextConfig ?? null);
-      setBrandName(nextConfig?.restaurantName);
-      setCustomers(nextCustomers ?? []);
-      setModifierGroups(groups ?? []);
-
-      if (role === "ADMIN") {
-        const [nextUsers, nextHistory, nextStats] = await Promise.all([
-          listUsers(),
-          loyalty ? getHistory() : Promise.resolve(null),
-          loyalty ? getStats() : Promise.resolve(null),
-        ]);
-        if (!current()) return;
-        setUsers(nextUsers ?? []);
-        setHistory(nextHistory ?? null);
-        setStats(nextStats ?? null);
-      } else {
-        setUsers([]);
-        setHistory(null);
-        setStats(null);
-      }
-      setStatusMessage(`Private dashboard loaded for ${role ?? "user"}.`);
-    } catch (error) {
-      if (!current()) return;
-      setStatusMessage(errorText(error, "Unable to load private data"));
-      setModifierGroups([]);
-    }
-  }, [isAuthenticated, role, organization, sameSession]);
-
-  // Once at mount: the public load.
-  // biome-ignore lint/correctness/useExhaustiveDependencies: runs at mount only
-  useEffect(() => {
-    void refreshPublicData();
-  }, []);
-
-  // At every change of the signed-in flag or the user: a guest gets the public load and the
-  // clearing of the private data; a signed-in user the private load.
-  const previousKey = useRef<string | null>(null);
-  // biome-ignore lint/correctness/useExhaustiveDependencies: keyed on the session only
-  useEffect(() => {
-    if (previousKey.current !== null && previousKey.current !== sessionKey) openEpoch(sessionKey);
-    previousKey.current = sessionKey;
-    if (sessionKey === "out") {
-      void refreshPublicData();
-      void refreshPrivateData();
-    } else {
-      void refreshPrivateData();
-    }
-  }, [sessionKey]);
-
-  const value = useStableRecord<PymContextValue>({
-    statusMessage,
-    health,
-    menu,
-    modifierGroups,
-    config,
-    customers,
-    users,
-    history,
-    stats,
-    refreshPublicData,
-    refreshPrivateData,
-  });
-
-  return <PymContext.Provider value={value}>{children}</PymContext.Provider>;
-}
-
 export function usePym(): PymContextValue {
-  const value = useContext(PymContext);
-  if (!value) throw new Error("usePym must be used within a PymProvider");
-  return value;
+  const status = useContext(PymStatusContext);
+  if (!status) throw new Error("usePym must be used within a PymProvider");
+  const { isAuthenticated, currentUser, hasFeature } = useAuth();
+  const role = isAuthenticated ? currentUser?.role : undefined;
+  const member = isAuthenticated && role !== "SUPER_ADMIN";
+  const config = useServerLoad(configQuery, { initial: null, enabled: member, keepData: true });
+  // The restaurant's name is the brand while this session's settings are shown: an answer of an
+  // earlier session, landing late, names nothing.
+  const restaurantName = config.data?.restaurantName;
+  useEffect(() => {
+    if (restaurantName) setBrandName(restaurantName);
+  }, [restaurantName]);
+  const client = useSessionClient();
+  const { setStatusMessage } = status;
+  const loyalty = hasFeature("loyalty");
+  const refreshPrivateData = useCallback(async () => {
+    if (!member) return;
+    // Every key of the organisation's shared data this user reads is asked again; each keeps its
+    // own answer or failure, and the first failure is the status.
+    const queries: ServerQuery<unknown>[] = [configQuery, menuQuery, modifierGroupsQuery];
+    if (loyalty) queries.push(customersQuery);
+    if (role === "ADMIN")
+      queries.push(usersQuery, ...(loyalty ? [loyaltyHistoryQuery, loyaltyStatsQuery] : []));
+    const outcomes = await Promise.allSettled(
+      queries.map((query) =>
+        client.queryClient.fetchQuery({
+          queryKey: query.key,
+          queryFn: async () => (await query.load()) ?? null,
+        }),
+      ),
+    );
+    const failed = outcomes.find(
+      (outcome): outcome is PromiseRejectedResult => outcome.status === "rejected",
+    );
+    setStatusMessage(
+      failed
+        ? errorText(failed.reason, "Unable to load private data")
+        : `Private dashboard loaded for ${role ?? "user"}.`,
+    );
+  }, [client, member, role, loyalty, setStatusMessage]);
+  return { statusMessage: status.statusMessage, config: config.data, refreshPrivateData };
 }

@@ -3,8 +3,8 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider } from "@/context/PosContext";
 import type { FeatureKey } from "@/models/auth";
-import { SessionQueries } from "@/queries/core";
 import { ok, routeApi } from "@/test/apiRoutes";
+import { SessionForTests } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { clear, StorageKeys, saveString } from "@/utils/storage";
 import { DemoNavigator } from "./DemoNavigator";
@@ -49,15 +49,15 @@ afterEach(() => {
 
 function renderTabs() {
   render(
-    <SessionQueries session="test">
-      <TestSafeArea>
+    <TestSafeArea>
+      <SessionForTests>
         <PosProvider>
           <NavigationContainer documentTitle={{ enabled: false }}>
             <DemoNavigator />
           </NavigationContainer>
         </PosProvider>
-      </TestSafeArea>
-    </SessionQueries>,
+      </SessionForTests>
+    </TestSafeArea>,
   );
 }
 

@@ -1,10 +1,9 @@
 /** Tab "Articles": the new-article form, the category chips and the article cards. */
 import { useRef, useState } from "react";
 import { Pressable, ScrollView, Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
-import { usePym } from "@/context/PymContext";
 import { type Live, useBinding } from "@/hooks";
-import { newIntentKey } from "@/models/intentKey";
 import {
   type CategoryFilter,
   emptyItemForm,
@@ -14,13 +13,16 @@ import {
   type ListedItem,
   listedItems,
 } from "@/models/menuEditor";
-import { createItem } from "@/services/api/pymService";
+import { catalogueWrites } from "@/queries/catalogue";
 import { ItemFields } from "./ItemFields";
-import { useMenuActions } from "./menuActions";
+import { useCreation, useMenu, useMenuActions } from "./menuActions";
 import { ActionButton, Box, Chip, menuStyles, PlainButton, Thumb } from "./menuParts";
 
+const CREATE_KEY = ["item", "new", "create"] as const;
+
 export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
-  const menu = usePym().menu ?? [];
+  const menuLoad = useMenu();
+  const menu = menuLoad.data;
   const actions = useMenuActions();
   const [open, setOpen] = useState(false);
   const [form, setForm] = useState<ItemForm>(() => emptyItemForm());
@@ -29,10 +31,16 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
   const [filter, setFilter] = useState<CategoryFilter>("all");
   const listed = listedItems(menu, filter);
   const creation = useBinding("new-item", `Création de l'article ${form.name.trim()} refusée`);
+  // The creation runs, and keeps its intent, whatever is folded or switched meanwhile.
+  const createItem = useCreation(
+    CREATE_KEY,
+    (name) => `L'article « ${name ?? form.name.trim()} » est créé.`,
+    catalogueWrites.createItem,
+  );
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(live, itemCreateBody(sent), (body) => createItem(body, newIntentKey("item-create")), {
+    return actions.send(live, itemCreateBody(sent), createItem, {
       success: "Article créé.",
       // The form is emptied (its category kept) and folded only when nothing was typed since.
       onShown: () => {
@@ -62,6 +70,7 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
               kind="filled"
               action={create}
               on={creation}
+              writeKey={CREATE_KEY}
               testID="new-item-create"
             />
           </View>
@@ -75,10 +84,15 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
           ))}
         </RadioGroup>
       </ScrollView>
-      {listed.length === 0 ? (
-        <Text style={menuStyles.empty}>Aucun article pour le moment.</Text>
-      ) : (
-        listed.map((entry) => (
+      <ListState
+        load={menuLoad}
+        empty={listed.length === 0}
+        emptyText={<Text style={menuStyles.empty}>Aucun article pour le moment.</Text>}
+        keepOnFailure
+        failure="Menu indisponible"
+        testID="menu-articles"
+      >
+        {listed.map((entry) => (
           <View
             key={entry.item.id}
             style={[menuStyles.card, menuStyles.spread]}
@@ -95,8 +109,8 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
             </View>
             <PlainButton label="Modifier" small onPress={() => props.onEdit(entry)} />
           </View>
-        ))
-      )}
+        ))}
+      </ListState>
     </View>
   );
 }

@@ -1,10 +1,9 @@
 /** Tab "Catégories": the reload of the public data, a new category, and one card per category. */
 import { useRef, useState } from "react";
 import { Image, StyleSheet, Text, View } from "react-native";
-import { usePym } from "@/context/PymContext";
+import { ListState } from "@/components/ListState";
 import { type Live, useBinding, useShowing } from "@/hooks";
 import type { Category } from "@/models/catalogue";
-import { newIntentKey } from "@/models/intentKey";
 import {
   type CategoryForm,
   categoryCreateBody,
@@ -12,36 +11,42 @@ import {
   categoryUpdateBody,
   emptyCategoryForm,
 } from "@/models/menuEditor";
-import { createCategory, deleteCategory, updateCategory } from "@/services/api/pymService";
+import { catalogueWrites } from "@/queries/catalogue";
 import { PhotoButton } from "./ItemFields";
-import { useMenuActions } from "./menuActions";
+import { useCreation, useMenu, useMenuActions } from "./menuActions";
 import { ActionButton, Box, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
 
-function CategoryFields({ form, onChange }: { form: CategoryForm; onChange: (f: CategoryForm) => void }) {
+/** Each change sets its own field of the form as it is then: a picture that arrives late sets only its address. */
+function CategoryFields({
+  form,
+  onChange,
+}: {
+  form: CategoryForm;
+  onChange: (change: (f: CategoryForm) => CategoryForm) => void;
+}) {
+  const set =
+    <K extends keyof CategoryForm>(key: K) =>
+    (value: CategoryForm[K]) =>
+      onChange((f) => ({ ...f, [key]: value }));
   return (
     <>
-      <MenuField
-        label="Nom"
-        value={form.name}
-        onChange={(name) => onChange({ ...form, name })}
-        testID="category-name"
-      />
+      <MenuField label="Nom" value={form.name} onChange={set("name")} testID="category-name" />
       <View style={[menuStyles.row, { alignItems: "flex-end" }]}>
         <View style={menuStyles.grow}>
           <MenuField
             label="URL image catégorie"
             value={form.imageUrl}
-            onChange={(imageUrl) => onChange({ ...form, imageUrl })}
+            onChange={set("imageUrl")}
             autoCapitalize="none"
             testID="category-image"
           />
         </View>
-        <PhotoButton target="category" onUrl={(imageUrl) => onChange({ ...form, imageUrl })} />
+        <PhotoButton target="category" onUrl={set("imageUrl")} />
       </View>
       <MenuField
         label="Ordre d'affichage"
         value={form.sortOrder}
-        onChange={(sortOrder) => onChange({ ...form, sortOrder })}
+        onChange={set("sortOrder")}
         keyboardType="number-pad"
         testID="category-order"
       />
@@ -59,12 +64,17 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   const box = useBinding(editingNow, `Enregistrement de la catégorie ${category.name} refusé`);
   const removal = box.refusing(`Suppression de la catégorie ${category.name} refusée`);
   const save = (live: Live) =>
-    actions.send(live, categoryUpdateBody(form), (body) => updateCategory(category.id, body), {
-      success: "Catégorie mise à jour.",
-      onShown: () => props.onEdit(false),
-    });
+    actions.send(
+      live,
+      categoryUpdateBody(form),
+      (body) => catalogueWrites.updateCategory(category.id, body),
+      {
+        success: "Catégorie mise à jour.",
+        onShown: () => props.onEdit(false),
+      },
+    );
   const remove = (live: Live) =>
-    actions.run(live, () => deleteCategory(category.id), {
+    actions.run(live, () => catalogueWrites.deleteCategory(category.id), {
       success: "Catégorie supprimée.",
       onShown: () => props.onEdit(false),
     });
@@ -103,13 +113,21 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
           kind={form.isVisible ? "outline" : "danger"}
           onPress={() => setForm({ ...form, isVisible: !form.isVisible })}
         />
-        <ActionButton label="Enregistrer" kind="filled" action={save} on={box} testID="category-save" />
+        <ActionButton
+          label="Enregistrer"
+          kind="filled"
+          action={save}
+          on={box}
+          writeKey={["category", category.id, "save"]}
+          testID="category-save"
+        />
         <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
         <ActionButton
           label="Supprimer"
           kind="danger"
           action={remove}
           on={removal}
+          writeKey={["category", category.id, "delete"]}
           confirm={{
             title: "Supprimer la catégorie",
             message: `Supprimer la catégorie « ${category.name} » ?`,
@@ -122,8 +140,8 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
 }
 
 export function CategoryEditor() {
-  const pym = usePym();
-  const menu = pym.menu ?? [];
+  const menuLoad = useMenu();
+  const menu = menuLoad.data;
   const actions = useMenuActions();
   const [form, setForm] = useState<CategoryForm>(emptyCategoryForm);
   const typed = useRef(form);
@@ -131,42 +149,62 @@ export function CategoryEditor() {
   const [editing, setEditing] = useState<string | null>(null);
   const screen = useBinding("categories", null);
   const creation = useBinding("new-category", `Création de la catégorie ${form.name.trim()} refusée`);
+  const createCategory = useCreation(
+    ["category", "new", "create"],
+    (name) => `La catégorie « ${name ?? form.name.trim()} » est créée.`,
+    catalogueWrites.createCategory,
+  );
 
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(
-      live,
-      categoryCreateBody(sent),
-      (body) => createCategory(body, newIntentKey("category-create")),
-      {
-        success: "Catégorie créée.",
-        // What was typed since the press stays.
-        onShown: () => {
-          if (typed.current === sent) setForm(emptyCategoryForm());
-        },
+    return actions.send(live, categoryCreateBody(sent), createCategory, {
+      success: "Catégorie créée.",
+      // What was typed since the press stays.
+      onShown: () => {
+        if (typed.current === sent) setForm(emptyCategoryForm());
       },
-    );
+    });
   };
 
   return (
     <View style={{ gap: 12 }}>
       <View style={menuStyles.row}>
-        <ActionButton label="Recharger les données" action={pym.refreshPublicData} on={screen} />
+        <ActionButton
+          label="Recharger les données"
+          action={actions.refresh}
+          on={screen}
+          writeKey={["menu", "reload"]}
+        />
       </View>
       <Box title="Nouvelle catégorie" testID="new-category">
         <CategoryFields form={form} onChange={setForm} />
         <View style={menuStyles.row}>
-          <ActionButton label="Créer" kind="filled" action={create} on={creation} testID="category-create" />
+          <ActionButton
+            label="Créer"
+            kind="filled"
+            action={create}
+            on={creation}
+            writeKey={["category", "new", "create"]}
+            testID="category-create"
+          />
         </View>
       </Box>
-      {menu.map((category) => (
-        <CategoryCard
-          key={category.id}
-          category={category}
-          editing={editing === category.id}
-          onEdit={(on) => setEditing(on ? category.id : null)}
-        />
-      ))}
+      <ListState
+        load={menuLoad}
+        empty={menu.length === 0}
+        keepOnFailure
+        failure="Menu indisponible"
+        testID="menu-categories"
+      >
+        {menu.map((category) => (
+          <CategoryCard
+            key={category.id}
+            category={category}
+            editing={editing === category.id}
+            onEdit={(on) => setEditing(on ? category.id : null)}
+          />
+        ))}
+      </ListState>
     </View>
   );
 }

@@ -1,10 +1,11 @@
 /** "Prix de revient & marge": what the article costs in one store, the profit at the typed price, a suggestion. */
-import type { ReactNode } from "react";
+import { type ReactNode, useEffect, useRef } from "react";
 import { StyleSheet, Text, View } from "react-native";
-import { useLoad } from "@/hooks";
+import { ListState } from "@/components/ListState";
 import type { MenuItemCost } from "@/models/catalogue";
 import { formatMenuPrice, profitLine, suggestedPriceText, targetPercent } from "@/models/menuEditor";
-import { getMenuItemCost } from "@/services/api/stockService";
+import { itemCostQuery } from "@/queries/catalogue";
+import { useServerLoad } from "@/queries/core";
 import { colors } from "@/theme/colors";
 import { menuStyles, PlainButton } from "./menuParts";
 
@@ -17,27 +18,25 @@ export function CostMarginPanel(props: {
   onApply: (priceText: string) => void;
 }) {
   const { itemId, storeId, counter, priceText } = props;
-  const cost = useLoad<MenuItemCost | null>(
-    () =>
-      getMenuItemCost(itemId, storeId as string).catch((error: unknown) => {
-        console.warn("[MenuScreen] getMenuItemCost failed", { itemId, storeId, error });
-        throw error;
-      }),
-    [itemId, storeId],
-    { initial: null, enabled: !!storeId, fallbackError: "", reloadKey: counter },
-  );
+  const cost = useServerLoad(itemCostQuery(itemId, storeId ?? ""), {
+    initial: null as MenuItemCost | null,
+    enabled: !!storeId,
+    fallbackError: "vérifiez votre connexion et réessayez",
+  });
+  // A change of a recipe asks the cost again.
+  const seen = useRef(counter);
+  const { reload } = cost;
+  useEffect(() => {
+    if (seen.current === counter) return;
+    seen.current = counter;
+    reload();
+  }, [counter, reload]);
 
   let body: ReactNode;
-  if (cost.loading) {
+  if (cost.error !== null) {
+    body = <ListState load={cost} empty failure="Impossible de charger le prix de revient" testID="cost" />;
+  } else if (cost.loading && !cost.data) {
     body = <Text style={menuStyles.hint}>Calcul en cours…</Text>;
-  } else if (cost.error !== null) {
-    body = (
-      <Text style={styles.failed}>
-        {`Impossible de charger le prix de revient${
-          cost.error ? ` : ${cost.error}` : " — vérifiez votre connexion et réessayez."
-        }`}
-      </Text>
-    );
   } else if (!storeId) {
     body = <Text style={menuStyles.hint}>Sélectionnez un magasin pour calculer le prix de revient.</Text>;
   } else if (!cost.data?.hasRecipe) {
@@ -104,5 +103,4 @@ const styles = StyleSheet.create({
   bold: { fontWeight: "700", color: colors.palette.gray900 },
   profit: { fontSize: 14, fontWeight: "700" },
   warning: { fontSize: 13, color: colors.palette.amber600 },
-  failed: { fontSize: 13, color: colors.palette.red600 },
 });

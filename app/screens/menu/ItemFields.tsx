@@ -21,6 +21,7 @@ export function PhotoButton(props: {
       label="Choisir une photo"
       testID={props.testID}
       on={form}
+      writeKey={["photo", props.testID ?? props.target, "upload"]}
       action={async (live) => {
         const url = await pickAndUploadMenuImage(props.target);
         if (url && live()) props.onUrl(url);

@@ -2,19 +2,19 @@
  * "Menu": the administrator's editor of the organisation's menu: articles, option groups with their
  * options, and categories. Every change is written, then the shared data is reloaded, so the lists
  * always show the back-end's state after a change. With the stock feature, the recipes of articles
- * and options are edited here too, from the ingredients and units loaded once for the screen.
+ * and options are edited here too, from the session's ingredients and units.
  */
 import { useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
-import { usePym } from "@/context/PymContext";
 import { findItem, type ListedItem } from "@/models/menuEditor";
 import { colors } from "@/theme/colors";
 import { ArticlesTab } from "./ArticlesTab";
 import { CategoryEditor } from "./CategoryEditor";
 import { ItemEditorSheet } from "./ItemEditorSheet";
 import { ModifierGroupEditor } from "./ModifierGroupEditor";
+import { useMenu } from "./menuActions";
 import { MENU_RED } from "./menuParts";
-import { RecipeSources, RecipesShown } from "./RecipeSlot";
+import { RecipesShown } from "./RecipeSlot";
 
 export type MenuEditorTab = "articles" | "modifiers" | "categories";
 
@@ -25,7 +25,7 @@ const TABS: { key: MenuEditorTab; label: string }[] = [
 ];
 
 export function MenuScreen() {
-  const menu = usePym().menu ?? [];
+  const menu = useMenu().data;
   const [tab, setTab] = useState<MenuEditorTab>("articles");
   // The options' recipes are loaded once their tab has been opened, and kept from then on.
   const [modifiersOpened, setModifiersOpened] = useState(false);
@@ -37,48 +37,46 @@ export function MenuScreen() {
   const editedItem = editing ? (findItem(menu, editing.item.id) ?? editing.item) : null;
 
   return (
-    <RecipeSources>
-      <View style={styles.page} testID="menu-screen">
-        <ScrollView contentContainerStyle={styles.content}>
-          <View style={styles.tabs} accessibilityRole="tablist">
-            {TABS.map((t) => (
-              <Pressable
-                key={t.key}
-                accessibilityRole="tab"
-                accessibilityState={{ selected: tab === t.key }}
-                onPress={() => setTab(t.key)}
-                style={[styles.tab, tab === t.key && styles.tabOn]}
-                testID={`menu-tab-${t.key}`}
-              >
-                <Text style={[styles.tabText, tab === t.key && styles.tabTextOn]}>{t.label}</Text>
-              </Pressable>
-            ))}
-          </View>
-          {/* Every tab stays mounted while the screen is shown, so a switch keeps what is typed. */}
-          <View style={tab !== "articles" && styles.hidden}>
-            <ArticlesTab onEdit={setEditing} />
-          </View>
-          <View style={tab !== "modifiers" && styles.hidden}>
-            <RecipesShown.Provider value={modifiersOpened}>
-              <ModifierGroupEditor onRecipeChanged={onRecipeChanged} />
-            </RecipesShown.Provider>
-          </View>
-          <View style={tab !== "categories" && styles.hidden}>
-            <CategoryEditor />
-          </View>
-        </ScrollView>
-        {editing && editedItem ? (
-          <ItemEditorSheet
-            key={editing.item.id}
-            item={editedItem}
-            categoryId={editing.categoryId}
-            onClose={() => setEditing(null)}
-            recipeChanges={recipeChanges}
-            onRecipeChanged={onRecipeChanged}
-          />
-        ) : null}
-      </View>
-    </RecipeSources>
+    <View style={styles.page} testID="menu-screen">
+      <ScrollView contentContainerStyle={styles.content}>
+        <View style={styles.tabs} accessibilityRole="tablist">
+          {TABS.map((t) => (
+            <Pressable
+              key={t.key}
+              accessibilityRole="tab"
+              accessibilityState={{ selected: tab === t.key }}
+              onPress={() => setTab(t.key)}
+              style={[styles.tab, tab === t.key && styles.tabOn]}
+              testID={`menu-tab-${t.key}`}
+            >
+              <Text style={[styles.tabText, tab === t.key && styles.tabTextOn]}>{t.label}</Text>
+            </Pressable>
+          ))}
+        </View>
+        {/* Every tab stays mounted while the screen is shown, so a switch keeps what is typed. */}
+        <View style={tab !== "articles" && styles.hidden}>
+          <ArticlesTab onEdit={setEditing} />
+        </View>
+        <View style={tab !== "modifiers" && styles.hidden}>
+          <RecipesShown.Provider value={modifiersOpened}>
+            <ModifierGroupEditor onRecipeChanged={onRecipeChanged} />
+          </RecipesShown.Provider>
+        </View>
+        <View style={tab !== "categories" && styles.hidden}>
+          <CategoryEditor />
+        </View>
+      </ScrollView>
+      {editing && editedItem ? (
+        <ItemEditorSheet
+          key={editing.item.id}
+          item={editedItem}
+          categoryId={editing.categoryId}
+          onClose={() => setEditing(null)}
+          recipeChanges={recipeChanges}
+          onRecipeChanged={onRecipeChanged}
+        />
+      ) : null}
+    </View>
   );
 }
 

@@ -1,11 +1,11 @@
 /** Tab "Modificateurs": option groups, their options and where they are assigned. */
 import { useRef, useState } from "react";
 import { Text, View } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { usePym } from "@/context/PymContext";
-import { type Live, useBinding, useLiveAction, useShowing } from "@/hooks";
-import type { ModifierGroup, ModifierOption } from "@/models/catalogue";
-import { newIntentKey } from "@/models/intentKey";
+import { type Live, useBinding, useShowing } from "@/hooks";
+import type { ModifierGroup, ModifierOption, ModifierOptionAddBody } from "@/models/catalogue";
+import type { IntentKey } from "@/models/intentKey";
 import {
   emptyGroupForm,
   emptyOptionForm,
@@ -17,19 +17,12 @@ import {
   type OptionForm,
   optionBody,
 } from "@/models/menuEditor";
-import { errorText } from "@/services/api/apiErrors";
-import {
-  addModifierOption,
-  createModifierGroup,
-  deleteModifierGroup,
-  deleteModifierOption,
-  updateModifierGroup,
-  updateModifierOption,
-} from "@/services/api/pymService";
+import { catalogueWrites } from "@/queries/catalogue";
+import { errorText, useLiveAction } from "@/queries/core";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
-import { FAILED, useMenuActions } from "./menuActions";
+import { FAILED, useCreation, useMenuActions, useModifierGroups } from "./menuActions";
 import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
 
@@ -83,11 +76,18 @@ function OptionRow(props: {
   const switched = row.refusing(`Modification de l'option ${option.name} refusée`);
   const delivery = useLiveAction(
     (live, next: boolean) =>
-      actions.run(live, () => updateModifierOption(group.id, option.id, { availableForDelivery: next }), {
-        success: next ? "Marqué livrable." : "Marqué non livrable.",
-      }),
+      actions.run(
+        live,
+        () => catalogueWrites.updateModifierOption(group.id, option.id, { availableForDelivery: next }),
+        {
+          success: next ? "Marqué livrable." : "Marqué non livrable.",
+        },
+      ),
     switched,
-    { failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)) },
+    {
+      key: ["option", option.id, "delivery"],
+      failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)),
+    },
   );
   return (
     <View style={{ gap: 6 }}>
@@ -112,8 +112,9 @@ function OptionRow(props: {
           small
           kind="danger"
           on={row}
+          writeKey={["option", option.id, "delete"]}
           action={(live) =>
-            actions.run(live, () => deleteModifierOption(group.id, option.id), {
+            actions.run(live, () => catalogueWrites.deleteModifierOption(group.id, option.id), {
               success: "Option supprimée.",
             })
           }
@@ -135,19 +136,19 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
   const [form, setForm] = useState<OptionForm>(emptyOptionForm);
   // The adder is shown for one group at a time: closed, its answer closes nothing opened since.
   const adder = useBinding(group.id, `Ajout de l'option ${form.name.trim()} à ${group.name} refusé`);
+  const addOption = useCreation(
+    ["option", `new-${group.id}`, "create"],
+    (name) => `L'option « ${name ?? form.name.trim()} » est ajoutée à ${group.name}.`,
+    (body: ModifierOptionAddBody, key: IntentKey) => catalogueWrites.addModifierOption(group.id, body, key),
+  );
   const add = (live: Live) =>
-    actions.send(
-      live,
-      optionBody(form),
-      (body) => addModifierOption(group.id, body, newIntentKey("option-create")),
-      {
-        success: "Option ajoutée.",
-        onShown: () => {
-          setForm(emptyOptionForm());
-          onClose();
-        },
+    actions.send(live, optionBody(form), addOption, {
+      success: "Option ajoutée.",
+      onShown: () => {
+        setForm(emptyOptionForm());
+        onClose();
       },
-    );
+    });
   return (
     <View style={[menuStyles.card, { backgroundColor: colors.palette.gray50 }]}>
       <MenuField
@@ -175,7 +176,14 @@ function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => 
         onChange={(availableForDelivery) => setForm({ ...form, availableForDelivery })}
       />
       <View style={menuStyles.row}>
-        <ActionButton label="Ajouter" kind="filled" action={add} on={adder} testID="option-add" />
+        <ActionButton
+          label="Ajouter"
+          kind="filled"
+          action={add}
+          on={adder}
+          writeKey={["option", `new-${group.id}`, "create"]}
+          testID="option-add"
+        />
         <PlainButton label="Annuler" onPress={onClose} />
       </View>
     </View>
@@ -199,12 +207,12 @@ function GroupCard(props: {
   const box = useBinding(editingNow, `Enregistrement du groupe ${group.name} refusé`);
   const removal = box.refusing(`Suppression du groupe ${group.name} refusée`);
   const save = (live: Live) =>
-    actions.send(live, groupBody(form), (body) => updateModifierGroup(group.id, body), {
+    actions.send(live, groupBody(form), (body) => catalogueWrites.updateModifierGroup(group.id, body), {
       success: "Groupe mis à jour.",
       onShown: () => props.onEdit(false),
     });
   const remove = (live: Live) =>
-    actions.run(live, () => deleteModifierGroup(group.id), {
+    actions.run(live, () => catalogueWrites.deleteModifierGroup(group.id), {
       success: "Groupe supprimé.",
       onShown: () => props.onEdit(false),
     });
@@ -216,13 +224,21 @@ function GroupCard(props: {
           <Text style={[menuStyles.name, menuStyles.dimmed]}>{group.name}</Text>
           <GroupFields form={form} onChange={setForm} editing />
           <View style={menuStyles.row}>
-            <ActionButton label="Enregistrer" kind="filled" action={save} on={box} testID="group-save" />
+            <ActionButton
+              label="Enregistrer"
+              kind="filled"
+              action={save}
+              on={box}
+              writeKey={["group", group.id, "save"]}
+              testID="group-save"
+            />
             <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
             <ActionButton
               label="Supprimer"
               kind="danger"
               action={remove}
               on={removal}
+              writeKey={["group", group.id, "delete"]}
               confirm={{
                 title: "Supprimer le groupe",
                 message: `Supprimer le groupe « ${group.name} » et ses options ? Il sera retiré de chaque article.`,
@@ -274,7 +290,8 @@ function GroupCard(props: {
 }
 
 export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () => void }) {
-  const modifierGroups = usePym().modifierGroups ?? [];
+  const groupsLoad = useModifierGroups();
+  const modifierGroups = groupsLoad.data;
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(emptyGroupForm);
@@ -285,20 +302,20 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const stock = hasFeature("stock");
 
   const creation = useBinding("new-group", `Création du groupe ${form.name.trim()} refusée`);
+  const createGroup = useCreation(
+    ["group", "new", "create"],
+    (name) => `Le groupe « ${name ?? form.name.trim()} » est créé.`,
+    catalogueWrites.createModifierGroup,
+  );
   const create = (live: Live) => {
     const sent = form;
-    return actions.send(
-      live,
-      groupBody(sent),
-      (body) => createModifierGroup(body, newIntentKey("optionGroup-create")),
-      {
-        success: "Groupe créé.",
-        // What was typed since the press stays.
-        onShown: () => {
-          if (typed.current === sent) setForm(emptyGroupForm());
-        },
+    return actions.send(live, groupBody(sent), createGroup, {
+      success: "Groupe créé.",
+      // What was typed since the press stays.
+      onShown: () => {
+        if (typed.current === sent) setForm(emptyGroupForm());
       },
-    );
+    });
   };
 
   return (
@@ -311,22 +328,31 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
             kind="filled"
             action={create}
             on={creation}
+            writeKey={["group", "new", "create"]}
             testID="group-create"
           />
         </View>
       </Box>
-      {modifierGroups.map((group) => (
-        <GroupCard
-          key={group.id}
-          group={group}
-          editing={editing === group.id}
-          onEdit={(on) => setEditing(on ? group.id : null)}
-          adderOpen={adder === group.id}
-          onAdder={(on) => setAdder(on ? group.id : null)}
-          stock={stock}
-          onRecipeChanged={onRecipeChanged}
-        />
-      ))}
+      <ListState
+        load={groupsLoad}
+        empty={modifierGroups.length === 0}
+        keepOnFailure
+        failure="Groupes indisponibles"
+        testID="menu-groups"
+      >
+        {modifierGroups.map((group) => (
+          <GroupCard
+            key={group.id}
+            group={group}
+            editing={editing === group.id}
+            onEdit={(on) => setEditing(on ? group.id : null)}
+            adderOpen={adder === group.id}
+            onAdder={(on) => setAdder(on ? group.id : null)}
+            stock={stock}
+            onRecipeChanged={onRecipeChanged}
+          />
+        ))}
+      </ListState>
     </View>
   );
 }

@@ -15,8 +15,8 @@ import {
 } from "react-native";
 import { Dialog } from "@/components/Dialog";
 import { useChoiceProps } from "@/components/RadioGroup";
-import { type Binding, type Live, useLiveAction } from "@/hooks";
-import { errorText } from "@/services/api/apiErrors";
+import type { Binding, Live } from "@/hooks";
+import { errorText, useLiveAction, type WriteKey } from "@/queries/core";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
@@ -63,7 +63,8 @@ export interface Confirmation {
 
 /**
  * A button that runs one request for what `on` binds it to (a box, a sheet, a row): presses while it
- * runs are ignored and it shows a spinner. The action is given whether its box is still the one on
+ * runs are ignored and it shows a spinner, on every opening of its box while the write of `writeKey`
+ * runs (a box closed and opened again, a form folded and unfolded). The action is given whether its box is still the one on
  * screen; a failure while it is shows the brand's alert, and once it has gone the binding's refusal.
  * With a confirmation, the press asks first and the request runs only on "Supprimer".
  */
@@ -71,26 +72,32 @@ export function ActionButton(props: {
   label: string;
   action: (live: Live) => Promise<unknown>;
   on: Binding;
+  /** What the button writes to, and how (`["item", id, "save"]`). */
+  writeKey: WriteKey;
   kind?: ButtonKind;
   confirm?: Confirmation;
   disabled?: boolean;
   small?: boolean;
   testID?: string;
 }) {
-  const { run, busy } = useLiveAction((live) => props.action(live), props.on, {
+  // The action of the press is the one run: what it sends is what the form held then.
+  type Press = (live: Live) => Promise<unknown>;
+  const { run, busy } = useLiveAction((live: Live, action: Press) => action(live), props.on, {
+    key: props.writeKey,
     failed: (thrown) => Alert.alert(brandName(), errorText(thrown, FAILED)),
   });
   const off = busy || !!props.disabled;
   const onPress = () => {
     if (off) return;
     const confirm = props.confirm;
+    const action = props.action;
     if (!confirm) {
-      void run();
+      void run(action);
       return;
     }
     Alert.alert(confirm.title, confirm.message, [
       { text: "Annuler", style: "cancel" },
-      { text: confirm.confirmText ?? "Supprimer", style: "destructive", onPress: () => void run() },
+      { text: confirm.confirmText ?? "Supprimer", style: "destructive", onPress: () => void run(action) },
     ]);
   };
   return (

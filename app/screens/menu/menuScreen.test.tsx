@@ -1,9 +1,10 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
 import { NETWORK_TEXT } from "@/services/api/apiErrors";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
+import { renderInSession } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { MenuScreen } from "./MenuScreen";
@@ -43,20 +44,11 @@ const STORES = [
   { id: "s2", name: "Ivandry", isActive: true },
 ];
 
-const state = vi.hoisted(() => ({ refresh: vi.fn(async () => {}), stock: false }));
+const state = vi.hoisted(() => ({ stock: false }));
 vi.mock("@/context/AuthContext", () => ({
   useAuth: () => ({
     currentUser: { id: "u1", role: "ADMIN" },
     hasFeature: (feature: string) => feature === "stock" && state.stock,
-  }),
-}));
-vi.mock("@/context/PymContext", () => ({
-  usePym: () => ({
-    menu: MENU,
-    modifierGroups: GROUPS,
-    config: { defaultStoreId: "s1" },
-    refreshPrivateData: state.refresh,
-    refreshPublicData: async () => {},
   }),
 }));
 vi.mock("@/context/PosContext", () => ({
@@ -70,7 +62,6 @@ vi.mock("@/context/PosContext", () => ({
 let requests: { method: string; path: string; arg: unknown }[];
 let replies: Record<string, Reply | Reply[]>;
 beforeEach(() => {
-  state.refresh.mockClear();
   state.stock = false;
   replies = {};
   requests = routeApi((method, path) => {
@@ -78,6 +69,9 @@ beforeEach(() => {
     const reply = replies[key];
     if (Array.isArray(reply)) return reply.shift() ?? ok(null);
     if (reply) return reply;
+    if (method === "get" && path === "/menu") return result(MENU);
+    if (method === "get" && path === "/modifiers") return result(GROUPS);
+    if (method === "get" && path === "/config") return result({ defaultStoreId: "s1" });
     if (path.endsWith("/overrides")) return ok([]);
     if (path.includes("/cost")) return ok({ hasRecipe: false });
     return { ok: true, status: 200, data: { result: {} }, problem: null };
@@ -88,37 +82,50 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const show = () =>
-  render(
+/** Shows the editor once its menu and its option groups have come. */
+async function show() {
+  const shown = renderInSession(
     <TestSafeArea>
       <MenuScreen />
     </TestSafeArea>,
   );
+  await screen.findByTestId("item-card-Sucre");
+  await screen.findByTestId("group-card-Sauces");
+  return shown;
+}
+/** The answer of a catalogue read (its body's `result`). */
+const result = (data: unknown): Reply => ({ ok: true, status: 200, data: { result: data }, problem: null });
+/** How many times the menu was read (once at the start, again after each write). */
+const menuReads = () => requests.filter((r) => r.method === "get" && r.path === "/menu").length;
 const writes = () => requests.filter((r) => r.method !== "get").map((r) => `${r.method} ${r.path}`);
 const type = (testId: string, value: string) =>
   fireEvent.change(screen.getByTestId(testId), { target: { value } });
 
 /** Holds the next request of this method until the test answers it. */
 function holdNext(method: "post" | "patch" | "delete") {
-  let answer: (reply: Reply) => void = () => {};
+  let answer: ((reply: Reply) => void) | null = null;
   vi.mocked(api[method]).mockImplementationOnce(((path: string, arg: unknown) => {
     requests.push({ method, path, arg });
     return new Promise((resolve) => {
       answer = resolve;
     });
   }) as never);
-  return (reply: Reply) => act(async () => answer(reply));
+  // A write goes out a moment after its press: the answer waits until it has.
+  return async (reply: Reply) => {
+    await waitFor(() => expect(answer).not.toBeNull());
+    await act(async () => answer?.(reply));
+  };
 }
 
 async function openSheet() {
-  show();
+  await show();
   fireEvent.click(within(screen.getByTestId("item-card-Sucre")).getByText("Modifier"));
   await screen.findByTestId("store-row-Ivandry");
 }
 
 describe("menu editor", () => {
   it('a double press on "Créer l\'article" creates one article', async () => {
-    show();
+    await show();
     fireEvent.click(screen.getByTestId("new-item-fold"));
     type("new-item-name", "Miel");
     type("new-item-price", "6 000");
@@ -137,7 +144,7 @@ describe("menu editor", () => {
   });
 
   it("switching tabs keeps each tab's forms and the category filter", async () => {
-    show();
+    await show();
     fireEvent.click(screen.getByTestId("new-item-fold"));
     type("new-item-name", "Miel");
     const boissons = () => screen.getByRole("radio", { name: "Boissons" });
@@ -161,7 +168,7 @@ describe("menu editor", () => {
   });
 
   it("a price that gives no number is refused before anything is sent", async () => {
-    show();
+    await show();
     fireEvent.click(screen.getByTestId("new-item-fold"));
     type("new-item-price", "6000 Ar");
     fireEvent.click(screen.getByTestId("new-item-create"));
@@ -200,7 +207,10 @@ describe("menu editor", () => {
       "delete /stores/s1/menu/i%2F1",
       "patch /stores/s2/menu/i%2F1",
     ]);
-    expect(requests.at(-1)?.arg).toEqual({ price: 4500, isAvailable: null });
+    expect(requests.filter((r) => r.method !== "get").at(-1)?.arg).toEqual({
+      price: 4500,
+      isAvailable: null,
+    });
     expect(screen.queryByTestId("item-sheet")).toBeNull();
   });
 
@@ -218,7 +228,7 @@ describe("menu editor", () => {
     fireEvent.click(within(screen.getByTestId("item-card-Sucre")).getByText("Modifier"));
     await screen.findByTestId("store-row-Ivandry");
     await act(async () => release());
-    await waitFor(() => expect(state.refresh).toHaveBeenCalled());
+    await waitFor(() => expect(menuReads()).toBeGreaterThan(1));
     expect(screen.getByTestId("item-sheet")).toBeTruthy();
     // The success shown over the sheet opened since names the article it was for.
     expect(getCurrent()?.message).toBe("Article « Sucre » mis à jour.");
@@ -268,7 +278,7 @@ describe("menu editor", () => {
   ];
 
   it.each(BOXES)("a late answer of $name never closes the box opened since", async (box) => {
-    show();
+    await show();
     const answer = holdNext(box.method);
     const first = box.open(false);
     fireEvent.change(within(first).getByTestId(box.field), { target: { value: "Premier" } });
@@ -278,7 +288,7 @@ describe("menu editor", () => {
     fireEvent.change(within(second).getByTestId(box.field), { target: { value: "Second" } });
 
     await answer(ok({}));
-    await waitFor(() => expect(state.refresh).toHaveBeenCalled());
+    await waitFor(() => expect(menuReads()).toBeGreaterThan(1));
     expect((within(second).getByTestId(box.field) as HTMLInputElement).value).toBe("Second");
     expect(getCurrent()).toBeNull();
   });
@@ -289,7 +299,7 @@ describe("menu editor", () => {
       success: ["Groupe mis à jour.", "Option ajoutée.", "Catégorie mise à jour."][i],
     })),
   )("an answer of $name while it is shown closes it and says so", async (box) => {
-    show();
+    await show();
     const answer = holdNext(box.method);
     const first = box.open(false);
     fireEvent.click(within(first).getByTestId(box.save));
@@ -299,7 +309,7 @@ describe("menu editor", () => {
   });
 
   it("a group save refused after its editing was closed is told, naming the group", async () => {
-    show();
+    await show();
     const answer = holdNext("patch");
     const group = BOXES[0].open(false);
     fireEvent.click(within(group).getByTestId("group-save"));
@@ -309,7 +319,7 @@ describe("menu editor", () => {
   });
 
   it('a late "Créer l\'article" keeps what was typed since and the form open', async () => {
-    show();
+    await show();
     const answer = holdNext("post");
     fireEvent.click(screen.getByTestId("new-item-fold"));
     type("new-item-name", "Miel");
@@ -344,7 +354,7 @@ describe("menu editor", () => {
 
   it("a failed overrides load says so in one line and the save leaves the stores alone", async () => {
     replies["get /stores/menu-items/i%2F1/overrides"] = refused("Erreur interne du serveur", 500);
-    show();
+    await show();
     fireEvent.click(within(screen.getByTestId("item-card-Sucre")).getByText("Modifier"));
     await screen.findByTestId("store-overrides-failed");
     expect(screen.queryByTestId("store-row-Analakely")).toBeNull();
@@ -436,8 +446,7 @@ describe("the editor's first requests", () => {
       requests
         .filter((r) => r.method === "get" && r.path.startsWith("/stock/modifier-options/"))
         .map((r) => r.path);
-    show();
-    await waitFor(() => expect(requests.some((r) => r.path === "/stock/ingredients")).toBe(true));
+    await show();
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(optionRecipes()).toEqual([]);
 
@@ -453,5 +462,7 @@ describe("the editor's first requests", () => {
     fireEvent.click(screen.getByTestId("menu-tab-modifiers"));
     await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
     expect(optionRecipes()).toHaveLength(2);
+    // The ingredients the editors offer are one request for all of them.
+    expect(requests.filter((r) => r.path === "/stock/ingredients")).toHaveLength(1);
   });
 });

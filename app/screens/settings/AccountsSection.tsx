@@ -1,24 +1,24 @@
 /** "Comptes staff & admin": creating accounts and switching them on and off. */
 import { useRef, useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
-import { afterWrite, useAction, useBinding } from "@/hooks";
+import { ListState } from "@/components/ListState";
+import { useBinding } from "@/hooks";
 import type { User } from "@/models/auth";
-import { newIntentKey } from "@/models/intentKey";
-import { errorText } from "@/services/api/apiErrors";
-import { createUser, updateUser } from "@/services/api/pymService";
+import { errorText, useAction, useIntent, useServerLoad, useSessionClient } from "@/queries/core";
+import { settingsWrites, usersQuery } from "@/queries/settings";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { type AccountForm, accountBody, EMPTY_ACCOUNT } from "./accountRules";
 import { Choice, SaveButton, SettingsField, settingsStyles as ss } from "./settingsParts";
 
-export function AccountsSection({
-  users,
-  onChanged,
-}: {
-  users: readonly User[];
-  onChanged: () => Promise<void>;
-}) {
+const CREATE_KEY = ["account", "new", "create"] as const;
+
+export function AccountsSection() {
+  const usersLoad = useServerLoad(usersQuery, { initial: [] as User[], keepData: true });
+  const users = usersLoad.data;
+  const client = useSessionClient();
+  const onChanged = () => client.invalidate(usersQuery.key);
   const [form, setForm] = useState<AccountForm>(EMPTY_ACCOUNT);
   const [error, setError] = useState("");
   const field = (key: Exclude<keyof AccountForm, "role">) => ({
@@ -29,6 +29,15 @@ export function AccountsSection({
   const typed = useRef(form);
   typed.current = form;
   const section = useBinding("accounts", `Création du compte ${form.email.trim()} refusée`);
+  // The account's creation keeps its intent while the section is folded or the screen left; after a
+  // lost answer the next press reads back what was recorded.
+  const intent = useIntent(CREATE_KEY, {
+    recorded: (answer) => {
+      const made = (answer as { result?: { email?: string } } | null)?.result?.email ?? form.email.trim();
+      Alert.alert(brandName(), `Le compte ${made} est créé.`);
+      void onChanged();
+    },
+  });
   const create = useAction(
     async () => {
       setError("");
@@ -38,12 +47,18 @@ export function AccountsSection({
         setError(checked.message);
         return null;
       }
-      await createUser(checked.body, newIntentKey("account-create"));
-      await afterWrite(onChanged());
-      return sent;
+      let recorded = true;
+      await intent.send(checked.body, (key) => {
+        recorded = false;
+        return settingsWrites.createUser(checked.body, key);
+      });
+      await onChanged();
+      // Read back as recorded: that was told already.
+      return recorded ? null : sent;
     },
     section,
     {
+      key: CREATE_KEY,
       done: (sent) => {
         if (!sent) return;
         // What was typed since the press stays.
@@ -56,11 +71,12 @@ export function AccountsSection({
 
   const flip = useAction(
     async (user: User) => {
-      await updateUser(user.id, { isActive: !user.isActive });
-      await afterWrite(onChanged());
+      await settingsWrites.updateUser(user.id, { isActive: !user.isActive });
+      await onChanged();
     },
     section,
     {
+      key: (user) => ["account", user.id, "active"],
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "")),
       refusal: (user) => `Modification du compte ${user.fullName} refusée`,
     },
@@ -94,23 +110,25 @@ export function AccountsSection({
         busy={create.busy}
         onPress={() => void create.run()}
       />
-      {users.map((u) => (
-        <View key={u.id} style={styles.row}>
-          <View style={styles.flex}>
-            <Text style={styles.bold}>{`${u.fullName} · ${u.role}`}</Text>
-            <Text style={ss.grey}>{`${u.email} · ${u.isActive ? "Actif" : "Inactif"}`}</Text>
+      <ListState load={usersLoad} empty={false} failure="Comptes indisponibles" testID="accounts">
+        {users.map((u) => (
+          <View key={u.id} style={styles.row}>
+            <View style={styles.flex}>
+              <Text style={styles.bold}>{`${u.fullName} · ${u.role}`}</Text>
+              <Text style={ss.grey}>{`${u.email} · ${u.isActive ? "Actif" : "Inactif"}`}</Text>
+            </View>
+            <Pressable
+              accessibilityRole="button"
+              accessibilityState={{ disabled: flip.pendingFor(u) }}
+              disabled={flip.pendingFor(u)}
+              style={[ss.outline, flip.pendingFor(u) && styles.off]}
+              onPress={() => void flip.run(u)}
+            >
+              <Text style={ss.outlineText}>{u.isActive ? "Désactiver" : "Activer"}</Text>
+            </Pressable>
           </View>
-          <Pressable
-            accessibilityRole="button"
-            accessibilityState={{ disabled: flip.busy }}
-            disabled={flip.busy}
-            style={[ss.outline, flip.busy && styles.off]}
-            onPress={() => void flip.run(u)}
-          >
-            <Text style={ss.outlineText}>{u.isActive ? "Désactiver" : "Activer"}</Text>
-          </Pressable>
-        </View>
-      ))}
+        ))}
+      </ListState>
     </View>
   );
 }

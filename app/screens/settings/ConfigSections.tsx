@@ -1,6 +1,12 @@
 /** The fields of the organisation's settings sections, and the metrics and audit summary. */
 import { StyleSheet, Text, View } from "react-native";
-import type { usePym } from "@/context/PymContext";
+import { ListState } from "@/components/ListState";
+import { useAuth } from "@/context/AuthContext";
+import type { User } from "@/models/auth";
+import type { LoyaltyHistory, LoyaltyStats } from "@/models/config";
+import type { Customer } from "@/models/loyalty";
+import { useServerLoad } from "@/queries/core";
+import { customersQuery, loyaltyHistoryQuery, loyaltyStatsQuery, usersQuery } from "@/queries/settings";
 import { colors } from "@/theme/colors";
 import { SettingsField, SettingsToggle, settingsStyles as ss } from "./settingsParts";
 import type { ConfigForm } from "./settingsRules";
@@ -131,30 +137,57 @@ export function WhatsAppFields({ field, form }: { field: FormField; form: Config
   );
 }
 
-type PymData = ReturnType<typeof usePym>;
-
-export function MetricsSummary({
-  users,
-  customers,
-  stats,
-  history,
-}: Pick<PymData, "users" | "customers" | "stats" | "history">) {
-  const customerCount = customers.length || stats?.customers || 0;
+/**
+ * The organisation's figures: accounts, customers, the loyalty counters and the recent audit. Each
+ * is its own load: one that fails says so with "Réessayer", beside the others as they came.
+ */
+export function MetricsSummary() {
+  const loyalty = useAuth().hasFeature("loyalty");
+  const users = useServerLoad(usersQuery, { initial: [] as User[], keepData: true });
+  const customers = useServerLoad(customersQuery, {
+    initial: [] as Customer[],
+    keepData: true,
+    enabled: loyalty,
+  });
+  const stats = useServerLoad(loyaltyStatsQuery, { initial: null as LoyaltyStats | null, enabled: loyalty });
+  const history = useServerLoad(loyaltyHistoryQuery, {
+    initial: null as LoyaltyHistory | null,
+    enabled: loyalty,
+  });
+  const figures = stats.data;
+  const customerCount = customers.data.length || figures?.customers || 0;
   return (
     <>
-      <Text>{`Utilisateurs : ${users.length}`}</Text>
-      <Text>{`Clients : ${customerCount}`}</Text>
-      <Text>{`Cartes : ${stats?.cards ?? 0}`}</Text>
-      <Text>{`Achats : ${stats?.purchases ?? 0}`}</Text>
-      <Text>{`Récompenses : ${stats?.rewards ?? 0}`}</Text>
-      <Text>{`Événements audit : ${stats?.auditEvents ?? 0}`}</Text>
-      <Text style={ss.subtitle}>Audit récent</Text>
-      {(history?.logs ?? []).slice(0, 8).map((log) => (
-        <View key={log.id} style={styles.logCard}>
-          <Text style={styles.logAction}>{log.action}</Text>
-          <Text style={ss.grey}>{`${log.resourceType} · ${log.user?.fullName ?? "System"}`}</Text>
-        </View>
-      ))}
+      <ListState load={users} empty={false} failure="Comptes indisponibles" testID="metrics-users">
+        <Text>{`Utilisateurs : ${users.data.length}`}</Text>
+      </ListState>
+      {loyalty ? (
+        <>
+          <ListState
+            load={customers}
+            empty={false}
+            failure="Clients indisponibles"
+            testID="metrics-customers"
+          >
+            <Text>{`Clients : ${customerCount}`}</Text>
+          </ListState>
+          <ListState load={stats} empty={false} failure="Compteurs indisponibles" testID="metrics-stats">
+            <Text>{`Cartes : ${figures?.cards ?? 0}`}</Text>
+            <Text>{`Achats : ${figures?.purchases ?? 0}`}</Text>
+            <Text>{`Récompenses : ${figures?.rewards ?? 0}`}</Text>
+            <Text>{`Événements audit : ${figures?.auditEvents ?? 0}`}</Text>
+          </ListState>
+          <Text style={ss.subtitle}>Audit récent</Text>
+          <ListState load={history} empty={false} failure="Audit indisponible" testID="metrics-history">
+            {(history.data?.logs ?? []).slice(0, 8).map((log) => (
+              <View key={log.id} style={styles.logCard}>
+                <Text style={styles.logAction}>{log.action}</Text>
+                <Text style={ss.grey}>{`${log.resourceType} · ${log.user?.fullName ?? "System"}`}</Text>
+              </View>
+            ))}
+          </ListState>
+        </>
+      ) : null}
     </>
   );
 }

@@ -1,6 +1,7 @@
-import { act, fireEvent, render, renderHook, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, renderHook, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ok, routeApi } from "@/test/apiRoutes";
+import { renderInSession as render } from "@/test/SessionForTests";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
   type AdSlide,

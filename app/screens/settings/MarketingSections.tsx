@@ -2,11 +2,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useBinding } from "@/hooks";
 import type { AdSlide } from "@/models/config";
-import { api, apiPath, endpoint } from "@/services/api/api";
-import { errorText } from "@/services/api/apiErrors";
-import { createAd, deleteAd, listAds } from "@/services/api/pymService";
+import { errorText, useAction, useServerLoad } from "@/queries/core";
+import { adsQuery, getWhatsappQr, getWhatsappStatus, settingsWrites } from "@/queries/settings";
 import {
   type MediaType,
   pickAndUploadAdSlideImage,
@@ -17,11 +16,6 @@ import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";
 
 export type { AdSlide };
-
-const getWhatsappStatus = (): Promise<{ status: string; qrReady: boolean }> =>
-  endpoint(api.get(apiPath`/whatsapp/status`), "result");
-const getWhatsappQr = (): Promise<{ qrDataUrl: string }> =>
-  endpoint(api.get(apiPath`/whatsapp/qr`), "result");
 
 export const WHATSAPP_POLL_MS = 15_000;
 
@@ -125,18 +119,22 @@ export interface AdSlides {
 }
 
 export function useAdSlides(enabled: boolean): AdSlides {
-  const [tick, setTick] = useState(0);
-  const load = useLoad(listAds, [], {
+  // Read once the section is first opened, and again at each opening.
+  const [opened, setOpened] = useState(false);
+  const load = useServerLoad(adsQuery, {
     initial: [] as AdSlide[],
     keepData: true,
-    reloadKey: tick,
-    enabled: enabled && tick > 0,
+    enabled: enabled && opened,
   });
+  const { reload } = load;
   return {
     slides: load.data,
     loading: load.loading,
     error: load.error,
-    reload: () => setTick((n) => n + 1),
+    reload: () => {
+      if (opened) reload();
+      else setOpened(true);
+    },
     setSlides: load.setData,
   };
 }
@@ -157,20 +155,24 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
         const picked =
           type === "VIDEO" ? await pickAndUploadAdSlideVideo() : await pickAndUploadAdSlideImage();
         if (!picked) return;
-        const slide = await createAd({ mediaUrl: picked.url, mediaType: picked.mediaType, sortOrder });
+        const slide = await settingsWrites.createAd({
+          mediaUrl: picked.url,
+          mediaType: picked.mediaType,
+          sortOrder,
+        });
         ads.setSlides((list) => [...list, slide]);
       } finally {
         setUploading(null);
       }
     },
     section,
-    { failed: (thrown) => Alert.alert("Upload échoué", errorText(thrown, "")) },
+    { key: ["ad", "new", "create"], failed: (thrown) => Alert.alert("Upload échoué", errorText(thrown, "")) },
   );
   const remove = useAction(
     async (slide: AdSlide) => {
       setDeleting(slide.id);
       try {
-        await deleteAd(slide.id);
+        await settingsWrites.deleteAd(slide.id);
         ads.setSlides((list) => list.filter((s) => s.id !== slide.id));
       } finally {
         setDeleting(null);
@@ -178,6 +180,7 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
     },
     section,
     {
+      key: (slide) => ["ad", slide.id, "delete"],
       refusal: (slide) => `Suppression de la publicité ${fileName(slide.mediaUrl)} refusée`,
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "")),
     },

@@ -1,9 +1,9 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Config } from "@/models/config";
-import { SessionQueries } from "@/queries/core";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
 import { ok, refused, routeApi } from "@/test/apiRoutes";
+import { renderInSession } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear } from "@/utils/storage";
@@ -12,20 +12,13 @@ import { SettingsScreen } from "./SettingsScreen";
 const state = vi.hoisted(() => ({
   role: "ADMIN" as "ADMIN" | "STAFF",
   config: null as Config | null,
-  refresh: vi.fn(async () => {}),
 }));
 
 vi.mock("@/context/AuthContext", () => ({
-  useAuth: () => ({ currentUser: { id: "u1", role: state.role }, hasFeature: () => true }),
-}));
-vi.mock("@/context/PymContext", () => ({
-  usePym: () => ({
-    config: state.config,
-    users: [],
-    customers: [],
-    history: null,
-    stats: null,
-    refreshPrivateData: state.refresh,
+  useAuth: () => ({
+    isAuthenticated: true,
+    currentUser: { id: "u1", role: state.role },
+    hasFeature: () => true,
   }),
 }));
 vi.mock("@/context/PosContext", () => ({
@@ -73,47 +66,55 @@ beforeEach(() => {
   clear();
   state.role = "ADMIN";
   state.config = loaded;
-  state.refresh.mockClear();
   patchReply = { ok: true, status: 200, data: { result: loaded }, problem: null };
   upload.calls = 0;
-  requests = routeApi((method, path) =>
-    method === "patch"
-      ? patchReply
-      : path === "/ads"
-        ? { ok: true, status: 200, data: { result: [] }, problem: null }
-        : ok([]),
-  ).requests;
+  requests = routeApi((method, path) => {
+    if (method === "patch") return patchReply;
+    if (path === "/config")
+      return state.config
+        ? { ok: true, status: 200, data: { result: state.config }, problem: null }
+        : refused("Base indisponible", 500);
+    if (path === "/ads" || path === "/users")
+      return { ok: true, status: 200, data: { result: [] }, problem: null };
+    return ok([]);
+  }).requests;
 });
 afterEach(() => {
   if (getCurrent()) act(() => dismissAlert());
   vi.restoreAllMocks();
 });
 
-const show = () =>
-  render(
-    <SessionQueries session="test">
-      <TestSafeArea>
-        <SettingsScreen />
-      </TestSafeArea>
-    </SessionQueries>,
+/** How many times the settings were read (once at the start, again after a save). */
+const configReads = () => requests.filter((r) => r.method === "get" && r.path === "/config").length;
+/** Shows the screen once its settings have come (or failed). */
+async function show() {
+  renderInSession(
+    <TestSafeArea>
+      <SettingsScreen />
+    </TestSafeArea>,
   );
+  await waitFor(() => expect(configReads()).toBe(1));
+  await act(async () => {
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+  });
+}
 const patches = () => requests.filter((r) => r.method === "patch");
 const openRestaurant = () => fireEvent.click(screen.getByTestId("settings-restaurant-header"));
 const threshold = () => screen.getByTestId("settings-rewardThreshold");
 
 describe("settings screen", () => {
   it("saves only the changed field, then reloads the shared data", async () => {
-    show();
+    await show();
     openRestaurant();
     fireEvent.change(threshold(), { target: { value: " 12 " } });
     fireEvent.click(screen.getByTestId("settings-save-restaurant"));
     await screen.findByText("✓ Sauvegardé");
     expect(patches()).toEqual([{ method: "patch", path: "/config", arg: { rewardThreshold: 12 } }]);
-    expect(state.refresh).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(configReads()).toBe(2));
   });
 
   it("an unreadable number sends nothing and says which field", async () => {
-    show();
+    await show();
     openRestaurant();
     fireEvent.change(threshold(), { target: { value: "douze" } });
     fireEvent.click(screen.getByTestId("settings-save-restaurant"));
@@ -123,18 +124,18 @@ describe("settings screen", () => {
 
   it("a refused save shows the back-end's text, never the success, and keeps what was typed", async () => {
     patchReply = refused("Seuil invalide", 400);
-    show();
+    await show();
     openRestaurant();
     fireEvent.change(threshold(), { target: { value: "0" } });
     fireEvent.click(screen.getByTestId("settings-save-restaurant"));
     await screen.findByText("Erreur lors de la sauvegarde : Seuil invalide");
     expect(screen.queryByText("✓ Sauvegardé")).toBeNull();
     expect((threshold() as HTMLInputElement).value).toBe("0");
-    expect(state.refresh).not.toHaveBeenCalled();
+    expect(configReads()).toBe(1);
   });
 
   it("a save with nothing changed sends nothing and says it is saved", async () => {
-    show();
+    await show();
     openRestaurant();
     fireEvent.click(screen.getByTestId("settings-save-restaurant"));
     await screen.findByText("✓ Sauvegardé");
@@ -143,7 +144,7 @@ describe("settings screen", () => {
 
   it("a daily message cap of 0 sends 20 with the other changes", async () => {
     state.config = { ...loaded, whatsappDailyLimit: 25 };
-    show();
+    await show();
     fireEvent.click(screen.getByText("WhatsApp"));
     fireEvent.change(screen.getByLabelText("Plafond messages/jour"), { target: { value: "0" } });
     fireEvent.change(screen.getByLabelText("N° WhatsApp KRV (commandes web)"), {
@@ -155,9 +156,9 @@ describe("settings screen", () => {
     await screen.findByText("✓ Sauvegardé");
   });
 
-  it("cannot save before the settings are loaded", () => {
+  it("cannot save before the settings are loaded", async () => {
     state.config = null;
-    show();
+    await show();
     openRestaurant();
     const save = screen.getByTestId("settings-save-restaurant");
     expect(save.getAttribute("aria-disabled")).toBe("true");
@@ -165,9 +166,9 @@ describe("settings screen", () => {
     expect(patches()).toEqual([]);
   });
 
-  it("a cashier sees the fields without a save button, and no admin sections", () => {
+  it("a cashier sees the fields without a save button, and no admin sections", async () => {
     state.role = "STAFF";
-    show();
+    await show();
     openRestaurant();
     expect(screen.getByText("Nom du restaurant".toUpperCase())).toBeTruthy();
     expect(screen.queryByTestId("settings-save-restaurant")).toBeNull();
@@ -176,7 +177,7 @@ describe("settings screen", () => {
   });
 
   it("a half-typed account outlives folding its section and a sub-view", async () => {
-    show();
+    await show();
     const accounts = () => screen.getByTestId("settings-accounts-header");
     fireEvent.click(accounts());
     fireEvent.change(screen.getByTestId("account-fullName"), { target: { value: "Rivo Rakoto" } });
@@ -191,22 +192,25 @@ describe("settings screen", () => {
   });
 
   it("an upload still running when its section is folded keeps both buttons waiting", async () => {
-    show();
+    await show();
     const ads = () => screen.getByText("Publicités (0/3)");
     fireEvent.click(ads());
     fireEvent.click(await screen.findByText("+ Photo"));
-    expect(upload.calls).toBe(1);
+    await waitFor(() => expect(upload.calls).toBe(1));
     fireEvent.click(ads());
     fireEvent.click(ads());
     const video = (await screen.findByText("+ Vidéo")).closest('[role="button"]') as HTMLElement;
     expect(video.getAttribute("aria-disabled")).toBe("true");
     fireEvent.click(video);
+    await act(async () => {
+      for (let i = 0; i < 10; i++) await Promise.resolve();
+    });
     expect(upload.calls).toBe(1);
   });
 
   it("the printing switch keeps the other printer settings and a stored ticket name", async () => {
     updatePrinterConfig({ restaurantName: "Ticket Port", footerText: "Merci", printReceipt: false });
-    show();
+    await show();
     fireEvent.click(screen.getByTestId("settings-printer-header"));
     fireEvent.click(screen.getByLabelText("Impression automatique"));
     await waitFor(() => expect(loadPrinterConfig().enabled).toBe(true));
@@ -218,7 +222,7 @@ describe("settings screen", () => {
   });
 
   it("with no stored ticket name, the switch writes the restaurant's name", async () => {
-    show();
+    await show();
     fireEvent.click(screen.getByTestId("settings-printer-header"));
     fireEvent.click(screen.getByLabelText("Impression automatique"));
     await waitFor(() => expect(loadPrinterConfig().restaurantName).toBe("Crêperie du Port"));

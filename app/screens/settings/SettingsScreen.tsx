@@ -7,15 +7,16 @@
 import { type ReactNode, useEffect, useRef, useState } from "react";
 import { LayoutAnimation, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { usePym } from "@/context/PymContext";
-import { afterWrite, useAction, useBinding } from "@/hooks";
+import { useBinding } from "@/hooks";
 import { useAppLanguage } from "@/i18n/LanguageProvider";
+import type { Config } from "@/models/config";
 import { STORE_LOCKED_BY_SHIFT } from "@/models/shift";
 import type { Store } from "@/models/store";
-import { errorText } from "@/services/api/apiErrors";
-import { patchConfig } from "@/services/api/pymService";
+import { errorText, useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { configQuery, settingsWrites } from "@/queries/settings";
 import { loadPrinterConfig, updatePrinterConfig } from "@/services/printer/printerStorage";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -42,6 +43,7 @@ import {
   type ConfigForm,
   configToForm,
   planConfigSave,
+  refillForm,
   type SectionKey,
   visibleSections,
 } from "./settingsRules";
@@ -62,7 +64,9 @@ function readPrintingSwitches() {
 
 export function SettingsScreen() {
   const { currentUser, hasFeature, logout } = useAuth();
-  const { config, users, customers, history, stats, refreshPrivateData } = usePym();
+  const configLoad = useServerLoad(configQuery, { initial: null as Config | null, keepData: true });
+  const config = configLoad.data;
+  const client = useSessionClient();
   const { activeStore, activeShift, accessibleStores, loadAccessibleStores, setActiveStore } = usePos();
   const { currentLanguage, setLanguage, supportedLanguages } = useAppLanguage();
   const insets = useSafeAreaInsets();
@@ -84,9 +88,18 @@ export function SettingsScreen() {
   const [storesTick, setStoresTick] = useState(0);
   const [billardTick, setBillardTick] = useState(0);
 
-  // Every new settings record the shared data publishes refills the form.
+  // Every new settings record refills the fields left as the previous record had them; what was
+  // typed since stays.
+  // The fields of a save just made take the record it reloads, as the back-end kept them.
+  const shownConfig = useRef(config);
+  const sentForm = useRef<ConfigForm | null>(null);
   useEffect(() => {
-    setForm(configToForm(config));
+    const previous = shownConfig.current;
+    shownConfig.current = config;
+    if (previous === config) return;
+    const sent = sentForm.current;
+    sentForm.current = null;
+    setForm((typed) => refillForm(typed, previous, config, sent));
   }, [config]);
 
   const whatsapp = useWhatsappLink(isAdmin && hasFeature("whatsapp"));
@@ -100,8 +113,9 @@ export function SettingsScreen() {
     async (origin: SaveOrigin) => {
       const loaded = configRef.current;
       if (!loaded) return;
+      const typed = form;
       setStatus({ origin, kind: "idle" });
-      const plan = planConfigSave(form, loaded);
+      const plan = planConfigSave(typed, loaded);
       if (plan.kind === "invalid") {
         setStatus({ origin, kind: "error", message: plan.message });
         return;
@@ -111,12 +125,14 @@ export function SettingsScreen() {
         setStatus({ origin, kind: "ok" });
         return;
       }
-      await patchConfig(plan.body);
+      await settingsWrites.patchConfig(plan.body);
+      sentForm.current = typed;
       setStatus({ origin, kind: "ok" });
-      await afterWrite(refreshPrivateData());
+      await client.invalidate(configQuery.key);
     },
     sheet,
     {
+      key: ["config", "save"],
       failed: (failure, origin) => {
         const reason = errorText(failure, "");
         setStatus({ origin, kind: "error", message: reason && `${SAVE_FAILED} : ${reason}` });
@@ -227,6 +243,12 @@ export function SettingsScreen() {
         title="Restaurant"
         {...fold("restaurant")}
       >
+        <ListState
+          load={configLoad}
+          empty={false}
+          failure="Paramètres indisponibles"
+          testID="settings-config"
+        />
         <RestaurantFields field={field} />
         {isAdmin ? saveRow("restaurant") : null}
       </SettingsSection>
@@ -318,7 +340,7 @@ export function SettingsScreen() {
         title="Comptes staff & admin"
         {...fold("accounts")}
       >
-        <AccountsSection users={users} onChanged={refreshPrivateData} />
+        <AccountsSection />
       </SettingsSection>
     ),
     stores: () => (
@@ -362,7 +384,7 @@ export function SettingsScreen() {
     ),
     metrics: () => (
       <SettingsSection key="metrics" icon="📊" title="Métriques & Audit" {...fold("metrics")}>
-        <MetricsSummary users={users} customers={customers} stats={stats} history={history} />
+        <MetricsSummary />
       </SettingsSection>
     ),
   };

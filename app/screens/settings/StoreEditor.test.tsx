@@ -1,7 +1,9 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/services/api/api";
+import { NETWORK_TEXT } from "@/services/api/apiErrors";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
+import { renderInSession as render } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { StoreEditor } from "./StoreEditor";
@@ -42,7 +44,8 @@ describe("store editor", () => {
     const onClose = show(null);
     fireEvent.change(screen.getByTestId("store-name"), { target: { value: "Ivato" } });
     fireEvent.click(screen.getByTestId("store-save"));
-    await waitFor(() => expect(getCurrent()?.message).toBe("Impossible de sauvegarder"));
+    // The hours' answer never came: it is told as a lost answer, never as a refusal.
+    await waitFor(() => expect(getCurrent()?.message).toBe(NETWORK_TEXT));
     act(() => dismissAlert());
     hoursReply = ok(null);
     // The button takes presses again once the failed save has wound up.

@@ -1,18 +1,18 @@
 /** Creates or edits one store. */
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Switch, Text, TextInput, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
-import { useAction, useBinding, useLoad } from "@/hooks";
-import { newIntentKey } from "@/models/intentKey";
+import { useBinding } from "@/hooks";
 import type { BusinessHours, ClosedDate, Store } from "@/models/store";
 import {
-  addStoreClosedDate,
-  createStore,
-  getStore,
-  removeStoreClosedDate,
-  updateStore,
-  upsertStoreBusinessHours,
-} from "@/services/api/storeService";
+  errorText,
+  isLostAnswer,
+  useAction,
+  useIntent,
+  useServerLoad,
+  useSessionClient,
+} from "@/queries/core";
+import { settingsWrites, storeQuery, storesQuery } from "@/queries/settings";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";
@@ -50,16 +50,19 @@ export function StoreEditor({
   const [created, setCreated] = useState(false);
 
   const initialId = store?.id ?? null;
-  const loaded = useLoad(() => (initialId ? getStore(initialId) : Promise.resolve(null)), [initialId], {
+  const loaded = useServerLoad(storeQuery(initialId ?? ""), {
     initial: null as Store | null,
     enabled: initialId !== null,
   });
+  // The store's week and closing days fill the editor once: a reload never overwrites what was typed.
+  const filled = useRef(false);
   useEffect(() => {
-    if (initialId === null || loaded.loading) return;
+    if (initialId === null || filled.current || loaded.loading) return;
     if (loaded.error || !loaded.data) {
       setDetail("failed");
       return;
     }
+    filled.current = true;
     const rows = loaded.data.businessHours;
     if (Array.isArray(rows) && rows.length > 0)
       setHours(
@@ -77,6 +80,20 @@ export function StoreEditor({
   // The editor is shown for one store: once it has gone, a refusal of its writes names the store.
   const editor = useBinding("store-editor", `Enregistrement du magasin ${form.name.trim()} refusé`);
   const dayOn = editor.refusing(`Ajout du jour fermé ${newDate} refusé`);
+  const client = useSessionClient();
+  // A new store's creation keeps its intent across the editor closed and opened again: after a lost
+  // answer the next press reads back whether the store was made, and edits it from then on.
+  const creation = useIntent(["store", "new", "create"], {
+    recorded: (answer) => {
+      const made = (answer as { data?: Store } | null)?.data;
+      if (made?.id) {
+        setStoreId(made.id);
+        setCreated(true);
+      }
+      Alert.alert("Magasin créé", `Le magasin ${made?.name ?? form.name.trim()} est créé.`);
+      void client.invalidate(storesQuery.key);
+    },
+  });
   const save = useAction(
     async () => {
       const plan = planStoreSave({ storeId, detail, name: form.name, hours });
@@ -86,19 +103,23 @@ export function StoreEditor({
       }
       let id = storeId;
       if (id === null) {
-        const made = await createStore(form, newIntentKey("store-create"));
+        const body = { ...form };
+        const made = await creation.send(body, (key) => settingsWrites.createStore(body, key));
+        if (!made) return null;
         id = made.id;
         // From here on a retry updates this store instead of creating another one.
         setStoreId(id);
         setCreated(true);
       } else {
-        await updateStore(id, form);
+        await settingsWrites.updateStore(id, form);
       }
-      if (plan.hours) await upsertStoreBusinessHours(id, plan.hours);
+      if (plan.hours) await settingsWrites.upsertStoreBusinessHours(id, plan.hours);
+      void client.invalidate(storesQuery.key);
       return plan;
     },
     editor,
     {
+      key: ["store", initialId ?? "new", "save"],
       done: (plan) => {
         if (!plan) return;
         if (!plan.hours)
@@ -108,7 +129,9 @@ export function StoreEditor({
           );
         onClose(true);
       },
-      failed: () => Alert.alert("Erreur", "Impossible de sauvegarder"),
+      // A lost answer may have been recorded: it is told so, and the next press reads it back.
+      failed: (thrown) =>
+        Alert.alert("Erreur", isLostAnswer(thrown) ? errorText(thrown, "") : "Impossible de sauvegarder"),
     },
   );
 
@@ -119,13 +142,16 @@ export function StoreEditor({
         Alert.alert("Format invalide", "YYYY-MM-DD");
         return;
       }
-      await addStoreClosedDate(storeId, newDate, newReason);
+      await settingsWrites.addStoreClosedDate(storeId, newDate, newReason);
       setClosed((list) => [...list, { date: newDate, reason: newReason }]);
       setNewDate("");
       setNewReason("");
     },
     dayOn,
-    { failed: () => Alert.alert("Erreur", "Impossible d'ajouter") },
+    {
+      key: ["store", storeId ?? "new", "closedDate"],
+      failed: () => Alert.alert("Erreur", "Impossible d'ajouter"),
+    },
   );
   const removeDay = (date: string) => {
     if (!storeId) return;
@@ -135,7 +161,7 @@ export function StoreEditor({
         text: "Supprimer",
         style: "destructive",
         onPress: () =>
-          void removeStoreClosedDate(storeId, date).then(
+          void settingsWrites.removeStoreClosedDate(storeId, date).then(
             () => setClosed((list) => list.filter((d) => d.date !== date)),
             () => undefined,
           ),

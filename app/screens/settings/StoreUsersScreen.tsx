@@ -1,14 +1,14 @@
 /** Who may work in one store. */
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, Text, TextInput, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Dialog } from "@/components/Dialog";
 import { ListState } from "@/components/ListState";
-import { useAction, useBinding, useLoad, useShowing } from "@/hooks";
+import { useBinding, useShowing } from "@/hooks";
 import type { User } from "@/models/auth";
 import type { StoreUser } from "@/models/store";
-import { listUsers } from "@/services/api/pymService";
-import { addUserToStore, getStoreUsers, removeUserFromStore } from "@/services/api/storeService";
+import { useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { settingsWrites, storeUsersQuery, usersQuery } from "@/queries/settings";
 import { Alert } from "@/utils/Alert";
 import { settingsStyles as ss } from "./settingsParts";
 import { BRAND, storeStyles as styles } from "./storeStyles";
@@ -16,19 +16,14 @@ import { BRAND, storeStyles as styles } from "./storeStyles";
 /** Who may work in one store: the access rows, with granting and revoking. */
 export function StoreUsersScreen({ storeId, storeName }: { storeId: string; storeName: string }) {
   const insets = useSafeAreaInsets();
-  const [tick, setTick] = useState(0);
-  const reload = () => setTick((n) => n + 1);
-  const lists = useLoad(
-    async () => {
-      const [rows, users] = await Promise.all([getStoreUsers(storeId), listUsers()]);
-      return { rows: rows ?? [], users: users ?? [] };
-    },
-    [storeId],
-    { initial: { rows: [] as StoreUser[], users: [] as User[] }, keepData: true, reloadKey: tick },
-  );
-  useEffect(() => {
-    if (lists.error) Alert.alert("Erreur", "Impossible de charger les accès");
-  }, [lists.error]);
+  const rowsLoad = useServerLoad(storeUsersQuery(storeId), {
+    initial: [] as StoreUser[],
+    fallbackError: "Impossible de charger les accès",
+  });
+  const usersLoad = useServerLoad(usersQuery, { initial: [] as User[], keepData: true });
+  const lists = { data: { rows: rowsLoad.data, users: usersLoad.data } };
+  const client = useSessionClient();
+  const reload = () => client.invalidate(storeUsersQuery(storeId).key);
 
   const [adding, setAdding] = useState(false);
   const [chosen, setChosen] = useState<User | null>(null);
@@ -56,12 +51,13 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
         Alert.alert("Validation", "Sélectionnez un utilisateur");
         return false;
       }
-      await addUserToStore(storeId, chosen.id);
-      reload();
+      await settingsWrites.addUserToStore(storeId, chosen.id);
+      await reload();
       return true;
     },
     addBox,
     {
+      key: ["storeAccess", storeId, "add"],
       done: (added) => {
         if (added) setAdding(false);
       },
@@ -70,17 +66,18 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
   );
   const remove = useAction(
     async (row: StoreUser) => {
-      await removeUserFromStore(storeId, row.userId);
-      reload();
+      await settingsWrites.removeUserFromStore(storeId, row.userId);
+      await reload();
     },
     access,
     {
+      key: ["storeAccess", storeId, "remove"],
       failed: () => Alert.alert("Erreur", "Impossible de retirer l'accès"),
       refusal: (row) => `Retrait de l'accès de ${row.user?.fullName ?? row.userId} refusé`,
     },
   );
   const revoke = (row: StoreUser) => {
-    if (remove.busy || lists.loading) return;
+    if (remove.busy || rowsLoad.loading) return;
     const who = row.user?.fullName ?? row.userId;
     Alert.alert("Retirer l'accès ?", `${who} n'aura plus accès à ${storeName}.`, [
       { text: "Annuler", style: "cancel" },
@@ -90,7 +87,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
 
   // At opening and after every change the list is read again under a full-page spinner, so a row
   // about to change cannot be pressed a second time.
-  if (lists.loading || remove.busy)
+  if ((rowsLoad.loading && !rowsLoad.loaded) || remove.busy)
     return (
       <View style={[styles.cream, styles.centerPage]}>
         <ActivityIndicator color={BRAND} />
@@ -116,7 +113,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
           </Pressable>
         </View>
         <ListState
-          load={lists}
+          load={rowsLoad}
           empty={lists.data.rows.length === 0}
           emptyText={<Text style={styles.muted}>Aucun accès configuré.</Text>}
           testID="store-users-list"
@@ -187,9 +184,15 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
               </View>
             ) : (
               <ScrollView style={styles.candidates}>
+                <ListState
+                  load={usersLoad}
+                  empty={false}
+                  failure="Comptes indisponibles"
+                  testID="store-users-candidates"
+                />
                 {candidates.length === 0 ? (
                   <Text style={styles.muted}>
-                    {lists.data.users.length === 0 ? "Chargement…" : "Aucun utilisateur disponible"}
+                    {usersLoad.loading && !usersLoad.loaded ? "Chargement…" : "Aucun utilisateur disponible"}
                   </Text>
                 ) : (
                   candidates.map((u) => (

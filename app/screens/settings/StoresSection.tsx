@@ -1,9 +1,12 @@
 /** The stores of the organisation, listed in the settings. */
+
+import { useEffect, useRef } from "react";
 import { Pressable, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useBinding } from "@/hooks";
 import type { Store } from "@/models/store";
-import { deleteStore, listStores } from "@/services/api/storeService";
+import { useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { settingsWrites, storesQuery } from "@/queries/settings";
 import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";
 import { storeStyles as styles } from "./storeStyles";
@@ -20,15 +23,25 @@ export function StoresSection({
   onEdit: (store: Store | null) => void;
   onAccess: (store: Store) => void;
 }) {
-  const stores = useLoad(listStores, [], { initial: [] as Store[], keepData: true, reloadKey });
+  const stores = useServerLoad(storesQuery, { initial: [] as Store[], keepData: true });
+  // Each opening of the section lists the stores again.
+  const opened = useRef(reloadKey);
+  const { reload } = stores;
+  useEffect(() => {
+    if (opened.current === reloadKey) return;
+    opened.current = reloadKey;
+    reload();
+  }, [reloadKey, reload]);
+  const client = useSessionClient();
   const section = useBinding("stores", null);
   const remove = useAction(
     async (store: Store) => {
-      await deleteStore(store.id);
-      stores.reload();
+      await settingsWrites.deleteStore(store.id);
+      await client.invalidate(storesQuery.key);
     },
     section,
     {
+      key: (store) => ["store", store.id, "delete"],
       failed: () => Alert.alert("Erreur", "Impossible (des commandes y sont peut-être liées)"),
       refusal: (store) => `Suppression du magasin ${store.name} refusée`,
     },
@@ -84,7 +97,7 @@ export function StoresSection({
               </Pressable>
               <Pressable
                 accessibilityRole="button"
-                disabled={remove.busy}
+                disabled={remove.pendingFor(store)}
                 style={[ss.outline, ss.danger]}
                 onPress={() => askRemove(store)}
               >

@@ -1,5 +1,5 @@
 /** The body of a new account, or the reason it cannot be sent. */
-import type { UserCreateBody } from "@/services/api/pymService";
+import type { UserCreateBody } from "@/queries/settings";
 
 export interface AccountForm {
   fullName: string;

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { FeatureKey, UserRole } from "@/models/auth";
 import { CONFIG_DEFAULTS, type Config } from "@/models/config";
 import { accountBody, EMPTY_ACCOUNT } from "./accountRules";
-import { configToForm, planConfigSave, visibleSections } from "./settingsRules";
+import { configToForm, planConfigSave, refillForm, visibleSections } from "./settingsRules";
 import {
   checkHours,
   DEFAULT_BUSINESS_HOURS,
@@ -136,6 +136,54 @@ describe("settings save", () => {
     const form = { ...configToForm(loaded), whatsappDailyLimit: "20", purchaseTemplate: "Merci" };
     expect(planConfigSave(form, loaded)).toEqual({ kind: "send", body: { purchaseTemplate: "Merci" } });
     expect(CONFIG_DEFAULTS.whatsappDailyLimit).toBe(20);
+  });
+});
+
+describe("settings form refilled by a newer record", () => {
+  const saved = { restaurantName: "Crêperie", deliveryFee: 2000 } as Config;
+  it.each([
+    [
+      "a field left as loaded takes the new value",
+      { deliveryFee: "2000" },
+      { deliveryFee: 2500 },
+      "deliveryFee",
+      "2500",
+    ],
+    [
+      "a field typed since keeps what was typed",
+      { deliveryFee: "3000" },
+      { deliveryFee: 2500 },
+      "deliveryFee",
+      "3000",
+    ],
+    [
+      "a field typed back to its loaded value follows the record",
+      { restaurantName: "Crêperie" },
+      { restaurantName: "Le Port" },
+      "restaurantName",
+      "Le Port",
+    ],
+    [
+      "a typed text beside a changed number stays",
+      { restaurantName: "Chez Nous" },
+      { deliveryFee: 2500 },
+      "restaurantName",
+      "Chez Nous",
+    ],
+  ] as const)("%s", (_what, typed, changes, field, reads) => {
+    const form = { ...configToForm(saved), ...typed };
+    const next = refillForm(form, saved, { ...saved, ...changes } as Config);
+    expect(next[field]).toBe(reads);
+  });
+
+  it.each<[string, string, string, string]>([
+    ["a field saved as typed takes the record's value", " 12 ", " 12 ", "12"],
+    ["a field typed again after its save keeps what was typed", " 12 ", "15", "15"],
+  ])("%s", (_what, sentValue, typedValue, reads) => {
+    const sent = { ...configToForm(saved), rewardThreshold: sentValue };
+    const form = { ...configToForm(saved), rewardThreshold: typedValue };
+    const next = refillForm(form, saved, { ...saved, rewardThreshold: 12 } as Config, sent);
+    expect(next.rewardThreshold).toBe(reads);
   });
 });
 

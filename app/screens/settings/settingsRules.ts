@@ -123,3 +123,27 @@ export function planConfigSave(form: ConfigForm, loaded: Config): ConfigSavePlan
   if (Object.keys(body).length === 0) return { kind: "unchanged" };
   return { kind: "send", body: body as Partial<ConfigUpdateBody> };
 }
+
+/**
+ * The form once a newer settings record has come: each field the user left as the previous record
+ * had it takes the new record's value, and so does each field still as it was saved (`sent`, the
+ * form of the save that this record follows): the record gives it as kept (" 12 " saved reads 12).
+ * A field typed since keeps what was typed.
+ */
+export function refillForm(
+  form: ConfigForm,
+  previous: Config | null | undefined,
+  next: Config | null | undefined,
+  sent?: ConfigForm | null,
+): ConfigForm {
+  const before = configToForm(previous) as Record<string, unknown>;
+  const after = configToForm(next) as Record<string, unknown>;
+  const typed = form as Record<string, unknown>;
+  const saved = (sent ?? null) as Record<string, unknown> | null;
+  const merged: Record<string, unknown> = {};
+  for (const key of Object.keys(after)) {
+    const untouched = typed[key] === before[key] || (saved !== null && typed[key] === saved[key]);
+    merged[key] = untouched ? after[key] : typed[key];
+  }
+  return merged as ConfigForm;
+}

@@ -6,7 +6,7 @@
 import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { useAction, useBinding, useLoad } from "@/hooks";
+import { useBinding } from "@/hooks";
 import {
   firstUnit,
   type Ingredient,
@@ -24,19 +24,8 @@ import {
   recipeLineText,
 } from "@/models/stockAdmin";
 import { noMatchText } from "@/models/stockFormat";
-import { errorText } from "@/services/api/apiErrors";
-import {
-  linkMenuItemAsSelfStocked,
-  listIngredientComponents,
-  listMenuItemIngredients,
-  listModifierOptionIngredients,
-  removeIngredientComponent,
-  removeMenuItemIngredient,
-  removeModifierOptionIngredient,
-  setIngredientComponent,
-  setMenuItemIngredient,
-  setModifierOptionIngredient,
-} from "@/services/api/stockService";
+import { errorText, type ServerQuery, useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { compositionQuery, recipeQuery, stockWrites } from "@/queries/stock";
 import { Alert } from "@/utils/Alert";
 import {
   ChoiceChip,
@@ -67,26 +56,21 @@ export interface RecipeLinesProps {
 
 const RECIPE_CALLS = {
   item: {
-    list: listMenuItemIngredients,
-    set: setMenuItemIngredient,
-    remove: removeMenuItemIngredient,
+    set: stockWrites.setMenuItemIngredient,
+    remove: stockWrites.removeMenuItemIngredient,
   },
   option: {
-    list: listModifierOptionIngredients,
-    set: setModifierOptionIngredient,
-    remove: removeModifierOptionIngredient,
+    set: stockWrites.setModifierOptionIngredient,
+    remove: stockWrites.removeModifierOptionIngredient,
   },
 } as const;
 
 /** The lines of a recipe or a composition, asked again after each change. */
-function useLines<L>(
-  list: () => Promise<L[] | null | undefined>,
-  keys: readonly unknown[],
-  onChanged: (() => void) | undefined,
-) {
-  const lines = useLoad<L[]>(() => list().then((l) => l ?? []), keys, { initial: [], keepData: true });
-  const changed = () => {
-    lines.reload();
+function useLines<L>(query: ServerQuery<L[]>, onChanged: (() => void) | undefined) {
+  const lines = useServerLoad(query, { initial: [] as L[], keepData: true });
+  const client = useSessionClient();
+  const changed = async () => {
+    await client.invalidate(query.key);
     onChanged?.();
   };
   return { lines, changed };
@@ -106,11 +90,8 @@ export function RecipeLines(props: RecipeLinesProps) {
 
 function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesProps) {
   const calls = RECIPE_CALLS[target.kind];
-  const { lines, changed } = useLines<RecipeLine>(
-    () => calls.list(target.id),
-    [target.kind, target.id],
-    onChanged,
-  );
+  const { lines, changed } = useLines<RecipeLine>(recipeQuery(target.kind, target.id), onChanged);
+  const recipeKey = ["recipe", target.kind, target.id] as const;
   const [chosen, setChosen] = useState<Ingredient | null>(null);
   const [quantityText, setQuantityText] = useState("");
   const [unit, setUnit] = useState("");
@@ -132,12 +113,13 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
         return false;
       }
       await calls.set(target.id, chosen.id, plan.quantity, unit);
-      changed();
+      await changed();
       return true;
     },
     addBox,
     {
       ...FAILED_SAVE,
+      key: [...recipeKey, "add"],
       done: (added) => {
         if (!added) return;
         setChosen(null);
@@ -148,18 +130,25 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
   const remove = useAction(
     async (line: RecipeLine) => {
       await calls.remove(target.id, line.ingredientId);
-      changed();
+      await changed();
     },
     recipe,
-    { ...FAILED_REMOVE, refusal: (line) => `Retrait de ${line.ingredient.name} de ${target.name} refusé` },
+    {
+      ...FAILED_REMOVE,
+      key: (line) => [...recipeKey, "remove", line.ingredientId],
+      refusal: (line) => `Retrait de ${line.ingredient.name} de ${target.name} refusé`,
+    },
   );
   const selfStocked = useAction(
     async () => {
-      await linkMenuItemAsSelfStocked(target.id);
-      changed();
+      await stockWrites.linkMenuItemAsSelfStocked(target.id);
+      await changed();
     },
     recipe,
-    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien")) },
+    {
+      key: [...recipeKey, "selfStocked"],
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien")),
+    },
   );
   const choose = (ingredient: Ingredient) => {
     setChosen(ingredient);
@@ -181,7 +170,7 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
           <LineRow
             key={line.ingredientId}
             text={recipeLineText(line)}
-            busy={remove.busy}
+            busy={remove.pendingFor(line)}
             onRemove={() => void remove.run(line)}
           />
         ))}
@@ -241,11 +230,7 @@ function IngredientComponentsOf({
   units,
   onChanged,
 }: IngredientComponentsProps) {
-  const { lines, changed } = useLines<IngredientComponent>(
-    () => listIngredientComponents(parent.id),
-    [parent.id],
-    onChanged,
-  );
+  const { lines, changed } = useLines<IngredientComponent>(compositionQuery(parent.id), onChanged);
   const [chosen, setChosen] = useState<Ingredient | null>(null);
   const [perText, setPerText] = useState("1");
   const [perUnit, setPerUnit] = useState("");
@@ -267,13 +252,14 @@ function IngredientComponentsOf({
         Alert.alert(plan.refused.title, plan.refused.message);
         return false;
       }
-      await setIngredientComponent(parent.id, plan.body);
-      changed();
+      await stockWrites.setIngredientComponent(parent.id, plan.body);
+      await changed();
       return true;
     },
     addBox,
     {
       ...FAILED_SAVE,
+      key: ["composition", parent.id, "add"],
       done: (added) => {
         if (added) setChosen(null);
       },
@@ -281,12 +267,13 @@ function IngredientComponentsOf({
   );
   const remove = useAction(
     async (line: IngredientComponent) => {
-      await removeIngredientComponent(parent.id, line.componentIngredientId);
-      changed();
+      await stockWrites.removeIngredientComponent(parent.id, line.componentIngredientId);
+      await changed();
     },
     composition,
     {
       ...FAILED_REMOVE,
+      key: (line) => ["composition", parent.id, "remove", line.componentIngredientId],
       refusal: (line) => `Retrait de ${line.componentIngredient.name} de ${parent.name} refusé`,
     },
   );
@@ -317,7 +304,7 @@ function IngredientComponentsOf({
           <LineRow
             key={line.componentIngredientId}
             text={componentLineText(line)}
-            busy={remove.busy}
+            busy={remove.pendingFor(line)}
             onRemove={() => void remove.run(line)}
           />
         ))}

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
-import { useAction, useBinding, useLiveAction, useLoad, useOpened } from "@/hooks";
+import { useBinding, useOpened } from "@/hooks";
 import {
   type Ingredient,
   type Supplier,
@@ -26,19 +26,8 @@ import {
 } from "@/models/stockAdmin";
 import { noMatchText, supplierContactLine } from "@/models/stockFormat";
 import { UNIT_REQUIRED } from "@/models/stockMovement";
-import { errorText } from "@/services/api/apiErrors";
-import {
-  createIngredient,
-  createSupplier,
-  deleteIngredient,
-  deleteSupplier,
-  getUnitDefinitions,
-  listIngredients,
-  listSuppliers,
-  setLowStockThreshold,
-  updateIngredient,
-  updateSupplier,
-} from "@/services/api/stockService";
+import { errorText, useAction, useLiveAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { ingredientsQuery, stockWrites, suppliersQuery, unitsQuery } from "@/queries/stock";
 import { Alert } from "@/utils/Alert";
 import { IngredientComponents } from "./RecipeLines";
 import {
@@ -55,29 +44,25 @@ import {
 } from "./stockParts";
 import { useSearchPaginate } from "./useSearchPaginate";
 
-interface AdminLists {
-  ingredients: Ingredient[];
-  suppliers: Supplier[];
-  units: UnitDefinitions;
-}
-
 export function StockAdminSection({ storeId, onChanged }: { storeId: string; onChanged?: () => void }) {
-  const [tick, setTick] = useState(0);
-  const lists = useLoad<AdminLists | null>(
-    () =>
-      Promise.all([listIngredients(), listSuppliers(), getUnitDefinitions()]).then(
-        ([ingredients, suppliers, units]) => ({
-          ingredients: ingredients ?? [],
-          suppliers: suppliers ?? [],
-          units: units ?? {},
-        }),
-      ),
-    [],
-    { initial: null, keepData: true, reloadKey: tick },
-  );
-  const ingredients = lists.data?.ingredients ?? [];
-  const suppliers = lists.data?.suppliers ?? [];
-  const units = lists.data?.units ?? null;
+  // Three loads of the session, each with its own failure; the recipe editors read the same ones.
+  const ingredientsLoad = useServerLoad(ingredientsQuery, { initial: [] as Ingredient[] });
+  const suppliersLoad = useServerLoad(suppliersQuery, { initial: [] as Supplier[] });
+  const unitsLoad = useServerLoad(unitsQuery, { initial: null as UnitDefinitions | null });
+  const ingredients = ingredientsLoad.data;
+  const suppliers = suppliersLoad.data;
+  const units = unitsLoad.data;
+  const lists = {
+    error: ingredientsLoad.error ?? suppliersLoad.error ?? unitsLoad.error,
+    loading: ingredientsLoad.loading || suppliersLoad.loading || unitsLoad.loading,
+    reload: () => {
+      if (ingredientsLoad.error !== null) ingredientsLoad.reload();
+      if (suppliersLoad.error !== null) suppliersLoad.reload();
+      if (unitsLoad.error !== null) unitsLoad.reload();
+    },
+  };
+  const loaded = ingredientsLoad.loaded || suppliersLoad.loaded;
+  const client = useSessionClient();
   const search = useSearchPaginate(ingredients, (i) => i.name);
   // Each draft opened is its own: a save of an earlier draft fills or closes nothing of it.
   const drafted = useOpened<IngredientDraft>();
@@ -88,7 +73,10 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
   );
   const section = useBinding("ingredients", null);
   const [composing, setComposing] = useState<string | null>(null);
-  const reload = () => setTick((n) => n + 1);
+  const reload = () => {
+    void client.invalidate(ingredientsQuery.key);
+    void client.invalidate(suppliersQuery.key);
+  };
   const changed = () => {
     reload();
     onChanged?.();
@@ -113,16 +101,16 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
       let id = d.id;
       try {
         if (id) {
-          await updateIngredient(id, ingredientUpdateBody(d));
+          await stockWrites.updateIngredient(id, ingredientUpdateBody(d));
         } else {
-          const created = await createIngredient(ingredientCreateBody(d));
+          const created = await stockWrites.createIngredient(ingredientCreateBody(d));
           id = created.id;
           // From here on the draft edits the ingredient just made: a retry updates it.
           const madeId = id;
           if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
         }
         if (threshold)
-          await setLowStockThreshold({
+          await stockWrites.setLowStockThreshold({
             storeId,
             ingredientId: id,
             threshold: threshold.set,
@@ -137,17 +125,21 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
       changed();
     },
     draftBinding,
-    { failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")) },
+    {
+      key: (d) => ["ingredient", d.id ?? "new", "save"],
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")),
+    },
   );
 
   const remove = useAction(
     async (ingredient: Ingredient) => {
-      await deleteIngredient(ingredient.id);
+      await stockWrites.deleteIngredient(ingredient.id);
       setComposing((open) => (open === ingredient.id ? null : open));
       changed();
     },
     section,
     {
+      key: (ingredient) => ["ingredient", ingredient.id, "delete"],
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de la suppression")),
       refusal: (ingredient) => `Suppression de ${ingredient.name} refusée`,
     },
@@ -168,7 +160,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
       {/* A failed load says so; the lists of the last load that came stay under it. */}
       <ListState
         load={lists}
-        empty={!lists.data}
+        empty={!loaded}
         keepOnFailure
         spinnerColor={STOCK_COLORS.brand}
         testID="stock-admin-lists"
@@ -199,7 +191,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
                 <LinkButton
                   label="Suppr."
                   danger
-                  disabled={remove.busy}
+                  disabled={remove.pendingFor(ingredient)}
                   onPress={() => askRemove(ingredient)}
                 />
               </View>
@@ -222,7 +214,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
             draft={draft}
             suppliers={suppliers}
             units={units}
-            busy={save.busy}
+            busy={save.pendingFor(draft)}
             onChange={setDraft}
             onCancel={() => showDraft(null)}
             onSave={() => void save.run(draft)}
@@ -335,13 +327,14 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
         Alert.alert("Validation", "Le nom du fournisseur est requis");
         return false;
       }
-      if (d.id) await updateSupplier(d.id, supplierBody(d));
-      else await createSupplier(supplierBody(d));
+      if (d.id) await stockWrites.updateSupplier(d.id, supplierBody(d));
+      else await stockWrites.createSupplier(supplierBody(d));
       onChanged();
       return true;
     },
     draftBinding,
     {
+      key: (d) => ["supplier", d.id ?? "new", "save"],
       done: (saved) => {
         if (saved) openDraft(null);
       },
@@ -350,11 +343,12 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
   );
   const remove = useAction(
     async (supplier: Supplier) => {
-      await deleteSupplier(supplier.id);
+      await stockWrites.deleteSupplier(supplier.id);
       onChanged();
     },
     section,
     {
+      key: (supplier) => ["supplier", supplier.id, "delete"],
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de la suppression")),
       refusal: (supplier) => `Suppression du fournisseur ${supplier.name} refusée`,
     },
@@ -379,7 +373,12 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
             </View>
             <View style={styles.links}>
               <LinkButton label="Éditer" onPress={() => openDraft(supplierDraft(s))} />
-              <LinkButton label="Suppr." danger disabled={remove.busy} onPress={() => askRemove(s)} />
+              <LinkButton
+                label="Suppr."
+                danger
+                disabled={remove.pendingFor(s)}
+                onPress={() => askRemove(s)}
+              />
             </View>
           </View>
         </View>
@@ -414,7 +413,7 @@ function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onCh
             <BusyButton
               label="Enregistrer"
               onPress={() => void save.run(draft)}
-              busy={save.busy}
+              busy={save.pendingFor(draft)}
               compact
               testID="supplier-save"
             />

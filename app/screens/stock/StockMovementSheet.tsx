@@ -1,9 +1,9 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
-import { useAction, useBinding, useIntent, useLoad } from "@/hooks";
+import { useBinding } from "@/hooks";
 import {
   lastUnit,
   MOVEMENT_ICONS,
@@ -25,17 +25,16 @@ import {
   type RestockCostMode,
   type SheetIngredient,
 } from "@/models/stockMovement";
-import { Sheet } from "@/screens/pos/Sheet";
-import { errorText } from "@/services/api/apiErrors";
 import {
-  adjustStock,
-  declareLoss,
-  getIngredientMovements,
-  getIngredientYieldEstimates,
-  listSuppliers,
-  produceIngredient,
-  restockIngredient,
-} from "@/services/api/stockService";
+  errorText,
+  useAction,
+  useIntent,
+  useServerLoad,
+  useSessionClient,
+  type WriteKey,
+} from "@/queries/core";
+import { movementsQuery, stockWrites, suppliersQuery, yieldsQuery } from "@/queries/stock";
+import { Sheet } from "@/screens/pos/Sheet";
 import { Alert } from "@/utils/Alert";
 import { BusyButton, ChoiceChip, NumberInput, STOCK_COLORS, stockStyles, UnitChips } from "./stockParts";
 
@@ -67,18 +66,13 @@ const NOTE_PLACEHOLDERS: Record<MovementMode, string> = {
   produce: "Ex : lot du matin",
 };
 
-/** The movements on their way, by ingredient id; they outlive the sheet that sent them. */
-export interface MovementsInFlight {
-  has: (ingredientId: string) => boolean;
-  /** Runs a movement's request with its ingredient marked as on its way until it ends. */
-  track: <T>(ingredientId: string, request: () => Promise<T>) => Promise<T>;
-}
-
-/** The two side lists of the form load quietly: a failure offers no choice. */
-const quiet =
-  <T,>(request: () => Promise<T[]>) =>
-  () =>
-    request().catch((): T[] => []);
+/** What a movement recorded, in the user's words, once read back after its answer was lost. */
+const RECORDED_TEXTS: Record<MovementMode, (name: string) => string> = {
+  restock: (name) => `Le réapprovisionnement de ${name} est enregistré.`,
+  loss: (name) => `La perte de ${name} est enregistrée.`,
+  adjust: (name) => `L'ajustement de ${name} est enregistré.`,
+  produce: (name) => `La production de ${name} est enregistrée.`,
+};
 
 export function StockMovementSheet({
   storeId,
@@ -87,7 +81,6 @@ export function StockMovementSheet({
   isAdmin,
   onClose,
   onSaved,
-  movements: inFlight,
 }: {
   storeId: string;
   ingredient: SheetIngredient;
@@ -96,8 +89,6 @@ export function StockMovementSheet({
   onClose: () => void;
   /** A movement was written (the lists are stale); the sheet closes itself when it is still open. */
   onSaved: () => void;
-  /** The movements on their way, kept by the screen: a sheet closed and opened again sends no second one. */
-  movements: MovementsInFlight;
 }) {
   const modes = movementModes(isAdmin, ingredient.hasRecipe);
   const familyUnits = unitsOf(units, ingredient.unitFamily);
@@ -110,26 +101,28 @@ export function StockMovementSheet({
   const [noteText, setNoteText] = useState("");
   const [reasonText, setReasonText] = useState("");
 
-  const deps = [storeId, ingredient.id];
-  const movements = useLoad<StockMovement[]>(() => getIngredientMovements(storeId, ingredient.id), deps, {
-    initial: [],
-  });
-  const suppliers = useLoad<Supplier[]>(quiet(listSuppliers), deps, { initial: [] });
-  const yields = useLoad<YieldEstimate[]>(
-    quiet(() => getIngredientYieldEstimates(storeId, ingredient.id)),
-    deps,
-    { initial: [] },
-  );
+  const movements = useServerLoad(movementsQuery(storeId, ingredient.id), { initial: [] as StockMovement[] });
+  const suppliers = useServerLoad(suppliersQuery, { initial: [] as Supplier[], keepData: true });
+  const yields = useServerLoad(yieldsQuery(storeId, ingredient.id), { initial: [] as YieldEstimate[] });
+  const client = useSessionClient();
 
   // A save belongs to this sheet and its ingredient: once either is gone its answer refreshes the
   // lists but closes nothing; its refusal is still told, naming the ingredient.
   const sheet = useBinding(`${storeId}|${ingredient.id}`, movementRefusal(mode, ingredient.name));
-  // One key for the sheet's movement, kept across its retries.
-  const movement = useIntent("stock", `${storeId}|${ingredient.id}`);
-  const pending = inFlight.has(ingredient.id);
+  // The sheet's movement is the ingredient's, in its store: its run and its intent are kept in the
+  // session under that key, so a sheet closed and opened again finds them (busy, or the key of a
+  // movement whose answer was lost, read back before anything is sent again).
+  const movementKey: WriteKey = ["stock", storeId, ingredient.id, "movement"];
+  const modeSent = useRef(mode);
+  const movement = useIntent(movementKey, {
+    recorded: () => {
+      Alert.alert("Mouvement enregistré", RECORDED_TEXTS[modeSent.current](ingredient.name));
+      onSaved();
+      void client.invalidate(movementsQuery(storeId, ingredient.id).key);
+    },
+  });
   const save = useAction(
     async () => {
-      if (inFlight.has(ingredient.id)) return false;
       const plan = planMovement(mode, {
         storeId,
         ingredientId: ingredient.id,
@@ -145,19 +138,23 @@ export function StockMovementSheet({
         Alert.alert(plan.refused.title, plan.refused.message);
         return false;
       }
-      await inFlight.track(ingredient.id, () =>
-        movement.send(plan, (key) => {
-          if (plan.mode === "restock") return restockIngredient(plan.body, key);
-          if (plan.mode === "loss") return declareLoss(plan.body, key);
-          if (plan.mode === "adjust") return adjustStock(plan.body, key);
-          return produceIngredient(plan.body, key);
-        }),
-      );
+      modeSent.current = plan.mode;
+      let recorded = true;
+      await movement.send(plan, (key) => {
+        recorded = false;
+        if (plan.mode === "restock") return stockWrites.restockIngredient(plan.body, key);
+        if (plan.mode === "loss") return stockWrites.declareLoss(plan.body, key);
+        if (plan.mode === "adjust") return stockWrites.adjustStock(plan.body, key);
+        return stockWrites.produceIngredient(plan.body, key);
+      });
+      if (recorded) return false;
       onSaved();
+      void client.invalidate(movementsQuery(storeId, ingredient.id).key);
       return true;
     },
     sheet,
     {
+      key: movementKey,
       done: (saved) => {
         if (saved) onClose();
       },
@@ -225,7 +222,14 @@ export function StockMovementSheet({
               />
             </View>
             <Text style={styles.title}>Fournisseur (optionnel)</Text>
-            {suppliers.data.length === 0 ? (
+            <ListState
+              load={suppliers}
+              empty={false}
+              failure="Fournisseurs indisponibles"
+              spinnerColor={STOCK_COLORS.brand}
+              testID="stock-suppliers"
+            />
+            {suppliers.error !== null && suppliers.data.length === 0 ? null : suppliers.data.length === 0 ? (
               <Text style={stockStyles.muted}>Aucun fournisseur configuré.</Text>
             ) : (
               <RadioGroup label="Fournisseur (optionnel)" style={stockStyles.chips}>
@@ -275,7 +279,7 @@ export function StockMovementSheet({
           <BusyButton
             label={SAVE_LABELS[mode]}
             onPress={() => void save.run()}
-            busy={save.busy || pending}
+            busy={save.busy}
             color={SAVE_COLOURS[mode]}
             testID="stock-save"
           />

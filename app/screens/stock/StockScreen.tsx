@@ -13,7 +13,6 @@ import {
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
-import { useLoad } from "@/hooks";
 import type { ShoppingLine, StockLevel, UnitDefinitions } from "@/models/stock";
 import { formatStockQuantity, levelBar, noMatchText } from "@/models/stockFormat";
 import {
@@ -23,17 +22,12 @@ import {
   sheetFromShopping,
   stockTabs,
 } from "@/models/stockMovement";
-import { getShoppingList, getStockLevels, getUnitDefinitions } from "@/services/api/stockService";
+import { useServerLoad } from "@/queries/core";
+import { shoppingListQuery, stockLevelsQuery, unitsQuery } from "@/queries/stock";
 import { StockAdminSection } from "./StockAdminSection";
-import { type MovementsInFlight, StockMovementSheet } from "./StockMovementSheet";
+import { StockMovementSheet } from "./StockMovementSheet";
 import { LoadMore, SearchBox, STOCK_COLORS, stockStyles } from "./stockParts";
 import { type SearchPaginate, useSearchPaginate } from "./useSearchPaginate";
-
-interface StockLists {
-  levels: StockLevel[];
-  shopping: ShoppingLine[];
-  units: UnitDefinitions;
-}
 
 type LoadReason = "focus" | "tab" | "pull" | "save";
 
@@ -52,7 +46,6 @@ function StockOfStore({ storeId }: { storeId: string }) {
   const [load, setLoad] = useState<{ n: number; reason: LoadReason }>({ n: 1, reason: "focus" });
   const [sheet, setSheet] = useState<SheetIngredient | null>(null);
   const again = (reason: LoadReason) => setLoad((l) => ({ n: l.n + 1, reason }));
-  const movements = useMovementsInFlight();
 
   // Each time the tab comes back into view the lists are asked again.
   const wasFocused = useRef(focused);
@@ -61,20 +54,26 @@ function StockOfStore({ storeId }: { storeId: string }) {
     wasFocused.current = focused;
   }, [focused]);
 
-  const lists = useLoad<StockLists | null>(
-    () =>
-      Promise.all([getStockLevels(storeId), getShoppingList(storeId), getUnitDefinitions()]).then(
-        ([levels, shopping, units]) => ({
-          levels: levels ?? [],
-          shopping: shopping ?? [],
-          units: units ?? {},
-        }),
-      ),
-    [storeId],
-    { initial: null, keepData: true, reloadKey: load.n },
-  );
-  const levels = lists.data?.levels ?? [];
-  const shopping = lists.data?.shopping ?? [];
+  // Three loads, each with its own failure: the levels, what to buy again, and the units.
+  const levelsLoad = useServerLoad(stockLevelsQuery(storeId), { initial: [] as StockLevel[] });
+  const shoppingLoad = useServerLoad(shoppingListQuery(storeId), { initial: [] as ShoppingLine[] });
+  const unitsLoad = useServerLoad(unitsQuery, { initial: null as UnitDefinitions | null });
+  const asked = useRef(load.n);
+  const reloads = [levelsLoad.reload, shoppingLoad.reload, unitsLoad.reload];
+  const reloadAll = useRef(reloads);
+  reloadAll.current = reloads;
+  useEffect(() => {
+    if (asked.current === load.n) return;
+    asked.current = load.n;
+    for (const reload of reloadAll.current) reload();
+  }, [load.n]);
+  const levels = levelsLoad.data;
+  const shopping = shoppingLoad.data;
+  const lists = {
+    error: levelsLoad.error ?? shoppingLoad.error ?? unitsLoad.error,
+    loading: levelsLoad.loading || shoppingLoad.loading || unitsLoad.loading,
+    loaded: levelsLoad.loaded && shoppingLoad.loaded,
+  };
   const levelSearch = useSearchPaginate(levels, (l) => l.name);
   const shoppingSearch = useSearchPaginate(shopping, (l) => l.ingredientName);
 
@@ -130,7 +129,7 @@ function StockOfStore({ storeId }: { storeId: string }) {
           {/* A failed load says so; the lists of the last load that came stay under it. */}
           <ListState
             load={{ ...lists, loading: focusLoading, reload: () => again("focus") }}
-            empty={!lists.data || (focusLoading && levels.length === 0)}
+            empty={!lists.loaded && levels.length === 0 && shopping.length === 0}
             keepOnFailure
             spinnerColor={STOCK_COLORS.brand}
             testID="stock-lists"
@@ -157,30 +156,14 @@ function StockOfStore({ storeId }: { storeId: string }) {
         <StockMovementSheet
           storeId={storeId}
           ingredient={sheet}
-          units={lists.data?.units ?? null}
+          units={unitsLoad.data}
           isAdmin={isAdmin}
           onClose={() => setSheet(null)}
           onSaved={() => again("save")}
-          movements={movements}
         />
       ) : null}
     </View>
   );
-}
-
-/** The ingredients whose movement is on its way: checked at once, and drawn when it changes. */
-function useMovementsInFlight(): MovementsInFlight {
-  const ids = useRef(new Set<string>());
-  const [, redraw] = useState(0);
-  const track = useRef(<T,>(ingredientId: string, request: () => Promise<T>): Promise<T> => {
-    ids.current.add(ingredientId);
-    redraw((n) => n + 1);
-    return request().finally(() => {
-      ids.current.delete(ingredientId);
-      redraw((n) => n + 1);
-    });
-  });
-  return { has: (id) => ids.current.has(id), track: track.current };
 }
 
 type Search<T> = SearchPaginate<T>;

@@ -1,11 +1,18 @@
-import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Ingredient, StockLevel, UnitDefinitions } from "@/models/stock";
 import { api } from "@/services/api/api";
+import { renderInSession as render } from "@/test/SessionForTests";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { IngredientComponents, RecipeLines } from "./RecipeLines";
 import { StockAdminSection } from "./StockAdminSection";
 import { StockScreen } from "./StockScreen";
+
+/** Lets a press reach its request: a write leaves a moment after its press. */
+const flush = () =>
+  act(async () => {
+    for (let i = 0; i < 10; i++) await Promise.resolve();
+  });
 
 const who = vi.hoisted(() => ({ role: "ADMIN", storeId: "s1", focused: true }));
 vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: who.role } }) }));
@@ -82,6 +89,8 @@ afterEach(() => vi.restoreAllMocks());
 const sent = (method: string, path?: string) =>
   calls.filter((c) => c.method === method && (path === undefined || c.path === path));
 const answerAll = async (method: string, path: string, data: unknown) => {
+  // A load or a write leaves a moment after what asked for it.
+  await waitFor(() => expect(sent(method, path).length).toBeGreaterThan(0));
   await act(async () => {
     for (const c of sent(method, path)) c.answer(data);
   });
@@ -120,24 +129,26 @@ describe("the stock screen", () => {
     expect(within(sheet).queryByText("🛠 Réajuster")).toBeNull();
   });
 
-  it("drops the answer of a load overtaken by a newer one", async () => {
+  it("tabs switched while the levels load ask nothing twice, and an answer after them lands once", async () => {
     render(<StockScreen />);
     await waitFor(() => expect(sent("get", "/stock/levels")).toHaveLength(1));
-    const [first] = sent("get", "/stock/levels");
-    // Going to the shopping tab asks again; the newer load answers first.
+    // Going to the shopping tab and back asks again: the load still on its way is that same request.
     fireEvent.click(screen.getByTestId("stock-tab-shopping"));
     fireEvent.click(screen.getByTestId("stock-tab-stock"));
-    await waitFor(() => expect(sent("get", "/stock/levels")).toHaveLength(3));
-    const newest = sent("get", "/stock/levels")[2];
+    await flush();
+    expect(sent("get", "/stock/levels")).toHaveLength(1);
     await act(async () => {
-      newest?.answer([level("Lait")]);
+      sent("get", "/stock/levels")[0]?.answer([level("Lait")]);
       for (const c of sent("get", "/stock/shopping-list")) c.answer([]);
       for (const c of sent("get", "/stock/units")) c.answer(UNITS);
     });
     await screen.findByTestId("stock-level-Lait");
-    await act(async () => first?.answer([level("Ancien")]));
-    expect(screen.queryByTestId("stock-level-Ancien")).toBeNull();
-    expect(screen.getByTestId("stock-level-Lait")).toBeTruthy();
+    // The next switch, once nothing is on its way, asks again and shows the newer answer.
+    fireEvent.click(screen.getByTestId("stock-tab-shopping"));
+    fireEvent.click(screen.getByTestId("stock-tab-stock"));
+    await waitFor(() => expect(sent("get", "/stock/levels")).toHaveLength(2));
+    await act(async () => sent("get", "/stock/levels")[1]?.answer([level("Lait"), level("Miel")]));
+    await screen.findByTestId("stock-level-Miel");
   });
 
   it("refuses a cost that is not a number before sending, then restocks once on a double press and reloads", async () => {
@@ -148,6 +159,7 @@ describe("the stock screen", () => {
     fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2,5" } });
     fireEvent.change(within(sheet).getByTestId("stock-cost"), { target: { value: "beaucoup" } });
     fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
     expect(getCurrent()?.title).toBe("Coût invalide");
     expect(sent("post")).toHaveLength(0);
     act(() => dismissAlert());
@@ -157,6 +169,7 @@ describe("the stock screen", () => {
     const loadsBefore = sent("get", "/stock/levels").length;
     fireEvent.click(within(sheet).getByTestId("stock-save"));
     fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
     expect(sent("post", "/stock/restock")).toHaveLength(1);
     expect(sent("post", "/stock/restock")[0]?.arg).toEqual({
       storeId: "s1",
@@ -178,6 +191,7 @@ describe("the stock screen", () => {
     let sheet = await screen.findByTestId("stock-sheet");
     fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2" } });
     fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
     expect(sent("post", "/stock/restock")).toHaveLength(1);
     fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
     fireEvent.click(screen.getByTestId("stock-level-Sucre"));
@@ -193,6 +207,7 @@ describe("the stock screen", () => {
 
     // A late refusal of a closed sheet recorded nothing: it is told, naming its ingredient.
     fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
     fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
     await act(async () => sent("post", "/stock/restock")[1]?.fail("Accès refusé", 403));
     expect(getCurrent()).toMatchObject({
@@ -211,6 +226,7 @@ describe("the stock screen", () => {
     fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2" } });
     fireEvent.change(within(sheet).getByLabelText("Motif de la perte"), { target: { value: "casse" } });
     fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
     fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
 
     fireEvent.click(screen.getByTestId("stock-level-Farine"));
@@ -219,6 +235,7 @@ describe("the stock screen", () => {
     const save = within(sheet).getByTestId("stock-save");
     expect(save.getAttribute("aria-busy")).toBe("true");
     fireEvent.click(save);
+    await flush();
     expect(sent("post", "/stock/restock")).toHaveLength(0);
     expect(sent("post", "/stock/loss")).toHaveLength(1);
 
@@ -228,6 +245,7 @@ describe("the stock screen", () => {
     sheet = await screen.findByTestId("stock-sheet");
     fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "1" } });
     fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
     expect(sent("post", "/stock/restock")).toHaveLength(1);
     await act(async () => sent("post", "/stock/loss")[0]?.fail("Stock insuffisant"));
     expect(getCurrent()?.message).toBe("Perte de Farine refusée : Stock insuffisant");
@@ -240,7 +258,7 @@ describe("the stock screen", () => {
     auto = (method, path) =>
       (failing && path === "/stock/levels") || path.endsWith("/movements") ? undefined : ok(method, path);
     render(<StockScreen />);
-    await act(async () => sent("get", "/stock/levels")[0]?.fail("Service indisponible", 503));
+    await act(async () => sent("get", "/stock/levels")[0]?.fail("Service indisponible", 500));
     expect((await screen.findByTestId("stock-lists-failure")).textContent).toContain(
       "⚠️ Service indisponible",
     );
@@ -253,7 +271,7 @@ describe("the stock screen", () => {
     await act(async () =>
       sent("get")
         .find((c) => c.path.endsWith("/movements"))
-        ?.fail("Service indisponible", 503),
+        ?.fail("Service indisponible", 500),
     );
     expect(within(sheet).queryByText("Aucun mouvement pour cet ingrédient.")).toBeNull();
     expect(within(sheet).getByTestId("stock-history-failure").textContent).toContain(
@@ -267,9 +285,11 @@ describe("the stock screen", () => {
     fireEvent.click(await screen.findByTestId("stock-level-Farine"));
     const sheet = await screen.findByTestId("stock-sheet");
     fireEvent.click(within(sheet).getByText("🛠 Réajuster"));
+    await flush();
     expect(within(sheet).getByText(/Stock actuel : 1,5\skg/u)).toBeTruthy();
     fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "0" } });
     fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
     expect(sent("post", "/stock/adjust")[0]?.arg).toEqual({
       storeId: "s1",
       ingredientId: "id-Farine",
@@ -300,6 +320,7 @@ describe("the stock administration", () => {
     fireEvent.change(screen.getByTestId("ingredient-threshold"), { target: { value: "2,5" } });
     fireEvent.click(screen.getByText("kg"));
     fireEvent.click(screen.getByTestId("ingredient-save"));
+    await flush();
     expect(sent("post", "/stock/ingredients")[0]?.arg).toEqual({ name: "Beurre", unitFamily: "MASS" });
     await act(async () => sent("post", "/stock/ingredients")[0]?.answer({ id: "new1", name: "Beurre" }));
     expect(sent("post", "/stock/threshold")[0]?.arg).toEqual({
@@ -313,6 +334,7 @@ describe("the stock administration", () => {
     act(() => dismissAlert());
 
     fireEvent.click(screen.getByTestId("ingredient-save"));
+    await flush();
     expect(sent("post", "/stock/ingredients")).toHaveLength(1);
     expect(sent("patch", "/stock/ingredients/new1")[0]?.arg).toEqual({
       name: "Beurre",
@@ -332,6 +354,7 @@ describe("the stock administration", () => {
     fireEvent.change(screen.getByTestId("ingredient-threshold"), { target: { value: "2" } });
     fireEvent.click(screen.getByText("kg"));
     fireEvent.click(screen.getByTestId("ingredient-save"));
+    await flush();
     fireEvent.click(within(screen.getByTestId("ingredient-editor")).getByText("Annuler"));
     fireEvent.click(screen.getByTestId("ingredient-new"));
     fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: "Sucre" } });
@@ -344,6 +367,7 @@ describe("the stock administration", () => {
     expect((screen.getByTestId("ingredient-name") as HTMLInputElement).value).toBe("Sucre");
 
     fireEvent.click(screen.getByTestId("ingredient-save"));
+    await flush();
     expect(sent("patch")).toHaveLength(0);
     expect(sent("post", "/stock/ingredients")[1]?.arg).toMatchObject({ name: "Sucre" });
   });
@@ -354,6 +378,7 @@ describe("the stock administration", () => {
     fireEvent.click(within(await screen.findByTestId("supplier-row-Fruits")).getByText("Éditer"));
     fireEvent.change(screen.getByLabelText("Contact"), { target: { value: "Rabe" } });
     fireEvent.click(screen.getByTestId("supplier-save"));
+    await flush();
     fireEvent.click(within(screen.getByTestId("supplier-editor")).getByText("Annuler"));
     fireEvent.click(screen.getByTestId("supplier-new"));
     fireEvent.change(screen.getByLabelText("Nom"), { target: { value: "Boulangerie" } });
@@ -372,6 +397,7 @@ describe("the stock administration", () => {
     fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: "Beurre" } });
     fireEvent.change(screen.getByTestId("ingredient-threshold"), { target: { value: "cinq" } });
     fireEvent.click(screen.getByTestId("ingredient-save"));
+    await flush();
     expect(getCurrent()?.title).toBe("Seuil invalide");
     expect(sent("post")).toHaveLength(0);
   });
@@ -384,9 +410,11 @@ describe("the stock administration", () => {
     fireEvent.click(within(row).getByText("Éditer"));
     fireEvent.change(screen.getByLabelText("Téléphone"), { target: { value: "  " } });
     fireEvent.click(screen.getByTestId("supplier-save"));
+    await flush();
     expect(sent("patch", "/stock/suppliers/f1")[0]?.arg).toEqual({ name: "Fruits", email: "f@x.test" });
 
     fireEvent.click(within(screen.getByTestId("ingredient-row-Lait")).getByText("Suppr."));
+    await flush();
     expect(getCurrent()).toMatchObject({
       title: "Supprimer cet ingrédient ?",
       message: '"Lait" et toutes ses recettes/stocks liés seront supprimés.',
@@ -394,6 +422,7 @@ describe("the stock administration", () => {
     expect(sent("delete")).toHaveLength(0);
     const confirm = getCurrent()?.buttons.find((b) => b.text === "Supprimer");
     act(() => dismissAlert(confirm));
+    await flush();
     expect(sent("delete", "/stock/ingredients/i1")).toHaveLength(1);
   });
 });
@@ -466,6 +495,7 @@ describe("the recipe editor", () => {
       />,
     );
     fireEvent.click(await screen.findByText("+ Farine"));
+    await flush();
     expect(screen.getByPlaceholderText("Quantité")).toBeTruthy();
     rerender(
       <RecipeLines
@@ -502,6 +532,7 @@ describe("the recipe editor", () => {
     act(() => dismissAlert());
     fireEvent.change(screen.getByPlaceholderText("Quantité"), { target: { value: "250" } });
     fireEvent.click(screen.getByLabelText("Ajouter"));
+    await flush();
     expect(sent("post", "/stock/menu-items/m1/ingredients")[0]?.arg).toEqual({
       ingredientId: "a",
       quantity: 250,
@@ -525,7 +556,9 @@ describe("the composition editor", () => {
     render(<IngredientComponents parentIngredient={pate} ingredients={all} units={UNITS} />);
     await answerAll("get", "/stock/ingredients/p/components", []);
     expect(
-      screen.getByText('Aucune recette définie — "Pâte" est traité comme un ingrédient brut classique.'),
+      await screen.findByText(
+        'Aucune recette définie — "Pâte" est traité comme un ingrédient brut classique.',
+      ),
     ).toBeTruthy();
     expect(screen.queryByText("+ Pâte")).toBeNull();
     fireEvent.click(screen.getByText("+ Farine"));
@@ -539,6 +572,7 @@ describe("the composition editor", () => {
     fireEvent.change(screen.getByLabelText("Quantité produite"), { target: { value: "1" } });
     fireEvent.click(screen.getByText("l"));
     fireEvent.click(screen.getByLabelText("Ajouter"));
+    await flush();
     expect(sent("post", "/stock/ingredients/p/components")[0]?.arg).toEqual({
       componentIngredientId: "f",
       perQuantity: 1,
