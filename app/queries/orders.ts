@@ -14,7 +14,6 @@ import type {
   Order,
   OrderStatus,
   PaymentMethod,
-  PaymentStatus,
   SaleLine,
 } from "@/models/sale";
 import type { CollectingTill } from "@/models/shift";
@@ -26,6 +25,7 @@ import {
   getOrder,
   listOrders,
   setOrderItemReady,
+  undoOrderPayment,
   updateOrderNotes,
   updateOrderPayment,
   updateOrderStatus,
@@ -113,12 +113,13 @@ export const orderWrites = {
   createSale: (body: CreateOrderBody, key: IntentKey) => createOrder(body, key),
   append: (orderId: string, lines: readonly SaleLine[], key: IntentKey) =>
     addItemsToOrder(orderId, lines, key),
-  setPayment: (
+  collect: (
     orderId: string,
-    payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
-    till?: CollectingTill,
-    key?: IntentKey,
+    payment: { paymentStatus: "PAID"; paymentMethod: PaymentMethod },
+    till: CollectingTill | undefined,
+    key: IntentKey,
   ) => updateOrderPayment(orderId, payment, till, key),
+  undoPayment: (orderId: string) => undoOrderPayment(orderId),
   setStatus: (orderId: string, status: OrderStatus) => updateOrderStatus(orderId, status),
   setReady: (orderId: string, itemId: string, ready: boolean) => setOrderItemReady(orderId, itemId, ready),
   setNotes: (orderId: string, notes: string) => updateOrderNotes(orderId, notes),

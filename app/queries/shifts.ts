@@ -51,7 +51,7 @@ export const myStoresQuery = () => serverQuery(["stores", "mine"], () => getMySt
 /** The writes of the drawer. */
 export const shiftWrites = {
   open: openShift,
-  close: (shiftId: string, closingCash: number, key?: IntentKey) => closeShift(shiftId, closingCash, key),
+  close: (shiftId: string, closingCash: number, key: IntentKey) => closeShift(shiftId, closingCash, key),
   addMovement: (shiftId: string, body: CashMovementBody, key: IntentKey) =>
     createCashMovement(shiftId, body, key),
   readActive: getActiveShift,
