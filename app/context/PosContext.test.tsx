@@ -1,6 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionQueries } from "@/queries/core";
 import { offline, ok, type Reply, type Route, routeApi } from "@/test/apiRoutes";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { logout } from "./AuthContext";
@@ -20,7 +21,11 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-const wrapper = ({ children }: { children: ReactNode }) => <PosProvider>{children}</PosProvider>;
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <SessionQueries session="test">
+    <PosProvider>{children}</PosProvider>
+  </SessionQueries>
+);
 const start = () => renderHook(() => usePos(), { wrapper });
 
 /** A till context that takes the device, the store and the open shift, then goes away. */

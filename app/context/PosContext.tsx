@@ -2,9 +2,9 @@ import { createContext, type ReactNode, useCallback, useContext, useEffect, useR
 import type { Device } from "@/models/device";
 import { isOpenShift, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
 import type { Store } from "@/models/store";
-import { errorText } from "@/services/api/apiErrors";
-import { getActiveShift, registerDevice } from "@/services/api/shiftService";
-import { getMyStores } from "@/services/api/storeService";
+import { errorText, type ServerQuery, useSessionClient } from "@/queries/core";
+import { activeShiftQuery, myStoresQuery } from "@/queries/shifts";
+import { registerDevice } from "@/services/api/shiftService";
 import { loadString, parseRecord, StorageKeys, saveString } from "@/utils/storage";
 import { useStableRecord } from "@/utils/useStableRecord";
 
@@ -71,6 +71,12 @@ export function PosProvider({ children }: { children: ReactNode }) {
   const [activeShift, setShiftState] = useState<Shift | null>(restoreShift);
   const [activeStore, setStoreState] = useState<Store | null>(restoreStore);
   const [accessibleStores, setAccessibleStores] = useState<Store[]>([]);
+  // The active shift and the stores are asked afresh through the session's store, under their keys.
+  const { queryClient } = useSessionClient();
+  const ask = useCallback(
+    <T,>(query: ServerQuery<T>) => queryClient.fetchQuery<T>({ queryKey: query.key, queryFn: query.load }),
+    [queryClient],
+  );
 
   const setDevice = useCallback((next: Device | null) => {
     setDeviceState(next);
@@ -100,17 +106,17 @@ export function PosProvider({ children }: { children: ReactNode }) {
 
   const refreshActiveShift = useCallback(
     async (deviceId: string) => {
-      const shift = await getActiveShift(deviceId);
+      const shift = await ask(activeShiftQuery(deviceId));
       setActiveShift(isOpenShift(shift) ? shift : null);
     },
-    [setActiveShift],
+    [ask, setActiveShift],
   );
 
   const reloadAccessibleStores = useCallback(async () => {
-    const stores = await getMyStores();
+    const stores = await ask(myStoresQuery());
     setAccessibleStores(stores);
     return stores;
-  }, []);
+  }, [ask]);
 
   const loadAccessibleStores = useCallback(
     () => reloadAccessibleStores().catch((): Store[] => []),

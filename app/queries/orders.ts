@@ -9,13 +9,7 @@ import {
   ORDER_PAGE_SIZE,
   type OrderQuery,
 } from "@/models/orderList";
-import type {
-  CreateOrderBody,
-  Order,
-  OrderStatus,
-  PaymentMethod,
-  SaleLine,
-} from "@/models/sale";
+import type { CreateOrderBody, Order, OrderStatus, PaymentMethod, SaleLine } from "@/models/sale";
 import type { CollectingTill } from "@/models/shift";
 import { isRecord } from "@/services/api/apiErrors";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
@@ -92,6 +86,15 @@ export const orderPageQuery = (query: OrderQuery) =>
   serverQuery(
     ["orders", "list", query.storeId ?? null, query.deviceId ?? null, "page", query.skip ?? 0],
     () => listOrders(query),
+  );
+
+/**
+ * One poll of the desktop's watch of new orders: the pending orders of a store (all with none).
+ * Each poll is its own request, numbered by the watch.
+ */
+export const pendingWatchQuery = (storeId: string | null, poll: number) =>
+  serverQuery(["orders", "watch", storeId, poll], () =>
+    listOrders({ status: "PENDING", storeId: storeId ?? undefined, limit: 50, skip: 0 }),
   );
 
 /** The store's open orders, for the checkout's picker. */

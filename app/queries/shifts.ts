@@ -45,7 +45,7 @@ export const shiftsQuery = (filter: ShiftFilter) =>
     () => listShifts(filter),
   );
 
-/** The stores of the signed-in user (the history's store choice). */
+/** The stores of the signed-in user (the till's store choice, the history's). */
 export const myStoresQuery = () => serverQuery(["stores", "mine"], () => getMyStores());
 
 /** The writes of the drawer. */
