@@ -66,6 +66,9 @@ describe("till context", () => {
     const { client } = view.result.current;
     expect(client.getQueryData(["shifts", "active", device.id])).toMatchObject({ id: openShift.id });
     expect(client.getQueryData(["stores", "mine"])).toEqual(view.result.current.pos.accessibleStores);
+    // The shift closed or let go leaves the store too: nothing adopts it again.
+    act(() => view.result.current.pos.setActiveShift(null));
+    expect(client.getQueryData(["shifts", "active", device.id])).toBeNull();
   });
 
   it("registers a new machine once with a stored web key and keeps the device", async () => {

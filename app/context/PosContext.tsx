@@ -83,10 +83,19 @@ export function PosProvider({ children }: { children: ReactNode }) {
     writeRecord(StorageKeys.posDevice, next);
   }, []);
 
-  const setActiveShift = useCallback((next: Shift | null) => {
-    setShiftState(next);
-    writeRecord(StorageKeys.posActiveShift, next);
-  }, []);
+  const setActiveShift = useCallback(
+    (next: Shift | null) => {
+      setShiftState(next);
+      writeRecord(StorageKeys.posActiveShift, next);
+      // A shift closed or let go is no longer this till's active shift, in the store either: the
+      // opening screen never adopts the shift just closed.
+      if (next === null)
+        queryClient.setQueriesData<Shift | null>({ queryKey: ["shifts", "active"] }, (held) =>
+          isOpenShift(held) ? null : held,
+        );
+    },
+    [queryClient],
+  );
 
   const setActiveStore = useCallback((next: Store | null) => {
     setStoreState(next);
