@@ -1,6 +1,7 @@
 import { act, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { SessionQueries, useSessionClient } from "@/queries/core";
 import { offline, ok, type Reply, type Route, routeApi } from "@/test/apiRoutes";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { logout } from "./AuthContext";
@@ -20,7 +21,11 @@ beforeEach(() => {
 });
 afterEach(() => vi.restoreAllMocks());
 
-const wrapper = ({ children }: { children: ReactNode }) => <PosProvider>{children}</PosProvider>;
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <SessionQueries session="test">
+    <PosProvider>{children}</PosProvider>
+  </SessionQueries>
+);
 const start = () => renderHook(() => usePos(), { wrapper });
 
 /** A till context that takes the device, the store and the open shift, then goes away. */
@@ -44,6 +49,26 @@ describe("till context", () => {
     act(() => view.result.current.setActiveStore(store));
     expect(view.result.current).not.toBe(before);
     expect(view.result.current.setActiveStore).toBe(before.setActiveStore);
+  });
+
+  it("lands the active shift and the stores it loads in the session's store, under their keys", async () => {
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    route = (_method, path) => {
+      if (path === "/shifts/active") return ok(openShift);
+      if (path === "/stores/me") return ok([store]);
+      return ok(null);
+    };
+    const view = renderHook(() => ({ pos: usePos(), client: useSessionClient().queryClient }), { wrapper });
+    await waitFor(() => expect(view.result.current.pos.activeShift?.id).toBe(openShift.id));
+    await act(async () => {
+      await view.result.current.pos.reloadAccessibleStores();
+    });
+    const { client } = view.result.current;
+    expect(client.getQueryData(["shifts", "active", device.id])).toMatchObject({ id: openShift.id });
+    expect(client.getQueryData(["stores", "mine"])).toEqual(view.result.current.pos.accessibleStores);
+    // The shift closed or let go leaves the store too: nothing adopts it again.
+    act(() => view.result.current.pos.setActiveShift(null));
+    expect(client.getQueryData(["shifts", "active", device.id])).toBeNull();
   });
 
   it("registers a new machine once with a stored web key and keeps the device", async () => {

@@ -2,9 +2,9 @@ import { createContext, type ReactNode, useCallback, useContext, useEffect, useR
 import type { Device } from "@/models/device";
 import { isOpenShift, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
 import type { Store } from "@/models/store";
-import { errorText } from "@/services/api/apiErrors";
-import { getActiveShift, registerDevice } from "@/services/api/shiftService";
-import { getMyStores } from "@/services/api/storeService";
+import { errorText, type ServerQuery, useSessionClient } from "@/queries/core";
+import { activeShiftQuery, myStoresQuery } from "@/queries/shifts";
+import { registerDevice } from "@/services/api/shiftService";
 import { loadString, parseRecord, StorageKeys, saveString } from "@/utils/storage";
 import { useStableRecord } from "@/utils/useStableRecord";
 
@@ -71,16 +71,31 @@ export function PosProvider({ children }: { children: ReactNode }) {
   const [activeShift, setShiftState] = useState<Shift | null>(restoreShift);
   const [activeStore, setStoreState] = useState<Store | null>(restoreStore);
   const [accessibleStores, setAccessibleStores] = useState<Store[]>([]);
+  // The active shift and the stores are asked afresh through the session's store, under their keys.
+  const { queryClient } = useSessionClient();
+  const ask = useCallback(
+    <T,>(query: ServerQuery<T>) => queryClient.fetchQuery<T>({ queryKey: query.key, queryFn: query.load }),
+    [queryClient],
+  );
 
   const setDevice = useCallback((next: Device | null) => {
     setDeviceState(next);
     writeRecord(StorageKeys.posDevice, next);
   }, []);
 
-  const setActiveShift = useCallback((next: Shift | null) => {
-    setShiftState(next);
-    writeRecord(StorageKeys.posActiveShift, next);
-  }, []);
+  const setActiveShift = useCallback(
+    (next: Shift | null) => {
+      setShiftState(next);
+      writeRecord(StorageKeys.posActiveShift, next);
+      // A shift closed or let go is no longer this till's active shift, in the store either: the
+      // opening screen never adopts the shift just closed.
+      if (next === null)
+        queryClient.setQueriesData<Shift | null>({ queryKey: ["shifts", "active"] }, (held) =>
+          isOpenShift(held) ? null : held,
+        );
+    },
+    [queryClient],
+  );
 
   const setActiveStore = useCallback((next: Store | null) => {
     setStoreState(next);
@@ -100,17 +115,17 @@ export function PosProvider({ children }: { children: ReactNode }) {
 
   const refreshActiveShift = useCallback(
     async (deviceId: string) => {
-      const shift = await getActiveShift(deviceId);
+      const shift = await ask(activeShiftQuery(deviceId));
       setActiveShift(isOpenShift(shift) ? shift : null);
     },
-    [setActiveShift],
+    [ask, setActiveShift],
   );
 
   const reloadAccessibleStores = useCallback(async () => {
-    const stores = await getMyStores();
+    const stores = await ask(myStoresQuery());
     setAccessibleStores(stores);
     return stores;
-  }, []);
+  }, [ask]);
 
   const loadAccessibleStores = useCallback(
     () => reloadAccessibleStores().catch((): Store[] => []),

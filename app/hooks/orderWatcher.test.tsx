@@ -1,7 +1,9 @@
-import { act, renderHook } from "@testing-library/react";
+import { act, renderHook as renderBare } from "@testing-library/react";
+import type { ReactNode } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { newOrderBody, ORDER_POLL_INTERVAL_MS, watchStep } from "@/models/orderWatch";
 import type { Order } from "@/models/sale";
+import { SessionQueries } from "@/queries/core";
 import { api } from "@/services/api/api";
 import { resetNotificationPermission, sendDesktopNotification } from "@/services/desktopNotifications";
 import { useDesktopOrderWatcher } from "./useDesktopOrderWatcher";
@@ -21,6 +23,12 @@ function order(id: string, type: Order["type"] = "DELIVERY", more: Partial<Order
     ...more,
   };
 }
+
+/** Drawn inside the session's store, as the signed-in tree does. */
+const wrapper = ({ children }: { children: ReactNode }) => (
+  <SessionQueries session="test">{children}</SessionQueries>
+);
+const renderHook = <R,>(hook: () => R) => renderBare(hook, { wrapper });
 
 /** The grouping blank of "fr-MG" is U+202F. */
 const ar = (n: number) => `${new Intl.NumberFormat("fr-MG").format(n)} Ar`;

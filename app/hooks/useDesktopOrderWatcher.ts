@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { NEW_ORDER_TITLE, newOrderBody, ORDER_POLL_INTERVAL_MS, watchStep } from "@/models/orderWatch";
-import { listOrders } from "@/services/api/orderService";
+import { useSessionClient } from "@/queries/core";
+import { pendingWatchQuery } from "@/queries/orders";
 import { sendDesktopNotification } from "@/services/desktopNotifications";
 import { isDesktopHost } from "@/utils/hostPrinterBridge";
 
@@ -10,6 +11,7 @@ import { isDesktopHost } from "@/utils/hostPrinterBridge";
  * the last one applied, or arriving after the run stopped, is dropped.
  */
 export function useDesktopOrderWatcher(storeId: string | null | undefined): void {
+  const { queryClient } = useSessionClient();
   useEffect(() => {
     if (!isDesktopHost()) return;
     let stopped = false;
@@ -20,12 +22,8 @@ export function useDesktopOrderWatcher(storeId: string | null | undefined): void
     const poll = async () => {
       const mine = ++sent;
       try {
-        const page = await listOrders({
-          status: "PENDING",
-          storeId: storeId ?? undefined,
-          limit: 50,
-          skip: 0,
-        });
+        const query = pendingWatchQuery(storeId ?? null, mine);
+        const page = await queryClient.fetchQuery({ queryKey: query.key, queryFn: query.load, gcTime: 0 });
         if (stopped || mine < applied) return;
         applied = mine;
         const step = watchStep(known, page, announced);
@@ -44,5 +42,5 @@ export function useDesktopOrderWatcher(storeId: string | null | undefined): void
       stopped = true;
       clearInterval(timer);
     };
-  }, [storeId]);
+  }, [storeId, queryClient]);
 }

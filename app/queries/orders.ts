@@ -9,14 +9,7 @@ import {
   ORDER_PAGE_SIZE,
   type OrderQuery,
 } from "@/models/orderList";
-import type {
-  CreateOrderBody,
-  Order,
-  OrderStatus,
-  PaymentMethod,
-  PaymentStatus,
-  SaleLine,
-} from "@/models/sale";
+import type { CreateOrderBody, Order, OrderStatus, PaymentMethod, SaleLine } from "@/models/sale";
 import type { CollectingTill } from "@/models/shift";
 import { isRecord } from "@/services/api/apiErrors";
 import { addPurchase, findOrCreateCard, getCardByCode, validateReward } from "@/services/api/loyaltyService";
@@ -26,6 +19,7 @@ import {
   getOrder,
   listOrders,
   setOrderItemReady,
+  undoOrderPayment,
   updateOrderNotes,
   updateOrderPayment,
   updateOrderStatus,
@@ -94,6 +88,15 @@ export const orderPageQuery = (query: OrderQuery) =>
     () => listOrders(query),
   );
 
+/**
+ * One poll of the desktop's watch of new orders: the pending orders of a store (all with none).
+ * Each poll is its own request, numbered by the watch.
+ */
+export const pendingWatchQuery = (storeId: string | null, poll: number) =>
+  serverQuery(["orders", "watch", storeId, poll], () =>
+    listOrders({ status: "PENDING", storeId: storeId ?? undefined, limit: 50, skip: 0 }),
+  );
+
 /** The store's open orders, for the checkout's picker. */
 export const openOrdersQuery = (storeId: string) =>
   serverQuery(["orders", "open", storeId], () => listOpenOrders(storeId));
@@ -113,12 +116,13 @@ export const orderWrites = {
   createSale: (body: CreateOrderBody, key: IntentKey) => createOrder(body, key),
   append: (orderId: string, lines: readonly SaleLine[], key: IntentKey) =>
     addItemsToOrder(orderId, lines, key),
-  setPayment: (
+  collect: (
     orderId: string,
-    payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
-    till?: CollectingTill,
-    key?: IntentKey,
+    payment: { paymentStatus: "PAID"; paymentMethod: PaymentMethod },
+    till: CollectingTill | undefined,
+    key: IntentKey,
   ) => updateOrderPayment(orderId, payment, till, key),
+  undoPayment: (orderId: string) => undoOrderPayment(orderId),
   setStatus: (orderId: string, status: OrderStatus) => updateOrderStatus(orderId, status),
   setReady: (orderId: string, itemId: string, ready: boolean) => setOrderItemReady(orderId, itemId, ready),
   setNotes: (orderId: string, notes: string) => updateOrderNotes(orderId, notes),

@@ -45,13 +45,13 @@ export const shiftsQuery = (filter: ShiftFilter) =>
     () => listShifts(filter),
   );
 
-/** The stores of the signed-in user (the history's store choice). */
+/** The stores of the signed-in user (the till's store choice, the history's). */
 export const myStoresQuery = () => serverQuery(["stores", "mine"], () => getMyStores());
 
 /** The writes of the drawer. */
 export const shiftWrites = {
   open: openShift,
-  close: (shiftId: string, closingCash: number, key?: IntentKey) => closeShift(shiftId, closingCash, key),
+  close: (shiftId: string, closingCash: number, key: IntentKey) => closeShift(shiftId, closingCash, key),
   addMovement: (shiftId: string, body: CashMovementBody, key: IntentKey) =>
     createCashMovement(shiftId, body, key),
   readActive: getActiveShift,

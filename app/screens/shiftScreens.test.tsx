@@ -225,8 +225,11 @@ describe("shift opening", () => {
     await waitFor(() => expect(getCurrent()?.title).toBe("Erreur"));
     expect(requests.find((r) => r.method === "post")?.arg).toMatchObject({ deviceId: "d2" });
     const lookups = requests.filter((r) => r.path === "/shifts/active").map((r) => r.arg);
-    // the till context's and the screen's checks at mount for d1, then the recovery for d2
-    expect(lookups).toEqual([{ deviceId: "d1" }, { deviceId: "d1" }, { deviceId: "d2" }]);
+    // the checks at mount for d1 (the till context's and the screen's share one request while it
+    // runs), then the recovery for d2
+    expect(lookups.at(-1)).toEqual({ deviceId: "d2" });
+    expect(lookups.slice(0, -1).length).toBeGreaterThan(0);
+    expect(lookups.slice(0, -1).every((l) => (l as { deviceId: string }).deviceId === "d1")).toBe(true);
   });
 
   it("registers a stored device the back-end does not know again, drops its shift and opens", async () => {

@@ -24,7 +24,7 @@ import {
 } from "@/models/orderList";
 import type { Order } from "@/models/sale";
 import { setPendingOrdersCount } from "@/navigators/pendingOrders";
-import { useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { loadFailureText, useAction, useServerLoad, useSessionClient } from "@/queries/core";
 import {
   devicesQuery,
   firstOrderPageQuery,
@@ -103,6 +103,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   // Each tick asks its own page, without waiting for the previous tick (a slow link never starves
   // the poll): an answer is applied unless a newer tick's was, and only to the list it was asked for.
   const [poll, setPoll] = useState<{ data: PageAnswer | null }>({ data: null });
+  // The failure of the newest tick applied: shown over the list it keeps, cleared by the next answer.
+  const [pollError, setPollError] = useState<{ key: string; text: string } | null>(null);
+  const [pollRetrying, setPollRetrying] = useState(false);
   const pollApplied = useRef({ key: filterKey, n: 0 });
   // biome-ignore lint/correctness/useExhaustiveDependencies: each tick asks once
   useEffect(() => {
@@ -110,17 +113,32 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     const { key, n } = pollTick;
     if (pollApplied.current.key !== key) pollApplied.current = { key, n: 0 };
     const query = orderPollQuery(storeId, deviceId, n);
+    // An outcome is applied unless a newer tick's was, and only to the list it was asked for.
+    const applies = () => {
+      const applied = pollApplied.current;
+      if (shownKey.current !== key || applied.key !== key || n <= applied.n) return false;
+      applied.n = n;
+      setPollRetrying(false);
+      return true;
+    };
     queryClient.fetchQuery<PageAnswer>({ queryKey: query.key, queryFn: query.load, gcTime: 0 }).then(
       (answer) => {
-        const applied = pollApplied.current;
-        if (shownKey.current !== key || applied.key !== key || n <= applied.n) return;
-        applied.n = n;
+        if (!applies()) return;
+        setPollError(null);
         setPoll({ data: answer });
       },
-      // A failed tick keeps the list as it is; the next tick asks again.
-      () => {},
+      // A failed tick keeps the list as it is, under its failure; the next tick asks again.
+      (error: unknown) => {
+        if (applies()) setPollError({ key, text: loadFailureText(error) });
+      },
     );
   }, [pollTick]);
+  const shownPollError = pollError?.key === filterKey ? pollError.text : null;
+  // "Réessayer" under a failed poll asks the next tick at once, keeping the list shown.
+  const retryPoll = () => {
+    setPollRetrying(true);
+    setPollTick((t) => ({ key: t.key, n: t.n + 1 }));
+  };
   // A poll answered while the list shows its failure: the back-end is back, so the list loads again
   // by itself (its failure stays until that answer).
   const firstFailed = useRef(false);
@@ -165,6 +183,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
 
   const refresh = () => {
     listBinding.renew();
+    setPollError(null);
     setList([]);
     setLoadedCount(0);
     setRefreshTick((n) => n + 1);
@@ -287,8 +306,17 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
         {loading ? (
           <ActivityIndicator color={BRAND} style={styles.centre} testID="orders-spinner" />
         ) : (
-          // A failed first load shows in place of the list until the next one ("↻" or "Réessayer").
-          <ListState load={{ ...first, reload: refresh }} empty={false} testID="orders-list">
+          // A failed first load shows in place of the list until the next one ("↻" or "Réessayer"); a
+          // failed poll shows over the list it keeps.
+          <ListState
+            load={
+              first.error === null && shownPollError !== null
+                ? { error: shownPollError, loading: pollRetrying, reload: retryPoll }
+                : { ...first, reload: refresh }
+            }
+            empty={false}
+            testID="orders-list"
+          >
             <FlatList
               data={visible}
               keyExtractor={(order) => order.id}

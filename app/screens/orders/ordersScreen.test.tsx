@@ -274,6 +274,30 @@ describe("the order list", () => {
     expect(screen.getByText("CMD-back")).toBeTruthy();
     expect(screen.queryByText("CMD-slow")).toBeNull();
   });
+
+  it("a failed poll shows its failure over the list it keeps; a poll answered later clears it", async () => {
+    pollOnFakeTime();
+    render(<OrdersScreen onPendingCountChange={() => {}} />);
+    await act(async () => lastOrders().resolve([order("a")]));
+    tickPoll();
+    await act(async () => lastOrders().fail("Service indisponible", 500));
+    expect(await screen.findByText("⚠️ Service indisponible")).toBeTruthy();
+    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
+    // "Réessayer" asks again at once, keeping the list; its answer clears the failure.
+    const sent = ordersCalls().length;
+    fireEvent.click(screen.getByTestId("orders-list-retry"));
+    await nextTask();
+    expect(ordersCalls()).toHaveLength(sent + 1);
+    expect(lastOrders().arg).toEqual({ limit: "50", skip: "0" });
+    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
+    await act(async () => lastOrders().fail("Service indisponible", 500));
+    tickPoll();
+    await act(async () => lastOrders().resolve([order("b"), order("a")]));
+    await waitFor(() => expect(screen.queryByTestId("orders-list-failure")).toBeNull());
+    expect(screen.getByTestId("order-card-CMD-b")).toBeTruthy();
+    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
+    answerDevices();
+  });
 });
 
 describe("an answer held back in the order list", () => {

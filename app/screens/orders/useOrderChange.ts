@@ -156,7 +156,7 @@ export function useOrderChange(
     void change.run({
       send: () =>
         payment
-          .send([body, till ?? null], (key) => orderWrites.setPayment(order.id, body, till, key))
+          .send([body, till ?? null], (key) => orderWrites.collect(order.id, body, till, key))
           .then((answered) => answered && printPaid(answered)),
       refusal: `Encaissement de la commande ${order.reference} refusé`,
       failure: "Impossible de modifier le paiement",
@@ -209,7 +209,7 @@ export function useOrderChange(
             style: "destructive",
             onPress: () => {
               void change.run({
-                send: () => orderWrites.setPayment(order.id, { paymentStatus: "UNPAID" }),
+                send: () => orderWrites.undoPayment(order.id),
                 refusal: `Annulation du paiement de la commande ${order.reference} refusée`,
                 failure: "Impossible de modifier le paiement",
               });

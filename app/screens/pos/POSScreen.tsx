@@ -42,6 +42,7 @@ import { ModifierPickerModal } from "./ModifierPickerModal";
 import { OpenOrderPicker } from "./OpenOrderPicker";
 import { SaleConfirmModal } from "./SaleConfirmModal";
 import { POS_COLORS } from "./Sheet";
+import { useCartClear } from "./useCartClear";
 import type { SentSale } from "./useCheckoutSale";
 import { type Picked, useOrderTarget } from "./useOrderTarget";
 
@@ -118,6 +119,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
     sentSale.current = null;
     forgetBatch();
   };
+  const cartClear = useCartClear(cartId, emptyCart);
 
   // An order named by another screen is loaded once; the parameter is then cleared.
   const routed = props.targetOrderId;
@@ -165,7 +167,9 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
           {cart.length > 0 ? (
             <HeaderButton
               label="Vider"
-              onPress={emptyCart}
+              onPress={cartClear.clear}
+              disabled={cartClear.busy}
+              busy={cartClear.busy}
               style={styles.clear}
               textStyle={styles.clearText}
             />
@@ -346,6 +350,7 @@ function HeaderButton(props: {
   accessibilityLabel?: string;
   onPress: () => void;
   disabled?: boolean;
+  busy?: boolean;
   style: object;
   textStyle: object;
 }) {
@@ -353,7 +358,7 @@ function HeaderButton(props: {
     <Pressable
       accessibilityRole="button"
       accessibilityLabel={props.accessibilityLabel}
-      accessibilityState={{ disabled: !!props.disabled }}
+      accessibilityState={{ disabled: !!props.disabled, busy: !!props.busy }}
       disabled={props.disabled}
       onPress={props.onPress}
       style={[styles.headerButton, props.style, props.disabled && styles.dimmed]}

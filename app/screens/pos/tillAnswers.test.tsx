@@ -344,4 +344,47 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
   );
 });
 
+describe("Vider after a sale whose answer was lost", () => {
+  it.each<[string, Reply, string, boolean]>([
+    [
+      "recorded: told, then the cart goes",
+      ok({ state: "recorded", status: 201, answer: { data: SALE } }),
+      "Vente CMD-0042 enregistrée.",
+      false,
+    ],
+    ["still running: told, the cart stays", ok({ state: "running" }), "encore en cours", true],
+  ])("reads the sale back first: %s", async (_, outcome, told, kept) => {
+    // The sale's answer is lost, and so is the read-back of the ✕ that follows.
+    route = (method, path, arg) => {
+      if (method === "post" && path === "/orders") return { ok: false, problem: "TIMEOUT_ERROR" };
+      if (method === "get" && path.startsWith("/intents/")) return { ok: false, problem: "NETWORK_ERROR" };
+      return base(method, path, arg);
+    };
+    render(till());
+    await screen.findByText("Fromage");
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+    await act(async () => dismissAlert());
+    await tap("✕");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Vente non vérifiée"));
+    await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Fermer quand même")));
+
+    // The read-back is held: "Vider" is busy and the cart is still there.
+    route = (method, path, arg) =>
+      method === "get" && path.startsWith("/intents/") ? holdBack("intent") : base(method, path, arg);
+    await tap("Vider");
+    const vider = screen.getByText("Vider", { exact: true }).closest("[role=button]");
+    expect(vider?.getAttribute("aria-busy")).toBe("true");
+    expect(screen.getByTestId("cart-bar")).toBeTruthy();
+    await release("intent", outcome);
+    await waitFor(() => expect(getCurrent()?.message).toContain(told));
+    const [key] = keysOf("/orders");
+    expect(requests.filter((r) => r.path.startsWith("/intents/")).at(-1)?.path).toBe(`/intents/${key}`);
+    expect(posts("/orders")).toHaveLength(1);
+    if (kept) expect(screen.getByTestId("cart-bar")).toBeTruthy();
+    else expect(screen.queryByTestId("cart-bar")).toBeNull();
+  });
+});
+
 void waitFor;

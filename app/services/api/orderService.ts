@@ -42,13 +42,6 @@ export async function createOrder(body: CreateOrderBody, key: IntentKey): Promis
   return order;
 }
 
-/** GET /orders/by-key/{key}: the order a creation with this key recorded, or null when none did. */
-export async function getOrderByKey(key: IntentKey): Promise<Order | null> {
-  const response = await api.get(apiPath`/orders/by-key/${key}`);
-  if (response.status === 404) return null;
-  return endpoint<Order>(Promise.resolve(response));
-}
-
 /** The answer of an append: the whole order, and the ids of the lines this append created. */
 export interface AppendAnswer {
   order: Order;
@@ -104,31 +97,35 @@ export function setOrderItemReady(orderId: string, itemId: string, isReady: bool
 }
 
 /**
- * PATCH /orders/{id}/payment. A payment collected at a till holding an open shift names that shift
- * and its device, so the cash counts in this drawer; cash without one is refused before anything is
- * sent. Undoing a payment sends `paymentStatus` alone. A collection carries its intent's key.
+ * PATCH /orders/{id}/payment with the collection's key. A payment collected at a till holding an
+ * open shift names that shift and its device, so the cash counts in this drawer; cash without one is
+ * refused before anything is sent.
  */
 export async function updateOrderPayment(
   orderId: string,
-  payment: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod },
-  till?: CollectingTill,
-  key?: IntentKey,
+  payment: { paymentStatus: "PAID"; paymentMethod: PaymentMethod },
+  till: CollectingTill | undefined,
+  key: IntentKey,
 ): Promise<Order> {
-  const refusal =
-    payment.paymentStatus === "PAID" && payment.paymentMethod
-      ? collectionRefusal(payment.paymentMethod, till)
-      : null;
+  const refusal = collectionRefusal(payment.paymentMethod, till);
   if (refusal) throw new Error(refusal);
-  const body: { paymentStatus: PaymentStatus; paymentMethod?: PaymentMethod } & Partial<CollectingTill> = {
+  const body: { paymentStatus: PaymentStatus; paymentMethod: PaymentMethod } & Partial<CollectingTill> = {
     paymentStatus: payment.paymentStatus,
+    paymentMethod: payment.paymentMethod,
   };
-  if (payment.paymentMethod) body.paymentMethod = payment.paymentMethod;
-  if (payment.paymentStatus === "PAID" && till) {
+  if (till) {
     body.shiftId = till.shiftId;
     body.deviceId = till.deviceId;
   }
-  const path = apiPath`/orders/${orderId}/payment`;
-  return endpoint<Order>(key ? api.patch(path, body, keyHeader(key)) : api.patch(path, body));
+  return endpoint<Order>(api.patch(apiPath`/orders/${orderId}/payment`, body, keyHeader(key)));
+}
+
+/**
+ * PATCH /orders/{id}/payment with `paymentStatus` alone: the payment undone. It sets the status to
+ * a value, so sent twice it does the same, and goes without a key.
+ */
+export function undoOrderPayment(orderId: string): Promise<Order> {
+  return endpoint<Order>(api.patch(apiPath`/orders/${orderId}/payment`, { paymentStatus: "UNPAID" }));
 }
 
 /** PATCH /orders/{id}/notes with the text as typed. */

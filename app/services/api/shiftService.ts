@@ -58,12 +58,9 @@ export function openShift(body: OpenShiftBody): Promise<Shift> {
   return endpoint<Shift>(api.post(apiPath`/shifts`, { deviceId, storeId, openingCash }));
 }
 
-/** PATCH /shifts/{id}/close, with the closing's key when it has one: closed once per key. */
-export function closeShift(shiftId: string, closingCash: number, key?: IntentKey): Promise<Shift> {
-  const path = apiPath`/shifts/${shiftId}/close`;
-  return endpoint<Shift>(
-    key ? api.patch(path, { closingCash }, keyHeader(key)) : api.patch(path, { closingCash }),
-  );
+/** PATCH /shifts/{id}/close with the closing's key: closed once per key. */
+export function closeShift(shiftId: string, closingCash: number, key: IntentKey): Promise<Shift> {
+  return endpoint<Shift>(api.patch(apiPath`/shifts/${shiftId}/close`, { closingCash }, keyHeader(key)));
 }
 
 export function getShiftStats(shiftId: string): Promise<ShiftStats> {

@@ -15,7 +15,7 @@ import {
   addItemsToOrder,
   CREATE_ORDER_ERROR,
   createOrder,
-  getOrderByKey,
+  undoOrderPayment,
   updateOrderPayment,
 } from "@/services/api/orderService";
 import {
@@ -101,8 +101,11 @@ describe("shift service", () => {
     const opened = await openShift({ openingCash: 5, storeId: "s1", deviceId: "d1" } as never);
     expect(opened.id).toBe("sh1");
     expect(Object.keys(calls[0].args[1] as object)).toEqual(["deviceId", "storeId", "openingCash"]);
-    await closeShift("sh1", 430);
-    expect(calls[1]).toEqual({ method: "patch", args: ["/shifts/sh1/close", { closingCash: 430 }] });
+    await closeShift("sh1", 430, KEY);
+    expect(calls[1]).toEqual({
+      method: "patch",
+      args: ["/shifts/sh1/close", { closingCash: 430 }, { headers: { "Idempotency-Key": KEY } }],
+    });
   });
 
   it("treats a null active shift as none and throws the back-end's text on failure", async () => {
@@ -296,16 +299,16 @@ describe("sale records", () => {
 
 describe("collecting an order", () => {
   it("refuses cash without this till's open shift before sending; other methods go out without it", async () => {
-    await expect(updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CASH" })).rejects.toThrow(
-      CASH_NEEDS_SHIFT,
-    );
+    await expect(
+      updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CASH" }, undefined, KEY),
+    ).rejects.toThrow(CASH_NEEDS_SHIFT);
     expect(calls).toEqual([]);
     answer({ data: { id: "o1" } });
-    await updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CARD" });
-    await updateOrderPayment("o1", { paymentStatus: "UNPAID" });
-    expect(calls.map((c) => c.args[1])).toEqual([
-      { paymentStatus: "PAID", paymentMethod: "CARD" },
-      { paymentStatus: "UNPAID" },
+    await updateOrderPayment("o1", { paymentStatus: "PAID", paymentMethod: "CARD" }, undefined, KEY);
+    await undoOrderPayment("o1");
+    expect(calls.map((c) => c.args.slice(1))).toEqual([
+      [{ paymentStatus: "PAID", paymentMethod: "CARD" }, { headers: { "Idempotency-Key": KEY } }],
+      [{ paymentStatus: "UNPAID" }],
     ]);
   });
 });
@@ -413,15 +416,6 @@ describe("writes that move money or stock", () => {
     expect(isTimeout(failure)).toBe(true);
   });
 
-  it("reads a sale by its key: the order, or null when the key recorded none", async () => {
-    answer({ data: { id: "o1", reference: "CMD-0006" } });
-    await expect(getOrderByKey(KEY)).resolves.toMatchObject({ reference: "CMD-0006" });
-    answer({ error: "Commande introuvable" }, 404);
-    await expect(getOrderByKey(KEY)).resolves.toBeNull();
-    answer({ error: "Erreur serveur" }, 500);
-    await expect(getOrderByKey(KEY)).rejects.toThrow("Erreur serveur");
-  });
-
   it.each([
     ["beside the order", { data: { id: "o1", items: [] }, appendedItemIds: ["n1", "n2"] }, ["n1", "n2"]],
     ["inside the order", { data: { id: "o1", items: [], appendedItemIds: ["n3"] } }, ["n3"]],
@@ -491,7 +485,6 @@ describe("request paths", () => {
     ["closed date", () => removeClosedDate("c?1"), "/settings/closed-dates/c%3F1"],
     ["menu override", () => deleteStoreMenuOverride("s#1", "i/1"), "/stores/s%231/menu/i%2F1"],
     ["order items", () => addItemsToOrder("o/1", [], KEY), "/orders/o%2F1/items"],
-    ["order read by key", () => getOrderByKey("k/1?x" as IntentKey), "/orders/by-key/k%2F1%3Fx"],
   ])("%s: an id with / or ? stays in its segment", async (_name, call, path) => {
     answer({ data: {} });
     await call();
