@@ -1,6 +1,7 @@
 // Where the time of a typed key goes in the host window, field by field: keys are typed from the
 // display (XTest), one at a time (each alone, at a slow pace), into the sign-in e-mail, the
-// checkout's card code, a plain name and the loyalty phone; for each key:
+// checkout's card code, a plain name (also with letters made with a French keyboard's dead keys
+// and with its compose key, each of their keys measured) and the loyalty phone; for each key:
 //   - key to paint: from the key press sent to the X server to the window's next change on screen
 //     (XDamage), what the cashier sees;
 //   - the page's work: from the page's keydown to the end of that key's task (the field's
@@ -20,6 +21,7 @@ import {
   centreOf,
   e2eHostBinary,
   findWindow,
+  keyboardLayout,
   launchHost,
   loadTwoProcessors,
   pinToTwoProcessors,
@@ -27,7 +29,7 @@ import {
   sleep,
   waitFor,
 } from "../e2e/host/support.mjs";
-import { clearField, FIELD, SCREENS } from "../e2e/host/typed-fields.mjs";
+import { COMPOSE, clearField, DEAD, FIELD, keysOf, SCREENS } from "../e2e/host/typed-fields.mjs";
 import { startBackend } from "../e2e/support/backend.mjs";
 import { buildCHelper } from "./c-helper.mjs";
 
@@ -47,11 +49,21 @@ const ADD_BARE = `
     input.style.cssText = "position:fixed;left:8px;bottom:8px;z-index:99999;width:200px;font-size:16px";
     document.body.append(input);
   }`;
+// A name typed on a French keyboard (`keys`: the keysyms that type it).
+const COMPOSED_TEXT = "Jérôme Gaël Hûî";
+const composed = (name, how) => ({
+  ...FIELD.name,
+  name,
+  text: COMPOSED_TEXT,
+  keys: keysOf(COMPOSED_TEXT, how),
+});
 const ROWS = [
   ["sign-in", BARE],
   ["sign-in", FIELD.email],
   ["checkout", FIELD.cardCode],
   ["new card", FIELD.name],
+  ["new card", composed("a name, dead keys", DEAD)],
+  ["new card", composed("a name, compose key", COMPOSE)],
   ["new card", FIELD.phone],
 ];
 
@@ -97,9 +109,7 @@ async function typeOnce(host, window, field, damage) {
     String(window.id),
     "click",
     ...at.map(String),
-    "type",
-    String(PACE_MS),
-    field.text,
+    ...(field.keys ? ["keys", String(PACE_MS), ...field.keys] : ["type", String(PACE_MS), field.text]),
   ]);
   const sent = numbersOf(typist);
   await new Promise((resolve) => typist.once("exit", resolve));
@@ -155,7 +165,10 @@ try {
     }
     for (const loaded of [false, true]) {
       const unload = loaded ? loadTwoProcessors(host.pid) : null;
-      const result = await measure(host, window, field, damage);
+      if (field.keys) keyboardLayout("fr", "-option", "compose:ralt");
+      const result = await measure(host, window, field, damage).finally(() => {
+        if (field.keys) keyboardLayout("us");
+      });
       await unload?.();
       console.log(
         [

@@ -1,14 +1,15 @@
 // The window's page process ending under the till: the page comes back by itself and takes input,
-// and a page process that keeps ending gives way to a page that says the till must be restarted.
+// also when the process that replaces it ends as soon as it appears, and a page process that keeps
+// ending gives way to a page that says the till must be restarted.
 import assert from "node:assert/strict";
 import { readdirSync, readFileSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
 import { Builder } from "selenium-webdriver";
-import { byTestId, launchHost, shownElement, waitFor } from "./support.mjs";
+import { byTestId, findWindow, launchHost, shownElement, waitFor, windowPixels } from "./support.mjs";
 
 const TIMEOUT = 20_000;
 
-/** The process ids of the host's web processes (its children running WebKitWebProcess). */
+/** The process ids of the host's live web processes (its children running WebKitWebProcess). */
 function webProcesses(host) {
   // Each thread lists the children it started.
   const children = readdirSync(`/proc/${host}/task`).flatMap((task) => {
@@ -20,7 +21,9 @@ function webProcesses(host) {
   });
   return children.filter((pid) => {
     try {
-      return readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const state = stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3);
+      return state !== "Z" && readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces");
     } catch {
       return false;
     }
@@ -50,6 +53,16 @@ async function killPageProcess(host, driver, sessions) {
     .build();
   sessions.push(session);
   return session;
+}
+
+/** The replacement of the host's web process `victim`, as soon as it appears. */
+function replacementOf(host, victim) {
+  const until = Date.now() + TIMEOUT;
+  while (Date.now() < until) {
+    const next = webProcesses(host).find((pid) => pid !== victim);
+    if (next) return next;
+  }
+  throw new Error("timed out waiting for a new web process");
 }
 
 /** The sign-in's e-mail field once it is on screen. */
@@ -98,4 +111,46 @@ describe("the page process ending", { timeout: 180_000 }, () => {
     assert.match(host.stderr(), /again within a minute; the till must be restarted/);
     assert.equal(host.process.exitCode, null, "the host is still running");
   });
+});
+
+// One host at a time: the window is found by its title.
+describe("the page process ending as it starts", { timeout: 180_000 }, () => {
+  // The delays after the replacement appears, in milliseconds.
+  for (const delay of [0, 20, 50, 100, 150]) {
+    test(`a replacement page process ended ${delay} ms after it appears: the window comes back`, async () => {
+      const early = await launchHost();
+      try {
+        await emailField(early.driver);
+        const [first] = webProcesses(early.pid);
+        process.kill(Number(first), "SIGKILL");
+        const second = replacementOf(early.pid, first);
+        const killAt = Date.now() + delay;
+        while (Date.now() < killAt) {
+          // a busy wait: a timer would be late by more than the delay
+        }
+        process.kill(Number(second), "SIGKILL");
+        // The host starts itself again in place (WebDriver's connection to it ends there): the
+        // same process shows its window again with the page drawn.
+        await waitFor(
+          () => {
+            if (early.process.exitCode !== null || early.process.signalCode !== null) {
+              throw new Error(
+                `the host ended (${early.process.signalCode ?? early.process.exitCode}):\n${early.stderr()}`,
+              );
+            }
+            const now = webProcesses(early.pid);
+            if (now.length !== 1 || now[0] === first || now[0] === second) return false;
+            const window = findWindow();
+            // The start-up mark alone over the background draws some 45 colours, the sign-in over 150.
+            return window !== null && windowPixels(window.id).colours > 120;
+          },
+          { timeout: TIMEOUT, what: "the window to show the page again" },
+        );
+        assert.equal(early.process.signalCode, null, "the host is still running");
+        assert.equal(early.process.exitCode, null, "the host is still running");
+      } finally {
+        await early.stop();
+      }
+    });
+  }
 });

@@ -272,28 +272,43 @@ export async function startNotificationServer() {
 }
 
 /**
- * Clicks and types through the display's test extension (XTest), as a keyboard, a card scanner and
- * a mouse do: the window gets the events from the X server, not from WebDriver. Steps:
- * ["click", x, y] (window coordinates) and ["type", msPerKey, text]; resolves once all were sent.
+ * Clicks and types through the display's test extension (XTest), as a keyboard, a card scanner, a
+ * mouse and an on-screen keyboard do: the window gets the events from the X server, not from
+ * WebDriver. Steps (see src/tools/xtype.cpp): ["click", x, y] (window coordinates; a negative y is
+ * the title bar), ["button", b, x, y], ["chord", b, x, y], ["type", msPerKey, text],
+ * ["keys", msPerKey, ...keysyms], ["osk", screenX, screenY], ["wait", ms]. Resolves once all were
+ * sent; with `times`, to the wall-clock time (ms) each key press was sent.
  */
-export function throughDisplay(windowId, steps) {
+export function throughDisplay(windowId, steps, { times = false } = {}) {
   return new Promise((resolve, reject) => {
     const child = spawn(
       path.join(buildDir, "src/brunora-xtype"),
-      [String(windowId), ...steps.flat().map(String)],
+      [...(times ? ["--times"] : []), String(windowId), ...steps.flat().map(String)],
       {
-        stdio: ["ignore", "ignore", "pipe"],
+        stdio: ["ignore", "pipe", "pipe"],
       },
     );
+    let stdout = "";
     let stderr = "";
+    child.stdout.on("data", (chunk) => {
+      stdout += chunk;
+    });
     child.stderr.on("data", (chunk) => {
       stderr += chunk;
     });
     child.once("error", reject);
     child.once("exit", (code) =>
-      code === 0 ? resolve() : reject(new Error(`brunora-xtype failed: ${stderr}`)),
+      code === 0
+        ? resolve(times ? stdout.split("\n").filter(Boolean).map(Number) : undefined)
+        : reject(new Error(`brunora-xtype failed: ${stderr}`)),
     );
   });
+}
+
+/** Sets the display's keyboard layout (`setxkbmap` arguments), as a French till's is: ["fr", "-option", "compose:ralt"]. */
+export function keyboardLayout(...args) {
+  const result = spawnSync("setxkbmap", ["-option", "", ...args], { encoding: "utf8" });
+  if (result.status !== 0) throw new Error(`setxkbmap ${args.join(" ")} failed: ${result.stderr}`);
 }
 
 /** The window coordinates of an element's centre, once it is scrolled into view. */

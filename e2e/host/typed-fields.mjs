@@ -29,6 +29,27 @@ export const FIELD = {
   },
 };
 
+// How the French keyboard makes each accented letter that has no key of its own.
+export const DEAD = {
+  ê: "dead_circumflex e",
+  ô: "dead_circumflex o",
+  î: "dead_circumflex i",
+  û: "dead_circumflex u",
+  ë: "dead_diaeresis e",
+  ï: "dead_diaeresis i",
+};
+export const COMPOSE = {
+  ê: "Multi_key asciicircum e",
+  ô: "Multi_key asciicircum o",
+  î: "Multi_key asciicircum i",
+  û: "Multi_key asciicircum u",
+  ë: "Multi_key quotedbl e",
+  ï: "Multi_key quotedbl i",
+};
+/** The keysyms that type `text`, each accented letter through `how` (DEAD or COMPOSE). */
+export const keysOf = (text, how) =>
+  [...text].flatMap((character) => how[character]?.split(" ") ?? [character]);
+
 /** The field's value, as it reads. */
 export async function readField(driver, field) {
   const element = await shownElement(driver, field.at, field.name);

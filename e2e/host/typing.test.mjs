@@ -2,7 +2,10 @@
 // keyboard-wedge card scanner types them, and a click on the next field follows the last key at
 // once, then more typing there. Every key lands in the field it was typed in, at every speed,
 // with the processor as loaded as a CI machine's two cores; a scanner's Enter in the checkout's
-// card code looks the card up.
+// card code looks the card up. On a French keyboard, letters made with the dead ^ and ¨ keys or
+// the compose key count as one key each; and a key typed at a person's pace after a context menu
+// closed by a click, a chorded click, a tap on an on-screen keyboard or on the title bar reaches
+// the page at once.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -12,15 +15,18 @@ import {
   centreOf,
   e2eHostBinary,
   findWindow,
+  keyboardLayout,
   launchHost,
   loadTwoProcessors,
   shownElement,
   throughDisplay,
   waitFor,
 } from "./support.mjs";
-import { clearField, FIELD, readField, SCREENS } from "./typed-fields.mjs";
+import { COMPOSE, clearField, DEAD, FIELD, keysOf, readField, SCREENS } from "./typed-fields.mjs";
 
 const SPEEDS = [12, 40, 60]; // milliseconds a key
+const PACE = 100; // a person's pace, milliseconds a key
+const COMPOSED_NAME = "Jérôme Loïc Gaël Hûî";
 // [screen, field, next field], the screens in the order they open
 const ROWS = [
   ["sign-in", FIELD.email, FIELD.password],
@@ -28,6 +34,21 @@ const ROWS = [
   ["new card", FIELD.name, FIELD.phone],
   ["new card", FIELD.phone, FIELD.amount],
 ];
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/** What the two fields hold once every key has reached one or the other (or 10 s have passed). */
+async function everyKeyIn(driver, field, next) {
+  const expected = [field.text, next.text].join("");
+  const read = async () => [await readField(driver, field), await readField(driver, next)];
+  return waitFor(
+    async () => {
+      const seen = await read();
+      return seen.join("").length >= expected.length ? seen : null;
+    },
+    { timeout: 10_000, what: "every key to reach a field" },
+  ).catch(read);
+}
 
 describe("fast typing from the display in the host window", {
   timeout: 360_000,
@@ -53,49 +74,170 @@ describe("fast typing from the display in the host window", {
   });
 
   let screen = "sign-in";
+  const reach = async (onScreen) => {
+    if (screen === onScreen) return;
+    await SCREENS[onScreen](host.driver);
+    screen = onScreen;
+  };
+  // [screen, title, test], run screen after screen in the order they open
+  const cases = [];
+
   for (const [onScreen, field, next] of ROWS) {
     for (const speed of SPEEDS) {
-      test(`${field.name} at ${speed} ms a key, a click on ${next.name} at once and typing there`, async () => {
-        const { driver } = host;
-        if (screen !== onScreen) {
-          await SCREENS[onScreen](driver);
-          screen = onScreen;
-        }
+      cases.push([
+        onScreen,
+        `${field.name} at ${speed} ms a key, a click on ${next.name} at once and typing there`,
+        async (driver) => {
+          await clearField(driver, field);
+          await clearField(driver, next);
+          const from = await centreOf(driver, await shownElement(driver, field.at, field.name));
+          const to = await centreOf(driver, await shownElement(driver, next.at, next.name));
+          await throughDisplay(window.id, [
+            ["click", ...from],
+            ["type", speed, field.text],
+            ["click", ...to],
+            ["type", speed, next.text],
+          ]);
+          assert.deepEqual(await everyKeyIn(driver, field, next), [field.text, next.text]);
+        },
+      ]);
+    }
+  }
+
+  cases.push([
+    "checkout",
+    "a card scanner's code ending with Enter looks the card up",
+    async (driver) => {
+      const field = FIELD.cardCode;
+      await clearField(driver, field);
+      const at = await centreOf(driver, await shownElement(driver, field.at, field.name));
+      await throughDisplay(window.id, [
+        ["click", ...at],
+        ["type", SPEEDS[0], `${field.text}\n`],
+      ]);
+      const found = await shownElement(driver, byTestId("loyalty-card-found"), "the card found");
+      assert.match(await found.getText(), /Rakoto Jean/);
+      assert.equal(await readField(driver, field), field.text);
+    },
+  ]);
+
+  // Composed letters on a French keyboard, then a click in the next field and typing there.
+  const COMPOSED = [
+    ["sign-in", "dead keys", DEAD, { ...FIELD.email, text: "prêt.ôté@brunora.test" }, FIELD.password],
+    ["new card", "dead keys", DEAD, { ...FIELD.name, text: COMPOSED_NAME }, FIELD.phone],
+    ["new card", "the compose key", COMPOSE, { ...FIELD.name, text: COMPOSED_NAME }, FIELD.phone],
+  ];
+  for (const [onScreen, how, table, field, next] of COMPOSED) {
+    cases.push([
+      onScreen,
+      `${field.name} with ${how} at 12 ms a key on a French keyboard, a click on ${next.name} at once and typing there`,
+      async (driver) => {
         await clearField(driver, field);
         await clearField(driver, next);
         const from = await centreOf(driver, await shownElement(driver, field.at, field.name));
         const to = await centreOf(driver, await shownElement(driver, next.at, next.name));
-        await throughDisplay(window.id, [
-          ["click", ...from],
-          ["type", speed, field.text],
-          ["click", ...to],
-          ["type", speed, next.text],
-        ]);
-        const expected = [field.text, next.text];
-        const read = async () => [await readField(driver, field), await readField(driver, next)];
-        // Once every key has reached one field or the other, each must be in its own.
-        const values = await waitFor(
-          async () => {
-            const seen = await read();
-            return seen.join("") === expected.join("") ? seen : null;
-          },
-          { timeout: 10_000, what: "every key to reach a field" },
-        ).catch(read);
-        assert.deepEqual(values, expected);
-      });
-    }
-    if (field === FIELD.cardCode) {
-      test("a card scanner's code ending with Enter looks the card up", async () => {
-        const { driver } = host;
+        keyboardLayout("fr", "-option", "compose:ralt");
+        try {
+          await throughDisplay(window.id, [
+            ["click", ...from],
+            ["keys", SPEEDS[0], ...keysOf(field.text, table)],
+            ["click", ...to],
+            ["keys", SPEEDS[0], ...keysOf(next.text, table)],
+          ]);
+        } finally {
+          keyboardLayout("us");
+        }
+        assert.deepEqual(await everyKeyIn(driver, field, next), [field.text, next.text]);
+      },
+    ]);
+  }
+
+  // A key typed at a person's pace reaches the page within 50 ms of what it waits for, whatever
+  // came before it: each key's wait after the event is set beside the same keys' after a plain
+  // click, typed just before (what the page itself takes on this machine), the host still on two
+  // processors but without the busy loops. Waiting for a press that never comes costs 0.4 s, for
+  // an answer that never comes 2 s.
+  const WAITS = [
+    [
+      "a context menu closed by a click",
+      (at) => [
+        ["button", 3, ...at],
+        ["wait", 400],
+        ["click", ...at],
+        ["wait", 200],
+      ],
+    ],
+    [
+      "a chorded click",
+      (at) => [
+        ["chord", 2, ...at],
+        ["wait", 100],
+      ],
+    ],
+    ["a tap on an on-screen keyboard", () => [["osk", 1500, 900]]],
+    [
+      "a press on the title bar",
+      () => [
+        ["click", 200, -12],
+        ["wait", 100],
+      ],
+    ],
+  ];
+  for (const [what, stepsBefore] of WAITS) {
+    cases.push([
+      "new card",
+      `after ${what}, keys typed at a person's pace wait for nothing`,
+      async (driver) => {
+        const field = FIELD.name;
         await clearField(driver, field);
         const at = await centreOf(driver, await shownElement(driver, field.at, field.name));
-        await throughDisplay(window.id, [
-          ["click", ...at],
-          ["type", SPEEDS[0], `${field.text}\n`],
-        ]);
-        const found = await shownElement(driver, byTestId("loyalty-card-found"), "the card found");
-        assert.match(await found.getText(), /Rakoto Jean/);
-        assert.equal(await readField(driver, field), field.text);
+        await driver.executeScript(`if (!window.__keysReached)
+          window.addEventListener("keydown", () => {
+            window.__keysReached.push(performance.timeOrigin + performance.now());
+          }, true);
+        window.__keysReached = [];`);
+        const text = "rakoto"; // no Shift: one keydown a key
+        // Each key's wait, from when it was sent to the display to the page's keydown.
+        const waitsAfter = async (steps) => {
+          await clearField(driver, field);
+          await driver.executeScript("window.__keysReached = []");
+          const sent = await throughDisplay(window.id, [...steps, ["type", PACE, text]], { times: true });
+          const value = await waitFor(
+            async () => {
+              const seen = await readField(driver, field);
+              return seen.length >= text.length ? seen : null;
+            },
+            { timeout: 10_000, what: "every key to reach the field" },
+          ).catch(() => readField(driver, field));
+          assert.equal(value, text);
+          const reached = await driver.executeScript("return window.__keysReached");
+          assert.equal(reached.length, text.length, "one keydown a key");
+          return reached.map((time, i) => Math.round(time - sent[i]));
+        };
+        await unload();
+        try {
+          // The same keys after a plain click: what the page itself takes on this machine.
+          const alone = await waitsAfter([
+            ["click", ...at],
+            ["wait", 300],
+          ]);
+          const after = await waitsAfter([["click", ...at], ["wait", 100], ...stepsBefore(at)]);
+          const said = `each key's wait (ms): ${after.join(", ")}; after a plain click: ${alone.join(", ")}`;
+          assert.ok(median(after) <= median(alone) + 50, said);
+          assert.ok(Math.max(...after) < Math.max(...alone) + 250, said);
+        } finally {
+          unload = loadTwoProcessors(host.pid);
+        }
+      },
+    ]);
+  }
+
+  for (const onScreen of Object.keys(SCREENS)) {
+    for (const [caseScreen, title, run] of cases) {
+      if (caseScreen !== onScreen) continue;
+      test(title, async () => {
+        await reach(onScreen);
+        await run(host.driver);
       });
     }
   }

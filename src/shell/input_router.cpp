@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,12 @@ namespace {
 // The page tells the host of each key press and mouse button press or release it has handled:
 // listeners on the window, in the capture phase, added before any of the page's own. The page's
 // handling of the event is synchronous: what the host hands on after the answer reaches the page
-// once that event's own work is done.
+// once that event's own work is done. Each answer names its event: a key by a number (WebKit gives
+// the key that ends a composition, a dead key's letter or a compose sequence's last key, a keydown
+// while composing and another once the composition has ended: it is answered once, at the
+// second), a press or release by its X button. A button pressed or released while another is held
+// makes no pointerdown or pointerup but a pointermove that names the button; so does the release
+// of a button whose press opened a context menu.
 constexpr const char* kHandledHandler = "brunoraInputHandled";
 constexpr const char* kHandledScript = R"JS((() => {
   "use strict";
@@ -25,12 +31,64 @@ constexpr const char* kHandledScript = R"JS((() => {
   const handler = handlers && handlers.brunoraInputHandled;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
-  const pointer = (event) => {
-    if (event.pointerType === "mouse") post("pointer");
+  const X_BUTTONS = [1, 2, 3, 8, 9];
+  const BUTTON_BITS = [1, 4, 2, 8, 16];
+  const answer = (kind, event) => {
+    if (event.pointerType === "mouse") post(`${kind} ${X_BUTTONS[event.button] ?? 0}`);
   };
-  window.addEventListener("keydown", () => post("key"), true);
-  window.addEventListener("pointerdown", pointer, true);
-  window.addEventListener("pointerup", pointer, true);
+  // A key made while composing either goes on with the composition (its answer is due once its
+  // own events are over) or ends it: then WebKit ends the composition and gives the key a second
+  // keydown, which brings the letter; that key is answered at its second
+  // keydown. If none comes (the composition was given up), the key is answered after a while (on a
+  // loaded machine the second keydown may come late: it is then known as the same key's), before
+  // the host's own patience ends.
+  let number = 0;
+  let composing = null;
+  let givenUp = null; // a key answered without its second keydown, which may still come
+  const answerComposing = () => {
+    if (composing === null) return;
+    clearTimeout(composing.late);
+    post(`key ${composing.number}`);
+    composing = null;
+  };
+  window.addEventListener("compositionend", () => {
+    if (composing !== null) composing.ended = true;
+  }, true);
+  window.addEventListener("keydown", (event) => {
+    const second = (key) => key !== null && key.ended && event.keyCode === 229 && !event.isComposing;
+    if (second(givenUp)) {
+      post(`key ${givenUp.number}`); // the same key: its answer is not counted again
+      givenUp = null;
+      return;
+    }
+    givenUp = null;
+    if (composing !== null) {
+      const itsSecond = second(composing);
+      answerComposing();
+      if (itsSecond) return;
+    }
+    number += 1;
+    if (!event.isComposing || event.keyCode !== 229) {
+      post(`key ${number}`);
+      return;
+    }
+    const own = { number, ended: false };
+    composing = own;
+    own.late = setTimeout(() => {
+      if (composing !== own) return;
+      answerComposing();
+      givenUp = own;
+    }, 1500);
+    setTimeout(() => {
+      if (composing === own && !own.ended) answerComposing();
+    }, 0);
+  }, true);
+  window.addEventListener("pointerdown", (event) => answer("down", event), true);
+  window.addEventListener("pointerup", (event) => answer("up", event), true);
+  window.addEventListener("pointermove", (event) => {
+    if (event.button < 0) return;
+    answer((event.buttons & (BUTTON_BITS[event.button] ?? 0)) !== 0 ? "down" : "up", event);
+  }, true);
 })();)JS";
 // A page that has answered nothing, and been handed nothing, for this long gets the input that
 // waits for its answers (a page busy that long with one task has other troubles than the order).
@@ -59,6 +117,38 @@ bool fromAMouse(GdkEvent* event) {
   if (!device) return true;
   const GdkInputSource source = gdk_device_get_source(device);
   return source == GDK_SOURCE_MOUSE || source == GDK_SOURCE_TOUCHPAD;
+}
+
+// Whether the pointer is over a window of the host's (its own, a menu of it), not another
+// client's (an on-screen keyboard) nor the window manager's frame around it (the title bar).
+bool pointerOnOwnWindow(GdkDisplay* display) {
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  Window at = DefaultRootWindow(x);
+  for (int depth = 0; depth < 32; ++depth) {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(x, at, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask) || child == None) return false;
+    if (gdk_x11_window_lookup_for_display(display, child)) return true;
+    at = child;
+  }
+  return false;
+}
+
+// The page's answer: "key N", "down B" or "up B".
+InputOrder<GdkEvent*>::Answer answerOf(std::string_view text) {
+  using Order = InputOrder<GdkEvent*>;
+  const std::size_t space = text.find(' ');
+  const std::string_view kind = text.substr(0, space);
+  std::uint64_t number = 0;
+  if (space != std::string_view::npos) {
+    const std::string_view digits = text.substr(space + 1);
+    std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  }
+  if (kind == "key") return {Order::Lane::Key, number};
+  if (kind == "down") return {Order::Lane::Press, 0, static_cast<unsigned>(number)};
+  if (kind == "up") return {Order::Lane::Release, 0, static_cast<unsigned>(number)};
+  return {Order::Lane::Other};
 }
 
 }  // namespace
@@ -127,7 +217,9 @@ GdkFilterReturn InputRouter::noticePress(GdkXEvent* native, GdkEvent*, gpointer 
       event->xcookie.evtype != XI_RawButtonPress || event->xcookie.data == nullptr)
     return GDK_FILTER_CONTINUE;
   const auto* raw = static_cast<const XIRawEvent*>(event->xcookie.data);
-  if (raw->detail >= 1 && raw->detail <= 3) {  // 4 to 7 are the wheel's steps
+  // 4 to 7 are the wheel's steps. A press on another window never reaches this one: nothing waits
+  // for it.
+  if (raw->detail >= 1 && raw->detail <= 3 && pointerOnOwnWindow(gdk_display_get_default())) {
     self->order_.pressMade(static_cast<std::uint32_t>(raw->time), now());
     self->armTimer();
   }
@@ -157,17 +249,17 @@ gboolean InputRouter::reachesView(GtkWidget*, GdkEvent* event, gpointer data) {
   if (event != self->delivering_) return FALSE;
   if (event->type == GDK_KEY_PRESS) self->order_.delivered(Order::Lane::Key, now());
   else if (!fromAMouse(event)) return FALSE;
-  else if (event->type == GDK_BUTTON_PRESS) self->order_.delivered(Order::Lane::Press, now());
-  else if (event->type == GDK_BUTTON_RELEASE) self->order_.delivered(Order::Lane::Release, now());
+  else if (event->type == GDK_BUTTON_PRESS) self->order_.delivered(Order::Lane::Press, now(), event->button.button);
+  else if (event->type == GDK_BUTTON_RELEASE) self->order_.delivered(Order::Lane::Release, now(), event->button.button);
   return FALSE;
 }
 
 void InputRouter::handled(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
   auto* self = static_cast<InputRouter*>(data);
   char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-  const Order::Lane lane = std::string_view(text) == "key" ? Order::Lane::Key : Order::Lane::Press;
+  const Order::Answer answer = answerOf(text);
   g_free(text);
-  self->order_.handled(lane, now());
+  self->order_.handled(answer, now());
   self->armTimer();
 }
 

@@ -2,7 +2,8 @@
 // core): every event of the display passes here first, a click waits for the page to have
 // handled the keys before it, keys for the click before them, and keys for a press that the
 // window manager hands on late. The page answers each handled key and mouse button through a
-// script message of its own.
+// script message of its own, naming the event it answers; a press made on another window (an
+// on-screen keyboard, the title bar) is not waited for.
 #pragma once
 
 #include <gtk/gtk.h>

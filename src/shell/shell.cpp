@@ -20,6 +20,7 @@
 #include "input_router.hpp"
 #include "outside_address.hpp"
 #include "page_process.hpp"
+#include "start_again.hpp"
 #include "start_environment.hpp"
 
 namespace brunora::shell {
@@ -456,6 +457,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
 }  // namespace
 
 int run(int argc, char** argv) {
+  startAgainAfterEarlyPageEnd(argc, argv);
   bool automation = false;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--automation") automation = true;

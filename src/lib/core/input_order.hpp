@@ -22,17 +22,25 @@
 // made after it, so the press, and its release, go before those keys, and after those that came
 // earlier.
 //
+// The page answers each event it has handled, naming it as far as it can: a key by a number of its
+// own (WebKit makes two keydowns of the key that ends a composition, a dead key's letter or a
+// compose sequence's last key, and the page gives both the same number, so that key is answered
+// once), a pointer press or release by its button. The page handles what it is given in order: the
+// answer to a press or release is the answer to every pointer event handed on before it, which the
+// page will never answer (a release WebKit keeps from the page once a context menu is up, a press
+// on the menu that closes it).
+//
 // `Event` is the window's event handle. An event handed on at once is passed as it came; one that
 // waits is first kept (`keep`, e.g. a copy), and handed on later with `kept` set.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -55,6 +63,15 @@ class InputOrder {
   // Keys, and pointer presses and releases (a touch begins and ends as they do), each wait for
   // the other.
   enum class Lane { Key, Press, Release, Other };
+
+  // What the page says it has handled: a key (`id`: the page's number for the key event, two
+  // answers with one number answer one key; 0: none), or a pointer press or release of `button`
+  // (0: any).
+  struct Answer {
+    Lane lane;
+    std::uint64_t id = 0;
+    unsigned button = 0;
+  };
 
   // An input event from the display, in the order the window gets them.
   void arrive(const Event& event, Lane lane, DisplayTime at, Clock::time_point now) {
@@ -94,25 +111,44 @@ class InputOrder {
 
   // The view has handed a key press, or a pointer press or release, to the page (called while
   // that event is delivered).
-  void delivered(Lane lane, Clock::time_point now) {
+  // `button`: a pointer event's button.
+  void delivered(Lane lane, Clock::time_point now, unsigned button = 0) {
     if (lane == Lane::Other) return;
-    ++outstanding_[index(lane)];
+    if (lane == Lane::Key) ++keys_;
+    else pointer_.push_back(Pointer{lane, button});
     progressAt_ = now;
   }
 
-  // The page has handled the oldest outstanding event of that lane.
-  void handled(Lane lane, Clock::time_point now) {
-    if (lane == Lane::Other) return;
-    std::size_t& count = outstanding_[index(lane)];
-    if (count == 0) return;  // an event the view did not get from the display (automation)
-    --count;
+  // The page has handled an event: a key, the oldest outstanding; a pointer press or release, the
+  // oldest outstanding one of that button (else of any button) and every pointer event before it.
+  // An answer for nothing outstanding is of an event the view did not get from the display
+  // (automation), or one already answered.
+  void handled(Answer answer, Clock::time_point now) {
+    if (answer.lane == Lane::Other) return;
+    if (answer.lane == Lane::Key) {
+      const bool again = answer.id != 0 && answer.id == lastKey_;
+      lastKey_ = answer.id;
+      if (again || keys_ == 0) return;
+      --keys_;
+    } else {
+      auto match = [&](bool anyButton) {
+        return std::find_if(pointer_.begin(), pointer_.end(), [&](const Pointer& sent) {
+          return sent.lane == answer.lane && (anyButton || answer.button == 0 || sent.button == answer.button);
+        });
+      };
+      auto found = match(false);
+      if (found == pointer_.end()) found = match(true);
+      if (found == pointer_.end()) return;
+      pointer_.erase(pointer_.begin(), std::next(found));
+    }
     progressAt_ = now;
     pump(now);
   }
+  void handled(Lane lane, Clock::time_point now) { handled(Answer{lane}, now); }
 
   // The page's process has ended: nothing handed to it will be answered.
   void pageEnded(Clock::time_point now) {
-    outstanding_ = {0, 0};
+    forgetOutstanding();
     pump(now);
   }
 
@@ -141,6 +177,10 @@ class InputOrder {
     DisplayTime at;
     std::uint64_t seq;  // the place among what came from the display
   };
+  struct Pointer {
+    Lane lane;  // a press or a release
+    unsigned button;
+  };
   struct Announced {
     DisplayTime at;
     Clock::time_point seen;
@@ -148,11 +188,14 @@ class InputOrder {
   };
 
   static bool later(DisplayTime a, DisplayTime b) { return static_cast<std::int32_t>(a - b) > 0; }
-  static std::size_t index(Lane lane) { return lane == Lane::Key ? 0 : 1; }
-
   bool mustWait(Lane lane) const {
     if (lane == Lane::Other) return false;
-    return outstanding_[lane == Lane::Key ? 1 : 0] > 0;
+    return lane == Lane::Key ? !pointer_.empty() : keys_ > 0;
+  }
+
+  void forgetOutstanding() {
+    keys_ = 0;
+    pointer_.clear();
   }
 
   // A key made after a press that has not reached the window yet.
@@ -175,7 +218,7 @@ class InputOrder {
       if (awaitsPress(front.lane, front.at)) break;
       if (mustWait(front.lane)) {
         if (now - progressAt_ < patience_) break;
-        outstanding_ = {0, 0};
+        forgetOutstanding();
       }
       Waiting next = std::move(queue_.front());
       queue_.pop_front();
@@ -194,7 +237,9 @@ class InputOrder {
   // The place of the notice of the last press that came (its release is placed by it too), if
   // the display gave one.
   std::optional<std::uint64_t> pressSeen_;
-  std::array<std::size_t, 2> outstanding_{0, 0};  // keys, pointer presses and releases
+  std::size_t keys_ = 0;          // keys handed to the page and not answered yet
+  std::uint64_t lastKey_ = 0;     // the page's number of the last key it answered
+  std::deque<Pointer> pointer_;  // pointer presses and releases handed to it, not answered yet
   Clock::time_point progressAt_{};  // the page's last answer, or the last event handed to it
   bool pumping_ = false;
 };
