@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { memo, useCallback, useRef, useState } from "react";
 import { FlatList, Pressable, StyleSheet, Text, TextInput, useWindowDimensions, View } from "react-native";
 import {
   type CountryCode,
@@ -29,6 +29,7 @@ export interface PhoneFieldProps {
 export function PhoneField(props: PhoneFieldProps) {
   const { value, onChangePhone } = props;
   const [picking, setPicking] = useState(false);
+  const openPicker = useCallback(() => setPicking(true), []);
   const country = countryOf(value);
   const digits = localDigits(value);
   // The value the last edit gave, as its format worked it out (a pasted number changes the country).
@@ -45,15 +46,7 @@ export function PhoneField(props: PhoneFieldProps) {
     <View>
       {props.label ? <Text style={styles.label}>{props.label}</Text> : null}
       <View style={styles.line}>
-        <Pressable
-          accessibilityRole="button"
-          accessibilityLabel={`Indicatif ${country.name}`}
-          testID={props.testID ? `${props.testID}-country` : undefined}
-          onPress={() => setPicking(true)}
-          style={styles.dial}
-        >
-          <Text style={styles.dialText}>{`${country.flag} ${country.code}`}</Text>
-        </Pressable>
+        <DialCode country={country} testID={props.testID} onPress={openPicker} />
         <TextField
           containerStyle={styles.digits}
           status={props.status}
@@ -80,6 +73,26 @@ export function PhoneField(props: PhoneFieldProps) {
     </View>
   );
 }
+
+/** The country's button: drawn again only when the country changes, not at every digit. */
+const DialCode = memo(function DialCode(props: {
+  country: CountryCode;
+  testID?: string;
+  onPress: () => void;
+}) {
+  const { country } = props;
+  return (
+    <Pressable
+      accessibilityRole="button"
+      accessibilityLabel={`Indicatif ${country.name}`}
+      testID={props.testID ? `${props.testID}-country` : undefined}
+      onPress={props.onPress}
+      style={styles.dial}
+    >
+      <Text style={styles.dialText}>{`${country.flag} ${country.code}`}</Text>
+    </Pressable>
+  );
+});
 
 const isDigit = (character: string) => character >= "0" && character <= "9";
 

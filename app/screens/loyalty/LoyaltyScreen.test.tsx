@@ -93,6 +93,38 @@ describe("the loyalty desk", () => {
     expect((screen.getByTestId("new-card-name") as HTMLInputElement).value).toBe("");
   });
 
+  it("a key typed in one field of the new card form changes that field's elements alone", () => {
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
+    const others = ["new-card-name", "new-card-amount", "new-card-note", "new-card-create", "new-card-sms"];
+    for (const [field, text] of [
+      ["new-card-phone", "34 1"],
+      ["new-card-name", "Ha"],
+    ] as const) {
+      const observer = new MutationObserver(() => {});
+      observer.observe(document.body, {
+        subtree: true,
+        attributes: true,
+        childList: true,
+        characterData: true,
+      });
+      fireEvent.change(screen.getByTestId(field), { target: { value: text } });
+      const changed = new Set(
+        observer
+          .takeRecords()
+          .map((record) =>
+            (record.target as Element).closest?.("[data-testid]")?.getAttribute("data-testid"),
+          ),
+      );
+      observer.disconnect();
+      expect(changed.has(field)).toBe(true);
+      expect(others.filter((id) => id !== field && changed.has(id))).toEqual([]);
+    }
+  });
+
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {
     render(
       <SessionQueries session="test">

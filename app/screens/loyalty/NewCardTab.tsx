@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
@@ -10,9 +10,21 @@ import { addPurchase, createAndSendCard, loyaltyWrites, useSentWords } from "@/q
 import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
-import { ActionButton, LOYALTY_COLORS, loyaltyStyles, PointsStepper } from "./loyaltyParts";
+import {
+  LOYALTY_COLORS,
+  loyaltyStyles,
+  ActionButton as PlainActionButton,
+  PointsStepper as PlainStepper,
+} from "./loyaltyParts";
 import { EMPTY_FORM, type FallbackChannel, type NewCardForm, runCreateFlow, TEXTS } from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
+
+// A key typed in one field draws that field alone: the others, the stepper and the buttons keep
+// their props from one key to the next (their handlers are made once), so they are not drawn again.
+const Field = memo(TextField);
+const Phone = memo(PhoneField);
+const ActionButton = memo(PlainActionButton);
+const PointsStepper = memo(PlainStepper);
 
 /** "Nouvelle carte": a customer's card made from a phone number, with an optional first purchase. */
 export function NewCardTab(props: {
@@ -25,7 +37,19 @@ export function NewCardTab(props: {
   const [form, setForm] = useState<NewCardForm>(EMPTY_FORM);
   const [phoneError, setPhoneError] = useState<string | null>(null);
   const [amountError, setAmountError] = useState<string | null>(null);
-  const set = (patch: Partial<NewCardForm>) => setForm((f) => ({ ...f, ...patch }));
+  const edits = useMemo(() => {
+    const set = (patch: Partial<NewCardForm>) => setForm((f) => ({ ...f, ...patch }));
+    return {
+      name: (name: string) => set({ name }),
+      phone: (phone: string) => set({ phone }),
+      amount: (amount: string) => {
+        setAmountError(null);
+        set({ amount });
+      },
+      points: (points: number) => set({ points }),
+      note: (note: string) => set({ note }),
+    };
+  }, []);
 
   const typed = useRef(form);
   typed.current = form;
@@ -90,6 +114,17 @@ export function NewCardTab(props: {
     },
   );
   const creating = create.busy;
+  // A press runs the action of the latest drawing, which holds the form as typed.
+  const latestCreate = useRef(create);
+  latestCreate.current = create;
+  const presses = useMemo(
+    () => ({
+      whatsapp: () => void latestCreate.current.run(null),
+      sms: () => void latestCreate.current.run("sms"),
+      share: () => void latestCreate.current.run("share"),
+    }),
+    [],
+  );
 
   return (
     <View style={loyaltyStyles.section}>
@@ -97,31 +132,28 @@ export function NewCardTab(props: {
       <Text style={loyaltyStyles.sectionLead}>
         La carte est créée et le message WhatsApp est envoyé automatiquement.
       </Text>
-      <TextField
+      <Field
         label="Nom du client (optionnel)"
         placeholder="Ex : Rakoto Jean"
         value={form.name}
-        onChangeText={(name) => set({ name })}
+        onChangeText={edits.name}
         testID="new-card-name"
       />
-      <PhoneField
+      <Phone
         label="Téléphone / WhatsApp *"
         value={form.phone}
-        onChangePhone={(phone) => set({ phone })}
+        onChangePhone={edits.phone}
         status={phoneError ? "error" : undefined}
         helper={phoneError ?? undefined}
         testID="new-card-phone"
       />
-      <TextField
+      <Field
         label="Montant 1er achat (optionnel)"
         placeholder="Ex : 15000"
         keyboardType="decimal-pad"
         inputMode="decimal"
         value={form.amount}
-        onChangeText={(amount) => {
-          setAmountError(null);
-          set({ amount });
-        }}
+        onChangeText={edits.amount}
         status={amountError ? "error" : undefined}
         helper={amountError ?? undefined}
         testID="new-card-amount"
@@ -129,14 +161,14 @@ export function NewCardTab(props: {
       {form.amount !== "" ? (
         <View style={loyaltyStyles.field}>
           <Text style={loyaltyStyles.label}>Points à ajouter</Text>
-          <PointsStepper value={form.points} max={10} onChange={(points) => set({ points })} />
+          <PointsStepper value={form.points} max={10} onChange={edits.points} />
         </View>
       ) : null}
-      <TextField
+      <Field
         label="Note 1er achat (optionnel)"
         placeholder="Ex : Menu crêpe complète"
         value={form.note}
-        onChangeText={(note) => set({ note })}
+        onChangeText={edits.note}
         testID="new-card-note"
       />
       <ActionButton
@@ -144,7 +176,7 @@ export function NewCardTab(props: {
         busyLabel="Création…"
         busy={creating}
         colour={LOYALTY_COLORS.green}
-        onPress={() => void create.run(null)}
+        onPress={presses.whatsapp}
         testID="new-card-create"
       />
       <View style={loyaltyStyles.row}>
@@ -155,7 +187,7 @@ export function NewCardTab(props: {
           outline
           colour={LOYALTY_COLORS.blue}
           flex
-          onPress={() => void create.run("sms")}
+          onPress={presses.sms}
           testID="new-card-sms"
         />
         <ActionButton
@@ -165,7 +197,7 @@ export function NewCardTab(props: {
           outline
           colour={LOYALTY_COLORS.grey}
           flex
-          onPress={() => void create.run("share")}
+          onPress={presses.share}
           testID="new-card-share"
         />
       </View>
