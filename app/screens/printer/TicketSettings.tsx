@@ -1,6 +1,6 @@
 /** The ticket settings: logo, restaurant name, texts, QR code and automatic printing. */
 import { ActivityIndicator, Image, Pressable, Text, TextInput, View } from "react-native";
-import type { ActionState } from "@/hooks";
+import type { ActionState } from "@/hooks/useAction";
 import type { PrinterConfig } from "@/models/printer";
 import { colors } from "@/theme/colors";
 import { Field, SwitchRow } from "./printerParts";
