@@ -11,6 +11,7 @@ import {
   planRecipeLine,
   recipeCandidates,
   recipeLineText,
+  recordHolds,
   supplierBody,
   supplierDraft,
   thresholdPlan,
@@ -315,6 +316,40 @@ describe("stock administration drafts", () => {
     expect(supplierContactLine({ id: "f", name: "F", contactName: "Rivo", email: "r@x.test" })).toBe(
       "Rivo · r@x.test",
     );
+  });
+});
+
+describe("whether a record read back after a lost answer holds what the draft sends", () => {
+  it.each([
+    [
+      "the same ingredient",
+      { id: "i", name: "Beurre", unitFamily: "MASS" },
+      { name: "Beurre", unitFamily: "MASS" },
+      true,
+    ],
+    [
+      "another name",
+      { id: "i", name: "Beurre", unitFamily: "MASS" },
+      { name: "Beurre doux", unitFamily: "MASS" },
+      false,
+    ],
+    [
+      "a supplier chosen since",
+      { id: "i", name: "Beurre", unitFamily: "MASS" },
+      { name: "Beurre", unitFamily: "MASS", supplierId: "f" },
+      false,
+    ],
+    [
+      "a supplier left out since",
+      { id: "i", name: "Beurre", unitFamily: "MASS", supplierId: "f", supplier: { name: "F" } },
+      { name: "Beurre", unitFamily: "MASS" },
+      false,
+    ],
+    ["the same supplier", { id: "f", name: "Fruits", phone: "034" }, { name: "Fruits", phone: "034" }, true],
+    ["a phone emptied since", { id: "f", name: "Fruits", phone: "034" }, { name: "Fruits" }, false],
+    ["an e-mail typed since", { id: "f", name: "Fruits" }, { name: "Fruits", email: "f@x.test" }, false],
+  ] as const)("%s", (_what, record, body, holds) => {
+    expect(recordHolds(record, body)).toBe(holds);
   });
 });
 

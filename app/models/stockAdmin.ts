@@ -120,6 +120,24 @@ export function supplierBody(draft: SupplierDraft): SupplierBody {
   return body;
 }
 
+/**
+ * Whether a record made by an earlier attempt holds every value the draft now sends (a field left
+ * out of the body is absent from the record too): read back after a lost answer, a record that does
+ * not is brought to the draft by an update.
+ */
+export function recordHolds(
+  record: Partial<Ingredient> | Partial<Supplier>,
+  body: IngredientCreateBody | SupplierBody,
+): boolean {
+  const made = record as Record<string, unknown>;
+  const sent = body as unknown as Record<string, unknown>;
+  const fields = "unitFamily" in body ? INGREDIENT_FIELDS : SUPPLIER_FIELDS;
+  return fields.every((field) => (made[field] ?? undefined) === (sent[field] ?? undefined));
+}
+
+const INGREDIENT_FIELDS = ["name", "unitFamily", "supplierId"] as const;
+const SUPPLIER_FIELDS = ["name", "contactName", "phone", "email", "address"] as const;
+
 // ---- Recipes and compositions ----
 
 /** The ingredients not yet in the recipe. */

@@ -1,6 +1,6 @@
 /** The administration of the stock: ingredients (with the store's threshold and their composition) and suppliers. */
-import { useState } from "react";
-import { Pressable, StyleSheet, Text, View } from "react-native";
+import { useRef, useState } from "react";
+import { Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { RadioGroup } from "@/components/RadioGroup";
 import { useBinding, useOpened } from "@/hooks";
@@ -18,18 +18,27 @@ import {
   ingredientCreateBody,
   ingredientUpdateBody,
   newIngredientDraft,
-  type SupplierDraft,
-  supplierBody,
-  supplierDraft,
+  recordHolds,
   thresholdPlan,
   withFamily,
 } from "@/models/stockAdmin";
-import { noMatchText, supplierContactLine } from "@/models/stockFormat";
+import { noMatchText } from "@/models/stockFormat";
 import { UNIT_REQUIRED } from "@/models/stockMovement";
-import { errorText, useAction, useLiveAction, useServerLoad, useSessionClient } from "@/queries/core";
+import {
+  errorText,
+  useAction,
+  useIntent,
+  useLiveAction,
+  useServerLoad,
+  useSessionClient,
+  type WriteKey,
+} from "@/queries/core";
+import { recordedBody } from "@/queries/sentWords";
 import { ingredientsQuery, stockWrites, suppliersQuery, unitsQuery } from "@/queries/stock";
 import { Alert } from "@/utils/Alert";
+import { LinkButtonOutlined, adminStyles as styles } from "./adminParts";
 import { IngredientComponents } from "./RecipeLines";
+import { SupplierSection } from "./SupplierSection";
 import {
   BusyButton,
   ChoiceChip,
@@ -43,6 +52,9 @@ import {
   UnitChips,
 } from "./stockParts";
 import { useSearchPaginate } from "./useSearchPaginate";
+
+/** The save of the new ingredient's draft: its run and its intent share this key. */
+const NEW_INGREDIENT: WriteKey = ["ingredient", "new", "save"];
 
 export function StockAdminSection({ storeId, onChanged }: { storeId: string; onChanged?: () => void }) {
   // Three loads of the session, each with its own failure; the recipe editors read the same ones.
@@ -82,6 +94,30 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
     onChanged?.();
   };
 
+  // One ingredient made per intent, kept in the session until its outcome is known: pressed again
+  // after a lost answer, the creation is read back and told, never made twice; the press then goes
+  // on with the ingredient found (what the draft now holds, its threshold).
+  const made = useRef<Ingredient | null>(null);
+  const creation = useIntent(NEW_INGREDIENT, {
+    recorded: (answer) => {
+      made.current = recordedBody<Ingredient>(answer);
+      const name = made.current?.name ?? draft?.name.trim() ?? "";
+      Alert.alert("Ingrédient créé", `L'ingrédient « ${name} » est créé.`);
+      changed();
+    },
+  });
+  const create = async (d: IngredientDraft): Promise<string | null> => {
+    const body = ingredientCreateBody(d);
+    made.current = null;
+    const created = await creation.send(body, (key) => stockWrites.createIngredient(body, key));
+    if (created) return created.id;
+    const recorded = made.current as Ingredient | null;
+    if (!recorded?.id) return null;
+    if (!recordHolds(recorded, body))
+      await stockWrites.updateIngredient(recorded.id, ingredientUpdateBody(d));
+    return recorded.id;
+  };
+
   // A draft given the id of the ingredient it just made takes it only while it is still the one open.
   const save = useLiveAction(
     async (live, d: IngredientDraft) => {
@@ -98,13 +134,13 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
         Alert.alert(UNIT_REQUIRED.title, UNIT_REQUIRED.message);
         return;
       }
-      let id = d.id;
+      let id = d.id ?? null;
       try {
         if (id) {
           await stockWrites.updateIngredient(id, ingredientUpdateBody(d));
         } else {
-          const created = await stockWrites.createIngredient(ingredientCreateBody(d));
-          id = created.id;
+          id = await create(d);
+          if (id === null) return;
           // From here on the draft edits the ingredient just made: a retry updates it.
           const madeId = id;
           if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
@@ -126,7 +162,7 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
     },
     draftBinding,
     {
-      key: (d) => ["ingredient", d.id ?? "new", "save"],
+      key: (d) => (d.id ? ["ingredient", d.id, "save"] : NEW_INGREDIENT),
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")),
     },
   );
@@ -311,181 +347,3 @@ function IngredientEditor({
     </View>
   );
 }
-
-function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onChanged: () => void }) {
-  // Each draft opened is its own: the save of an earlier one closes nothing of it.
-  const drafted = useOpened<SupplierDraft>();
-  const { value: draft, setValue: setDraftState, open: openDraft } = drafted;
-  const draftBinding = useBinding(
-    drafted.target,
-    draft ? `Enregistrement du fournisseur ${draft.name.trim()} refusé` : null,
-  );
-  const section = useBinding("suppliers", null);
-  const save = useAction(
-    async (d: SupplierDraft) => {
-      if (d.name.trim() === "") {
-        Alert.alert("Validation", "Le nom du fournisseur est requis");
-        return false;
-      }
-      if (d.id) await stockWrites.updateSupplier(d.id, supplierBody(d));
-      else await stockWrites.createSupplier(supplierBody(d));
-      onChanged();
-      return true;
-    },
-    draftBinding,
-    {
-      key: (d) => ["supplier", d.id ?? "new", "save"],
-      done: (saved) => {
-        if (saved) openDraft(null);
-      },
-      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de l'enregistrement")),
-    },
-  );
-  const remove = useAction(
-    async (supplier: Supplier) => {
-      await stockWrites.deleteSupplier(supplier.id);
-      onChanged();
-    },
-    section,
-    {
-      key: (supplier) => ["supplier", supplier.id, "delete"],
-      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Échec de la suppression")),
-      refusal: (supplier) => `Suppression du fournisseur ${supplier.name} refusée`,
-    },
-  );
-  const askRemove = (supplier: Supplier) =>
-    Alert.alert("Supprimer ce fournisseur ?", supplier.name, [
-      { text: "Annuler", style: "cancel" },
-      { text: "Supprimer", style: "destructive", onPress: () => void remove.run(supplier) },
-    ]);
-  const set = (key: keyof Omit<SupplierDraft, "id">) => (text: string) =>
-    setDraftState((d) => (d ? { ...d, [key]: text } : d));
-
-  return (
-    <View testID="supplier-section">
-      <Text style={stockStyles.sectionTitle}>Fournisseurs</Text>
-      {suppliers.map((s) => (
-        <View key={s.id} style={styles.row} testID={`supplier-row-${s.name}`}>
-          <View style={styles.rowHead}>
-            <View style={styles.rowText}>
-              <Text style={styles.name}>{s.name}</Text>
-              <Text style={stockStyles.muted}>{supplierContactLine(s)}</Text>
-            </View>
-            <View style={styles.links}>
-              <LinkButton label="Éditer" onPress={() => openDraft(supplierDraft(s))} />
-              <LinkButton
-                label="Suppr."
-                danger
-                disabled={remove.pendingFor(s)}
-                onPress={() => askRemove(s)}
-              />
-            </View>
-          </View>
-        </View>
-      ))}
-      {draft ? (
-        <View style={styles.editor} testID="supplier-editor">
-          <Field label="Nom" value={draft.name} onChange={set("name")} placeholder="Fournisseur X" />
-          <Field
-            label="Contact"
-            value={draft.contactName}
-            onChange={set("contactName")}
-            placeholder="Nom du contact"
-          />
-          <Field
-            label="Téléphone"
-            value={draft.phone}
-            onChange={set("phone")}
-            placeholder="034 XX XXX XX"
-            keyboardType="phone-pad"
-          />
-          <Field
-            label="Email"
-            value={draft.email}
-            onChange={set("email")}
-            placeholder="contact@fournisseur.mg"
-            keyboardType="email-address"
-            autoCapitalize="none"
-          />
-          <Field label="Adresse" value={draft.address} onChange={set("address")} placeholder="Adresse" />
-          <View style={styles.editorActions}>
-            <LinkButton label="Annuler" onPress={() => openDraft(null)} />
-            <BusyButton
-              label="Enregistrer"
-              onPress={() => void save.run(draft)}
-              busy={save.pendingFor(draft)}
-              compact
-              testID="supplier-save"
-            />
-          </View>
-        </View>
-      ) : (
-        <View style={styles.newButton}>
-          <LinkButtonOutlined
-            label="+ Nouveau fournisseur"
-            onPress={() => openDraft(supplierDraft())}
-            testID="supplier-new"
-          />
-        </View>
-      )}
-    </View>
-  );
-}
-
-function LinkButtonOutlined({
-  label,
-  onPress,
-  testID,
-}: {
-  label: string;
-  onPress: () => void;
-  testID?: string;
-}) {
-  return (
-    <Pressable accessibilityRole="button" onPress={onPress} style={styles.outlined} testID={testID}>
-      <Text style={styles.outlinedText}>{label}</Text>
-    </Pressable>
-  );
-}
-
-const styles = StyleSheet.create({
-  row: {
-    backgroundColor: STOCK_COLORS.card,
-    borderRadius: 10,
-    borderWidth: 1,
-    borderColor: STOCK_COLORS.border,
-    padding: 12,
-    marginBottom: 8,
-    gap: 8,
-  },
-  rowHead: { flexDirection: "row", alignItems: "center", gap: 12 },
-  rowText: { flex: 1, gap: 2 },
-  name: { fontSize: 15, fontWeight: "700", color: STOCK_COLORS.text },
-  links: { flexDirection: "row", gap: 14, alignItems: "center" },
-  editor: {
-    backgroundColor: STOCK_COLORS.card,
-    borderRadius: 12,
-    borderWidth: 1,
-    borderColor: STOCK_COLORS.border,
-    padding: 14,
-    gap: 6,
-    marginTop: 8,
-  },
-  editorActions: {
-    flexDirection: "row",
-    justifyContent: "flex-end",
-    alignItems: "center",
-    gap: 16,
-    marginTop: 12,
-  },
-  newButton: { marginTop: 8, alignItems: "flex-start" },
-  outlined: {
-    borderWidth: 1,
-    borderColor: STOCK_COLORS.brand,
-    borderRadius: 10,
-    paddingHorizontal: 14,
-    paddingVertical: 9,
-  },
-  outlinedText: { color: STOCK_COLORS.brand, fontWeight: "700" },
-  separator: { height: 1, backgroundColor: STOCK_COLORS.border, marginVertical: 20 },
-});

@@ -33,7 +33,7 @@ const LAIT: StockLevel = {
   isLow: false,
   hasRecipe: false,
 };
-const UNITS = { VOLUME: [{ unit: "l", label: "l" }] };
+const UNITS = { VOLUME: [{ unit: "l", label: "l" }], MASS: [{ unit: "kg", label: "kg" }] };
 
 interface Sent {
   method: string;
@@ -112,6 +112,133 @@ describe("a movement's intent is kept across its sheet", () => {
     expect(restocks()).toHaveLength(1);
     expect(sent.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toEqual([
       `/intents/${firstKey}`,
+    ]);
+  });
+});
+
+describe("a creation of the administration is made once per intent", () => {
+  const manage = async () => {
+    show();
+    fireEvent.click(await screen.findByTestId("stock-tab-manage"));
+    await screen.findByTestId("stock-admin");
+  };
+  const kinds = [
+    {
+      what: "ingredient",
+      path: "/stock/ingredients",
+      told: "L'ingrédient « Beurre » est créé.",
+      open: () => fireEvent.click(screen.getByTestId("ingredient-new")),
+      type: (name: string) =>
+        fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: name } }),
+      cancel: () => fireEvent.click(within(screen.getByTestId("ingredient-editor")).getByText("Annuler")),
+      save: () => fireEvent.click(screen.getByTestId("ingredient-save")),
+      editor: "ingredient-editor",
+      made: { id: "new1", name: "Beurre", unitFamily: "MASS" },
+    },
+    {
+      what: "supplier",
+      path: "/stock/suppliers",
+      told: "Le fournisseur « Beurre » est créé.",
+      open: () => fireEvent.click(screen.getByTestId("supplier-new")),
+      type: (name: string) =>
+        fireEvent.change(within(screen.getByTestId("supplier-editor")).getByLabelText("Nom"), {
+          target: { value: name },
+        }),
+      cancel: () => fireEvent.click(within(screen.getByTestId("supplier-editor")).getByText("Annuler")),
+      save: () => fireEvent.click(screen.getByTestId("supplier-save")),
+      editor: "supplier-editor",
+      made: { id: "new1", name: "Beurre" },
+    },
+  ];
+  const creations = (path: string) => sent.filter((r) => r.method === "post" && r.path === path);
+  const readBacks = () => sent.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path);
+  const lists = (path: string) => sent.filter((r) => r.method === "get" && r.path === path).length;
+
+  it.each(kinds)(
+    "a new $what whose answer was lost, drafted again and saved, is read back and told, never made twice",
+    async (kind) => {
+      await manage();
+      kind.open();
+      kind.type("Beurre");
+      auto = (method, path) => (method === "post" && path === kind.path ? timedOut : DEFAULTS(method, path));
+      kind.save();
+      await waitFor(() => expect(getCurrent()?.message).toContain("La connexion a été perdue"));
+      act(() => dismissAlert());
+      const firstKey = creations(kind.path)[0]?.key;
+      expect(firstKey).toBeTruthy();
+      // The draft closed and a new one opened for the same name: the same intent.
+      kind.cancel();
+      kind.open();
+      kind.type("Beurre");
+      const listed = lists(kind.path);
+      auto = (method, path) =>
+        path.startsWith("/intents/")
+          ? ok({ state: "recorded", status: 200, answer: { data: kind.made } })
+          : DEFAULTS(method, path);
+      kind.save();
+      await waitFor(() => expect(getCurrent()?.message).toBe(kind.told));
+      await waitFor(() => expect(screen.queryByTestId(kind.editor)).toBeNull());
+      expect(creations(kind.path)).toHaveLength(1);
+      expect(readBacks()).toEqual([`/intents/${firstKey}`]);
+      expect(sent.filter((r) => r.method === "patch")).toHaveLength(0);
+      expect(lists(kind.path)).toBeGreaterThan(listed);
+    },
+  );
+
+  it.each(kinds)(
+    "a new $what read back as made under its earlier name takes the name typed since, by an update",
+    async (kind) => {
+      await manage();
+      kind.open();
+      kind.type("Beurre");
+      auto = (method, path) => (method === "post" && path === kind.path ? timedOut : DEFAULTS(method, path));
+      kind.save();
+      await waitFor(() => expect(getCurrent()?.message).toContain("La connexion a été perdue"));
+      act(() => dismissAlert());
+      kind.type("Beurre doux");
+      auto = (method, path) => {
+        if (path.startsWith("/intents/"))
+          return ok({ state: "recorded", status: 200, answer: { data: kind.made } });
+        if (method === "patch") return ok({ ...kind.made, name: "Beurre doux" });
+        return DEFAULTS(method, path);
+      };
+      kind.save();
+      await waitFor(() => expect(screen.queryByTestId(kind.editor)).toBeNull());
+      expect(getCurrent()?.message).toBe(kind.told);
+      expect(creations(kind.path)).toHaveLength(1);
+      const patches = sent.filter((r) => r.method === "patch");
+      expect(patches.map((r) => [r.path, (r.arg as { name: string }).name])).toEqual([
+        [`${kind.path}/new1`, "Beurre doux"],
+      ]);
+    },
+  );
+
+  it("an ingredient never seen by the back-end is sent again with its key; its threshold follows once", async () => {
+    await manage();
+    fireEvent.click(screen.getByTestId("ingredient-new"));
+    fireEvent.change(screen.getByTestId("ingredient-name"), { target: { value: "Beurre" } });
+    fireEvent.change(screen.getByTestId("ingredient-threshold"), { target: { value: "2" } });
+    fireEvent.click(screen.getByText("kg"));
+    auto = (method, path) =>
+      method === "post" && path === "/stock/ingredients" ? timedOut : DEFAULTS(method, path);
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    await waitFor(() => expect(getCurrent()?.message).toContain("La connexion a été perdue"));
+    act(() => dismissAlert());
+    auto = (method, path) => {
+      if (path.startsWith("/intents/")) return ok({ state: "unseen" });
+      if (method === "post" && path === "/stock/ingredients")
+        return ok({ id: "new1", name: "Beurre", unitFamily: "MASS" });
+      if (path === "/stock/threshold") return ok(null);
+      return DEFAULTS(method, path);
+    };
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    await waitFor(() => expect(screen.queryByTestId("ingredient-editor")).toBeNull());
+    const made = creations("/stock/ingredients");
+    expect(made).toHaveLength(2);
+    expect(made[0]?.key).toBeTruthy();
+    expect(made[1]?.key).toBe(made[0]?.key);
+    expect(sent.filter((r) => r.path === "/stock/threshold").map((r) => r.arg)).toEqual([
+      { storeId: "s1", ingredientId: "new1", threshold: 2, unit: "kg" },
     ]);
   });
 });

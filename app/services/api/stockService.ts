@@ -26,7 +26,8 @@ import { api, apiPath, endpoint } from "./api";
 export type * from "@/models/stock";
 
 // The writes that move stock (restock, adjustment, loss, production) require the key of their
-// movement sheet, kept across its retries.
+// movement sheet, kept across its retries; the creations of an ingredient or a supplier the key of
+// their draft.
 
 /** The cost of one article in one store (article first, store second). */
 export function getMenuItemCost(itemId: string, storeId: string): Promise<MenuItemCost> {
@@ -41,8 +42,9 @@ export function listIngredients(): Promise<Ingredient[]> {
   return endpoint(api.get(apiPath`/stock/ingredients`));
 }
 
-export function createIngredient(body: IngredientCreateBody): Promise<Ingredient> {
-  return endpoint(api.post(apiPath`/stock/ingredients`, body));
+/** Creates an ingredient: one per key; the answer is the ingredient made. */
+export function createIngredient(body: IngredientCreateBody, key: IntentKey): Promise<Ingredient> {
+  return endpoint(api.post(apiPath`/stock/ingredients`, body, keyHeader(key)));
 }
 
 export function updateIngredient(ingredientId: string, body: IngredientUpdateBody): Promise<Ingredient> {
@@ -57,8 +59,9 @@ export function listSuppliers(): Promise<Supplier[]> {
   return endpoint(api.get(apiPath`/stock/suppliers`));
 }
 
-export function createSupplier(body: SupplierBody): Promise<Supplier> {
-  return endpoint(api.post(apiPath`/stock/suppliers`, body));
+/** Creates a supplier: one per key; the answer is the supplier made. */
+export function createSupplier(body: SupplierBody, key: IntentKey): Promise<Supplier> {
+  return endpoint(api.post(apiPath`/stock/suppliers`, body, keyHeader(key)));
 }
 
 export function updateSupplier(supplierId: string, body: SupplierBody): Promise<Supplier> {
