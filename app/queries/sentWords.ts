@@ -5,6 +5,15 @@ import { useSessionClient, type WriteKey } from "@/queries/core";
 
 const words = new WeakMap<QueryClient, Map<string, string>>();
 
+function wordsOf(client: QueryClient): Map<string, string> {
+  let kept = words.get(client);
+  if (!kept) {
+    kept = new Map();
+    words.set(client, kept);
+  }
+  return kept;
+}
+
 /**
  * What the open attempt of a write sent, in the user's words ("L'achat de 5 000 Ar"), kept with the
  * session's store beside its intent: a tab drawn afresh or a screen left and come back to still
@@ -12,16 +21,18 @@ const words = new WeakMap<QueryClient, Map<string, string>>();
  */
 export function useSentWords(key: WriteKey): { keep: (text: string) => void; read: () => string | null } {
   const { queryClient } = useSessionClient();
-  let kept = words.get(queryClient);
-  if (!kept) {
-    kept = new Map();
-    words.set(queryClient, kept);
-  }
-  const map = kept;
+  const map = wordsOf(queryClient);
   const hash = hashKey(key);
   const keep = useCallback((text: string) => void map.set(hash, text), [map, hash]);
   const read = useCallback(() => map.get(hash) ?? null, [map, hash]);
   return { keep, read };
+}
+
+/** `useSentWords(key).keep` for a write whose key is known only as it runs (see `useIntentSender`). */
+export function useWordsKeeper(): (key: WriteKey, text: string) => void {
+  const { queryClient } = useSessionClient();
+  const map = wordsOf(queryClient);
+  return useCallback((key: WriteKey, text: string) => void map.set(hashKey(key), text), [map]);
 }
 
 /**

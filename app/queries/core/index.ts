@@ -59,6 +59,8 @@
  *   "running", "unknown"; the intent stays for the last two).
  * - No text about keys reaches a user: the back-end's refusal of a reused key reads
  *   `SENT_BEFORE_TEXT`, and the next press reads back what was recorded.
+ * - A write whose target is known only as it runs (the first purchase of a card just made) is sent
+ *   with `useIntentSender()(key, body, write)`, kept under that key for its target's `useIntent`.
  * The sale's read-back by key goes through this same mechanism (`getIntentOutcome`).
  *
  * ## In tests
@@ -82,6 +84,7 @@ export {
   type Settled,
   STILL_RECORDING_TEXT,
   useIntent,
+  useIntentSender,
 } from "./intent";
 export {
   type ServerLoadOptions,

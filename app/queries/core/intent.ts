@@ -143,6 +143,68 @@ async function readBack(key: IntentKey): Promise<IntentOutcome | null> {
   }
 }
 
+/** `KeptIntent.send` for the intent kept under `writeKey` in `store`. */
+async function sendIntent<R>(
+  store: IntentStore,
+  writeKey: WriteKey,
+  body: unknown,
+  write: (key: IntentKey) => Promise<R>,
+  recorded: (answer: unknown) => void,
+): Promise<R | undefined> {
+  const text = JSON.stringify(body ?? null);
+  let previous = store.attempt(writeKey);
+  if (previous?.lost) {
+    const outcome = await readBack(previous.key);
+    if (outcome === null) throw new Error(OUTCOME_UNKNOWN_TEXT);
+    if (outcome.state === "running") throw new Error(STILL_RECORDING_TEXT);
+    if (outcome.state === "recorded") {
+      store.set(writeKey, null);
+      if (outcome.status >= 400) throw storedRefusal(outcome);
+      recorded(outcome.answer);
+      return undefined;
+    }
+    // Never seen: nothing of it was recorded.
+    previous = { ...previous, lost: false };
+  }
+  const attempt: Attempt =
+    previous && previous.body === text
+      ? previous
+      : { key: newIntentKey(kindOf(writeKey)), body: text, lost: false };
+  store.set(writeKey, attempt);
+  try {
+    const answer = await write(attempt.key);
+    if (store.attempt(writeKey) === attempt) store.set(writeKey, null);
+    return answer;
+  } catch (thrown) {
+    const lost = isLostAnswer(thrown);
+    const reused = isKeyReused(thrown);
+    if (store.attempt(writeKey) === attempt) store.set(writeKey, { ...attempt, lost: lost || reused });
+    if (reused) throw new ApiError(SENT_BEFORE_TEXT, { status: 422 });
+    if (lost) throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" });
+    throw thrown;
+  }
+}
+
+/**
+ * The intent of a write whose target is known only as it runs (the first purchase of a card the
+ * same press made): `send(key, body, write, recorded?)` sends it as `useIntent(key).send` would,
+ * and keeps it under `key`, so that the screen of that target (`useIntent(key)`) finds a lost
+ * attempt and reads it back before sending anything again.
+ */
+export function useIntentSender(): <R>(
+  key: WriteKey,
+  body: unknown,
+  write: (intentKey: IntentKey) => Promise<R>,
+  recorded?: (answer: unknown) => void,
+) => Promise<R | undefined> {
+  const { queryClient } = useSessionClient();
+  const store = intentStoreOf(queryClient);
+  return useCallback(
+    (key, body, write, recorded) => sendIntent(store, key, body, write, (answer) => recorded?.(answer)),
+    [store],
+  );
+}
+
 /**
  * The intent kept in the session's store under `key` (the write's key, e.g.
  * `["card", cardId, "purchase"]`): every opening that names the key shares it.
@@ -161,41 +223,8 @@ export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptInten
 
   // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
   const send = useCallback(
-    async <R>(body: unknown, write: (key: IntentKey) => Promise<R>): Promise<R | undefined> => {
-      const writeKey = keyRef.current;
-      const text = JSON.stringify(body ?? null);
-      let previous = store.attempt(writeKey);
-      if (previous?.lost) {
-        const outcome = await readBack(previous.key);
-        if (outcome === null) throw new Error(OUTCOME_UNKNOWN_TEXT);
-        if (outcome.state === "running") throw new Error(STILL_RECORDING_TEXT);
-        if (outcome.state === "recorded") {
-          store.set(writeKey, null);
-          if (outcome.status >= 400) throw storedRefusal(outcome);
-          optionsRef.current.recorded?.(outcome.answer);
-          return undefined;
-        }
-        // Never seen: nothing of it was recorded.
-        previous = { ...previous, lost: false };
-      }
-      const attempt: Attempt =
-        previous && previous.body === text
-          ? previous
-          : { key: newIntentKey(kindOf(writeKey)), body: text, lost: false };
-      store.set(writeKey, attempt);
-      try {
-        const answer = await write(attempt.key);
-        if (store.attempt(writeKey) === attempt) store.set(writeKey, null);
-        return answer;
-      } catch (thrown) {
-        const lost = isLostAnswer(thrown);
-        const reused = isKeyReused(thrown);
-        if (store.attempt(writeKey) === attempt) store.set(writeKey, { ...attempt, lost: lost || reused });
-        if (reused) throw new ApiError(SENT_BEFORE_TEXT, { status: 422 });
-        if (lost) throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" });
-        throw thrown;
-      }
-    },
+    <R>(body: unknown, write: (key: IntentKey) => Promise<R>): Promise<R | undefined> =>
+      sendIntent(store, keyRef.current, body, write, (answer) => optionsRef.current.recorded?.(answer)),
     [store, hash],
   );
 

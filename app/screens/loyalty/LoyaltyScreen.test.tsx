@@ -473,6 +473,66 @@ describe("a write whose answer was lost", () => {
     await waitFor(() => expect(screen.getByTestId("card-summary").textContent).toContain("KR-NEW0001"));
   });
 
+  it("a new card's first purchase whose answer was lost is read back from Achat after a reopen, never added twice", async () => {
+    const posts: { path: string; arg: unknown; key: string }[] = [];
+    let outcome: unknown = { state: "unseen" };
+    const routed = vi.mocked(client.get).getMockImplementation();
+    vi.mocked(client.get).mockImplementation(((path: string, arg: unknown) => {
+      if (path === "/loyalty/cards/search") return Promise.resolve(result(card));
+      if (path.startsWith("/intents/"))
+        return Promise.resolve({ ok: true, status: 200, data: { data: outcome }, problem: null });
+      return routed?.(path as ApiPath, arg as object);
+    }) as never);
+    vi.mocked(client.post).mockImplementation(((
+      path: string,
+      arg: unknown,
+      options?: { headers?: Record<string, string> },
+    ) => {
+      posts.push({ path, arg, key: options?.headers?.["Idempotency-Key"] ?? "" });
+      if (path.endsWith("/purchases")) return Promise.resolve({ ok: false, problem: "TIMEOUT_ERROR" });
+      return Promise.resolve(result({ card, whatsappSent: true }));
+    }) as never);
+    const purchases = () => posts.filter((p) => p.path === "/loyalty/cards/crd_1/purchases");
+    const Desk = ({ shown }: { shown: boolean }) => (
+      <SessionQueries session="test">{shown ? <LoyaltyScreen /> : null}</SessionQueries>
+    );
+    const { rerender } = render(<Desk shown />);
+    fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
+    fireEvent.change(screen.getByTestId("new-card-amount"), { target: { value: "15000" } });
+    fireEvent.click(screen.getByTestId("new-card-create"));
+    await waitFor(() =>
+      expect(getCurrent()?.message).toContain(
+        "Carte créée (KR-NEW0001), mais la connexion a été perdue pendant le premier achat",
+      ),
+    );
+    act(() => dismissAlert());
+    expect(purchases()).toHaveLength(1);
+    const firstKey = purchases()[0].key;
+    expect(firstKey).not.toBe("");
+
+    // The desk left and opened again: the card found in Achat, its purchase typed again.
+    rerender(<Desk shown={false} />);
+    rerender(<Desk shown />);
+    fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
+    fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "KR-NEW0001" } });
+    fireEvent.click(screen.getByTestId("purchase-search-button"));
+    await screen.findByTestId("card-summary");
+    outcome = { state: "recorded", status: 200, answer: { result: { ...card, currentStampCount: 1 } } };
+    await purchase("15000");
+    await waitFor(() =>
+      expect(getCurrent()?.message).toMatch(
+        /^Le premier achat de 15\s000\sAr est enregistré sur KR-NEW0001\.$/u,
+      ),
+    );
+    expect(purchases()).toHaveLength(1);
+    expect(
+      vi
+        .mocked(client.get)
+        .mock.calls.filter(([path]) => String(path).startsWith("/intents/"))
+        .map(([p]) => p),
+    ).toEqual([`/intents/${firstKey}`]);
+  });
+
   it("a card's message whose answer was lost, pressed again, is read back: it is not sent twice", async () => {
     const posts = loseFirstPost(() => ({ state: "recorded", status: 200, answer: { queued: true } }));
     draw();

@@ -3,11 +3,11 @@ import { Text, View } from "react-native";
 import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
 import { useBinding } from "@/hooks/useBinding";
-import { newIntentKey } from "@/models/intentKey";
+import { formatMoney } from "@/models/cart";
 import type { CreateAndSendResult, LoyaltyCard } from "@/models/loyalty";
-import { errorText, useAction, useIntent } from "@/queries/core";
+import { errorText, useAction, useIntent, useIntentSender } from "@/queries/core";
 import { addPurchase, createAndSendCard, loyaltyWrites, useSentWords } from "@/queries/loyalty";
-import { recordedBody } from "@/queries/sentWords";
+import { recordedBody, useWordsKeeper } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import {
@@ -72,21 +72,36 @@ export function NewCardTab(props: {
       if (card) props.onCreated(card);
     },
   });
+  const sendKept = useIntentSender();
+  const keepWords = useWordsKeeper();
   const create = useAction(
     async (channel: FallbackChannel) => {
       setPhoneError(null);
       setAmountError(null);
       const sent = form;
+      let madeCode = "";
       const result = await runCreateFlow(sent, channel, {
         createAndSendCard: (body) =>
-          cardIntent.send(body, (key) => {
-            lostForm.current = sent;
-            cardWords.keep(`La carte de ${body.phoneNumber} est créée`);
-            return createAndSendCard(body, key);
-          }),
-        // The first purchase of the card just made: sent once, with a key of its own; one whose
-        // answer is lost is told, and added again from the purchase tab.
-        addPurchase: (id, body) => addPurchase(id, body, newIntentKey("card-first-purchase")),
+          cardIntent
+            .send(body, (key) => {
+              lostForm.current = sent;
+              cardWords.keep(`La carte de ${body.phoneNumber} est créée`);
+              return createAndSendCard(body, key);
+            })
+            .then((made) => {
+              madeCode = made?.card.cardCode ?? "";
+              return made;
+            }),
+        // The first purchase of the card just made is the card's purchase: its intent is kept under
+        // the card's purchase key, so that after a lost answer the purchase tab (where the card is
+        // shown next, or found again) reads it back before sending another.
+        addPurchase: (id, body) => {
+          const key = loyaltyWrites.purchase(id);
+          return sendKept(key, [id, body], (intentKey) => {
+            keepWords(key, `Le premier achat de ${formatMoney(body.amount)} est enregistré sur ${madeCode}.`);
+            return addPurchase(id, body, intentKey);
+          });
+        },
         refresh: async () => {
           await props.refresh();
           // What was typed since the press stays.

@@ -1,14 +1,17 @@
 import { describe, expect, it, vi } from "vitest";
 import type { CreateAndSendResult, LoyaltyCard } from "@/models/loyalty";
+import { ApiError, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import {
   type CreateFlowDeps,
   cardHolderLines,
   EMPTY_FORM,
+  firstPurchaseLostText,
   maxPurchasePoints,
   type NewCardForm,
   normaliseScan,
   runCreateFlow,
   smsAddress,
+  TEXTS,
   welcomeMessage,
 } from "./loyaltyRules";
 
@@ -94,6 +97,20 @@ describe("creating a card", () => {
       ]);
       expect(result.card.currentStampCount).toBe(0);
     }
+  });
+
+  it("a first purchase whose answer was lost is told as maybe recorded, to be typed again in Achat", async () => {
+    const d = deps({
+      whatsappSent: true,
+      addPurchase: vi.fn(async () =>
+        Promise.reject(new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" })),
+      ),
+    });
+    const result = await runCreateFlow(form({ amount: "5000" }), null, d);
+    expect(result).toMatchObject({ kind: "created", card: { currentStampCount: 0 } });
+    if (result.kind !== "created") throw new Error("not created");
+    expect(result.alert?.split("\n\n")).toEqual([firstPurchaseLostText("KR-ABC1234"), TEXTS.sentByWhatsapp]);
+    expect(result.alert).not.toMatch(/échoué/u);
   });
 
   it("a failed first purchase is still told when the text message opens", async () => {

@@ -4,7 +4,7 @@
  */
 import type { CreateAndSendResult, LoyaltyCard, PurchaseBody } from "@/models/loyalty";
 import { INITIAL_PHONE, isAcceptablePhone } from "@/models/phone";
-import { errorText } from "@/queries/core";
+import { errorText, isLostAnswer } from "@/queries/core";
 import { readTypedNumber } from "@/utils/typedNumber";
 
 export const DEFAULT_THRESHOLD = 10;
@@ -138,12 +138,20 @@ export interface CreateFlowDeps {
     fullName: string;
     phoneNumber: string;
   }) => Promise<CreateAndSendResult | undefined>;
-  addPurchase: (id: string, body: PurchaseBody) => Promise<LoyaltyCard>;
+  /** The card after the purchase; nothing when an earlier attempt was read back as recorded. */
+  addPurchase: (id: string, body: PurchaseBody) => Promise<LoyaltyCard | undefined>;
   /** Renews the shared data and the card list; its failures are not the creation's. */
   refresh: () => Promise<void>;
   /** Sends the welcome message by the fallback channel; false when the application did not open. */
   sendWelcome: (channel: "sms" | "share", card: LoyaltyCard, name: string, phone: string) => Promise<boolean>;
 }
+
+/**
+ * The first purchase of a card just made got no answer: it may be recorded. The card's purchase
+ * keeps its intent, so the purchase tab reads it back before sending it again.
+ */
+export const firstPurchaseLostText = (cardCode: string) =>
+  `Carte créée (${cardCode}), mais la connexion a été perdue pendant le premier achat : il a peut-être été enregistré. Saisissez-le de nouveau dans l'onglet Achat : s'il l'a été, il ne sera pas compté deux fois.`;
 
 export type CreateFlowResult =
   | { kind: "refused"; phoneError?: string; amountError?: string }
@@ -183,14 +191,19 @@ export async function runCreateFlow(
   const lines: string[] = [];
   if (typedAmount !== null && typedAmount > 0) {
     try {
-      card = await deps.addPurchase(card.id, {
-        amount: typedAmount,
-        points: sent.points,
-        ...(sent.note ? { note: sent.note } : {}),
-        skipWhatsapp: true,
-      });
+      card =
+        (await deps.addPurchase(card.id, {
+          amount: typedAmount,
+          points: sent.points,
+          ...(sent.note ? { note: sent.note } : {}),
+          skipWhatsapp: true,
+        })) ?? card;
     } catch (error) {
-      lines.push(`Carte créée (${card.cardCode}) mais premier achat échoué : ${errorText(error, "erreur")}`);
+      lines.push(
+        isLostAnswer(error)
+          ? firstPurchaseLostText(card.cardCode)
+          : `Carte créée (${card.cardCode}) mais premier achat échoué : ${errorText(error, "erreur")}`,
+      );
     }
   }
   await deps.refresh().catch(() => undefined);
