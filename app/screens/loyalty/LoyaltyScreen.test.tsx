@@ -60,6 +60,11 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
+/** The desk inside one session's store: hidden and shown again, it is opened afresh. */
+function Desk({ shown }: { shown: boolean }) {
+  return <SessionQueries session="test">{shown ? <LoyaltyScreen /> : null}</SessionQueries>;
+}
+
 const disabled = (testId: string) => screen.getByTestId(testId).getAttribute("aria-disabled") === "true";
 
 describe("the loyalty desk", () => {
@@ -493,9 +498,6 @@ describe("a write whose answer was lost", () => {
       return Promise.resolve(result({ card, whatsappSent: true }));
     }) as never);
     const purchases = () => posts.filter((p) => p.path === "/loyalty/cards/crd_1/purchases");
-    const Desk = ({ shown }: { shown: boolean }) => (
-      <SessionQueries session="test">{shown ? <LoyaltyScreen /> : null}</SessionQueries>
-    );
     const { rerender } = render(<Desk shown />);
     fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
     fireEvent.change(screen.getByTestId("new-card-amount"), { target: { value: "15000" } });
