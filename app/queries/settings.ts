@@ -2,7 +2,6 @@
  * The organisation's settings and what the settings screen shows beside them: the accounts, the
  * stores with their team, the advertisement slides and the WhatsApp link; and their writes.
  */
-import { api, apiPath, endpoint } from "@/services/api/api";
 import {
   createAd,
   createUser,
@@ -10,6 +9,8 @@ import {
   getConfig,
   getHistory,
   getStats,
+  getWhatsappQr,
+  getWhatsappStatus,
   listAds,
   listCustomers,
   listUsers,
@@ -49,11 +50,17 @@ export const storeQuery = (storeId: string) => serverQuery(["stores", storeId], 
 export const storeUsersQuery = (storeId: string) =>
   serverQuery(["stores", storeId, "users"], () => getStoreUsers(storeId).then((users) => users ?? []));
 
-/** The WhatsApp link's state, and its QR code while one waits to be scanned (followed by a poll of its own). */
-export const getWhatsappStatus = (): Promise<{ status: string; qrReady: boolean }> =>
-  endpoint(api.get(apiPath`/whatsapp/status`), "result");
-export const getWhatsappQr = (): Promise<{ qrDataUrl: string }> =>
-  endpoint(api.get(apiPath`/whatsapp/qr`), "result");
+/** The WhatsApp link as the settings show it: its state, and its QR code while one waits to be scanned. */
+export interface WhatsappLinkState {
+  status: string;
+  qr: string | null;
+}
+
+export const whatsappLinkQuery = serverQuery(["whatsapp", "link"], async (): Promise<WhatsappLinkState> => {
+  const link = await getWhatsappStatus();
+  const qr = link.qrReady ? (await getWhatsappQr()).qrDataUrl : null;
+  return { status: link.status, qr };
+});
 
 export const settingsWrites = {
   patchConfig,

@@ -1,4 +1,5 @@
-import { act, fireEvent, renderHook, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ok, routeApi } from "@/test/apiRoutes";
 import { renderInSession as render } from "@/test/SessionForTests";
@@ -8,6 +9,7 @@ import {
   type AdSlides,
   AdsSection,
   useWhatsappLink,
+  WhatsAppStatusBlock,
   whatsappStatusView,
 } from "./MarketingSections";
 
@@ -113,24 +115,72 @@ describe("WhatsApp link", () => {
     expect({ ...view, color: view.color.toLowerCase() }).toEqual({ text, color });
   });
 
-  it("polls every 15 s while a QR code waits, and stops once linked", async () => {
-    vi.useFakeTimers();
-    let status = "qr_ready";
+  /** The block as the settings draw it, its section opened once drawn. */
+  function Link() {
+    const link = useWhatsappLink(true);
+    const { refresh } = link;
+    // biome-ignore lint/correctness/useExhaustiveDependencies: opened once, as the section's fold does
+    useEffect(() => refresh(), []);
+    return <WhatsAppStatusBlock link={link} />;
+  }
+  const linkRoute = (state: { status: string; down: boolean }) =>
     routeApi((_m, path) => {
+      if (state.down)
+        return { ok: false, status: 503, data: { error: "Service indisponible" }, problem: "SERVER_ERROR" };
       const result =
         path === "/whatsapp/qr"
           ? { qrDataUrl: "data:image/png;base64,AA" }
-          : { status, qrReady: status === "qr_ready" };
+          : { status: state.status, qrReady: state.status === "qr_ready" };
       return { ok: true, status: 200, data: { result }, problem: null };
     });
-    const { result } = renderHook(() => useWhatsappLink(true));
-    await act(async () => result.current.refresh());
-    expect(result.current.qr).toBe("data:image/png;base64,AA");
-    status = "connected";
+  const statusAsks = (asked: { path: string }[]) => asked.filter((r) => r.path === "/whatsapp/status").length;
+
+  it("polls every 15 s while a QR code waits, and stops once linked", async () => {
+    vi.useFakeTimers();
+    const state = { status: "qr_ready", down: false };
+    const asked = linkRoute(state).requests;
+    render(<Link />);
+    await act(async () => {});
+    expect(screen.getByTestId("whatsapp-qr")).toBeTruthy();
+    state.status = "connected";
     await act(async () => {
       await vi.advanceTimersByTimeAsync(15_000);
     });
-    expect(result.current.status).toBe("connected");
-    expect(result.current.qr).toBeNull();
+    expect(screen.getByTestId("whatsapp-status").textContent).toBe("Connecté");
+    expect(screen.queryByTestId("whatsapp-qr")).toBeNull();
+    const after = statusAsks(asked);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(45_000);
+    });
+    expect(statusAsks(asked)).toBe(after);
+  });
+
+  it("a failed reload says so with Réessayer and keeps the status and QR shown; Réessayer asks again", async () => {
+    const state = { status: "qr_ready", down: false };
+    const asked = linkRoute(state).requests;
+    render(<Link />);
+    await screen.findByTestId("whatsapp-qr");
+    state.down = true;
+    fireEvent.click(screen.getByText("Actualiser"));
+    const failure = await screen.findByTestId("whatsapp-link-failure");
+    expect(failure.textContent).toContain("Statut WhatsApp indisponible : Service indisponible");
+    expect(screen.getByTestId("whatsapp-status").textContent).toBe("QR à scanner");
+    expect(screen.getByTestId("whatsapp-qr")).toBeTruthy();
+    state.down = false;
+    state.status = "connected";
+    const before = statusAsks(asked);
+    fireEvent.click(screen.getByTestId("whatsapp-link-retry"));
+    await waitFor(() => expect(screen.getByTestId("whatsapp-status").textContent).toBe("Connecté"));
+    expect(screen.queryByTestId("whatsapp-link-failure")).toBeNull();
+    expect(statusAsks(asked)).toBe(before + 1);
+  });
+
+  it("a first load that fails shows its failure with Réessayer", async () => {
+    linkRoute({ status: "connected", down: true });
+    render(<Link />);
+    expect((await screen.findByTestId("whatsapp-link-failure")).textContent).toContain(
+      "Service indisponible",
+    );
+    expect(screen.getByTestId("whatsapp-link-retry")).toBeTruthy();
   });
 });

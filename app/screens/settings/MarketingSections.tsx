@@ -1,11 +1,11 @@
 /** The WhatsApp link state with its QR code, and the advertisement slides. */
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks";
 import type { AdSlide } from "@/models/config";
 import { errorText, useAction, useServerLoad } from "@/queries/core";
-import { adsQuery, getWhatsappQr, getWhatsappStatus, settingsWrites } from "@/queries/settings";
+import { adsQuery, settingsWrites, type WhatsappLinkState, whatsappLinkQuery } from "@/queries/settings";
 import {
   type MediaType,
   pickAndUploadAdSlideImage,
@@ -31,81 +31,73 @@ export function whatsappStatusView(status: string | null): { text: string; color
 export interface WhatsappLink {
   status: string | null;
   qr: string | null;
+  /** Busy from the press of "Actualiser" or "Réessayer" until the answer. */
   refreshing: boolean;
+  /** The failure of the last load, null when it answered; what was shown stays. */
+  error: string | null;
   refresh: () => void;
 }
 
-/** Follows the link: read on demand, and every 15 s while a QR code waits to be scanned. */
+/**
+ * Follows the link: read once the section is first opened, again at each opening and on demand,
+ * and every 15 s while a QR code waits to be scanned.
+ */
 export function useWhatsappLink(enabled: boolean): WhatsappLink {
-  const [status, setStatus] = useState<string | null>(null);
-  const [qr, setQr] = useState<string | null>(null);
-  const [refreshing, setRefreshing] = useState(false);
-  const generation = useRef(0);
-  const mounted = useRef(true);
-  useEffect(
-    () => () => {
-      mounted.current = false;
-    },
-    [],
-  );
+  const [opened, setOpened] = useState(false);
+  const [polling, setPolling] = useState(false);
+  const load = useServerLoad(whatsappLinkQuery, {
+    initial: null as WhatsappLinkState | null,
+    enabled: enabled && opened,
+    pollMs: polling ? WHATSAPP_POLL_MS : undefined,
+  });
+  const status = load.data?.status ?? null;
+  useEffect(() => setPolling(status === "qr_ready"), [status]);
+  const { reload } = load;
   const refresh = useCallback(() => {
     if (!enabled) return;
-    const mine = ++generation.current;
-    setRefreshing(true);
-    void (async () => {
-      try {
-        const s = await getWhatsappStatus();
-        if (!mounted.current || mine !== generation.current) return;
-        setStatus(s.status);
-        if (s.qrReady) {
-          const q = await getWhatsappQr();
-          if (mounted.current && mine === generation.current) setQr(q.qrDataUrl);
-        } else setQr(null);
-      } catch {
-        // The section keeps what it showed; the poll (if any) tries again.
-      } finally {
-        if (mounted.current && mine === generation.current) setRefreshing(false);
-      }
-    })();
-  }, [enabled]);
-  useEffect(() => {
-    if (status !== "qr_ready") return;
-    const timer = setInterval(refresh, WHATSAPP_POLL_MS);
-    return () => clearInterval(timer);
-  }, [status, refresh]);
-  return { status, qr, refreshing, refresh };
+    if (opened) reload();
+    else setOpened(true);
+  }, [enabled, opened, reload]);
+  return { status, qr: load.data?.qr ?? null, refreshing: load.loading, error: load.error, refresh };
 }
 
 export function WhatsAppStatusBlock({ link }: { link: WhatsappLink }) {
   const view = whatsappStatusView(link.status);
   return (
-    <View style={styles.gap}>
-      <View style={ss.row}>
-        <View style={[styles.dot, { backgroundColor: view.color }]} />
-        <Text testID="whatsapp-status" style={styles.flex}>
-          {view.text}
-        </Text>
-        {link.refreshing ? (
-          <ActivityIndicator size="small" color={RED} />
-        ) : (
-          <Pressable accessibilityRole="button" onPress={link.refresh}>
-            <Text style={styles.link}>Actualiser</Text>
-          </Pressable>
-        )}
+    <ListState
+      load={{ error: link.error, loading: link.refreshing, reload: link.refresh }}
+      empty={false}
+      failure="Statut WhatsApp indisponible"
+      testID="whatsapp-link"
+    >
+      <View style={styles.gap}>
+        <View style={ss.row}>
+          <View style={[styles.dot, { backgroundColor: view.color }]} />
+          <Text testID="whatsapp-status" style={styles.flex}>
+            {view.text}
+          </Text>
+          {link.refreshing ? (
+            <ActivityIndicator size="small" color={RED} />
+          ) : (
+            <Pressable accessibilityRole="button" onPress={link.refresh}>
+              <Text style={styles.link}>Actualiser</Text>
+            </Pressable>
+          )}
+        </View>
+        {link.qr ? (
+          <>
+            <Text>Scannez ce QR avec WhatsApp :</Text>
+            <Image
+              testID="whatsapp-qr"
+              accessibilityLabel="QR WhatsApp"
+              source={{ uri: link.qr }}
+              resizeMode="contain"
+              style={styles.qr}
+            />
+          </>
+        ) : null}
       </View>
-      {link.qr ? (
-        <>
-          <Text>Scannez ce QR avec WhatsApp :</Text>
-          <Image
-            testID="whatsapp-qr"
-            accessibilityLabel="QR WhatsApp"
-            source={{ uri: link.qr }}
-            resizeMode="contain"
-            style={styles.qr}
-          />
-        </>
-      ) : null}
-    </View>
+    </ListState>
   );
 }
 

@@ -129,6 +129,15 @@ export function unassignModifier(itemId: string, groupId: string): Promise<void>
 
 // Organisation settings, accounts and loyalty figures.
 
+/** The WhatsApp link's state; `qrReady` while a QR code waits to be scanned. */
+export function getWhatsappStatus(): Promise<{ status: string; qrReady: boolean }> {
+  return endpoint(api.get(apiPath`/whatsapp/status`), "result");
+}
+
+export function getWhatsappQr(): Promise<{ qrDataUrl: string }> {
+  return endpoint(api.get(apiPath`/whatsapp/qr`), "result");
+}
+
 export function getConfig(): Promise<Config> {
   return endpoint(api.get(apiPath`/config`), "result");
 }
@@ -235,6 +244,8 @@ export const pymService = {
   deleteModifierOption,
   assignModifier,
   unassignModifier,
+  getWhatsappStatus,
+  getWhatsappQr,
   getConfig,
   updateConfig,
   patchConfig,
