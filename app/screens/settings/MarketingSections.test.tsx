@@ -103,6 +103,15 @@ describe("advertisement slides", () => {
   });
 });
 
+/** The block as the settings draw it, its section opened once drawn. */
+function Link() {
+  const link = useWhatsappLink(true);
+  const { refresh } = link;
+  // biome-ignore lint/correctness/useExhaustiveDependencies: opened once, as the section's fold does
+  useEffect(() => refresh(), []);
+  return <WhatsAppStatusBlock link={link} />;
+}
+
 describe("WhatsApp link", () => {
   it.each([
     [null, "Statut inconnu", "#ef4444"],
@@ -115,14 +124,6 @@ describe("WhatsApp link", () => {
     expect({ ...view, color: view.color.toLowerCase() }).toEqual({ text, color });
   });
 
-  /** The block as the settings draw it, its section opened once drawn. */
-  function Link() {
-    const link = useWhatsappLink(true);
-    const { refresh } = link;
-    // biome-ignore lint/correctness/useExhaustiveDependencies: opened once, as the section's fold does
-    useEffect(() => refresh(), []);
-    return <WhatsAppStatusBlock link={link} />;
-  }
   const linkRoute = (state: { status: string; down: boolean }) =>
     routeApi((_m, path) => {
       if (state.down)
