@@ -277,6 +277,47 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await finish();
   });
 
+  it("stock: an ingredient and a supplier whose creations' answers were lost, saved again, exist once and are told", async () => {
+    const { page } = ui;
+    await signInToTab(page, ui.url, DEMO.admin, { tab: "StockTab" });
+    await page.getByTestId("stock-tab-manage").click({ timeout: TIMEOUT });
+    await page.getByTestId("ingredient-new").waitFor({ timeout: TIMEOUT });
+    await slow(page);
+    const lose = (pattern) =>
+      backend.control("POST", "/__test/faults", {
+        method: "POST",
+        pattern,
+        stage: "afterCommit",
+        status: 502,
+        error: "Bad gateway",
+        times: 1,
+      });
+
+    await lose("/stock/ingredients");
+    await page.getByTestId("ingredient-new").click();
+    await page.getByTestId("ingredient-name").fill("Miel");
+    await page.getByTestId("ingredient-save").click();
+    await acknowledge(page, LOST);
+    await page.getByTestId("ingredient-save").click();
+    assert.match(await acknowledge(page, "Miel"), /L'ingrédient « Miel » est créé\./);
+    await page.getByTestId("ingredient-editor").waitFor({ state: "hidden", timeout: TIMEOUT });
+    await page.getByTestId("ingredient-row-Miel").waitFor({ timeout: TIMEOUT });
+
+    await lose("/stock/suppliers");
+    await page.getByTestId("supplier-new").click();
+    await page.getByTestId("supplier-editor").getByLabel("Nom").fill("Rucher");
+    await page.getByTestId("supplier-save").click();
+    await acknowledge(page, LOST);
+    await page.getByTestId("supplier-save").click();
+    assert.match(await acknowledge(page, "Rucher"), /Le fournisseur « Rucher » est créé\./);
+    await page.getByTestId("supplier-row-Rucher").waitFor({ timeout: TIMEOUT });
+
+    const ingredients = (await api(DEMO.admin, "GET", "/stock/ingredients")).filter((i) => i.name === "Miel");
+    const suppliers = (await api(DEMO.admin, "GET", "/stock/suppliers")).filter((s) => s.name === "Rucher");
+    assert.deepEqual([ingredients.length, suppliers.length], [1, 1]);
+    await finish();
+  });
+
   it("menu: a failed ingredients load at sign-in shows its failure in the recipe editor, and Réessayer loads them", async () => {
     const { page } = ui;
     await failRequest("GET", "/stock/ingredients", 1);
