@@ -282,6 +282,44 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
     await finish();
   });
 
+  it("loyalty: a new card's first purchase whose answer was lost is read back from Achat and lands once", async () => {
+    const { page } = ui;
+    await signInToTab(page, ui.url, DEMO.staff, { tab: "MoreTab" });
+    await page.getByTestId("more-tile-loyalty").click();
+    await slow(page);
+    await backend.control("POST", "/__test/faults", {
+      method: "POST",
+      pattern: "/loyalty/cards/{id}/purchases",
+      stage: "afterCommit",
+      status: 502,
+      error: "Bad gateway",
+      times: 1,
+    });
+    await page.getByTestId("new-card-phone").fill("34 55 55 555");
+    await page.getByTestId("new-card-amount").fill("15000");
+    await page.getByTestId("new-card-create").click();
+    const modal = (text) => page.locator('[aria-modal="true"]').filter({ hasText: text }).first();
+    await modal("pendant le premier achat").waitFor({ timeout: TIMEOUT });
+    await dismissAlerts(page);
+    // Achat shows the card just made; its purchase typed again is read back, not added again.
+    await page.getByTestId("card-summary").waitFor({ timeout: TIMEOUT });
+    await page.getByTestId("purchase-amount").fill("15000");
+    await clickThrough(page, page.getByTestId("purchase-add"));
+    await modal("Le premier achat de").waitFor({ timeout: TIMEOUT });
+    await settle(page);
+    await dismissAlerts(page);
+    const made = await api(
+      DEMO.staff,
+      "GET",
+      `/loyalty/cards/search?q=${encodeURIComponent("+261345555555")}`,
+    );
+    await expectThat(
+      made.currentStampCount === 1,
+      `the first purchase gave ${made.currentStampCount} stamps`,
+    );
+    await finish();
+  });
+
   it("message types: a type's late save leaves the other type's editor opened since", async () => {
     const { page } = ui;
     const [first, second] = await api(DEMO.admin, "GET", "/notifications/templates");
