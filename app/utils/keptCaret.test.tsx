@@ -5,7 +5,7 @@ import { PhoneField } from "@/components/PhoneField";
 import { editPhone } from "@/models/phone";
 import { tierText } from "@/screens/tables/tableEditorRules";
 import { typedDateText } from "@/screens/tables/tablesRules";
-import { caretAfterFormat, deletionAcrossAdded } from "./keptCaret";
+import { caretAfterFormat, deletionAcrossAdded, editAsShown } from "./keptCaret";
 
 const digit = (character: string) => /\d/.test(character);
 
@@ -24,6 +24,97 @@ describe("the caret of a reformatted field", () => {
     ["more digits than the field keeps", "1234", 4, "12", 2],
   ])("%s", (_case, typed, caret, shown, expected) => {
     expect(caretAfterFormat(typed, caret, shown, digit)).toBe(expected);
+  });
+
+  // A key or a deletion changes the field in place, as the format shows it: the stretch that
+  // changes, what replaces it and where the caret goes (the field's text is never replaced, which
+  // costs WebKit a drawing of the whole window).
+  const pairs = {
+    shown: (typed: string) =>
+      editPhone("+261", "", typed)
+        .slice(4)
+        .replace(/(..)(?=.)/g, "$1 "),
+    kept: digit,
+  };
+  const upper = { shown: (typed: string) => typed.toUpperCase() };
+  it.each([
+    [
+      "a digit opening a pair types its blank",
+      pairs,
+      "34",
+      [2, 2],
+      { typed: "1" },
+      { from: 2, to: 2, text: " 1", caret: 4 },
+    ],
+    ["a digit closing a pair is the browser's", pairs, "34 1", [4, 4], { typed: "2" }, null],
+    [
+      "a letter the phone refuses changes nothing",
+      pairs,
+      "34 1",
+      [4, 4],
+      { typed: "a" },
+      { from: 4, to: 4, text: "", caret: 4 },
+    ],
+    [
+      "a digit inside the pairs moves the blanks after it",
+      pairs,
+      "34 12",
+      [1, 1],
+      { typed: "9" },
+      { from: 1, to: 4, text: "9 41 ", caret: 2 },
+    ],
+    [
+      "Backspace leaving a pair alone takes its blank",
+      pairs,
+      "34 1",
+      [4, 4],
+      { deleted: "Backspace" },
+      { from: 2, to: 4, text: "", caret: 2 },
+    ],
+    [
+      "Backspace after a blank takes the digit before it",
+      pairs,
+      "34 12",
+      [3, 3],
+      { deleted: "Backspace" },
+      { from: 1, to: 4, text: "1 ", caret: 1 },
+    ],
+    [
+      "Delete before a blank takes the digit after it",
+      pairs,
+      "34 12",
+      [2, 2],
+      { deleted: "Delete" },
+      { from: 3, to: 4, text: "", caret: 2 },
+    ],
+    ["Backspace at the start is the browser's", pairs, "34", [0, 0], { deleted: "Backspace" }, null],
+    [
+      "a lower-case letter of a code types its capital",
+      upper,
+      "KR-",
+      [3, 3],
+      { typed: "a" },
+      { from: 3, to: 3, text: "A", caret: 4 },
+    ],
+    [
+      "a selection typed over",
+      upper,
+      "KR-XY",
+      [3, 5],
+      { typed: "d" },
+      { from: 3, to: 5, text: "D", caret: 4 },
+    ],
+    ["a letter deleted from a code is the browser's", upper, "KR-D", [4, 4], { deleted: "Backspace" }, null],
+    [
+      "an accented letter is left to the browser to delete",
+      upper,
+      "KRÉ",
+      [3, 3],
+      { deleted: "Backspace" },
+      null,
+    ],
+  ] as const)("%s", (_case, format, before, [start, end], edit, expected) => {
+    expect(editAsShown(before, start, end, edit, format)).toEqual(expected);
   });
 
   it("an upper-cased code keeps the caret where the letter was typed", () => {

@@ -34,6 +34,8 @@ function caretAfterKept(shown: string, before: number, kept: (character: string)
   return shown.length;
 }
 
+const everyCharacter = () => true;
+
 const keptOnly = (text: string, kept: (character: string) => boolean) => [...text].filter(kept).join("");
 
 /**
@@ -63,6 +65,66 @@ export function deletionAcrossAdded(
   return { text: typed.slice(0, index) + typed.slice(index + 1), caret: start };
 }
 
+/** A key's edit of a field: a text typed, or Backspace or Delete. */
+export type KeyEdit = { typed: string } | { deleted: "Backspace" | "Delete" };
+
+/** A field's text changed in place: `before`'s `from`..`to` replaced by `text`, the caret put at `caret`. */
+export interface ShownEdit {
+  from: number;
+  to: number;
+  text: string;
+  caret: number;
+}
+
+// A character one step of the caret takes away alone (no surrogate half, no combining mark).
+const isSingleStep = (character: string | undefined) => !!character && /^[\x20-\x7e]$/.test(character);
+
+/**
+ * How the key `edit`, made with `start`..`end` selected in `before`, changes the field once its
+ * format has shown it: the one stretch of `before` that changes and what replaces it ("34" and a
+ * "1" typed: " 1" put after "34"; a letter refused: nothing changes), and where the caret goes.
+ * Null when the format shows the key's edit as it is typed, or when that edit can't be told here (a
+ * deletion at the field's edge, a character of more than one step): the browser then makes it, and
+ * the format follows.
+ */
+export function editAsShown(
+  before: string,
+  start: number,
+  end: number,
+  edit: KeyEdit,
+  format: FieldFormat,
+): ShownEdit | null {
+  const kept = format.kept ?? everyCharacter;
+  let typed: string;
+  let caret: number;
+  if ("typed" in edit) {
+    typed = before.slice(0, start) + edit.typed + before.slice(end);
+    caret = start + edit.typed.length;
+  } else {
+    let from = start;
+    let to = end;
+    if (from === to) {
+      if (edit.deleted === "Backspace") from--;
+      else to++;
+      if (from < 0 || to > before.length || !isSingleStep(before[from])) return null;
+    }
+    typed = before.slice(0, from) + before.slice(to);
+    caret = from;
+    const across = deletionAcrossAdded(before, typed, edit.deleted, kept);
+    if (across) ({ text: typed, caret } = across);
+  }
+  const shown = format.shown(typed, before);
+  const at = caret < typed.length ? caretAfterFormat(typed, caret, shown, kept) : shown.length;
+  // Shown as it is typed: the browser's own edit is the one.
+  if (shown === typed && at === caret) return null;
+  let head = 0;
+  const most = Math.min(before.length, shown.length);
+  while (head < most && before[head] === shown[head]) head++;
+  let tail = 0;
+  while (tail < most - head && before[before.length - 1 - tail] === shown[shown.length - 1 - tail]) tail++;
+  return { from: head, to: before.length - tail, text: shown.slice(head, shown.length - tail), caret: at };
+}
+
 /** How a formatted field turns the text as typed into the text it shows. */
 export interface FieldFormat {
   /** The text shown for `typed` (the field's text after the key); `before` is what it showed. */
@@ -79,7 +141,58 @@ function caretNode(input: TextInput | null): CaretNode | null {
   return node && typeof node.setSelectionRange === "function" ? (node as CaretNode) : null;
 }
 
-const everyCharacter = () => true;
+/** The input element a key lands in on the web, as editing events reach it. */
+type EditedNode = CaretNode & {
+  value: string;
+  selectionEnd: number | null;
+  addEventListener: (type: "beforeinput", listener: (event: InputEvent) => void) => void;
+  removeEventListener: (type: "beforeinput", listener: (event: InputEvent) => void) => void;
+};
+
+function editedNode(input: TextInput | null): EditedNode | null {
+  const node = input as unknown as Partial<EditedNode> | null;
+  return node && typeof node.addEventListener === "function" && typeof node.value === "string"
+    ? (node as EditedNode)
+    : null;
+}
+
+/**
+ * Makes `edit` in the focused `node` as the page's editor makes a typed key (undo and all), and
+ * answers whether it could. A text set on a focused input from a script costs WebKit a drawing of
+ * the whole window, 10 to 20 ms a key; an edit made by the editor draws the field alone.
+ */
+function editAsEditor(node: EditedNode, edit: ShownEdit): boolean {
+  if (typeof document === "undefined" || typeof document.execCommand !== "function") return false;
+  const start = node.selectionStart;
+  const end = node.selectionEnd;
+  if (start !== edit.from || end !== edit.to) node.setSelectionRange(edit.from, edit.to);
+  let done = false;
+  try {
+    done =
+      edit.text === ""
+        ? document.execCommand("delete")
+        : document.execCommand("insertText", false, edit.text);
+  } catch {
+    done = false;
+  }
+  if (!done) {
+    if (start !== null && end !== null) node.setSelectionRange(start, end);
+    return false;
+  }
+  if (node.selectionStart !== edit.caret || node.selectionEnd !== edit.caret) {
+    node.setSelectionRange(edit.caret, edit.caret);
+  }
+  return true;
+}
+
+/** The key edit an editing event makes, when it is one this module can make itself. */
+function keyEditOf(event: InputEvent): KeyEdit | null {
+  if (event.isComposing) return null;
+  if (event.inputType === "insertText" && event.data) return { typed: event.data };
+  if (event.inputType === "deleteContentBackward") return { deleted: "Backspace" };
+  if (event.inputType === "deleteContentForward") return { deleted: "Delete" };
+  return null;
+}
 
 function placeCaret(input: TextInput | null, at: number): void {
   const node = caretNode(input);
@@ -101,6 +214,9 @@ export function useFormattedInput(
   const ref = useRef<TextInput | null>(null);
   const pending = useRef<number | null>(null);
   const lastKey = useRef<string | null>(null);
+  // True while an edit made here is in the editor's hands; the text it leaves, until its change.
+  const editing = useRef(false);
+  const madeHere = useRef<string | null>(null);
   const latest = useRef({ format, value, onChangeText, onKeyPress });
   latest.current = { format, value, onChangeText, onKeyPress };
 
@@ -111,6 +227,16 @@ export function useFormattedInput(
 
   const handleChange = useCallback((typedText: string) => {
     const { format: f, value: before, onChangeText: change } = latest.current;
+    if (madeHere.current !== null && typedText === madeHere.current) {
+      // Made by the editor as the format showed it (the format was asked then, once: a pasted
+      // number's country is read from what was pasted), the caret already in its place. Its change
+      // may come during the edit or after it, as the browser dispatches it.
+      madeHere.current = null;
+      lastKey.current = null;
+      change?.(typedText);
+      return;
+    }
+    madeHere.current = null;
     const kept = f.kept ?? everyCharacter;
     const key = lastKey.current;
     lastKey.current = null;
@@ -129,6 +255,41 @@ export function useFormattedInput(
     // A text the formatting gives back unchanged is not drawn again: the input gets its old text
     // back right after this handler, with the caret at its end, so the caret is placed after that.
     if (at !== null) queueMicrotask(() => placeCaret(ref.current, at));
+  }, []);
+
+  // A typed key or a deletion is made as the format shows it, by the page's editor: the field's
+  // text is changed in place, never replaced, and the change it reports is already formatted.
+  // Anything else (a paste, a composition, a word deleted) the browser makes, and `handleChange`
+  // formats it.
+  useLayoutEffect(() => {
+    const node = editedNode(ref.current);
+    if (!node) return;
+    const beforeInput = (event: InputEvent) => {
+      if (editing.current) return;
+      const edit = keyEditOf(event);
+      const { format: f, value: before } = latest.current;
+      const start = node.selectionStart;
+      const end = node.selectionEnd;
+      if (!edit || node.value !== before || start === null || end === null) return;
+      const shown = editAsShown(before, start, end, edit, f);
+      if (!shown) return;
+      if (shown.from === shown.to && shown.text === "") {
+        // The format refuses the key: nothing changes.
+        event.preventDefault();
+        if (start !== shown.caret || end !== shown.caret) node.setSelectionRange(shown.caret, shown.caret);
+        return;
+      }
+      editing.current = true;
+      madeHere.current = before.slice(0, shown.from) + shown.text + before.slice(shown.to);
+      try {
+        if (editAsEditor(node, shown)) event.preventDefault();
+        else madeHere.current = null;
+      } finally {
+        editing.current = false;
+      }
+    };
+    node.addEventListener("beforeinput", beforeInput);
+    return () => node.removeEventListener("beforeinput", beforeInput);
   }, []);
 
   useLayoutEffect(() => {

@@ -73,18 +73,39 @@ async function caretAt(field, at) {
 }
 
 /**
+ * Counts, in `window.__textsReplaced`, the texts the page's script puts into inputs (React writes a
+ * controlled input's text through the prototype's setter, read when the input is first drawn).
+ */
+function countReplacedTexts() {
+  const own = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value");
+  window.__textsReplaced = 0;
+  Object.defineProperty(HTMLInputElement.prototype, "value", {
+    ...own,
+    set(text) {
+      window.__textsReplaced++;
+      own.set.call(this, text);
+    },
+  });
+}
+
+/**
  * One edit of the caret table: the field holds `start` (typed key by key from empty), the caret is
  * put at `at` (the end when null), then `keys` are pressed, `typed` typed or `pasted` put in at
- * once as a paste does; the field then shows `shown` with its caret at `caret`.
+ * once as a paste does; the field then shows `shown` with its caret at `caret`, its text edited in
+ * place, never replaced by the page (each key types what the format shows: a blank, a capital).
  */
 async function edit(field, row) {
   await field.fill("");
+  await field.page().evaluate(() => {
+    window.__textsReplaced = 0;
+  });
   await field.pressSequentially(row.start, { delay: 10 });
   await caretAt(field, row.at ?? (await field.inputValue()).length);
   for (const key of row.keys ?? []) await field.press(key);
   if (row.typed) await field.pressSequentially(row.typed, { delay: 10 });
   if (row.pasted) await field.page().keyboard.insertText(row.pasted);
   assert.equal(await field.inputValue(), row.shown, `${row.name}: the text`);
+  assert.equal(await field.page().evaluate(() => window.__textsReplaced), 0, `${row.name}: edited in place`);
   const caret = await field.evaluate((input) => input.selectionStart);
   assert.equal(caret, row.caret, `${row.name}: the caret`);
 }
@@ -161,6 +182,7 @@ describe("formatted fields keep the caret where the key went and every key on a 
   before(async () => {
     backend = await startBackend();
     ui = await openInterface();
+    await ui.page.addInitScript(countReplacedTexts);
   });
 
   after(async () => {
