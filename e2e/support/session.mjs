@@ -32,6 +32,17 @@ export async function signInToTab(
   await tabs.click();
 }
 
+/** A visited tab stays mounted while hidden: only what is on screen counts. */
+export const shown = (page, text, options = { exact: true }) =>
+  page.getByText(text, options).filter({ visible: true });
+
+/** Opens the shift the till asks for on this device, with `float` (as typed) in the drawer. */
+export async function openShift(page, float, { timeout = TIMEOUT } = {}) {
+  await shown(page, "Ouverture de caisse").waitFor({ timeout });
+  await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill(float);
+  await shown(page, "Ouvrir la caisse").click();
+}
+
 /** Signs in, opens the "Plus" tab, presses its tile `more-tile-<tile>` and waits for `screen` to show. */
 export async function openMoreTile(page, url, account, tile, screen, { timeout = TIMEOUT } = {}) {
   await signInToTab(page, url, account, { tab: "MoreTab", timeout });
