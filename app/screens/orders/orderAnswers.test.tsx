@@ -8,11 +8,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
 import type { Order } from "@/models/sale";
-import { api } from "@/services/api/api";
+import { type HeldRequest, holdApi } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear } from "@/utils/storage";
 import { OrderDetailSheet } from "./OrderDetailSheet";
 import { OrdersScreen } from "./OrdersScreen";
+import { order } from "./orderFixtures";
 import { ServerTestRoot } from "./testRoot";
 
 const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
@@ -48,67 +49,17 @@ vi.mock("@react-navigation/native", () => ({
   useNavigation: () => ({ navigate: () => {}, setParams: () => {} }),
 }));
 
-function order(id: string, more: Partial<Order> = {}): Order {
-  return {
-    id,
-    reference: `CMD-${id}`,
-    type: "ON_SITE",
-    paymentStatus: "UNPAID",
-    customerName: "Client",
-    customerPhone: "-",
-    total: 12000,
-    items: [{ id: `${id}-l1`, name: "Complète", price: 12000, quantity: 1, options: [], subtotal: 12000 }],
-    status: "PENDING",
-    createdAt: new Date().toISOString(),
-    ...more,
-  };
-}
-
-interface Pending {
-  method: string;
-  path: string;
-  arg: unknown;
-  key: string | undefined;
-  resolve: (data: unknown) => void;
-  fail: (error: string, status?: number) => void;
-  /** The answer never comes within the client's time-out. */
-  lose: () => void;
-}
-let requests: Pending[];
+let requests: HeldRequest[];
 /** An answer given at once for a request, or undefined to hold it back. */
 let answer: ((method: string, path: string, arg: unknown) => unknown) | null;
 
 beforeEach(() => {
   clear();
   printed.calls = [];
-  requests = [];
   answer = null;
   who.role = "ADMIN";
   who.loyaltyAuto = false;
-  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown, config?: unknown) => {
-      const headers = (config ?? arg) as { headers?: Record<string, string> } | undefined;
-      const key = headers?.headers?.["Idempotency-Key"];
-      const envelope = (data: unknown) => (path.startsWith("/loyalty") ? { result: data } : { data });
-      const immediate = answer?.(method, path, arg);
-      if (immediate !== undefined) {
-        requests.push({ method, path, arg, key, resolve: () => {}, fail: () => {}, lose: () => {} });
-        return Promise.resolve({ ok: true, status: 200, data: envelope(immediate), problem: null });
-      }
-      return new Promise((resolve) => {
-        requests.push({
-          method,
-          path,
-          arg,
-          key,
-          resolve: (data) => resolve({ ok: true, status: 200, data: envelope(data), problem: null }),
-          fail: (error, status = 409) =>
-            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
-          lose: () => resolve({ ok: false, problem: "TIMEOUT_ERROR" }),
-        });
-      });
-    }) as never);
-  }
+  requests = holdApi((method, path, arg) => answer?.(method, path, arg));
   if (getCurrent()) dismissAlert();
 });
 afterEach(() => {

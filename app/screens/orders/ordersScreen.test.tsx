@@ -5,11 +5,12 @@ import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
 import type { Order } from "@/models/sale";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
-import { api } from "@/services/api/api";
+import { type HeldRequest, holdApi } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear } from "@/utils/storage";
 import { OrderDetailSheet } from "./OrderDetailSheet";
 import { OrdersScreen } from "./OrdersScreen";
+import { order } from "./orderFixtures";
 import { ServerTestRoot } from "./testRoot";
 
 const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
@@ -58,67 +59,19 @@ vi.mock("@react-navigation/native", () => ({
   useNavigation: () => ({ navigate: () => {}, setParams: () => {} }),
 }));
 
-function order(id: string, more: Partial<Order> = {}): Order {
-  return {
-    id,
-    reference: `CMD-${id}`,
-    type: "ON_SITE",
-    paymentStatus: "UNPAID",
-    customerName: "Client",
-    customerPhone: "-",
-    total: 12000,
-    items: [{ id: `${id}-l1`, name: "Complète", price: 12000, quantity: 1, options: [], subtotal: 12000 }],
-    status: "PENDING",
-    createdAt: new Date().toISOString(),
-    ...more,
-  };
-}
-
-interface Pending {
-  method: string;
-  path: string;
-  arg: unknown;
-  resolve: (data: unknown) => void;
-  fail: (error: string, status?: number) => void;
-}
-let requests: Pending[];
+let requests: HeldRequest[];
 let answer: ((method: string, path: string, arg: unknown) => unknown) | null;
 
 beforeEach(() => {
   clear();
   printed.calls = [];
-  requests = [];
   answer = null;
   who.role = "ADMIN";
   who.billiard = false;
   who.loyaltyAuto = false;
   till.shift = null;
   till.device = null;
-  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
-      const immediate = answer?.(method, path, arg);
-      if (immediate !== undefined) {
-        requests.push({ method, path, arg, resolve: () => {}, fail: () => {} });
-        return Promise.resolve({ ok: true, status: 200, data: { data: immediate }, problem: null });
-      }
-      return new Promise((resolve) => {
-        requests.push({
-          method,
-          path,
-          arg,
-          resolve: (data) =>
-            resolve({
-              ok: true,
-              status: 200,
-              data: path.startsWith("/loyalty") ? { result: data } : { data },
-              problem: null,
-            }),
-          fail: (error, status = 409) =>
-            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
-        });
-      });
-    }) as never);
-  }
+  requests = holdApi((method, path, arg) => answer?.(method, path, arg));
   if (getCurrent()) dismissAlert();
 });
 afterEach(() => {
@@ -349,7 +302,7 @@ describe("the order detail opened from the list", () => {
     fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
     await pressAlertButton("Oui, annuler");
     await waitFor(() => expect(patches()).toHaveLength(2));
-    const sent = (path: string) => patches().find((r) => r.path === path) as Pending;
+    const sent = (path: string) => patches().find((r) => r.path === path) as HeldRequest;
     const tick = sent("/orders/a/items/a-l1/ready");
     const cancelled = sent("/orders/a/status");
     fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));

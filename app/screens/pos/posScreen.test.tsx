@@ -9,11 +9,21 @@ import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { api } from "@/services/api/api";
 import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
-import { ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import {
+  heldReplies,
+  ok,
+  type Reply,
+  type Route,
+  refused,
+  result,
+  routeApi,
+  timedOut,
+} from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
-import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
+import { clear, loadString, loyaltyDoneKey, StorageKeys } from "@/utils/storage";
 import { ServerTestRoot } from "../orders/testRoot";
 import { POSScreen } from "./POSScreen";
+import { seedOpenTill } from "./tillFixtures";
 
 const printed = vi.hoisted(() => ({
   calls: [] as { reference: string; overrides: unknown }[],
@@ -112,7 +122,6 @@ const MENU: Category[] = [
     items: [item("i-noel", "Crêpe de Noël", 15000)],
   },
 ];
-const result = (data: unknown): Reply => ({ ok: true, status: 200, data: { result: data }, problem: null });
 const ORDER = { id: "ord1", reference: "CMD-0042", total: 0, items: [] };
 
 let requests: { method: string; path: string; arg: unknown }[];
@@ -126,12 +135,7 @@ beforeEach(() => {
   printedNotes.length = 0;
   session.loyaltyAutoEnabled = false;
   session.loyaltyOn = true;
-  saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
-  saveString(StorageKeys.posDevice, JSON.stringify({ id: "d1", name: "Caisse comptoir" }));
-  saveString(
-    StorageKeys.posActiveShift,
-    JSON.stringify({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "2026-12-16T08:00:00Z" }),
-  );
+  seedOpenTill();
   route = (method, path) => {
     if (path === "/stores/s1/menu") return ok(MENU);
     if (path === "/shifts/active") return ok({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "x" });
@@ -789,28 +793,17 @@ describe("checkout", () => {
       status: "PENDING",
       items: [],
     });
-    let held: Map<string, (reply: Reply) => void>;
-    /** Answers `path` only when the test releases it. */
-    const holdBack = (path: string) =>
-      new Promise<Reply>((resolve) => held.set(path, resolve)) as unknown as Reply;
-    const release = (path: string, reply: Reply) =>
-      waitFor(() => expect(held.has(path)).toBe(true)).then(() =>
-        act(async () => {
-          held.get(path)?.(reply);
-          held.delete(path);
-          // The store tells its screens at the next tick.
-          await new Promise((resolve) => setTimeout(resolve, 0));
-        }),
-      );
+    /** Answers held back until the test releases them. */
+    let held: ReturnType<typeof heldReplies>;
     const banner = () => screen.queryByTestId("append-banner")?.textContent ?? null;
 
     beforeEach(() => {
-      held = new Map();
+      held = heldReplies();
       route = (method, path) => {
         if (path === "/stores/s1/menu") return ok(MENU);
         if (path === "/tables/open-orders") return ok([openOrder("o7", "CMD-0007")]);
-        if (method === "get" && path.startsWith("/orders/")) return holdBack(path);
-        if (method === "post" && path === "/orders/o7/items") return holdBack(path);
+        if (method === "get" && path.startsWith("/orders/")) return held.hold(path);
+        if (method === "post" && path === "/orders/o7/items") return held.hold(path);
         return ok(null);
       };
     });
@@ -829,7 +822,7 @@ describe("checkout", () => {
     async function targetO7() {
       const view = render(renderRouted("o7"));
       await screen.findByText("Complète");
-      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
+      await held.release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
       await waitFor(() => expect(banner()).toContain("CMD-0007 · Table 3"));
       return view;
     }
@@ -846,7 +839,7 @@ describe("checkout", () => {
       await appendHeld();
       await tap("Fromage");
       await tap("Coca 33 cl");
-      await release("/orders/o7/items", ok(openOrder("o7", "CMD-0007")));
+      await held.release("/orders/o7/items", ok(openOrder("o7", "CMD-0007")));
       act(() => dismissAlert());
       expect(cartBar().getByText("1× Fromage")).toBeTruthy();
       expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
@@ -877,7 +870,7 @@ describe("checkout", () => {
       await targetO7();
       await appendHeld();
       await tap("Quitter");
-      await release("/orders/o7/items", reply);
+      await held.release("/orders/o7/items", reply);
       expect(getCurrent()).toMatchObject(alert);
       act(() => dismissAlert());
       expect(banner()).toBeNull();
@@ -888,7 +881,7 @@ describe("checkout", () => {
     it("a routed order that fails to load leaves the till without the previous target", async () => {
       const view = await targetO7();
       view.rerender(renderRouted("o9"));
-      await release("/orders/o9", refused("Commande introuvable", 404));
+      await held.release("/orders/o9", refused("Commande introuvable", 404));
       await waitFor(() =>
         expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée"),
       );
@@ -906,8 +899,8 @@ describe("checkout", () => {
       );
       view.rerender(renderRouted("o8"));
       expect(held.has("/orders/o8")).toBe(true);
-      await release("/orders/o8", ok(openOrder("o8", "CMD-0008")));
-      await release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
+      await held.release("/orders/o8", ok(openOrder("o8", "CMD-0008")));
+      await held.release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
       expect(banner()).toContain("CMD-0008");
     });
   });

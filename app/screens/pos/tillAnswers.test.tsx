@@ -10,11 +10,12 @@ import { PosProvider } from "@/context/PosContext";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
 import { api } from "@/services/api/api";
-import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import { heldReplies, ok, type Reply, type Route, refused, result, routeApi } from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
-import { clear, StorageKeys, saveString } from "@/utils/storage";
+import { clear } from "@/utils/storage";
 import { ServerTestRoot } from "../orders/testRoot";
 import { POSScreen } from "./POSScreen";
+import { seedOpenTill } from "./tillFixtures";
 
 const printed = vi.hoisted(() => ({
   calls: [] as string[],
@@ -51,7 +52,6 @@ const item = (id: string, name: string, price: number): MenuItem => ({
 const MENU: Category[] = [
   { id: "c1", name: "Crêpes", sortOrder: 1, isVisible: true, items: [item("i-fro", "Fromage", 9000)] },
 ];
-const result = (data: unknown): Reply => ({ ok: true, status: 200, data: { result: data }, problem: null });
 const SALE = { id: "ord1", reference: "CMD-0042", total: 9000, items: [], paymentStatus: "PAID" };
 const OPEN = {
   id: "o7",
@@ -64,19 +64,8 @@ const OPEN = {
 
 let requests: { method: string; path: string; arg: unknown }[];
 let route: Route;
-let held: Map<string, (reply: Reply) => void>;
-/** Answers `path` only when the test releases it. */
-const holdBack = (path: string) =>
-  new Promise<Reply>((resolve) => held.set(path, resolve)) as unknown as Reply;
-const release = (path: string, reply: Reply) =>
-  waitFor(() => expect(held.has(path)).toBe(true)).then(() =>
-    act(async () => {
-      held.get(path)?.(reply);
-      held.delete(path);
-      // The store tells its screens at the next tick.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }),
-  );
+/** Answers held back until the test releases them. */
+let held: ReturnType<typeof heldReplies>;
 const base: Route = (method, path) => {
   if (path === "/stores/s1/menu") return ok(MENU);
   if (path === "/shifts/active") return ok({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "x" });
@@ -89,13 +78,8 @@ beforeEach(() => {
   printed.calls = [];
   printed.onPrint = null;
   session.loyaltyAutoEnabled = false;
-  held = new Map();
-  saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
-  saveString(StorageKeys.posDevice, JSON.stringify({ id: "d1", name: "Caisse comptoir" }));
-  saveString(
-    StorageKeys.posActiveShift,
-    JSON.stringify({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "2026-12-16T08:00:00Z" }),
-  );
+  held = heldReplies();
+  seedOpenTill();
   route = base;
   requests = routeApi((method, path, arg) => route(method, path, arg)).requests;
   if (getCurrent()) dismissAlert();
@@ -125,7 +109,7 @@ describe("an order to add to, loaded late", () => {
     session.loyaltyAutoEnabled = true;
     const card = { id: "k1", cardCode: "KR-1", status: "ASSIGNED", currentStampCount: 2, customer: {} };
     route = (method, path, arg) => {
-      if (method === "get" && path === "/orders/o7") return holdBack(path);
+      if (method === "get" && path === "/orders/o7") return held.hold(path);
       if (path === "/loyalty/cards/find-or-create") return result({ card, created: false });
       if (path === "/loyalty/cards/k1/purchases") return result(card);
       return base(method, path, arg);
@@ -139,7 +123,7 @@ describe("an order to add to, loaded late", () => {
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
     const step = within(await screen.findByTestId("loyalty-step"));
 
-    await release("/orders/o7", ok(OPEN));
+    await held.release("/orders/o7", ok(OPEN));
     expect(screen.getByTestId("loyalty-step")).toBeTruthy();
     await act(async () => fireEvent.click(step.getByText("Confirmer les points")));
     expect(posts("/loyalty/cards/k1/purchases")).toHaveLength(1);
@@ -153,7 +137,7 @@ describe("an order to add to, loaded late", () => {
   it("the order picked shows at once, and no checkout is offered while it loads", async () => {
     route = (method, path, arg) => {
       if (path === "/tables/open-orders") return ok([OPEN]);
-      if (method === "get" && path === "/orders/o7") return holdBack(path);
+      if (method === "get" && path === "/orders/o7") return held.hold(path);
       return base(method, path, arg);
     };
     render(till());
@@ -164,7 +148,7 @@ describe("an order to add to, loaded late", () => {
     await act(async () => fireEvent.click(await picker.findByText(/^CMD-0007 — Table 3/)));
     expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007");
     expect(screen.queryByTestId("cart-checkout")).toBeNull();
-    await release("/orders/o7", ok(OPEN));
+    await held.release("/orders/o7", ok(OPEN));
     await waitFor(() =>
       expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007 · Table 3"),
     );
@@ -372,12 +356,12 @@ describe("Vider after a sale whose answer was lost", () => {
 
     // The read-back is held: "Vider" is busy and the cart is still there.
     route = (method, path, arg) =>
-      method === "get" && path.startsWith("/intents/") ? holdBack("intent") : base(method, path, arg);
+      method === "get" && path.startsWith("/intents/") ? held.hold("intent") : base(method, path, arg);
     await tap("Vider");
     const vider = screen.getByText("Vider", { exact: true }).closest("[role=button]");
     expect(vider?.getAttribute("aria-busy")).toBe("true");
     expect(screen.getByTestId("cart-bar")).toBeTruthy();
-    await release("intent", outcome);
+    await held.release("intent", outcome);
     await waitFor(() => expect(getCurrent()?.message).toContain(told));
     const [key] = keysOf("/orders");
     expect(requests.filter((r) => r.path.startsWith("/intents/")).at(-1)?.path).toBe(`/intents/${key}`);
