@@ -1,8 +1,8 @@
 /**
  * The tables screen under test: the session, the till, the navigation and the voice stood in for,
  * and a back-end whose lists the test sets and whose answers it gives when it says so. A test file
- * imports this before anything that draws the screen, and calls `stubTablesServer` and
- * `unstubTablesServer` around each test.
+ * draws the screen through `draw` (imported on its own, the screen would reach the real session),
+ * and calls `stubTablesServer` and `unstubTablesServer` around each test.
  */
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { expect, vi } from "vitest";
