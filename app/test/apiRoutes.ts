@@ -67,3 +67,7 @@ export function heldReplies() {
       ),
   };
 }
+
+/** The calls of the client's `method` to `path`, each as it was made (path, body or query, options). */
+export const callsTo = (method: "get" | "post" | "put" | "patch" | "delete", path: string) =>
+  vi.mocked(api[method]).mock.calls.filter(([sent]) => sent === path);
