@@ -71,3 +71,9 @@ export function heldReplies() {
 /** The calls of the client's `method` to `path`, each as it was made (path, body or query, options). */
 export const callsTo = (method: "get" | "post" | "put" | "patch" | "delete", path: string) =>
   vi.mocked(api[method]).mock.calls.filter(([sent]) => sent === path);
+
+/** The intent keys of the posts to `path`, in the order they were sent. */
+export const keysPostedTo = (path: string) =>
+  callsTo("post", path).map(
+    (call) => (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"],
+  );

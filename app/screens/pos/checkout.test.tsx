@@ -6,8 +6,7 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatMoney } from "@/models/cart";
 import { api } from "@/services/api/api";
-import type { Reply } from "@/test/apiRoutes";
-import { ok, refused } from "@/test/apiRoutes";
+import { ok, type Reply, refused } from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import {
   cartBar,

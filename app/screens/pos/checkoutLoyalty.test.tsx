@@ -5,8 +5,7 @@ import { act, fireEvent, screen, waitFor, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
-import type { Reply } from "@/test/apiRoutes";
-import { ok, refused, result } from "@/test/apiRoutes";
+import { ok, type Reply, refused, result } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { loadString, loyaltyDoneKey, StorageKeys } from "@/utils/storage";
 import {

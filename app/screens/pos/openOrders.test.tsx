@@ -6,8 +6,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { formatMoney } from "@/models/cart";
-import type { Reply } from "@/test/apiRoutes";
-import { heldReplies, ok, refused } from "@/test/apiRoutes";
+import { heldReplies, ok, type Reply, refused } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { ServerTestRoot } from "../orders/testRoot";
 import {

@@ -4,12 +4,11 @@
  * opening of its sheet), and the alerts of a sale are all read before its confirmation.
  */
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
-import { api } from "@/services/api/api";
-import { heldReplies, ok, type Reply, type Route, refused, result } from "@/test/apiRoutes";
+import { heldReplies, keysPostedTo, ok, type Reply, type Route, refused, result } from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import { ServerTestRoot } from "../orders/testRoot";
 import {
@@ -71,11 +70,6 @@ function till(targetOrderId?: string) {
   );
 }
 const posts = (path: string) => server.requests.filter((r) => r.method === "post" && r.path === path);
-const keysOf = (path: string) =>
-  vi
-    .mocked(api.post)
-    .mock.calls.filter(([p]) => p === path)
-    .map((call) => (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"]);
 
 describe("an order to add to, loaded late", () => {
   it("a routed order landing while a sale is checked out leaves the sale, its loyalty step and tickets alone", async () => {
@@ -211,7 +205,7 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     );
     expect(posts("/shifts/sh1/movements")).toHaveLength(1);
     expect(server.requests.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toContain(
-      `/intents/${keysOf("/shifts/sh1/movements")[0]}`,
+      `/intents/${keysPostedTo("/shifts/sh1/movements")[0]}`,
     );
     await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
   });
@@ -293,7 +287,7 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
       }
       await waitFor(() => expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042"));
       expect(posts("/orders")).toHaveLength(1);
-      const [key] = keysOf("/orders");
+      const [key] = keysPostedTo("/orders");
       expect(
         server.requests
           .filter((r) => r.path.startsWith("/intents/"))
@@ -340,7 +334,7 @@ describe("Vider after a sale whose answer was lost", () => {
     expect(screen.getByTestId("cart-bar")).toBeTruthy();
     await held.release("intent", outcome);
     await waitFor(() => expect(getCurrent()?.message).toContain(told));
-    const [key] = keysOf("/orders");
+    const [key] = keysPostedTo("/orders");
     expect(server.requests.filter((r) => r.path.startsWith("/intents/")).at(-1)?.path).toBe(
       `/intents/${key}`,
     );

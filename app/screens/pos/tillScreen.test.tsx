@@ -6,8 +6,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatMoney } from "@/models/cart";
 import { api } from "@/services/api/api";
-import type { Reply } from "@/test/apiRoutes";
-import { ok, refused } from "@/test/apiRoutes";
+import { ok, type Reply, refused } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { ServerTestRoot } from "../orders/testRoot";
 import {

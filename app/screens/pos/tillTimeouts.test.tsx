@@ -3,13 +3,11 @@
  * sent again with the same key, and recorded once.
  */
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
-import { api } from "@/services/api/api";
 import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
-import type { Reply, Route } from "@/test/apiRoutes";
-import { ok, refused, result, timedOut } from "@/test/apiRoutes";
+import { keysPostedTo, ok, type Reply, type Route, refused, result, timedOut } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { loadString, StorageKeys } from "@/utils/storage";
 import { ServerTestRoot } from "../orders/testRoot";
@@ -35,11 +33,6 @@ beforeEach(stubPosServer);
 afterEach(unstubPosServer);
 
 describe("answers lost to the time-out, then pressed again", () => {
-  const keyOf = (path: string) =>
-    vi
-      .mocked(api.post)
-      .mock.calls.filter(([p]) => p === path)
-      .map((call) => (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"]);
   /** The first answer of `path` is lost; every later one is `reply`. */
   const lostOnce = (path: string, reply: (arg: unknown) => Reply, base: Route): Route => {
     let lost = false;
@@ -60,7 +53,7 @@ describe("answers lost to the time-out, then pressed again", () => {
   };
   /** The write went out twice, both times with the one key of its intent. */
   const expectSentTwiceWithOneKey = (path: string, kind: string) => {
-    const [first, second, ...more] = keyOf(path);
+    const [first, second, ...more] = keysPostedTo(path);
     expect(more).toEqual([]);
     expect(first).toMatch(new RegExp(`^${kind}-`));
     expect(second).toBe(first);
@@ -120,7 +113,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     expect(
       posts.map((r) => (r.arg as { items: { menuItemId: string }[] }).items.map((i) => i.menuItemId)),
     ).toEqual([["i-fro"], ["i-fro"]]);
-    const [first, second] = keyOf("/orders/o7/items");
+    const [first, second] = keysPostedTo("/orders/o7/items");
     expect(first).toMatch(/^order-append-/);
     expect(second).toBe(first);
     expect(getCurrent()?.title).toBe("Articles ajoutés");
@@ -130,7 +123,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     expect(cartBar().getByText("1× Coca 33 cl")).toBeTruthy();
     expect(cartBar().queryByText("1× Fromage")).toBeNull();
     await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
-    expect(keyOf("/orders/o7/items")[2]).not.toBe(first);
+    expect(keysPostedTo("/orders/o7/items")[2]).not.toBe(first);
   });
 
   it("a cash movement: the sheet stays, the retry sends the same key once, then closes", async () => {
@@ -205,7 +198,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     else await act(async () => fireEvent.click(screen.getByLabelText("Fermer la fenêtre")));
     await waitFor(() => expect(server.requests.some((r) => r.path.startsWith("/intents/"))).toBe(true));
     const [read] = server.requests.filter((r) => r.path.startsWith("/intents/"));
-    const [first, ...others] = keyOf("/orders");
+    const [first, ...others] = keysPostedTo("/orders");
     expect(read.path).toBe(`/intents/${encodeURIComponent(first)}`);
     // The read by key comes before anything else is sent; a sale sent again keeps its key.
     const sale = server.requests.filter((r) => r.path === "/orders" || r === read).map((r) => r.method);
