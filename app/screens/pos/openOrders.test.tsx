@@ -20,6 +20,7 @@ import {
   server,
   stubPosServer,
   tap,
+  till,
   unstubPosServer,
 } from "./posTestKit";
 
@@ -176,19 +177,8 @@ describe("checkout", () => {
       };
     });
 
-    function renderRouted(targetOrderId?: string) {
-      return (
-        <ServerTestRoot>
-          <PosProvider>
-            <POSScreen targetOrderId={targetOrderId} />
-            <AlertHost />
-          </PosProvider>
-        </ServerTestRoot>
-      );
-    }
-
     async function targetO7() {
-      const view = render(renderRouted("o7"));
+      const view = render(till("o7"));
       await screen.findByText("Complète");
       await held.release("/orders/o7", ok(openOrder("o7", "CMD-0007")));
       await waitFor(() => expect(banner()).toContain("CMD-0007 · Table 3"));
@@ -248,7 +238,7 @@ describe("checkout", () => {
 
     it("a routed order that fails to load leaves the till without the previous target", async () => {
       const view = await targetO7();
-      view.rerender(renderRouted("o9"));
+      view.rerender(till("o9"));
       await held.release("/orders/o9", refused("Commande introuvable", 404));
       await waitFor(() =>
         expect(getCurrent()?.message).toBe("Impossible de charger la commande sélectionnée"),
@@ -258,14 +248,14 @@ describe("checkout", () => {
     });
 
     it("a routed order arriving while a picked row loads wins, whichever answers first", async () => {
-      const view = render(renderRouted());
+      const view = render(till());
       await screen.findByText("Complète");
       await tap("🧾 Commande");
       const picker = within(await screen.findByTestId("open-orders"));
       await act(async () =>
         fireEvent.click(await picker.findByText(/^CMD-0007 — Table 3/, { normalizer: (text) => text })),
       );
-      view.rerender(renderRouted("o8"));
+      view.rerender(till("o8"));
       expect(held.has("/orders/o8")).toBe(true);
       await held.release("/orders/o8", ok(openOrder("o8", "CMD-0008")));
       await held.release("/orders/o7", ok(openOrder("o7", "CMD-0007")));

@@ -168,6 +168,18 @@ function StoreSwitch() {
   );
 }
 
+/** The till alone with its alerts, opened on the order `targetOrderId` when given (as a route does). */
+export function till(targetOrderId?: string) {
+  return (
+    <ServerTestRoot>
+      <Provider>
+        <Screen targetOrderId={targetOrderId} />
+        <AlertHost />
+      </Provider>
+    </ServerTestRoot>
+  );
+}
+
 export async function renderTill() {
   render(
     <ServerTestRoot>

@@ -5,21 +5,18 @@
  */
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { AlertHost } from "@/components/AlertHost";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
 import { heldReplies, keysPostedTo, ok, type Reply, type Route, refused, result } from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
-import { ServerTestRoot } from "../orders/testRoot";
 import {
-  POSScreen,
-  PosProvider,
   printed,
   printedReferences,
   server,
   session,
   stubPosServer,
   tap,
+  till,
   unstubPosServer,
 } from "./posTestKit";
 
@@ -59,16 +56,6 @@ beforeEach(() => {
 });
 afterEach(unstubPosServer);
 
-function till(targetOrderId?: string) {
-  return (
-    <ServerTestRoot>
-      <PosProvider>
-        <POSScreen targetOrderId={targetOrderId} />
-        <AlertHost />
-      </PosProvider>
-    </ServerTestRoot>
-  );
-}
 const posts = (path: string) => server.requests.filter((r) => r.method === "post" && r.path === path);
 
 describe("an order to add to, loaded late", () => {
