@@ -1,13 +1,10 @@
-// What every slow-link suite sets up the same way: one local back-end for the suite, reset to the
-// demo data with a fresh interface for each scenario, the page watched for thrown errors and
-// transport codes, and the end every scenario shares.
+// What every slow-link suite sets up the same way: a fresh interface on a back-end reset for each
+// scenario, the page watched for thrown errors and transport codes, and the end every scenario shares.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { after, before, beforeEach } from "node:test";
-import { startBackend } from "./backend.mjs";
-import { openInterface } from "./browser.mjs";
 import { apiLogin, apiOk } from "./session.mjs";
 import { slowLink, watchPage } from "./slowLink.mjs";
+import { browserSuite } from "./suite.mjs";
 
 /**
  * Registers the suite's hooks on the `describe` it is called in, and answers its state: `backend`,
@@ -17,9 +14,23 @@ import { slowLink, watchPage } from "./slowLink.mjs";
  */
 export function slowLinkSuite({ seed, minMs, maxMs, clearFaults = false }) {
   const shots = process.env.E2E_SCREENSHOTS;
+  const browser = browserSuite({
+    perTest: true,
+    clearFaults,
+    closing: () => suite.watch?.stop(),
+    opened: (ui) => {
+      suite.watch = watchPage(ui.page);
+      suite.link = null;
+      suite.problems = [];
+    },
+  });
   const suite = {
-    backend: null,
-    ui: null,
+    get backend() {
+      return browser.backend;
+    },
+    get ui() {
+      return browser.ui;
+    },
     link: null,
     watch: null,
     problems: [],
@@ -57,23 +68,5 @@ export function slowLinkSuite({ seed, minMs, maxMs, clearFaults = false }) {
     },
   };
 
-  before(async () => {
-    suite.backend = await startBackend();
-  });
-  after(async () => {
-    suite.watch?.stop();
-    await suite.ui?.close();
-    await suite.backend?.stop();
-  });
-  beforeEach(async () => {
-    suite.watch?.stop();
-    await suite.ui?.close();
-    if (clearFaults) await suite.backend.control("DELETE", "/__test/faults");
-    await suite.backend.reset("demo");
-    suite.ui = await openInterface();
-    suite.watch = watchPage(suite.ui.page);
-    suite.link = null;
-    suite.problems = [];
-  });
   return suite;
 }
