@@ -44,6 +44,14 @@ const pressButton = (text: string) => {
   act(() => dismissAlert(button));
 };
 
+/** The screen inside a session's store of its own. */
+const drawScreen = () =>
+  render(
+    <SessionQueries session="test">
+      <NotificationScreen />
+    </SessionQueries>,
+  );
+
 describe("messages to every customer", () => {
   it.each([
     [1, "Message mis en file pour 1 client."],
@@ -54,11 +62,7 @@ describe("messages to every customer", () => {
   });
 
   it("asks first, showing how many customers receive it, then sends the trimmed message once", async () => {
-    render(
-      <SessionQueries session="test">
-        <NotificationScreen />
-      </SessionQueries>,
-    );
+    drawScreen();
     const field = screen.getByTestId("notification-message");
     fireEvent.change(field, { target: { value: "   " } });
     expect(screen.getByTestId("notification-send").getAttribute("aria-disabled")).toBe("true");
@@ -100,11 +104,7 @@ describe("messages to every customer", () => {
         requests.push({ method: "post", path, arg });
         return new Promise<Reply>((resolve) => waiting.push(resolve));
       }) as never);
-    render(
-      <SessionQueries session="test">
-        <NotificationScreen />
-      </SessionQueries>,
-    );
+    drawScreen();
     const field = screen.getByTestId("notification-message") as HTMLTextAreaElement;
     fireEvent.change(field, { target: { value: "Soirée crêpes vendredi" } });
     fireEvent.click(screen.getByTestId("notification-send"));
@@ -136,11 +136,7 @@ describe("messages to every customer", () => {
 
   it("someone who is not an administrator sees active types only and cannot edit them", async () => {
     state.role = "STAFF";
-    render(
-      <SessionQueries session="test">
-        <NotificationScreen />
-      </SessionQueries>,
-    );
+    drawScreen();
     await screen.findByText("🎉 Promo");
     expect(screen.queryByText("🔒 Fermé")).toBeNull();
     expect(screen.queryByText("+ Ajouter")).toBeNull();
@@ -150,11 +146,7 @@ describe("messages to every customer", () => {
   });
 
   it("a new type is sent with the count of types as its place; a blank name sends nothing", async () => {
-    render(
-      <SessionQueries session="test">
-        <NotificationScreen />
-      </SessionQueries>,
-    );
+    drawScreen();
     await screen.findByText("🔒 Fermé");
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.change(screen.getByTestId("template-text"), { target: { value: "Texte" } });
@@ -172,11 +164,7 @@ describe("messages to every customer", () => {
   });
 
   it("deleting the selected type empties the message and closes the editor", async () => {
-    render(
-      <SessionQueries session="test">
-        <NotificationScreen />
-      </SessionQueries>,
-    );
+    drawScreen();
     const chip = await screen.findByText("🎉 Promo");
     fireEvent.click(chip);
     const target = chip.closest("[role=radio]") as HTMLElement;
@@ -202,11 +190,7 @@ describe("messages to every customer", () => {
       requests.push({ method: "patch", path, arg });
       return new Promise<Reply>((resolve) => held.push(resolve));
     }) as never);
-    render(
-      <SessionQueries session="test">
-        <NotificationScreen />
-      </SessionQueries>,
-    );
+    drawScreen();
     fireEvent.click(await screen.findByTestId("template-edit-t1"));
     fireEvent.click(screen.getByText("Enregistrer"));
     fireEvent.click(screen.getByTestId("template-edit-t2"));
@@ -248,11 +232,7 @@ describe("messages to every customer", () => {
 
     it("the broadcast is read back and sent once, the message emptied", async () => {
       const posts = await loseFirst({ queued: 2 });
-      render(
-        <SessionQueries session="test">
-          <NotificationScreen />
-        </SessionQueries>,
-      );
+      drawScreen();
       const field = screen.getByTestId("notification-message") as HTMLTextAreaElement;
       fireEvent.change(field, { target: { value: "Soirée crêpes" } });
       for (let press = 0; press < 2; press++) {
@@ -273,11 +253,7 @@ describe("messages to every customer", () => {
 
     it("a message type is read back and made once, its editor closed", async () => {
       const posts = await loseFirst({ ...types[0], id: "t3", name: "Nouveau" });
-      render(
-        <SessionQueries session="test">
-          <NotificationScreen />
-        </SessionQueries>,
-      );
+      drawScreen();
       await screen.findByText("🔒 Fermé");
       fireEvent.click(screen.getByText("+ Ajouter"));
       fireEvent.change(screen.getByTestId("template-name"), { target: { value: "Nouveau" } });

@@ -2,16 +2,14 @@
 // organisation, whose administrator then signs in and sees only its own data.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { after, before, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
 import { submitSignIn } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite();
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
-
-let backend;
-let ui;
 
 async function shot(page, name) {
   if (!SHOTS) return;
@@ -19,21 +17,11 @@ async function shot(page, name) {
   await page.screenshot({ path: `${SHOTS}/${name}.png` });
 }
 
-const signIn = (page, account, organization) => submitSignIn(page, ui.url, account, organization);
+const signIn = (page, account, organization) => submitSignIn(page, suite.ui.url, account, organization);
 
 describe("platform console", () => {
-  before(async () => {
-    backend = await startBackend();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
   it("the operator creates an organisation whose administrator sees only its own data", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await signIn(page, DEMO.operator, "");
     await page.getByTestId("super-admin").waitFor({ timeout: TIMEOUT });
     await page.getByTestId(`org-card-${DEMO.organization}`).waitFor({ timeout: TIMEOUT });

@@ -5,17 +5,15 @@
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
 import { signInToTab } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite();
 const TIMEOUT = 20_000;
 /** Set to a folder to keep pictures of the dashboard and the shift history. */
 const SHOTS = process.env.E2E_SCREENSHOT_DIR;
-
-let backend;
-let ui;
 
 async function shot(page, name) {
   if (!SHOTS) return;
@@ -31,25 +29,14 @@ function yesterdayAt(hour, minute) {
   return new Date(now.getFullYear(), now.getMonth(), now.getDate() - 1, hour, minute).toISOString();
 }
 
-const signInAsAdmin = (page) => signInToTab(page, ui.url, DEMO.admin);
+const signInAsAdmin = (page) => signInToTab(page, suite.ui.url, DEMO.admin);
 
 describe("reports: the dashboard and the shift history against the back-end", () => {
-  before(async () => {
-    backend = await startBackend();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
   it("an administrator reads yesterday's figures on the dashboard", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
-    await backend.control("POST", "/__test/orders", {
+    await suite.backend.control("POST", "/__test/orders", {
       organization: DEMO.organization,
       type: "ON_SITE",
       status: "DELIVERED",
@@ -59,7 +46,7 @@ describe("reports: the dashboard and the shift history against the back-end", ()
       customerName: "Table 1",
       items: [{ name: "Table 1 — 1h", price: 10000, quantity: 1 }],
     });
-    await backend.control("POST", "/__test/orders", {
+    await suite.backend.control("POST", "/__test/orders", {
       organization: DEMO.organization,
       type: "ON_SITE",
       status: "CANCELLED",
@@ -115,7 +102,7 @@ describe("reports: the dashboard and the shift history against the back-end", ()
   });
 
   it("an administrator opens yesterday's shift in the history and reads its cash figures", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await page.getByLabel("Fermer", { exact: true }).click();
     await page.getByTestId("more-tile-shifts").click();
     await page.getByTestId("shift-history").waitFor({ timeout: TIMEOUT });

@@ -4,11 +4,12 @@
 // given in its sheet, gives it a cost.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
 import { signInToTab } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite({ perTest: true });
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
 // A real 1 × 1 PNG, so the till can draw it.
@@ -16,9 +17,6 @@ const PNG = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
   "base64",
 );
-
-let backend;
-let ui;
 
 async function shot(page, name) {
   if (!SHOTS) return;
@@ -37,26 +35,13 @@ async function acknowledge(page, message) {
 }
 
 async function signInAsAdmin(page) {
-  await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
+  await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MenuTab" });
   await page.getByTestId("menu-screen").waitFor({ timeout: TIMEOUT });
 }
 
 describe("menu editor", () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    await ui?.close();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-
   it("an article made in the editor is sold at the till at its store's price, with its picture", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const uploads = [];
     page.on("request", (request) => {
       if (request.url().endsWith("/media/upload")) uploads.push(request.headers());

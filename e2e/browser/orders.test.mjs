@@ -6,21 +6,19 @@
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { apiOk, apiLogin as login } from "../support/session.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { apiOk, apiLogin as login, signInToTab } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite();
 const TIMEOUT = 20_000;
 /** Set to a folder to keep pictures of the list and the detail sheet. */
 const SHOTS = process.env.E2E_SCREENSHOT_DIR;
 
-let backend;
-let ui;
+const apiLogin = (account) => login(suite.backend.apiUrl, account);
 
-const apiLogin = (account) => login(backend.apiUrl, account);
-
-const apiGet = (token, path) => apiOk(backend.apiUrl, token, "GET", path);
+const apiGet = (token, path) => apiOk(suite.backend.apiUrl, token, "GET", path);
 
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
@@ -29,7 +27,7 @@ const shown = (page, text, options = { exact: true }) =>
 async function seedWebOrder(fields) {
   const token = await apiLogin(DEMO.staff);
   const store = (await apiGet(token, "/stores/me")).find((s) => s.name === "Analakely");
-  const { order } = await backend.control("POST", "/__test/orders", {
+  const { order } = await suite.backend.control("POST", "/__test/orders", {
     organization: DEMO.organization,
     type: "TAKEAWAY",
     storeId: store.id,
@@ -45,19 +43,8 @@ async function shot(page, name) {
 }
 
 describe("orders: the list and the detail sheet against the back-end", () => {
-  before(async () => {
-    backend = await startBackend();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
   it("shows a seeded delivery order, refuses cash without an open shift, takes its payment by card and the back-end keeps it paid", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
 
@@ -65,7 +52,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     const stores = await apiGet(token, "/stores/me");
     const store = stores.find((s) => s.name === "Analakely");
     assert.ok(store, "the demo store");
-    const { order: seeded } = await backend.control("POST", "/__test/orders", {
+    const { order: seeded } = await suite.backend.control("POST", "/__test/orders", {
       organization: DEMO.organization,
       type: "DELIVERY",
       paymentStatus: "UNPAID",
@@ -77,14 +64,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
       items: [{ name: "Complète", price: 12000, quantity: 2 }],
     });
 
-    await page.goto(ui.url);
-    await page.getByTestId("login-organization").fill(DEMO.organization);
-    await page.getByTestId("login-email").fill(DEMO.staff.email);
-    await page.getByTestId("login-password").fill(DEMO.staff.password);
-    await page.getByTestId("login-submit").click();
-    await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
-    await page.getByText("Analakely", { exact: true }).click();
-    await page.getByTestId("tab-OrdersTab").click();
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "OrdersTab" });
 
     const card = page.getByTestId(`order-card-${seeded.reference}`);
     await card.waitFor({ timeout: TIMEOUT });
@@ -123,7 +103,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
   });
 
   it("a card at its threshold gets its gift validated with the sale, and the sale recorded on it", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
     await page.getByTestId("tab-POSTab").click();
@@ -160,7 +140,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
     assert.deepEqual(pageErrors, []);
   });
   it("collects a sale left unpaid at the counter later from its detail, and the back-end keeps it paid", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
     await shown(page, "Nouvelle vente").click();
@@ -201,7 +181,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
   });
 
   it("a seeded web order shows in the list and is delivered once its lines are ticked ready", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
     const { token, seeded } = await seedWebOrder({
@@ -240,7 +220,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
   });
 
   it("a payment refused after its sheet was closed is told, naming the order, and the order stays unpaid", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
     const { token, seeded } = await seedWebOrder({
@@ -250,7 +230,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
       items: [{ name: "Complète", price: 12000, quantity: 1 }],
     });
     const refusal = "Cette commande est tenue par une autre caisse";
-    await backend.control("POST", "/__test/faults", {
+    await suite.backend.control("POST", "/__test/faults", {
       method: "PATCH",
       pattern: "/orders/{id}/payment",
       stage: "before",
@@ -282,7 +262,7 @@ describe("orders: the list and the detail sheet against the back-end", () => {
       assert.equal(stored.paymentStatus, "UNPAID");
       await card.getByText("Non payé", { exact: true }).waitFor({ timeout: TIMEOUT });
     } finally {
-      await backend.control("DELETE", "/__test/faults");
+      await suite.backend.control("DELETE", "/__test/faults");
     }
     assert.deepEqual(pageErrors, []);
   });

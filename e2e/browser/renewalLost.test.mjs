@@ -4,33 +4,21 @@
 // back-end issued: the cashier stays signed in with the cart as it was, for a request's renewal and
 // for the restore at start.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { signInToTab } from "../support/session.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { sellOneFromage, watchErrorsAndLogouts } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite();
 const TIMEOUT = 20_000;
 
 describe("a renewal whose answer was lost", () => {
-  let backend;
-  let ui;
-
-  before(async () => {
-    backend = await startBackend();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
   /** How the answer of the next renewal is lost once it was committed, by case. */
   const LOST = [
     {
       name: "a 5xx after the commit",
       lose: () =>
-        backend.control("POST", "/__test/faults", {
+        suite.backend.control("POST", "/__test/faults", {
           method: "POST",
           pattern: "/auth/refresh",
           stage: "afterCommit",
@@ -53,25 +41,15 @@ describe("a renewal whose answer was lost", () => {
   ];
 
   it("keeps the session and the cart, at a request's renewal and at the restore", async () => {
-    const { page } = ui;
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(String(error)));
-    const logouts = [];
-    page.on("request", (request) => {
-      if (request.url().endsWith("/api/auth/logout")) logouts.push(request.postDataJSON());
-    });
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
-    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
-    await page.getByText("Ouvrir la caisse", { exact: true }).filter({ visible: true }).click();
-    await page.getByRole("button", { name: /^Fromage \d/ }).click();
-    const cart = page.getByTestId("cart-bar");
-    await cart.getByText("1× Fromage", { exact: true }).waitFor({ timeout: TIMEOUT });
+    const { page } = suite.ui;
+    const { errors, logouts } = watchErrorsAndLogouts(page);
+    const cart = await sellOneFromage(page, suite.ui.url);
     const stored = () => page.evaluate(() => localStorage.getItem("AuthProvider.refreshToken"));
 
     for (const { name, lose } of LOST) {
       const before = await stored();
       await lose(page);
-      await backend.control("POST", "/__test/tokens/expire", { email: DEMO.staff.email });
+      await suite.backend.control("POST", "/__test/tokens/expire", { email: DEMO.staff.email });
       const lost = page.waitForEvent("requestfinished", {
         predicate: (request) => request.url().endsWith("/api/auth/refresh"),
         timeout: TIMEOUT,

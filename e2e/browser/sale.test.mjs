@@ -1,53 +1,31 @@
 // A sale at the counter in a browser against the local back-end: two items (one with options) paid
 // in cash with change, the order as the back-end stored it, and a cash movement in the closing summary.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { apiOk, apiLogin as login } from "../support/session.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { apiOk, apiLogin as login, openShift, signInToTab } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite();
 const TIMEOUT = 20_000;
 const money = (value) => `${new Intl.NumberFormat("fr-MG").format(value)} Ar`;
 
-let backend;
-let ui;
+const apiLogin = (account) => login(suite.backend.apiUrl, account);
 
-const apiLogin = (account) => login(backend.apiUrl, account);
-
-const apiGet = (token, path) => apiOk(backend.apiUrl, token, "GET", path);
+const apiGet = (token, path) => apiOk(suite.backend.apiUrl, token, "GET", path);
 
 /** A visited tab stays mounted while hidden: only what is on screen counts. */
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
 
 describe("till: a sale at the counter", () => {
-  before(async () => {
-    backend = await startBackend();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
   it("sells two items paid in cash with change, and a cash movement reaches the closing summary", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
 
-    await page.goto(ui.url);
-    await page.getByTestId("login-organization").fill(DEMO.organization);
-    await page.getByTestId("login-email").fill(DEMO.staff.email);
-    await page.getByTestId("login-password").fill(DEMO.staff.password);
-    await page.getByTestId("login-submit").click();
-    await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
-    await page.getByText("Analakely", { exact: true }).click();
-    await page.getByTestId("tab-POSTab").click();
-    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
-    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
-    await shown(page, "Ouvrir la caisse").click();
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "POSTab" });
+    await openShift(page, "50000");
 
     // The demo menu: hidden and sold-out categories have no chip.
     await page.getByPlaceholder("Rechercher un article…").waitFor({ timeout: TIMEOUT });
@@ -132,7 +110,7 @@ describe("till: a sale at the counter", () => {
   });
 
   it("an answer lost after the back-end stored the sale makes no second order on the retry", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const token = await apiLogin(DEMO.staff);
     const device = JSON.parse(await page.evaluate(() => localStorage.getItem("pos:device")));
     const before = await apiGet(token, `/orders?deviceId=${encodeURIComponent(device.id)}`);

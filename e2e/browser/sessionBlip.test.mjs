@@ -3,11 +3,12 @@
 // with the cart as it was, nothing is revoked, and the next request renews the session. Only the
 // back-end's refusal of the renewal (401) ends it.
 import assert from "node:assert/strict";
-import { after, before, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { signInToTab } from "../support/session.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { sellOneFromage, watchErrorsAndLogouts } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite();
 const TIMEOUT = 20_000;
 const CORS = { "Access-Control-Allow-Origin": "*" };
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
@@ -42,33 +43,10 @@ const CASES = [
 ];
 
 describe("a session over a network blip", () => {
-  let backend;
-  let ui;
-
-  before(async () => {
-    backend = await startBackend();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
   it("keeps the session and the cart when the renewal meets a time-out, a 503 or a 507; a 401 ends it", async () => {
-    const { page } = ui;
-    const errors = [];
-    page.on("pageerror", (error) => errors.push(String(error)));
-    const logouts = [];
-    page.on("request", (request) => {
-      if (request.url().endsWith("/api/auth/logout")) logouts.push(request.postDataJSON());
-    });
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab" });
-    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
-    await page.getByText("Ouvrir la caisse", { exact: true }).filter({ visible: true }).click();
-    await page.getByRole("button", { name: /^Fromage \d/ }).click();
-    const cart = page.getByTestId("cart-bar");
-    await cart.getByText("1× Fromage", { exact: true }).waitFor({ timeout: TIMEOUT });
+    const { page } = suite.ui;
+    const { errors, logouts } = watchErrorsAndLogouts(page);
+    const cart = await sellOneFromage(page, suite.ui.url);
     const stored = () => page.evaluate(() => localStorage.getItem("AuthProvider.refreshToken"));
     const refreshToken = await stored();
     assert.ok(refreshToken);
@@ -83,7 +61,7 @@ describe("a session over a network blip", () => {
         await answer(route);
         ended();
       });
-      await backend.control("POST", "/__test/tokens/expire", { email: DEMO.staff.email });
+      await suite.backend.control("POST", "/__test/tokens/expire", { email: DEMO.staff.email });
       await page.getByLabel("Recharger le menu").click();
       await renewalEnded;
       await page.waitForTimeout(500);

@@ -3,20 +3,19 @@
 // gift at the till.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
 import { apiRequest, apiLogin as login, openMoreTile } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite({ perTest: true });
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
 
-let backend;
-let ui;
+const apiLogin = (account) => login(suite.backend.apiUrl, account);
 
-const apiLogin = (account) => login(backend.apiUrl, account);
-
-const api = (token, method, path) => apiRequest(backend.apiUrl, token, method, path);
+const api = (token, method, path) => apiRequest(suite.backend.apiUrl, token, method, path);
 
 async function shot(page, name) {
   if (!SHOTS) return;
@@ -24,7 +23,8 @@ async function shot(page, name) {
   await page.screenshot({ path: `${SHOTS}/${name}.png` });
 }
 
-const openSettings = (page, account) => openMoreTile(page, ui.url, account, "settings", "settings-screen");
+const openSettings = (page, account) =>
+  openMoreTile(page, suite.ui.url, account, "settings", "settings-screen");
 
 const shown = (page, text) => page.getByText(text, { exact: true }).filter({ visible: true });
 
@@ -41,21 +41,8 @@ async function checkoutWithCard(page, code) {
 }
 
 describe("settings", () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    await ui?.close();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-
   it("an administrator changes the reward threshold: only that field is sent and it is kept", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await openSettings(page, DEMO.admin);
     await shot(page, "settings-admin");
     const patches = [];
@@ -79,7 +66,7 @@ describe("settings", () => {
     );
 
     // The WhatsApp link as the back-end gives it: a QR code while a telephone is awaited.
-    await backend.control("POST", "/__test/whatsapp", {
+    await suite.backend.control("POST", "/__test/whatsapp", {
       organization: DEMO.organization,
       status: "qr_ready",
     });
@@ -87,7 +74,7 @@ describe("settings", () => {
     await page.getByTestId("whatsapp-qr").waitFor({ timeout: TIMEOUT });
     assert.equal(await page.getByTestId("whatsapp-status").textContent(), "QR à scanner");
     await shot(page, "settings-whatsapp");
-    await backend.control("POST", "/__test/whatsapp", {
+    await suite.backend.control("POST", "/__test/whatsapp", {
       organization: DEMO.organization,
       status: "connected",
     });
@@ -97,7 +84,7 @@ describe("settings", () => {
   });
 
   it("an advertisement photo is sent as a 16:9 JPEG cut from the middle of the picked picture", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await openSettings(page, DEMO.admin);
     // A 1600 × 1200 PNG: red bands of 150 at the top and bottom, blue in between.
     const png = await page.evaluate(() => {
@@ -151,7 +138,7 @@ describe("settings", () => {
   });
 
   it("an administrator creates a store with its hours and lets the cashier work there", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await openSettings(page, DEMO.admin);
     await page.getByTestId("settings-stores-header").click();
     await page.getByTestId("store-new").click();
@@ -184,10 +171,10 @@ describe("settings", () => {
     await shot(page, "store-access");
 
     // The cashier's store picker now offers the new store.
-    await ui.close();
-    ui = await openInterface();
-    const cashier = ui.page;
-    await cashier.goto(ui.url);
+    await suite.ui.close();
+    suite.ui = await openInterface();
+    const cashier = suite.ui.page;
+    await cashier.goto(suite.ui.url);
     await cashier.getByTestId("login-organization").fill(DEMO.organization);
     await cashier.getByTestId("login-email").fill(DEMO.staff.email);
     await cashier.getByTestId("login-password").fill(DEMO.staff.password);
@@ -197,7 +184,7 @@ describe("settings", () => {
   });
 
   it("a lowered reward threshold gives a card its gift at the till", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await openSettings(page, DEMO.admin);
     const closeSettings = () => page.getByRole("button", { name: "Fermer", exact: true }).click();
     // At the seeded threshold of 10 the card's fourth stamp is just a stamp.

@@ -5,66 +5,16 @@
 // from the back-end), the sheet shows what is being saved, what was typed is kept, every failure is
 // shown, no transport code is shown and nothing is thrown.
 import assert from "node:assert/strict";
-import { after, afterEach, before, beforeEach, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { apiLogin, apiOk, openMoreTile, signInToTab } from "../support/session.mjs";
-import { seededRandom, slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
+import { afterEach, describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { openMoreTile, signInToTab } from "../support/session.mjs";
+import { dismissAlerts, holdPastTimeout, slowSeed } from "../support/slowLink.mjs";
+import { slowLinkSuite } from "../support/slowSuite.mjs";
 
 const TIMEOUT = 20_000;
 const SEED = slowSeed();
 const SHOTS = process.env.E2E_SCREENSHOTS;
 const LOST = "La connexion a été perdue";
-
-let backend;
-let ui;
-let link;
-let watch;
-
-const api = async (account, method, path, body) =>
-  apiOk(backend.apiUrl, await apiLogin(backend.apiUrl, account), method, path, body);
-const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-
-/**
- * Holds the answer of the next request `method` to a path matching `path` past the client's 10 s
- * time-out (a seeded 10.5–12 s): the request reaches the back-end at once (its effect is committed),
- * and its answer is delivered once the page has given up on it.
- */
-async function holdPastTimeout(page, method, path) {
-  const random = seededRandom(SEED);
-  const state = { left: 1, held: 0 };
-  const handler = async (route) => {
-    const request = route.request();
-    if (request.method() !== method || !path.test(new URL(request.url()).pathname) || state.left <= 0)
-      return route.fallback();
-    state.left -= 1;
-    state.held += 1;
-    try {
-      const response = await route.fetch({ timeout: 60_000 });
-      await sleep(Math.round(10_500 + random() * 1_500));
-      await route.fulfill({ response });
-    } catch {
-      // the page went away meanwhile
-    } finally {
-      state.held -= 1;
-    }
-  };
-  await page.route("**/api/**", handler);
-  return {
-    delivered: async () => {
-      while (state.left > 0 || state.held > 0) await sleep(50);
-    },
-  };
-}
-const failRequest = (method, pattern, times = 1) =>
-  backend.control("POST", "/__test/faults", {
-    method,
-    pattern,
-    stage: "before",
-    status: 503,
-    error: "Service indisponible",
-    times,
-  });
 
 /** Waits for an alert whose text contains `part`, gives its text and closes it. */
 async function acknowledge(page, part) {
@@ -95,68 +45,43 @@ async function pressWhenShown(button) {
   }
 }
 
-/** Closes every alert left on screen. */
-async function dismissAlerts(page) {
-  for (let i = 0; i < 10; i++) {
-    const ok = page.locator('[aria-modal="true"]').getByText("OK", { exact: true }).filter({ visible: true });
-    if ((await ok.count()) === 0) return;
-    await ok.first().click();
-  }
-}
-
 const isBusy = async (locator) => (await locator.getAttribute("aria-busy")) === "true";
 
 describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend.control("DELETE", "/__test/faults");
-    await backend.reset("demo");
-    ui = await openInterface();
-    watch = watchPage(ui.page);
-  });
-
-  async function slow(page) {
-    link = await slowLink(page, { seed: SEED, minMs: 200, maxMs: 1500 });
-  }
+  const suite = slowLinkSuite({ seed: SEED, minMs: 200, maxMs: 1500, clearFaults: true });
+  const { api, slow, finish } = suite;
+  const failRequest = (method, pattern, times = 1) =>
+    suite.backend.control("POST", "/__test/faults", {
+      method,
+      pattern,
+      stage: "before",
+      status: 503,
+      error: "Service indisponible",
+      times,
+    });
 
   afterEach(async (t) => {
-    if (SHOTS && ui?.page)
-      await ui.page
+    if (SHOTS && suite.ui?.page)
+      await suite.ui.page
         .screenshot({ path: `${SHOTS}/catalogue-${t.name.slice(0, 30).replace(/\W+/g, "-")}.png` })
         .catch(() => {});
   });
 
-  async function finish() {
-    await link?.settled(40_000);
-    watch.stop();
-    await watch.look();
-    assert.deepEqual(
-      { errors: watch.errors, codes: [...watch.codes] },
-      { errors: [], codes: [] },
-      `seed ${SEED}, waits ${link?.waits.join(" ")}`,
-    );
-  }
-
   it("menu: the article sheet reopened during a save held past the time-out shows the price being saved and saves it once", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const sucre = () =>
       api(DEMO.admin, "GET", "/menu").then((menu) =>
         menu.flatMap((c) => c.items ?? []).find((i) => i.name === "Sucre"),
       );
     const before = await sucre();
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("item-card-Sucre").waitFor({ timeout: TIMEOUT });
     await slow(page);
-    const held = await holdPastTimeout(page, "PATCH", /\/api\/menu\/items\/[^/]+$/);
+    const held = await holdPastTimeout(page, {
+      method: "PATCH",
+      path: /\/api\/menu\/items\/[^/]+$/,
+      seed: SEED,
+    });
 
     const open = async () => {
       await page.getByTestId("item-card-Sucre").getByText("Modifier", { exact: true }).click();
@@ -187,12 +112,12 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
   });
 
   it('menu: "Créer l\'article" folded and unfolded during a create held past the time-out creates one article', async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const [category] = await api(DEMO.admin, "GET", "/menu");
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("menu-screen").waitFor({ timeout: TIMEOUT });
     await slow(page);
-    const held = await holdPastTimeout(page, "POST", /\/api\/menu\/items$/);
+    const held = await holdPastTimeout(page, { method: "POST", path: /\/api\/menu\/items$/, seed: SEED });
 
     await page.getByTestId("new-item-fold").click();
     await page.getByTestId("new-item-category").click();
@@ -218,9 +143,9 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
   });
 
   it("menu: a reload after a write that meets failed requests keeps every option group, and the article sheet offers them", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const groups = await api(DEMO.admin, "GET", "/modifiers");
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("menu-tab-modifiers").click();
     await page.getByTestId(`group-card-${groups[0].name}`).waitFor({ timeout: TIMEOUT });
     await slow(page);
@@ -231,7 +156,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await page.getByTestId("category-name").fill("Desserts");
     await page.getByTestId("category-create").click();
     await acknowledge(page, "Catégorie créée.");
-    await link.settled(40_000);
+    await suite.link.settled(40_000);
     await page.getByTestId("menu-tab-modifiers").click();
     for (const group of groups)
       await page.getByTestId(`group-card-${group.name}`).waitFor({ timeout: TIMEOUT });
@@ -242,7 +167,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
   });
 
   it("stock: a restock whose answer was lost, pressed again from the reopened sheet, is recorded once and told", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const stores = await api(DEMO.admin, "GET", "/stores");
     const store = stores.find((s) => s.name === "Analakely");
     const lait = (await api(DEMO.admin, "GET", "/stock/ingredients")).find((i) => i.name === "Lait");
@@ -251,10 +176,10 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
         (list) => list.filter((m) => m.type === "RESTOCK").length,
       );
     const before = await restocks();
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "StockTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "StockTab" });
     await page.getByTestId("stock-level-Lait").waitFor({ timeout: TIMEOUT });
     await slow(page);
-    const held = await holdPastTimeout(page, "POST", /\/api\/stock\/restock$/);
+    const held = await holdPastTimeout(page, { method: "POST", path: /\/api\/stock\/restock$/, seed: SEED });
 
     const open = async () => {
       await page.getByTestId("stock-level-Lait").click();
@@ -319,9 +244,9 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
   });
 
   it("menu: a failed ingredients load at sign-in shows its failure in the recipe editor, and Réessayer loads them", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await failRequest("GET", "/stock/ingredients", 1);
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("item-card-Sucre").waitFor({ timeout: TIMEOUT });
     await slow(page);
     await page.getByTestId("item-card-Sucre").getByText("Modifier", { exact: true }).click();
@@ -332,11 +257,11 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
   });
 
   it("settings: a store whose creation's answer was lost, saved again, exists once and is told", async () => {
-    const { page } = ui;
-    await openMoreTile(page, ui.url, DEMO.admin, "settings", "settings-screen");
+    const { page } = suite.ui;
+    await openMoreTile(page, suite.ui.url, DEMO.admin, "settings", "settings-screen");
     await page.getByTestId("settings-stores-header").click({ timeout: TIMEOUT });
     await slow(page);
-    await backend.control("POST", "/__test/faults", {
+    await suite.backend.control("POST", "/__test/faults", {
       method: "POST",
       pattern: "/stores",
       stage: "afterCommit",

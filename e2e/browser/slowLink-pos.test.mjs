@@ -5,11 +5,11 @@
 // what was recorded, no transport code is shown and nothing is thrown.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { apiLogin, apiOk, signInToTab } from "../support/session.mjs";
-import { holdPastTimeout, slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { openShift, shown, signInToTab } from "../support/session.mjs";
+import { holdPastTimeout, slowSeed } from "../support/slowLink.mjs";
+import { slowLinkSuite } from "../support/slowSuite.mjs";
 
 const TIMEOUT = 30_000;
 /** Long enough for an answer held past the time-out to be given up, then delivered. */
@@ -17,18 +17,6 @@ const PAST_TIMEOUT = 45_000;
 const SEED = slowSeed();
 const SHOTS = process.env.E2E_SCREENSHOTS;
 const money = (value) => `${new Intl.NumberFormat("fr-FR").format(value)} Ar`;
-
-let backend;
-let ui;
-let link;
-let watch;
-
-const api = async (account, method, path, body) =>
-  apiOk(backend.apiUrl, await apiLogin(backend.apiUrl, account), method, path, body);
-
-/** A visited tab stays mounted while hidden: only what is on screen counts. */
-const shown = (page, text, options = { exact: true }) =>
-  page.getByText(text, options).filter({ visible: true });
 
 /** The alert shown, once it reads `title`; its text. A picture of the page when it never shows. */
 async function alertText(page, title) {
@@ -53,51 +41,21 @@ async function pressAlert(page, title, button) {
 }
 
 /** Signs the cashier in at Analakely and opens a shift on this till. */
-async function openTill(page) {
-  await signInToTab(page, ui.url, DEMO.staff, { tab: "POSTab", timeout: TIMEOUT });
-  await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
-  await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("50000");
-  await shown(page, "Ouvrir la caisse").click();
+async function openTill(page, url) {
+  await signInToTab(page, url, DEMO.staff, { tab: "POSTab", timeout: TIMEOUT });
+  await openShift(page, "50000", { timeout: TIMEOUT });
   await page.getByRole("button", { name: /^Coca 33 cl \d/ }).waitFor({ timeout: TIMEOUT });
   const device = JSON.parse(await page.evaluate(() => localStorage.getItem("pos:device")));
   return device;
 }
 
 describe(`till and orders on a slow link (seed ${SEED})`, () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend.reset("demo");
-    ui = await openInterface();
-    watch = watchPage(ui.page);
-  });
-
-  async function slow(page) {
-    link = await slowLink(page, { seed: SEED, minMs: 300, maxMs: 1500 });
-  }
-
-  /** Nothing thrown, no transport code shown. */
-  async function finish() {
-    watch.stop();
-    await watch.look();
-    assert.deepEqual(
-      { errors: watch.errors, codes: [...watch.codes] },
-      { errors: [], codes: [] },
-      `seed ${SEED}, waits ${link?.waits.join(" ")}`,
-    );
-  }
+  const suite = slowLinkSuite({ seed: SEED, minMs: 300, maxMs: 1500 });
+  const { api, slow, finish } = suite;
 
   it("a sale held past the time-out: ✕ reads it back, one order, its confirmation, the cart emptied", async () => {
-    const { page } = ui;
-    const device = await openTill(page);
+    const { page } = suite.ui;
+    const device = await openTill(page, suite.ui.url);
     await slow(page);
     const hold = await holdPastTimeout(page, { method: "POST", path: /\/api\/orders$/, seed: SEED });
 
@@ -116,7 +74,7 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
     await reference.waitFor({ timeout: PAST_TIMEOUT });
     const saleReference = (await reference.textContent()).trim();
     await hold.settled();
-    await link.settled();
+    await suite.link.settled();
     assert.equal(await page.getByTestId("cart-bar").count(), 0);
     assert.equal(await page.getByText("Erreur lors de la création de la commande").count(), 0);
 
@@ -132,8 +90,8 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
   });
 
   it("a cash movement held past the time-out, its sheet closed and opened again: recorded once, and told", async () => {
-    const { page } = ui;
-    const device = await openTill(page);
+    const { page } = suite.ui;
+    const device = await openTill(page, suite.ui.url);
     await slow(page);
     const hold = await holdPastTimeout(page, { method: "POST", path: /\/movements$/, seed: SEED + 1 });
 
@@ -162,7 +120,7 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
     await movement.getByLabel("Fermer la fenêtre").click();
     await movement.waitFor({ state: "detached", timeout: TIMEOUT });
     await hold.settled();
-    await link.settled();
+    await suite.link.settled();
 
     const shift = await api(DEMO.staff, "GET", `/shifts/active?deviceId=${encodeURIComponent(device.id)}`);
     const movements = await api(DEMO.staff, "GET", `/shifts/${encodeURIComponent(shift.id)}/movements`);
@@ -174,10 +132,10 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
   });
 
   it("a payment held past the time-out, its sheet closed, the store chip switched: paid once, never told as another till's", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const stores = await api(DEMO.admin, "GET", "/stores/me");
     const analakely = stores.find((s) => s.name === "Analakely");
-    const { order: seeded } = await backend.control("POST", "/__test/orders", {
+    const { order: seeded } = await suite.backend.control("POST", "/__test/orders", {
       organization: DEMO.organization,
       type: "TAKEAWAY",
       paymentStatus: "UNPAID",
@@ -186,7 +144,7 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
       customerPhone: "+261340000044",
       items: [{ name: "Complète", price: 12000, quantity: 1 }],
     });
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "OrdersTab", timeout: TIMEOUT });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "OrdersTab", timeout: TIMEOUT });
     await slow(page);
     await shown(page, "Analakely").click();
     const card = page.getByTestId(`order-card-${seeded.reference}`);
@@ -206,7 +164,7 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
     assert.match(lost, new RegExp(`Encaissement de la commande ${seeded.reference}`));
     await pressAlert(page, "Connexion perdue", "OK");
     await hold.settled();
-    await link.settled();
+    await suite.link.settled();
     // The other store's list holds nothing of Analakely's.
     assert.equal(await page.getByTestId(`order-card-${seeded.reference}`).count(), 0);
 
@@ -224,7 +182,7 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
     }
     await sheet.getByText("✓ Payée", { exact: false }).first().waitFor({ timeout: TIMEOUT });
     assert.equal(await page.getByText("entre-temps", { exact: false }).count(), 0);
-    await link.settled();
+    await suite.link.settled();
 
     const stored = await api(DEMO.admin, "GET", `/orders/${encodeURIComponent(seeded.id)}`);
     assert.equal(stored.paymentStatus, "PAID");

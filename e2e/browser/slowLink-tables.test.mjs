@@ -5,59 +5,17 @@
 // what was recorded in French, what was typed stays, every failure is shown, no transport code is
 // shown and nothing is thrown.
 import assert from "node:assert/strict";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { apiLogin, apiOk, apiRequest, signInToTab, submitSignIn } from "../support/session.mjs";
-import { slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { apiLogin, apiOk, apiRequest, openShift, shown, signInToTab } from "../support/session.mjs";
+import { holdPastTimeout, slowSeed } from "../support/slowLink.mjs";
+import { slowLinkSuite } from "../support/slowSuite.mjs";
 
 const TIMEOUT = 20_000;
-/** Longer than the client's own time-out (10 s): the answer is lost for the till. */
-const PAST_TIMEOUT_MS = 11_500;
+/** The longest an answer held past the client's time-out (10 s) waits before it is delivered. */
+const PAST_TIMEOUT_MS = 12_000;
 const SEED = slowSeed();
 const LOST = /La connexion a été perdue/u;
-
-let backend;
-let ui;
-let link;
-let watch;
-/** What went wrong in the scenario, all of it: one failure does not hide the next. */
-let problems;
-
-const api = async (account, method, path, body) =>
-  apiOk(backend.apiUrl, await apiLogin(backend.apiUrl, account), method, path, body);
-const expectThat = (condition, what) => {
-  if (!condition) problems.push(what);
-};
-const shown = (page, text, options = { exact: true }) =>
-  page.getByText(text, options).filter({ visible: true });
-const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-
-/**
- * Holds the answer of the next `method` request to `pattern` (a glob of the page's routes) past the
- * client's time-out, then delivers it: the back-end has recorded the write by then.
- */
-async function holdPastTimeout(page, method, pattern) {
-  let held = 0;
-  const handler = async (route) => {
-    if (route.request().method() !== method || held > 0) return route.fallback();
-    held += 1;
-    try {
-      const response = await route.fetch();
-      await sleep(PAST_TIMEOUT_MS);
-      await route.fulfill({ response });
-    } catch {
-      // the client gave up on it: that is the point
-    }
-  };
-  await page.route(pattern, handler);
-  return {
-    get sent() {
-      return held;
-    },
-    stop: () => page.unroute(pattern, handler),
-  };
-}
 
 /** The alert that shows `text`, answered with `button`. */
 async function answerAlert(page, text, button = "OK") {
@@ -70,42 +28,13 @@ async function answerAlert(page, text, button = "OK") {
 }
 
 describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend.reset("demo");
-    ui = await openInterface();
-    watch = watchPage(ui.page);
-    problems = [];
-  });
-
-  async function slow(page) {
-    link = await slowLink(page, { seed: SEED, minMs: 200, maxMs: 1500 });
-  }
-
-  async function finish() {
-    await link?.settled(40_000);
-    watch.stop();
-    await watch.look();
-    assert.deepEqual(
-      { problems, errors: watch.errors, codes: [...watch.codes] },
-      { problems: [], errors: [], codes: [] },
-      `seed ${SEED}, waits ${link?.waits.join(" ")}`,
-    );
-  }
+  const suite = slowLinkSuite({ seed: SEED, minMs: 200, maxMs: 1500 });
+  const { api, slow, expectThat, finish } = suite;
 
   it("tables: a seat whose answer is lost seats the customer once; a stale row's seat is refused and leaves", async () => {
-    const { page } = ui;
-    const token = await apiLogin(backend.apiUrl, DEMO.staff);
-    const call = (method, path, body) => apiOk(backend.apiUrl, token, method, path, body);
+    const { page } = suite.ui;
+    const token = await apiLogin(suite.backend.apiUrl, DEMO.staff);
+    const call = (method, path, body) => apiOk(suite.backend.apiUrl, token, method, path, body);
     const stores = await call("GET", "/stores/me");
     const storeId = stores.find((s) => s.name === "Analakely").id;
     const tableOf = async (name) =>
@@ -113,22 +42,21 @@ describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
     await call("POST", "/tables/queue", { storeId, name: "Rivo", expectedDurationMinutes: 60 });
     await call("POST", "/tables/queue", { storeId, name: "Soa", expectedDurationMinutes: 60 });
 
-    await submitSignIn(page, ui.url, DEMO.staff);
-    await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
-    await page.getByText("Analakely", { exact: true }).click();
-    await page.getByTestId("tab-TablesTab").click();
-    await shown(page, "Ouverture de caisse").waitFor({ timeout: TIMEOUT });
-    await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
-    await shown(page, "Ouvrir la caisse").click();
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "TablesTab" });
+    await openShift(page, "10000");
     await page.getByTestId("queue-row-Soa").waitFor({ timeout: TIMEOUT });
     await slow(page);
 
     // Rivo's seat reaches the back-end; its answer is lost. The reload that follows it fails once.
-    const held = await holdPastTimeout(page, "POST", "**/api/tables/queue/*/seat");
+    const held = await holdPastTimeout(page, {
+      method: "POST",
+      path: /\/api\/tables\/queue\/[^/]+\/seat$/,
+      seed: SEED,
+    });
     const rivo = page.getByTestId("queue-row-Rivo");
     await rivo.getByRole("button", { name: "Placé", exact: true }).click();
     await page.getByTestId("table-chooser").getByRole("button", { name: "Table 1", exact: true }).click();
-    await backend.control("POST", "/__test/faults", {
+    await suite.backend.control("POST", "/__test/faults", {
       method: "GET",
       pattern: "/tables/queue",
       stage: "before",
@@ -155,7 +83,7 @@ describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
     // Soa is seated by another till while this one still lists her: its seat is refused, in French.
     const other = await tableOf("Table 2");
     const seatElsewhere = await apiRequest(
-      backend.apiUrl,
+      suite.backend.apiUrl,
       token,
       "POST",
       `/tables/queue/${(await call("GET", `/tables/queue?storeId=${storeId}`)).find((q) => q.name === "Soa").id}/seat`,
@@ -182,10 +110,10 @@ describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
   });
 
   it("loyalty: a purchase whose answer is lost, corrected from 5 000 to 6 000, is told as recorded once", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const card = () => api(DEMO.staff, "GET", "/loyalty/cards/code/KR-DEMO001");
     const before = (await api(DEMO.staff, "GET", `/loyalty/cards/${(await card()).id}`)).purchases.length;
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "MoreTab" });
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "MoreTab" });
     await page.getByTestId("more-tile-loyalty").click();
     await page.getByTestId("loyalty-tab-achat").click();
     await slow(page);
@@ -194,7 +122,11 @@ describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
     const summary = page.getByTestId("card-summary");
     await summary.getByText("KR-DEMO001", { exact: true }).waitFor({ timeout: TIMEOUT });
 
-    const held = await holdPastTimeout(page, "POST", "**/api/loyalty/cards/*/purchases");
+    const held = await holdPastTimeout(page, {
+      method: "POST",
+      path: /\/api\/loyalty\/cards\/[^/]+\/purchases$/,
+      seed: SEED,
+    });
     const amount = page.getByTestId("purchase-amount");
     await amount.fill("5000");
     await page.getByTestId("purchase-add").click();
@@ -220,17 +152,21 @@ describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
   });
 
   it("messages: a broadcast whose answer is lost, confirmed again, reaches every customer once", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const outbox = async () =>
-      (await backend.control("GET", `/__test/outbox?organization=${DEMO.organization}`)).messages.filter(
-        (m) => m.kind === "broadcast",
-      );
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "MoreTab" });
+      (
+        await suite.backend.control("GET", `/__test/outbox?organization=${DEMO.organization}`)
+      ).messages.filter((m) => m.kind === "broadcast");
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MoreTab" });
     await page.getByTestId("more-tile-notifs").click();
     await shown(page, "Notifications clients").waitFor({ timeout: TIMEOUT });
     await slow(page);
 
-    const held = await holdPastTimeout(page, "POST", "**/api/notifications/send");
+    const held = await holdPastTimeout(page, {
+      method: "POST",
+      path: /\/api\/notifications\/send$/,
+      seed: SEED,
+    });
     const field = page.getByTestId("notification-message");
     await field.fill("Soirée crêpes vendredi");
     const send = async () => {

@@ -4,52 +4,14 @@
 // once (read back from the back-end), no box, sheet or card shows a target other than the one last
 // opened, what was typed is kept, no transport code is shown and nothing is thrown.
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
-import { apiLogin, apiOk, signInToTab, submitSignIn } from "../support/session.mjs";
-import { slowLink, slowSeed, watchPage } from "../support/slowLink.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
+import { apiOk, signInToTab, submitSignIn } from "../support/session.mjs";
+import { dismissAlerts, slowSeed } from "../support/slowLink.mjs";
+import { slowLinkSuite } from "../support/slowSuite.mjs";
 
 const TIMEOUT = 20_000;
 const SEED = slowSeed();
-const SHOTS = process.env.E2E_SCREENSHOTS;
-
-let backend;
-let ui;
-let link;
-let watch;
-/** What went wrong in the scenario, all of it: one failure does not hide the next. */
-let problems;
-
-const api = async (account, method, path, body) =>
-  apiOk(backend.apiUrl, await apiLogin(backend.apiUrl, account), method, path, body);
-
-async function expectThat(condition, what) {
-  if (!condition) problems.push(what);
-  if (!condition && SHOTS) {
-    mkdirSync(SHOTS, { recursive: true });
-    return ui.page.screenshot({
-      path: `${SHOTS}/slow-${problems.length}-${what.slice(0, 40).replace(/\W+/g, "-")}.png`,
-    });
-  }
-}
-
-/** Closes every alert left on screen (each answer may have shown one). */
-async function dismissAlerts(page) {
-  for (let i = 0; i < 10; i++) {
-    const ok = page.locator('[aria-modal="true"]').getByText("OK", { exact: true }).filter({ visible: true });
-    if ((await ok.count()) === 0) return;
-    await ok.first().click();
-  }
-}
-
-/** Lets every answer held arrive, with the alerts they bring seen and closed. */
-async function settle(page) {
-  await link.settled();
-  await page.waitForTimeout(300);
-  await watch.look();
-}
 
 /** Waits (hard) until the field reads `value`: the switch the scenario makes did happen. */
 async function reads(field, value, what) {
@@ -80,45 +42,22 @@ async function pressTwice(locator) {
 }
 
 describe(`screens on a slow link (seed ${SEED})`, () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    watch?.stop();
-    await ui?.close();
-    await backend.reset("demo");
-    ui = await openInterface();
-    watch = watchPage(ui.page);
-    problems = [];
-  });
+  const suite = slowLinkSuite({ seed: SEED });
+  const { api, slow, expectThat, finish } = suite;
 
-  /** Turns the slow link on for the rest of the scenario. */
-  async function slow(page) {
-    link = await slowLink(page, { seed: SEED });
-  }
-
-  /** What every scenario ends with: nothing thrown, no code shown, no problem seen. */
-  async function finish() {
-    watch.stop();
-    await watch.look();
-    assert.deepEqual(
-      { problems, errors: watch.errors, codes: [...watch.codes] },
-      { problems: [], errors: [], codes: [] },
-      `seed ${SEED}, waits ${link?.waits.join(" ")}`,
-    );
+  /** Lets every answer held arrive, with the alerts they bring seen and closed. */
+  async function settle(page) {
+    await suite.link.settled();
+    await page.waitForTimeout(300);
+    await suite.watch.look();
   }
 
   it("menu editor: a group made once, a box switched keeps the new box, what was typed stays", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const groups = await api(DEMO.admin, "GET", "/modifiers");
     const [first, second] = groups;
     const [category] = await api(DEMO.admin, "GET", "/menu");
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "MenuTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MenuTab" });
     await page.getByTestId("menu-screen").waitFor({ timeout: TIMEOUT });
     await page.getByTestId("menu-tab-modifiers").click();
     await page.getByTestId(`group-card-${second.name}`).waitFor({ timeout: TIMEOUT });
@@ -184,7 +123,7 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
   });
 
   it("stock: a restock pressed twice is recorded once; a supplier's late save leaves the draft opened since", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const stores = await api(DEMO.admin, "GET", "/stores");
     const store = stores.find((s) => s.name === "Analakely");
     const ingredients = await api(DEMO.admin, "GET", "/stock/ingredients");
@@ -194,7 +133,7 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
         list.filter((m) => m.type === "RESTOCK"),
       );
     const before = (await movements()).length;
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "StockTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "StockTab" });
     await page.getByTestId("stock-level-Lait").waitFor({ timeout: TIMEOUT });
     await slow(page);
 
@@ -237,11 +176,11 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
   });
 
   it("loyalty: a purchase pressed twice lands once on its card; the next card searched stays with its amount", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const card = (code) => api(DEMO.staff, "GET", `/loyalty/cards/code/${code}`);
     const stampsBefore = (await card("KR-DEMO001")).currentStampCount;
     const otherBefore = (await card("KR-DEMO002")).currentStampCount;
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "MoreTab" });
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "MoreTab" });
     await page.getByTestId("more-tile-loyalty").click();
     await page.getByTestId("loyalty-tab-achat").click();
     await slow(page);
@@ -321,9 +260,9 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
   });
 
   it("message types: a type's late save leaves the other type's editor opened since", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const [first, second] = await api(DEMO.admin, "GET", "/notifications/templates");
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "MoreTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "MoreTab" });
     await page.getByTestId("more-tile-notifs").click();
     await page.getByTestId(`template-edit-${second.id}`).waitFor({ timeout: TIMEOUT });
     await slow(page);
@@ -350,8 +289,8 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
   });
 
   it("console: a reload landing on the new organisation's form keeps what was typed; the organisation is made once", async () => {
-    const { page } = ui;
-    await submitSignIn(page, ui.url, DEMO.operator, "");
+    const { page } = suite.ui;
+    await submitSignIn(page, suite.ui.url, DEMO.operator, "");
     await page.getByTestId("super-admin").waitFor({ timeout: TIMEOUT });
     await page.getByTestId(`org-card-${DEMO.organization}`).waitFor({ timeout: TIMEOUT });
     await slow(page);
@@ -384,18 +323,23 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
     await pressTwice(page.getByTestId("org-create-submit"));
     await settle(page);
     await dismissAlerts(page);
-    const orgs = await apiOk(backend.apiUrl, await superLogin(), "GET", "/super/organizations");
+    const orgs = await apiOk(
+      suite.backend.apiUrl,
+      await superLogin(suite.backend.apiUrl),
+      "GET",
+      "/super/organizations",
+    );
     const made = orgs.filter((o) => o.name === "Bar lent");
     await expectThat(made.length === 1, `"Créer" pressed twice made ${made.length} organisations`);
     await finish();
   });
 
   it("orders: an order opened by id that answers late leaves the order opened since; the list refills once the back-end is back", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const stores = await api(DEMO.staff, "GET", "/stores/me");
     const store = stores.find((s) => s.name === "Analakely");
     const seed = (customerName) =>
-      backend
+      suite.backend
         .control("POST", "/__test/orders", {
           organization: DEMO.organization,
           type: "DELIVERY",
@@ -410,7 +354,7 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
         .then((answer) => answer.order);
     const routed = await seed("Client routé");
     const tapped = await seed("Client touché");
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "OrdersTab" });
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "OrdersTab" });
     await page.getByTestId(`order-card-${tapped.reference}`).waitFor({ timeout: TIMEOUT });
     await slow(page);
 
@@ -428,7 +372,7 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
       .getByLabel("Fermer la fenêtre")
       .click()
       .catch(() => {});
-    await link.stop();
+    await suite.link.stop();
 
     // The back-end goes away: the list's next load fails; once it is back, a poll refills the list.
     await page.route("**/api/**", (route) => route.abort("connectionrefused"));
@@ -444,8 +388,8 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
   });
 });
 
-async function superLogin() {
-  const answer = await fetch(`${backend.apiUrl}/super/auth/login`, {
+async function superLogin(apiUrl) {
+  const answer = await fetch(`${apiUrl}/super/auth/login`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ email: DEMO.operator.email, password: DEMO.operator.password }),

@@ -5,23 +5,22 @@
 import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
+import { before, describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
 import { openInterface } from "../support/browser.mjs";
 import { apiOk, apiLogin as login, signInToTab } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite();
 const TIMEOUT = 20_000;
 /** Set to a folder to keep pictures of the stock screen, its sheet and the administration. */
 const SHOTS = process.env.E2E_SCREENSHOT_DIR;
 /** The interface writes quantities in the fr-MG format, whose grouping and decimal marks vary by blank. */
 const plain = (text) => text.replace(/[\u00a0\u202f]/gu, " ").trim();
 
-let backend;
-let ui;
+const apiLogin = (account) => login(suite.backend.apiUrl, account);
 
-const apiLogin = (account) => login(backend.apiUrl, account);
-
-const apiCall = (token, method, path, body) => apiOk(backend.apiUrl, token, method, path, body);
+const apiCall = (token, method, path, body) => apiOk(suite.backend.apiUrl, token, method, path, body);
 
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
@@ -44,9 +43,6 @@ describe("stock: levels follow sales and restocks", () => {
   let fromage;
 
   before(async () => {
-    backend = await startBackend();
-    await backend.reset("demo");
-    ui = await openInterface();
     token = await apiLogin(DEMO.admin);
     store = (await apiCall(token, "GET", "/stores")).find((s) => s.name === "Analakely");
     const menu = await apiCall(token, "GET", "/menu");
@@ -71,11 +67,6 @@ describe("stock: levels follow sales and restocks", () => {
     });
   });
 
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-
   const cost = () =>
     apiCall(
       token,
@@ -84,22 +75,15 @@ describe("stock: levels follow sales and restocks", () => {
     );
 
   it("a paid sale lowers the level on the stock screen; a restock raises it and the cost follows", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
     assert.equal((await cost()).costPrice, 500);
     assert.equal((await cost()).suggestedPrice, 1667);
 
-    await page.goto(ui.url);
-    await page.getByTestId("login-organization").fill(DEMO.organization);
-    await page.getByTestId("login-email").fill(DEMO.staff.email);
-    await page.getByTestId("login-password").fill(DEMO.staff.password);
-    await page.getByTestId("login-submit").click();
-    await page.getByText("Choisir un magasin").waitFor({ timeout: TIMEOUT });
-    await page.getByText("Analakely", { exact: true }).click();
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "StockTab" });
 
     // Before the sale: the full kilogram.
-    await page.getByTestId("tab-StockTab").click();
     await page.getByTestId("stock-level-Emmental").waitFor({ timeout: TIMEOUT });
     assert.equal(await levelText(page, "Emmental"), "1 kg");
     assert.equal(await shown(page, "Gérer").count(), 0, "no administration for the cashier");
@@ -158,12 +142,12 @@ describe("stock: levels follow sales and restocks", () => {
   });
 
   it("the administration creates an ingredient with a threshold, which the shopping list offers", async () => {
-    await ui.close();
-    ui = await openInterface();
-    const { page } = ui;
+    await suite.ui.close();
+    suite.ui = await openInterface();
+    const { page } = suite.ui;
     const pageErrors = [];
     page.on("pageerror", (error) => pageErrors.push(error));
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "StockTab" });
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "StockTab" });
     await page.getByTestId("stock-tab-manage").click();
     const admin = page.getByTestId("stock-admin");
     await admin.getByTestId("ingredient-row-Emmental").waitFor({ timeout: TIMEOUT });

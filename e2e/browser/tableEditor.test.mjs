@@ -3,20 +3,18 @@
 // refused deactivation with the back-end's reason.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { DEMO, startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
+import { describe, it } from "node:test";
+import { DEMO } from "../support/backend.mjs";
 import { apiLogin, apiRequest, openMoreTile } from "../support/session.mjs";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite({ perTest: true });
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
 
-let backend;
-let ui;
+const apiCall = (token, method, path, body) => apiRequest(suite.backend.apiUrl, token, method, path, body);
 
-const apiCall = (token, method, path, body) => apiRequest(backend.apiUrl, token, method, path, body);
-
-const adminToken = () => apiLogin(backend.apiUrl, DEMO.admin);
+const adminToken = () => apiLogin(suite.backend.apiUrl, DEMO.admin);
 
 async function shot(page, name) {
   if (!SHOTS) return;
@@ -26,7 +24,7 @@ async function shot(page, name) {
 
 /** Signs the administrator in on Analakely and opens the settings' "Billard" section. */
 async function openBilliardSettings(page) {
-  await openMoreTile(page, ui.url, DEMO.admin, "settings", "settings-screen");
+  await openMoreTile(page, suite.ui.url, DEMO.admin, "settings", "settings-screen");
   await page.getByText("Billard", { exact: true }).click();
   await page.getByTestId("table-editor").waitFor({ timeout: TIMEOUT });
   await page.getByTestId("table-row-Table 1").waitFor({ timeout: TIMEOUT });
@@ -44,21 +42,8 @@ async function analakelyTables(token) {
 }
 
 describe("table editor in the settings", () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    await ui?.close();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-
   it("creates a table with tiers typed out of order, edits it and deactivates it", async () => {
-    const { page } = ui;
+    const { page } = suite.ui;
     await openBilliardSettings(page);
     await page.getByTestId("table-new").click();
     await page.getByTestId("table-name").fill("  Table 4 ");
@@ -121,7 +106,7 @@ describe("table editor in the settings", () => {
     const { tables } = await analakelyTables(token);
     const table = tables.find((t) => t.name === "Table 1");
     assert.equal((await apiCall(token, "POST", `/tables/${table.id}/sessions/start`, {})).status, 200);
-    const { page } = ui;
+    const { page } = suite.ui;
     await openBilliardSettings(page);
     await page.getByTestId("table-row-Table 1").getByText("● Session en cours").waitFor({ timeout: TIMEOUT });
     await shot(page, "table-editor-list");

@@ -3,15 +3,12 @@
 // the installer's address to the browser; an equal version shows nothing; a plain browser never asks.
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
-import { after, before, beforeEach, describe, it } from "node:test";
-import { startBackend } from "../support/backend.mjs";
-import { openInterface } from "../support/browser.mjs";
+import { describe, it } from "node:test";
+import { browserSuite } from "../support/suite.mjs";
 
+const suite = browserSuite({ perTest: true });
 const TIMEOUT = 20_000;
 const SHOTS = process.env.E2E_SCREENSHOTS;
-
-let backend;
-let ui;
 
 /** A page that believes it runs in the desktop host at version 0.1.0 and records what it opens. */
 async function asHost(page) {
@@ -40,26 +37,13 @@ const manifestRequests = (page) => {
 };
 
 describe("update gate", () => {
-  before(async () => {
-    backend = await startBackend();
-  });
-  after(async () => {
-    await ui?.close();
-    await backend?.stop();
-  });
-  beforeEach(async () => {
-    await ui?.close();
-    await backend.reset("demo");
-    ui = await openInterface();
-  });
-
   it("a newer version covers the sign-in screen; the button opens the installer's address", async () => {
-    await backend.control("PUT", "/__test/manifest", {
+    await suite.backend.control("PUT", "/__test/manifest", {
       manifest: { exe: { version: "0.1.1", filename: "Brunora Setup 0.1.1.exe" } },
     });
-    const { page } = ui;
+    const { page } = suite.ui;
     await asHost(page);
-    await page.goto(ui.url);
+    await page.goto(suite.ui.url);
     await page.getByTestId("update-gate").waitFor({ timeout: TIMEOUT });
     await page.getByText("Mise à jour disponible").waitFor();
     if (SHOTS) {
@@ -69,19 +53,19 @@ describe("update gate", () => {
     }
     await page.getByTestId("update-gate-download").click();
     const opened = await page.evaluate(() => globalThis.__opened);
-    assert.deepEqual(opened, [`${backend.base}/downloads/Brunora%20Setup%200.1.1.exe`]);
+    assert.deepEqual(opened, [`${suite.backend.base}/downloads/Brunora%20Setup%200.1.1.exe`]);
     // The gate stays after the press.
     assert.equal(await page.getByTestId("update-gate").isVisible(), true);
   });
 
   it("an equal version shows no gate", async () => {
-    await backend.control("PUT", "/__test/manifest", {
+    await suite.backend.control("PUT", "/__test/manifest", {
       manifest: { exe: { version: "0.1.0", filename: "a.exe" } },
     });
-    const { page } = ui;
+    const { page } = suite.ui;
     const seen = manifestRequests(page);
     await asHost(page);
-    await page.goto(ui.url);
+    await page.goto(suite.ui.url);
     await page.getByTestId("login-submit").waitFor({ timeout: TIMEOUT });
     const deadline = Date.now() + TIMEOUT;
     while (seen.length === 0 && Date.now() < deadline) await new Promise((ok) => setTimeout(ok, 100));
@@ -91,12 +75,12 @@ describe("update gate", () => {
   });
 
   it("a plain browser never fetches the manifest", async () => {
-    await backend.control("PUT", "/__test/manifest", {
+    await suite.backend.control("PUT", "/__test/manifest", {
       manifest: { exe: { version: "9.0.0", filename: "a.exe" } },
     });
-    const { page } = ui;
+    const { page } = suite.ui;
     const seen = manifestRequests(page);
-    await page.goto(ui.url);
+    await page.goto(suite.ui.url);
     await page.getByTestId("login-submit").waitFor({ timeout: TIMEOUT });
     await page.waitForTimeout(1000);
     assert.deepEqual(seen, []);

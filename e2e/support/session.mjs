@@ -32,6 +32,39 @@ export async function signInToTab(
   await tabs.click();
 }
 
+/** A visited tab stays mounted while hidden: only what is on screen counts. */
+export const shown = (page, text, options = { exact: true }) =>
+  page.getByText(text, options).filter({ visible: true });
+
+/** Opens the shift the till asks for on this device, with `float` (as typed) in the drawer. */
+export async function openShift(page, float, { timeout = TIMEOUT } = {}) {
+  await shown(page, "Ouverture de caisse").waitFor({ timeout });
+  await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill(float);
+  await shown(page, "Ouvrir la caisse").click();
+}
+
+/** What the page throws, and the sign-outs it sends, as they happen. */
+export function watchErrorsAndLogouts(page) {
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(String(error)));
+  const logouts = [];
+  page.on("request", (request) => {
+    if (request.url().endsWith("/api/auth/logout")) logouts.push(request.postDataJSON());
+  });
+  return { errors, logouts };
+}
+
+/** The cashier signed in at Analakely, a shift opened with 10 000 Ar, one "Fromage" in the cart: its bar. */
+export async function sellOneFromage(page, url, { timeout = TIMEOUT } = {}) {
+  await signInToTab(page, url, DEMO.staff, { tab: "POSTab", timeout });
+  await page.getByLabel("Fond de caisse initial (Ar)").filter({ visible: true }).fill("10000");
+  await page.getByText("Ouvrir la caisse", { exact: true }).filter({ visible: true }).click();
+  await page.getByRole("button", { name: /^Fromage \d/ }).click();
+  const cart = page.getByTestId("cart-bar");
+  await cart.getByText("1× Fromage", { exact: true }).waitFor({ timeout });
+  return cart;
+}
+
 /** Signs in, opens the "Plus" tab, presses its tile `more-tile-<tile>` and waits for `screen` to show. */
 export async function openMoreTile(page, url, account, tile, screen, { timeout = TIMEOUT } = {}) {
   await signInToTab(page, url, account, { tab: "MoreTab", timeout });

@@ -104,7 +104,8 @@ export function watchPage(page) {
  * Holds the answers of the next `times` requests `method` to a path matching `path` past the
  * client's 10 s time-out (a seeded 10.5–12 s): each request reaches the back-end at once (its effect
  * is committed), and its answer is delivered once the page has given up on it. `settled` waits for
- * every held answer to be delivered; `count` tells how many were held.
+ * every held answer to be delivered, `delivered` for all `times` of them to be held and delivered;
+ * `count` tells how many were held.
  * @param {import("playwright-core").Page} page
  */
 export async function holdPastTimeout(
@@ -139,6 +140,18 @@ export async function holdPastTimeout(
       const deadline = Date.now() + timeoutMs;
       while (state.held > 0 && Date.now() < deadline) await sleep(50);
     },
+    delivered: async () => {
+      while (state.left > 0 || state.held > 0) await sleep(50);
+    },
     stop: () => page.unroute("**/api/**", handler),
   };
+}
+
+/** Closes every alert left on screen (each answer may have shown one). */
+export async function dismissAlerts(page) {
+  for (let i = 0; i < 10; i++) {
+    const ok = page.locator('[aria-modal="true"]').getByText("OK", { exact: true }).filter({ visible: true });
+    if ((await ok.count()) === 0) return;
+    await ok.first().click();
+  }
 }

@@ -67,13 +67,17 @@ function Desk({ shown }: { shown: boolean }) {
 
 const disabled = (testId: string) => screen.getByTestId(testId).getAttribute("aria-disabled") === "true";
 
+/** The screen inside a session's store of its own. */
+const drawDesk = () =>
+  render(
+    <SessionQueries session="test">
+      <LoyaltyScreen />
+    </SessionQueries>,
+  );
+
 describe("the loyalty desk", () => {
   it("one creation at a time: every create button is blocked until it ends, then the card shows in Achat", async () => {
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     fireEvent.change(screen.getByTestId("new-card-name"), { target: { value: "Hanta" } });
     fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "34 11 11 111" } });
     expect((screen.getByTestId("new-card-phone") as HTMLInputElement).value).toBe("34 11 11 11 1");
@@ -99,11 +103,7 @@ describe("the loyalty desk", () => {
   });
 
   it("a key typed in one field of the new card form changes that field's elements alone", () => {
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     const others = ["new-card-name", "new-card-amount", "new-card-note", "new-card-create", "new-card-sms"];
     for (const [field, text] of [
       ["new-card-phone", "34 1"],
@@ -131,11 +131,7 @@ describe("the loyalty desk", () => {
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
     fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "KR-OLD0001" } });
     fireEvent.click(screen.getByTestId("purchase-search-button"));
@@ -163,11 +159,7 @@ describe("the loyalty desk", () => {
   });
 
   it("a phone of six digits is refused under the field and nothing is sent", async () => {
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "123" } });
     fireEvent.click(screen.getByTestId("new-card-create"));
     await screen.findByText("Numéro invalide (minimum 7 chiffres)");
@@ -175,11 +167,7 @@ describe("the loyalty desk", () => {
   });
 
   it("an edited contact phone must keep seven digits; a valid one is sent trimmed", async () => {
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
     await screen.findByText("Historique — KR-NEW0001");
@@ -200,11 +188,7 @@ describe("the loyalty desk", () => {
 
   it("a refused contact shows the back-end's text", async () => {
     patchReply = refusedWith("Ce numéro appartient déjà à un autre client");
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
     await screen.findByText("Historique — KR-NEW0001");
@@ -225,11 +209,7 @@ describe("the loyalty desk", () => {
       }
       return routed?.(path as ApiPath, arg as object);
     }) as never);
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
     await screen.findByText("Chargement…");
@@ -255,11 +235,7 @@ describe("the loyalty desk", () => {
       path === "/loyalty/cards" && arg?.query === "Rakoto" && fail
         ? Promise.resolve({ ok: false, problem: "NETWORK_ERROR" })
         : routed?.(path as ApiPath, arg as object)) as never);
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+    drawDesk();
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     await screen.findByTestId("card-row-KR-NEW0001");
     fireEvent.change(screen.getByTestId("cards-search"), { target: { value: "Rakoto" } });
@@ -317,11 +293,7 @@ describe("the loyalty desk", () => {
       "a purchase %s after another card was found leaves that card and its amount, and names its own card",
       async (_, reply, title, told) => {
         const held = holdPosts();
-        render(
-          <SessionQueries session="test">
-            <LoyaltyScreen />
-          </SessionQueries>,
-        );
+        drawDesk();
         fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
         await find("KR-AAAA");
         fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: "15000" } });
@@ -360,11 +332,7 @@ describe("the loyalty desk", () => {
           : routed?.(path as ApiPath, arg as object)) as never);
       vi.mocked(client.post).mockImplementation((() =>
         Promise.resolve(result({ card, whatsappSent: true }))) as never);
-      render(
-        <SessionQueries session="test">
-          <LoyaltyScreen />
-        </SessionQueries>,
-      );
+      drawDesk();
       fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
       fireEvent.change(screen.getByTestId("purchase-search"), { target: { value: "Rakoto" } });
       fireEvent.click(screen.getByTestId("purchase-search-button"));
@@ -409,12 +377,7 @@ describe("a write whose answer was lost", () => {
     }) as never);
     return posts;
   }
-  const draw = () =>
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
-    );
+  const draw = () => drawDesk();
   async function purchase(amount: string) {
     fireEvent.change(screen.getByTestId("purchase-amount"), { target: { value: amount } });
     fireEvent.click(screen.getByTestId("purchase-add"));

@@ -1,8 +1,8 @@
 /** Tab "Catégories": the reload of the public data, a new category, and one card per category. */
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { Image, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
-import { type Live, useBinding, useShowing } from "@/hooks";
+import { type Live, useBinding } from "@/hooks";
 import type { Category } from "@/models/catalogue";
 import {
   type CategoryForm,
@@ -14,7 +14,8 @@ import {
 import { catalogueWrites } from "@/queries/catalogue";
 import { PhotoButton } from "./ItemFields";
 import { useCreation, useMenu, useMenuActions } from "./menuActions";
-import { ActionButton, Box, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
+import { ActionButton, MenuField, menuStyles, PlainButton, Thumb } from "./menuParts";
+import { CardHeading, EditingButtons, NewRecordBox, useCardEditing, useNewRecordForm } from "./recordCards";
 
 /** Each change sets its own field of the form as it is then: a picture that arrives late sets only its address. */
 function CategoryFields({
@@ -59,10 +60,10 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
   const actions = useMenuActions();
   const [form, setForm] = useState<CategoryForm>(() => categoryFormOf(category));
   const count = (category.items ?? []).length;
-  // Each opening of the editing is its own: a late answer never closes the editing opened since.
-  const editingNow = useShowing(props.editing);
-  const box = useBinding(editingNow, `Enregistrement de la catégorie ${category.name} refusé`);
-  const removal = box.refusing(`Suppression de la catégorie ${category.name} refusée`);
+  const editing = useCardEditing(props.editing, {
+    save: `Enregistrement de la catégorie ${category.name} refusé`,
+    remove: `Suppression de la catégorie ${category.name} refusée`,
+  });
   const save = (live: Live) =>
     actions.send(
       live,
@@ -83,16 +84,10 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
     return (
       <View style={[menuStyles.card, menuStyles.spread]} testID={`category-card-${category.name}`}>
         {category.imageUrl ? <Thumb uri={category.imageUrl} size={64} /> : null}
-        <View style={menuStyles.grow}>
-          <Text style={menuStyles.name}>{category.name}</Text>
-          <Text style={menuStyles.hint}>
-            {`${count} article(s) · ordre ${category.sortOrder} · ${category.isVisible ? "visible" : "masquée"}`}
-          </Text>
-        </View>
-        <PlainButton
-          label="Modifier"
-          small
-          onPress={() => {
+        <CardHeading
+          name={category.name}
+          hint={`${count} article(s) · ordre ${category.sortOrder} · ${category.isVisible ? "visible" : "masquée"}`}
+          onEdit={() => {
             setForm(categoryFormOf(category));
             props.onEdit(true);
           }}
@@ -107,33 +102,24 @@ function CategoryCard(props: { category: Category; editing: boolean; onEdit: (on
         <Image source={{ uri: category.imageUrl }} style={styles.banner} resizeMode="cover" />
       ) : null}
       <CategoryFields form={form} onChange={setForm} />
-      <View style={menuStyles.row}>
+      <EditingButtons
+        record={["category", category.id]}
+        editing={editing}
+        save={save}
+        saveTestID="category-save"
+        remove={remove}
+        confirm={{
+          title: "Supprimer la catégorie",
+          message: `Supprimer la catégorie « ${category.name} » ?`,
+        }}
+        onCancel={() => props.onEdit(false)}
+      >
         <PlainButton
           label={form.isVisible ? "Visible" : "Masquée"}
           kind={form.isVisible ? "outline" : "danger"}
           onPress={() => setForm({ ...form, isVisible: !form.isVisible })}
         />
-        <ActionButton
-          label="Enregistrer"
-          kind="filled"
-          action={save}
-          on={box}
-          writeKey={["category", category.id, "save"]}
-          testID="category-save"
-        />
-        <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
-        <ActionButton
-          label="Supprimer"
-          kind="danger"
-          action={remove}
-          on={removal}
-          writeKey={["category", category.id, "delete"]}
-          confirm={{
-            title: "Supprimer la catégorie",
-            message: `Supprimer la catégorie « ${category.name} » ?`,
-          }}
-        />
-      </View>
+      </EditingButtons>
       <Text style={menuStyles.small}>{`${count} article(s) dans cette catégorie`}</Text>
     </View>
   );
@@ -143,9 +129,7 @@ export function CategoryEditor() {
   const menuLoad = useMenu();
   const menu = menuLoad.data;
   const actions = useMenuActions();
-  const [form, setForm] = useState<CategoryForm>(emptyCategoryForm);
-  const typed = useRef(form);
-  typed.current = form;
+  const { form, setForm, emptyIfSent } = useNewRecordForm<CategoryForm>(emptyCategoryForm);
   const [editing, setEditing] = useState<string | null>(null);
   const screen = useBinding("categories", null);
   const creation = useBinding("new-category", `Création de la catégorie ${form.name.trim()} refusée`);
@@ -160,9 +144,7 @@ export function CategoryEditor() {
     return actions.send(live, categoryCreateBody(sent), createCategory, {
       success: "Catégorie créée.",
       // What was typed since the press stays.
-      onShown: () => {
-        if (typed.current === sent) setForm(emptyCategoryForm());
-      },
+      onShown: () => emptyIfSent(sent),
     });
   };
 
@@ -176,19 +158,17 @@ export function CategoryEditor() {
           writeKey={["menu", "reload"]}
         />
       </View>
-      <Box title="Nouvelle catégorie" testID="new-category">
+      <NewRecordBox
+        title="Nouvelle catégorie"
+        testID="new-category"
+        label="Créer"
+        create={create}
+        on={creation}
+        writeKey={["category", "new", "create"]}
+        buttonTestID="category-create"
+      >
         <CategoryFields form={form} onChange={setForm} />
-        <View style={menuStyles.row}>
-          <ActionButton
-            label="Créer"
-            kind="filled"
-            action={create}
-            on={creation}
-            writeKey={["category", "new", "create"]}
-            testID="category-create"
-          />
-        </View>
-      </Box>
+      </NewRecordBox>
       <ListState
         load={menuLoad}
         empty={menu.length === 0}

@@ -1,9 +1,9 @@
 /** Tab "Modificateurs": option groups, their options and where they are assigned. */
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
-import { type Live, useBinding, useShowing } from "@/hooks";
+import { type Live, useBinding } from "@/hooks";
 import type { ModifierGroup, ModifierOption, ModifierOptionAddBody } from "@/models/catalogue";
 import type { IntentKey } from "@/models/intentKey";
 import {
@@ -23,8 +23,9 @@ import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
 import { FAILED, useCreation, useMenuActions, useModifierGroups } from "./menuActions";
-import { ActionButton, Box, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
+import { ActionButton, MenuField, MenuSwitch, menuStyles, PlainButton } from "./menuParts";
 import { RecipeSlot } from "./RecipeSlot";
+import { CardHeading, EditingButtons, NewRecordBox, useCardEditing, useNewRecordForm } from "./recordCards";
 
 /** `editing`: the fields of a group being edited, whose name field reads "Nom du groupe". */
 function GroupFields({
@@ -202,10 +203,10 @@ function GroupCard(props: {
   const { group } = props;
   const actions = useMenuActions();
   const [form, setForm] = useState<GroupForm>(() => groupFormOf(group));
-  // Each opening of the editing is its own: a late answer never closes the editing opened since.
-  const editingNow = useShowing(props.editing);
-  const box = useBinding(editingNow, `Enregistrement du groupe ${group.name} refusé`);
-  const removal = box.refusing(`Suppression du groupe ${group.name} refusée`);
+  const editing = useCardEditing(props.editing, {
+    save: `Enregistrement du groupe ${group.name} refusé`,
+    remove: `Suppression du groupe ${group.name} refusée`,
+  });
   const save = (live: Live) =>
     actions.send(live, groupBody(form), (body) => catalogueWrites.updateModifierGroup(group.id, body), {
       success: "Groupe mis à jour.",
@@ -223,40 +224,26 @@ function GroupCard(props: {
         <>
           <Text style={[menuStyles.name, menuStyles.dimmed]}>{group.name}</Text>
           <GroupFields form={form} onChange={setForm} editing />
-          <View style={menuStyles.row}>
-            <ActionButton
-              label="Enregistrer"
-              kind="filled"
-              action={save}
-              on={box}
-              writeKey={["group", group.id, "save"]}
-              testID="group-save"
-            />
-            <PlainButton label="Annuler" onPress={() => props.onEdit(false)} />
-            <ActionButton
-              label="Supprimer"
-              kind="danger"
-              action={remove}
-              on={removal}
-              writeKey={["group", group.id, "delete"]}
-              confirm={{
-                title: "Supprimer le groupe",
-                message: `Supprimer le groupe « ${group.name} » et ses options ? Il sera retiré de chaque article.`,
-              }}
-            />
-          </View>
+          <EditingButtons
+            record={["group", group.id]}
+            editing={editing}
+            save={save}
+            saveTestID="group-save"
+            remove={remove}
+            confirm={{
+              title: "Supprimer le groupe",
+              message: `Supprimer le groupe « ${group.name} » et ses options ? Il sera retiré de chaque article.`,
+            }}
+            onCancel={() => props.onEdit(false)}
+          />
         </>
       ) : (
         <>
           <View style={menuStyles.spread}>
-            <View style={menuStyles.grow}>
-              <Text style={menuStyles.name}>{group.name}</Text>
-              <Text style={menuStyles.hint}>{groupSummary(group)}</Text>
-            </View>
-            <PlainButton
-              label="Modifier"
-              small
-              onPress={() => {
+            <CardHeading
+              name={group.name}
+              hint={groupSummary(group)}
+              onEdit={() => {
                 setForm(groupFormOf(group));
                 props.onEdit(true);
               }}
@@ -294,9 +281,7 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const modifierGroups = groupsLoad.data;
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
-  const [form, setForm] = useState<GroupForm>(emptyGroupForm);
-  const typed = useRef(form);
-  typed.current = form;
+  const { form, setForm, emptyIfSent } = useNewRecordForm<GroupForm>(emptyGroupForm);
   const [editing, setEditing] = useState<string | null>(null);
   const [adder, setAdder] = useState<string | null>(null);
   const stock = hasFeature("stock");
@@ -312,27 +297,23 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
     return actions.send(live, groupBody(sent), createGroup, {
       success: "Groupe créé.",
       // What was typed since the press stays.
-      onShown: () => {
-        if (typed.current === sent) setForm(emptyGroupForm());
-      },
+      onShown: () => emptyIfSent(sent),
     });
   };
 
   return (
     <View style={{ gap: 12 }}>
-      <Box title="Nouveau groupe de modificateurs" testID="new-group">
+      <NewRecordBox
+        title="Nouveau groupe de modificateurs"
+        testID="new-group"
+        label="Créer le groupe"
+        create={create}
+        on={creation}
+        writeKey={["group", "new", "create"]}
+        buttonTestID="group-create"
+      >
         <GroupFields form={form} onChange={setForm} />
-        <View style={menuStyles.row}>
-          <ActionButton
-            label="Créer le groupe"
-            kind="filled"
-            action={create}
-            on={creation}
-            writeKey={["group", "new", "create"]}
-            testID="group-create"
-          />
-        </View>
-      </Box>
+      </NewRecordBox>
       <ListState
         load={groupsLoad}
         empty={modifierGroups.length === 0}

@@ -7,124 +7,32 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
-import type { Order } from "@/models/sale";
-import { api } from "@/services/api/api";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { clear } from "@/utils/storage";
-import { OrderDetailSheet } from "./OrderDetailSheet";
-import { OrdersScreen } from "./OrdersScreen";
+import {
+  lastOrders,
+  OrderDetailSheet,
+  OrdersScreen,
+  order,
+  patches,
+  pollOnFakeTime,
+  pressAlertButton,
+  printed,
+  renderSheet,
+  server,
+  stubOrdersServer,
+  till,
+  unstubOrdersServer,
+  who,
+} from "./ordersTestKit";
 import { ServerTestRoot } from "./testRoot";
 
-const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
-vi.mock("@/services/printer/printService", () => ({
-  printOrder: (order: { reference: string }, overrides: unknown) => {
-    printed.calls.push({ reference: order.reference, overrides });
-    return Promise.resolve();
-  },
-}));
-const who = vi.hoisted(() => ({ role: "ADMIN", loyaltyAuto: false }));
-vi.mock("@/context/AuthContext", () => ({
-  useAuth: () => ({ currentUser: { role: who.role }, hasFeature: () => false }),
-}));
-const STORES = [
-  { id: "s1", name: "Port" },
-  { id: "s2", name: "Gare" },
-];
-vi.mock("@/context/PosContext", () => ({
-  usePos: () => ({
-    activeShift: { id: "shf_b", status: "OPEN" },
-    device: { id: "dev_b", name: "Caisse iOS" },
-    setActiveShift: () => {},
-    setDevice: () => {},
-    activeStore: STORES[0],
-    accessibleStores: STORES,
-    loadAccessibleStores: () => Promise.resolve(STORES),
-  }),
-}));
-vi.mock("@/context/PymContext", () => ({
-  usePym: () => ({ config: { loyaltyAutoEnabled: who.loyaltyAuto, rewardThreshold: 10 } }),
-}));
-vi.mock("@react-navigation/native", () => ({
-  useNavigation: () => ({ navigate: () => {}, setParams: () => {} }),
-}));
-
-function order(id: string, more: Partial<Order> = {}): Order {
-  return {
-    id,
-    reference: `CMD-${id}`,
-    type: "ON_SITE",
-    paymentStatus: "UNPAID",
-    customerName: "Client",
-    customerPhone: "-",
-    total: 12000,
-    items: [{ id: `${id}-l1`, name: "Complète", price: 12000, quantity: 1, options: [], subtotal: 12000 }],
-    status: "PENDING",
-    createdAt: new Date().toISOString(),
-    ...more,
-  };
-}
-
-interface Pending {
-  method: string;
-  path: string;
-  arg: unknown;
-  key: string | undefined;
-  resolve: (data: unknown) => void;
-  fail: (error: string, status?: number) => void;
-  /** The answer never comes within the client's time-out. */
-  lose: () => void;
-}
-let requests: Pending[];
-/** An answer given at once for a request, or undefined to hold it back. */
-let answer: ((method: string, path: string, arg: unknown) => unknown) | null;
-
 beforeEach(() => {
-  clear();
-  printed.calls = [];
-  requests = [];
-  answer = null;
-  who.role = "ADMIN";
-  who.loyaltyAuto = false;
-  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown, config?: unknown) => {
-      const headers = (config ?? arg) as { headers?: Record<string, string> } | undefined;
-      const key = headers?.headers?.["Idempotency-Key"];
-      const envelope = (data: unknown) => (path.startsWith("/loyalty") ? { result: data } : { data });
-      const immediate = answer?.(method, path, arg);
-      if (immediate !== undefined) {
-        requests.push({ method, path, arg, key, resolve: () => {}, fail: () => {}, lose: () => {} });
-        return Promise.resolve({ ok: true, status: 200, data: envelope(immediate), problem: null });
-      }
-      return new Promise((resolve) => {
-        requests.push({
-          method,
-          path,
-          arg,
-          key,
-          resolve: (data) => resolve({ ok: true, status: 200, data: envelope(data), problem: null }),
-          fail: (error, status = 409) =>
-            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
-          lose: () => resolve({ ok: false, problem: "TIMEOUT_ERROR" }),
-        });
-      });
-    }) as never);
-  }
-  if (getCurrent()) dismissAlert();
+  stubOrdersServer();
+  // This till holds an open shift.
+  till.shift = { id: "shf_b", status: "OPEN" };
+  till.device = { id: "dev_b", name: "Caisse iOS" };
 });
-afterEach(() => {
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
-
-const ordersCalls = () => requests.filter((r) => r.method === "get" && r.path === "/orders");
-const lastOrders = () => ordersCalls()[ordersCalls().length - 1];
-const patches = () => requests.filter((r) => r.method === "patch");
-const pressAlertButton = async (text: string) => {
-  const button = getCurrent()?.buttons?.find((b) => b.text === text);
-  expect(button, `alert button ${text}`).toBeTruthy();
-  await act(async () => dismissAlert(button));
-};
-const pollOnFakeTime = () => vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+afterEach(unstubOrdersServer);
 
 function renderList(counts: number[] = []) {
   return render(
@@ -135,17 +43,6 @@ function renderList(counts: number[] = []) {
   );
 }
 
-function renderSheet(o: Order) {
-  const updates: Order[] = [];
-  const view = render(
-    <ServerTestRoot>
-      <OrderDetailSheet order={o} onClose={() => {}} onUpdated={(u) => updates.push(u)} />
-      <AlertHost />
-    </ServerTestRoot>,
-  );
-  return { updates, view };
-}
-
 describe("a write of the order sheet answered once the store chip changed", () => {
   it.each([
     ["a payment", "pay"],
@@ -154,7 +51,7 @@ describe("a write of the order sheet answered once the store chip changed", () =
     pollOnFakeTime();
     const counts: number[] = [];
     renderList(counts);
-    answer = (method, path) => (method === "get" && path === "/devices" ? [] : undefined);
+    server.answer = (method, path) => (method === "get" && path === "/devices" ? [] : undefined);
     fireEvent.click(screen.getByText("Port"));
     await waitFor(() => expect(lastOrders().arg).toMatchObject({ storeId: "s1" }));
     await act(async () => lastOrders().resolve([order("a", { storeId: "s1" })]));
@@ -223,7 +120,7 @@ describe("a payment whose answer was lost", () => {
     dismissAlert();
 
     const paidHere = order("t", { reference: "CMD-0020", paymentStatus: "PAID", paymentMethod: "CASH" });
-    answer = (method, path) => {
+    server.answer = (method, path) => {
       if (method === "get" && path === "/orders/t") return paidHere;
       // The first press reached the back-end: its key reads back as recorded, with its answer.
       if (method === "get" && path.startsWith("/intents/"))
@@ -251,7 +148,7 @@ describe("the loyalty points of an order whose answer was lost", () => {
 
   it("keep their key across the sheet closed and opened again", async () => {
     who.loyaltyAuto = true;
-    answer = (method, path) =>
+    server.answer = (method, path) =>
       method === "post" && path === "/loyalty/cards/find-or-create" ? { card, created: false } : undefined;
     const sheet = (shown: boolean) => (
       <ServerTestRoot>
@@ -261,7 +158,7 @@ describe("the loyalty points of an order whose answer was lost", () => {
     );
     const view = render(sheet(true));
     fireEvent.click(await screen.findByText("Confirmer"));
-    const purchases = () => requests.filter((r) => r.path === "/loyalty/cards/card1/purchases");
+    const purchases = () => server.requests.filter((r) => r.path === "/loyalty/cards/card1/purchases");
     await waitFor(() => expect(purchases()).toHaveLength(1));
     await act(async () => purchases()[0].lose());
     await waitFor(() => expect(getCurrent()).not.toBeNull());
@@ -270,10 +167,10 @@ describe("the loyalty points of an order whose answer was lost", () => {
     view.rerender(sheet(false));
     view.rerender(sheet(true));
     fireEvent.click(await screen.findByText("Confirmer"));
-    await waitFor(() => expect(requests.length).toBeGreaterThan(2));
+    await waitFor(() => expect(server.requests.length).toBeGreaterThan(2));
     // Whatever is asked or sent next carries the first attempt's key: never a new one.
     for (const sent of purchases()) expect(sent.key).toBe(purchases()[0].key);
-    expect(requests.filter((r) => r.key && r.key !== purchases()[0].key)).toEqual([]);
+    expect(server.requests.filter((r) => r.key && r.key !== purchases()[0].key)).toEqual([]);
   });
 });
 
@@ -286,8 +183,8 @@ describe("the open orders of the checkout's picker", () => {
         <OpenOrderPicker storeId="s1" onPick={() => {}} onClose={() => {}} />
       </ServerTestRoot>,
     );
-    await waitFor(() => expect(requests.some((r) => r.path === "/tables/open-orders")).toBe(true));
-    await act(async () => requests.find((r) => r.path === "/tables/open-orders")?.lose());
+    await waitFor(() => expect(server.requests.some((r) => r.path === "/tables/open-orders")).toBe(true));
+    await act(async () => server.requests.find((r) => r.path === "/tables/open-orders")?.lose());
     const failure = within(await screen.findByTestId("open-orders-list-failure"));
     expect(failure.getByText(/Impossible de charger les commandes ouvertes/)).toBeTruthy();
     expect(document.body.textContent).not.toContain("peut-être été enregistrée");

@@ -4,42 +4,21 @@
  * opening of its sheet), and the alerts of a sale are all read before its confirmation.
  */
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { AlertHost } from "@/components/AlertHost";
-import { PosProvider } from "@/context/PosContext";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
-import { api } from "@/services/api/api";
-import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import { heldReplies, keysPostedTo, ok, type Reply, type Route, refused, result } from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
-import { clear, StorageKeys, saveString } from "@/utils/storage";
-import { ServerTestRoot } from "../orders/testRoot";
-import { POSScreen } from "./POSScreen";
-
-const printed = vi.hoisted(() => ({
-  calls: [] as string[],
-  onPrint: null as (() => void) | null,
-}));
-vi.mock("@/services/printer/printService", () => ({
-  printOrder: (order: { reference: string }) => {
-    printed.calls.push(order.reference);
-    printed.onPrint?.();
-    return Promise.resolve();
-  },
-}));
-const session = vi.hoisted(() => ({ loyaltyAutoEnabled: false }));
-vi.mock("@/context/AuthContext", () => ({
-  useAuth: () => ({ currentUser: { role: "STAFF" }, hasFeature: (key: string) => key === "loyalty" }),
-}));
-vi.mock("@/context/PymContext", () => ({
-  usePym: () => ({
-    config: {
-      defaultStoreId: "s-default",
-      loyaltyAutoEnabled: session.loyaltyAutoEnabled,
-      rewardThreshold: 10,
-    },
-  }),
-}));
+import {
+  printed,
+  printedReferences,
+  server,
+  session,
+  stubPosServer,
+  tap,
+  till,
+  unstubPosServer,
+} from "./posTestKit";
 
 const item = (id: string, name: string, price: number): MenuItem => ({
   id,
@@ -51,7 +30,6 @@ const item = (id: string, name: string, price: number): MenuItem => ({
 const MENU: Category[] = [
   { id: "c1", name: "Crêpes", sortOrder: 1, isVisible: true, items: [item("i-fro", "Fromage", 9000)] },
 ];
-const result = (data: unknown): Reply => ({ ok: true, status: 200, data: { result: data }, problem: null });
 const SALE = { id: "ord1", reference: "CMD-0042", total: 9000, items: [], paymentStatus: "PAID" };
 const OPEN = {
   id: "o7",
@@ -62,21 +40,8 @@ const OPEN = {
   items: [],
 };
 
-let requests: { method: string; path: string; arg: unknown }[];
-let route: Route;
-let held: Map<string, (reply: Reply) => void>;
-/** Answers `path` only when the test releases it. */
-const holdBack = (path: string) =>
-  new Promise<Reply>((resolve) => held.set(path, resolve)) as unknown as Reply;
-const release = (path: string, reply: Reply) =>
-  waitFor(() => expect(held.has(path)).toBe(true)).then(() =>
-    act(async () => {
-      held.get(path)?.(reply);
-      held.delete(path);
-      // The store tells its screens at the next tick.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-    }),
-  );
+/** Answers held back until the test releases them. */
+let held: ReturnType<typeof heldReplies>;
 const base: Route = (method, path) => {
   if (path === "/stores/s1/menu") return ok(MENU);
   if (path === "/shifts/active") return ok({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "x" });
@@ -85,47 +50,20 @@ const base: Route = (method, path) => {
 };
 
 beforeEach(() => {
-  clear();
-  printed.calls = [];
-  printed.onPrint = null;
-  session.loyaltyAutoEnabled = false;
-  held = new Map();
-  saveString(StorageKeys.posActiveStore, JSON.stringify({ id: "s1", name: "Analakely", isActive: true }));
-  saveString(StorageKeys.posDevice, JSON.stringify({ id: "d1", name: "Caisse comptoir" }));
-  saveString(
-    StorageKeys.posActiveShift,
-    JSON.stringify({ id: "sh1", status: "OPEN", openingCash: 0, openedAt: "2026-12-16T08:00:00Z" }),
-  );
-  route = base;
-  requests = routeApi((method, path, arg) => route(method, path, arg)).requests;
-  if (getCurrent()) dismissAlert();
+  stubPosServer();
+  server.route = base;
+  held = heldReplies();
 });
-afterEach(() => vi.restoreAllMocks());
+afterEach(unstubPosServer);
 
-function till(targetOrderId?: string) {
-  return (
-    <ServerTestRoot>
-      <PosProvider>
-        <POSScreen targetOrderId={targetOrderId} />
-        <AlertHost />
-      </PosProvider>
-    </ServerTestRoot>
-  );
-}
-const tap = (text: string) => act(async () => fireEvent.click(screen.getByText(text, { exact: true })));
-const posts = (path: string) => requests.filter((r) => r.method === "post" && r.path === path);
-const keysOf = (path: string) =>
-  vi
-    .mocked(api.post)
-    .mock.calls.filter(([p]) => p === path)
-    .map((call) => (call[2] as { headers: Record<string, string> }).headers["Idempotency-Key"]);
+const posts = (path: string) => server.requests.filter((r) => r.method === "post" && r.path === path);
 
 describe("an order to add to, loaded late", () => {
   it("a routed order landing while a sale is checked out leaves the sale, its loyalty step and tickets alone", async () => {
     session.loyaltyAutoEnabled = true;
     const card = { id: "k1", cardCode: "KR-1", status: "ASSIGNED", currentStampCount: 2, customer: {} };
-    route = (method, path, arg) => {
-      if (method === "get" && path === "/orders/o7") return holdBack(path);
+    server.route = (method, path, arg) => {
+      if (method === "get" && path === "/orders/o7") return held.hold(path);
       if (path === "/loyalty/cards/find-or-create") return result({ card, created: false });
       if (path === "/loyalty/cards/k1/purchases") return result(card);
       return base(method, path, arg);
@@ -139,11 +77,11 @@ describe("an order to add to, loaded late", () => {
     await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
     const step = within(await screen.findByTestId("loyalty-step"));
 
-    await release("/orders/o7", ok(OPEN));
+    await held.release("/orders/o7", ok(OPEN));
     expect(screen.getByTestId("loyalty-step")).toBeTruthy();
     await act(async () => fireEvent.click(step.getByText("Confirmer les points")));
     expect(posts("/loyalty/cards/k1/purchases")).toHaveLength(1);
-    expect(printed.calls).toEqual(["CMD-0042"]);
+    expect(printedReferences).toEqual(["CMD-0042"]);
     expect(screen.getByTestId("sale-confirm")).toBeTruthy();
     // The paid cart is gone with its sale: nothing of it can go to the order loaded since.
     expect(screen.queryByTestId("cart-bar")).toBeNull();
@@ -151,9 +89,9 @@ describe("an order to add to, loaded late", () => {
   });
 
   it("the order picked shows at once, and no checkout is offered while it loads", async () => {
-    route = (method, path, arg) => {
+    server.route = (method, path, arg) => {
       if (path === "/tables/open-orders") return ok([OPEN]);
-      if (method === "get" && path === "/orders/o7") return holdBack(path);
+      if (method === "get" && path === "/orders/o7") return held.hold(path);
       return base(method, path, arg);
     };
     render(till());
@@ -164,7 +102,7 @@ describe("an order to add to, loaded late", () => {
     await act(async () => fireEvent.click(await picker.findByText(/^CMD-0007 — Table 3/)));
     expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007");
     expect(screen.queryByTestId("cart-checkout")).toBeNull();
-    await release("/orders/o7", ok(OPEN));
+    await held.release("/orders/o7", ok(OPEN));
     await waitFor(() =>
       expect(screen.getByTestId("append-banner").textContent).toContain("CMD-0007 · Table 3"),
     );
@@ -181,7 +119,7 @@ describe("the alerts of a sale", () => {
       currentStampCount: 10,
       customer: { fullName: "Hery", phoneNumber: "+261340000002" },
     };
-    route = (method, path, arg) => {
+    server.route = (method, path, arg) => {
       if (path === "/loyalty/cards/code/KR-GIFT") return result(card);
       if (path === "/loyalty/cards/k2/rewards/validate") return refused("Aucune récompense disponible");
       if (method === "post" && path.startsWith("/loyalty")) return result(card);
@@ -221,7 +159,7 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
 
   it("a cash movement ✕-ed after its time-out and entered again is recorded once, and told", async () => {
     const recorded = { id: "m1", type: "IN", amount: 5000, reason: "Monnaie" };
-    route = (method, path, arg) => {
+    server.route = (method, path, arg) => {
       if (method === "post" && path === "/shifts/sh1/movements")
         return { ok: false, problem: "TIMEOUT_ERROR" };
       if (method === "get" && path.startsWith("/intents/"))
@@ -233,7 +171,7 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     await sendMovement("5000", "Monnaie");
     await act(async () => dismissAlert());
     // The back-end is out of reach while the sheet closes: the cashier leaves anyway.
-    route = (method, path, arg) =>
+    server.route = (method, path, arg) =>
       method === "get" && path.startsWith("/intents/")
         ? { ok: false, problem: "NETWORK_ERROR" }
         : base(method, path, arg);
@@ -242,7 +180,7 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Fermer quand même")));
     expect(screen.queryByTestId("cash-movement")).toBeNull();
 
-    route = (method, path, arg) => {
+    server.route = (method, path, arg) => {
       if (method === "get" && path.startsWith("/intents/"))
         return ok({ state: "recorded", status: 201, answer: { data: recorded } });
       return base(method, path, arg);
@@ -253,8 +191,8 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
       `L'entrée de caisse de ${formatMoney(5000)} (Monnaie) est enregistrée.`,
     );
     expect(posts("/shifts/sh1/movements")).toHaveLength(1);
-    expect(requests.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toContain(
-      `/intents/${keysOf("/shifts/sh1/movements")[0]}`,
+    expect(server.requests.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toContain(
+      `/intents/${keysPostedTo("/shifts/sh1/movements")[0]}`,
     );
     await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
   });
@@ -262,7 +200,7 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
   it("a shift's closing whose answer was lost is read back at the next press: closed once, and told", async () => {
     const closed = { id: "sh1", status: "CLOSED", openingCash: 0, closingCash: 0, cashVariance: 0 };
     let lost = true;
-    route = (method, path, arg) => {
+    server.route = (method, path, arg) => {
       if (method === "patch" && path === "/shifts/sh1/close") return { ok: false, problem: "TIMEOUT_ERROR" };
       if (method === "get" && path.startsWith("/intents/"))
         return ok(lost ? { state: "unseen" } : { state: "recorded", status: 200, answer: { data: closed } });
@@ -284,7 +222,9 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     lost = false;
     await closeOnce();
     await waitFor(() => expect(getCurrent()?.title).toBe("Caisse fermée"));
-    expect(requests.filter((r) => r.method === "patch" && r.path === "/shifts/sh1/close")).toHaveLength(1);
+    expect(
+      server.requests.filter((r) => r.method === "patch" && r.path === "/shifts/sh1/close"),
+    ).toHaveLength(1);
   });
 
   it.each<[string, Reply, "✕" | "reopened"]>([
@@ -303,7 +243,7 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     "a sale through %s is read back by its key: recorded once, finished with its tickets",
     async (_, lost, way) => {
       let readable = way === "✕";
-      route = (method, path, arg) => {
+      server.route = (method, path, arg) => {
         if (method === "post" && path === "/orders") return lost;
         if (method === "get" && path.startsWith("/intents/"))
           return readable
@@ -334,11 +274,13 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
       }
       await waitFor(() => expect(screen.getByTestId("sale-reference").textContent).toBe("CMD-0042"));
       expect(posts("/orders")).toHaveLength(1);
-      const [key] = keysOf("/orders");
+      const [key] = keysPostedTo("/orders");
       expect(
-        requests.filter((r) => r.path.startsWith("/intents/")).every((r) => r.path === `/intents/${key}`),
+        server.requests
+          .filter((r) => r.path.startsWith("/intents/"))
+          .every((r) => r.path === `/intents/${key}`),
       ).toBe(true);
-      expect(printed.calls).toEqual(["CMD-0042"]);
+      expect(printedReferences).toEqual(["CMD-0042"]);
       expect(screen.queryByTestId("cart-bar")).toBeNull();
     },
   );
@@ -355,7 +297,7 @@ describe("Vider after a sale whose answer was lost", () => {
     ["still running: told, the cart stays", ok({ state: "running" }), "encore en cours", true],
   ])("reads the sale back first: %s", async (_, outcome, told, kept) => {
     // The sale's answer is lost, and so is the read-back of the ✕ that follows.
-    route = (method, path, arg) => {
+    server.route = (method, path, arg) => {
       if (method === "post" && path === "/orders") return { ok: false, problem: "TIMEOUT_ERROR" };
       if (method === "get" && path.startsWith("/intents/")) return { ok: false, problem: "NETWORK_ERROR" };
       return base(method, path, arg);
@@ -371,16 +313,18 @@ describe("Vider after a sale whose answer was lost", () => {
     await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Fermer quand même")));
 
     // The read-back is held: "Vider" is busy and the cart is still there.
-    route = (method, path, arg) =>
-      method === "get" && path.startsWith("/intents/") ? holdBack("intent") : base(method, path, arg);
+    server.route = (method, path, arg) =>
+      method === "get" && path.startsWith("/intents/") ? held.hold("intent") : base(method, path, arg);
     await tap("Vider");
     const vider = screen.getByText("Vider", { exact: true }).closest("[role=button]");
     expect(vider?.getAttribute("aria-busy")).toBe("true");
     expect(screen.getByTestId("cart-bar")).toBeTruthy();
-    await release("intent", outcome);
+    await held.release("intent", outcome);
     await waitFor(() => expect(getCurrent()?.message).toContain(told));
-    const [key] = keysOf("/orders");
-    expect(requests.filter((r) => r.path.startsWith("/intents/")).at(-1)?.path).toBe(`/intents/${key}`);
+    const [key] = keysPostedTo("/orders");
+    expect(server.requests.filter((r) => r.path.startsWith("/intents/")).at(-1)?.path).toBe(
+      `/intents/${key}`,
+    );
     expect(posts("/orders")).toHaveLength(1);
     if (kept) expect(screen.getByTestId("cart-bar")).toBeTruthy();
     else expect(screen.queryByTestId("cart-bar")).toBeNull();

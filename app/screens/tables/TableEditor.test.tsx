@@ -38,15 +38,17 @@ const writes = () => requests.filter((r) => r.method !== "get");
 const type = (testID: string, value: string) =>
   fireEvent.change(screen.getByTestId(testID), { target: { value } });
 const press = (testID: string) => fireEvent.click(screen.getByTestId(testID));
+/** The editor of a store's tables, inside the session's store (`reloadKey` asks it to read again). */
+const editor = (storeId = "s1", reloadKey?: number) => (
+  <SessionQueries session="test">
+    <TableEditor storeId={storeId} reloadKey={reloadKey} />
+  </SessionQueries>
+);
 const sent = () => writes().at(-1)?.arg as { id?: string; storeId: string; name: string; tiers: unknown[] };
 
 describe("table editor: what a save sends", () => {
   it("lists the tables; a new table saved at once sends one tier of 1 hour at 0 Ar, closes and reloads", async () => {
-    render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    render(editor());
     const ar = (n: number) => `${new Intl.NumberFormat("fr-MG").format(n)} Ar`;
     await screen.findByText(`1h: ${ar(10000)}  ·  2h: ${ar(18000)}`, { normalizer: (text) => text });
     expect(screen.getAllByText("● Session en cours")).toHaveLength(1);
@@ -66,11 +68,7 @@ describe("table editor: what a save sends", () => {
 
   it("sorts the tiers by hours (equal hours kept in order), reads typed numbers and keeps the back-end's members", async () => {
     lists.s1 = [{ ...T1, tiers: [{ hours: 1, totalPrice: 10000, label: "base" } as never] }];
-    render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    render(editor());
     await screen.findByTestId("table-edit-Table 1");
     press("table-edit-Table 1");
     press("tier-add");
@@ -98,11 +96,7 @@ describe("table editor: what a save sends", () => {
   });
 
   it("an existing table without tiers opens with 1 hour at 0 Ar; a cleared hours field is a 0-hour tier, accepted", async () => {
-    render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    render(editor());
     await screen.findByTestId("table-edit-Billard 2");
     press("table-edit-Billard 2");
     expect((screen.getByTestId("tier-hours-0") as HTMLInputElement).value).toBe("1");
@@ -134,11 +128,7 @@ describe("table editor: what a save sends", () => {
       message: "Un palier pour 1h est requis (sert de base au prorata sous 1h)",
     },
   ])("$case is refused before anything is sent", async ({ name, hours, price, message }) => {
-    render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    render(editor());
     await screen.findByText("Table 1");
     press("table-new");
     type("table-name", name);
@@ -160,11 +150,7 @@ describe("table editor: what a save sends", () => {
     ["dix", "0"],
     ["", "0"],
   ])("a price typed %j shows and sends %s", async (typed, shown) => {
-    render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    render(editor());
     await screen.findByText("Table 1");
     press("table-new");
     type("table-name", "T");
@@ -211,11 +197,7 @@ describe("table editor: requests and the store", () => {
   it("a save ignores presses while it runs, and a failure keeps the editor open with the back-end's text", async () => {
     let answer: (reply: Reply) => void = () => {};
     vi.spyOn(api, "post").mockImplementation((() => new Promise<Reply>((r) => (answer = r))) as never);
-    render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    render(editor());
     await screen.findByText("Table 1");
     press("table-new");
     type("table-name", "Table 3");
@@ -230,21 +212,13 @@ describe("table editor: requests and the store", () => {
   });
 
   it("a change of store closes the edit copy and never shows the previous store's tables", async () => {
-    const view = render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    const view = render(editor());
     await screen.findByTestId("table-edit-Table 1");
     press("table-edit-Table 1");
     type("table-name", "Renommée");
     let late: (reply: Reply) => void = () => {};
     vi.spyOn(api, "get").mockImplementationOnce((() => new Promise<Reply>((r) => (late = r))) as never);
-    view.rerender(
-      <SessionQueries session="test">
-        <TableEditor storeId="s2" />
-      </SessionQueries>,
-    );
+    view.rerender(editor("s2"));
     expect(screen.queryByTestId("table-edit-box")).toBeNull();
     expect(screen.queryByText("Table 1")).toBeNull();
     await act(async () => late(ok(lists.s2)));
@@ -253,11 +227,7 @@ describe("table editor: requests and the store", () => {
   });
 
   it("deactivates after confirmation and lists again; a refusal shows the back-end's text", async () => {
-    render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    render(editor());
     await screen.findByTestId("table-deactivate-Billard 2");
     press("table-deactivate-Billard 2");
     expect(getCurrent()).toMatchObject({
@@ -290,11 +260,7 @@ describe("table editor: requests and the store", () => {
           ? refused("Base indisponible", 500)
           : ok(lists[(arg as { storeId: string }).storeId] ?? []),
     );
-    const view = render(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" />
-      </SessionQueries>,
-    );
+    const view = render(editor());
     expect(await screen.findByText(/Base indisponible/)).toBeTruthy();
     failing = false;
     fireEvent.click(screen.getByText("Réessayer"));
@@ -304,11 +270,7 @@ describe("table editor: requests and the store", () => {
     press("table-edit-Table 1");
     type("table-name", "Table 1 bis");
     failing = true;
-    view.rerender(
-      <SessionQueries session="test">
-        <TableEditor storeId="s1" reloadKey={1} />
-      </SessionQueries>,
-    );
+    view.rerender(editor("s1", 1));
     expect(await screen.findByText(/Base indisponible/)).toBeTruthy();
     expect(screen.getByTestId("table-edit-Table 1")).toBeTruthy();
     expect((screen.getByTestId("table-name") as HTMLInputElement).value).toBe("Table 1 bis");

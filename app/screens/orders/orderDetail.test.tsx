@@ -1,337 +1,36 @@
-import { act, fireEvent, render as renderBare, screen, waitFor, within } from "@testing-library/react";
-import type { ReactElement } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+/**
+ * The order detail: its payment, its status and its lines, opened from the list or on its own, and
+ * its writes refused once the sheet is closed.
+ */
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
-import { ORDER_LIST_POLL_MS } from "@/models/orderList";
 import type { Order } from "@/models/sale";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
-import { api } from "@/services/api/api";
+import type { HeldRequest } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { clear } from "@/utils/storage";
-import { OrderDetailSheet } from "./OrderDetailSheet";
-import { OrdersScreen } from "./OrdersScreen";
-import { ServerTestRoot } from "./testRoot";
+import {
+  answerDevices,
+  lastOrders,
+  OrderDetailSheet,
+  OrdersScreen,
+  order,
+  ordersCalls,
+  patches,
+  pollOnFakeTime,
+  pressAlertButton,
+  printed,
+  render,
+  renderSheet,
+  server,
+  stubOrdersServer,
+  till,
+  unstubOrdersServer,
+  who,
+} from "./ordersTestKit";
 
-const printed = vi.hoisted(() => ({ calls: [] as { reference: string; overrides: unknown }[] }));
-vi.mock("@/services/printer/printService", () => ({
-  printOrder: (order: { reference: string }, overrides: unknown) => {
-    printed.calls.push({ reference: order.reference, overrides });
-    return Promise.resolve();
-  },
-}));
-const who = vi.hoisted(() => ({ role: "ADMIN", billiard: false, loyaltyAuto: false }));
-vi.mock("@/context/AuthContext", () => ({
-  useAuth: () => ({
-    currentUser: { role: who.role },
-    hasFeature: (k: string) => k === "billiard" && who.billiard,
-  }),
-}));
-const STORES = [
-  { id: "s1", name: "Port" },
-  { id: "s2", name: "Gare" },
-];
-const till = vi.hoisted(() => ({
-  shift: null as { id: string; status: string } | null,
-  device: null as { id: string; name: string } | null,
-  setActiveShift(next: { id: string; status: string } | null) {
-    till.shift = next;
-  },
-  setDevice(next: { id: string; name: string } | null) {
-    till.device = next;
-  },
-}));
-vi.mock("@/context/PosContext", () => ({
-  usePos: () => ({
-    activeShift: till.shift,
-    device: till.device,
-    setActiveShift: till.setActiveShift,
-    setDevice: till.setDevice,
-    activeStore: STORES[0],
-    accessibleStores: STORES,
-    loadAccessibleStores: () => Promise.resolve(STORES),
-  }),
-}));
-vi.mock("@/context/PymContext", () => ({
-  usePym: () => ({ config: { loyaltyAutoEnabled: who.loyaltyAuto, rewardThreshold: 10 } }),
-}));
-vi.mock("@react-navigation/native", () => ({
-  useNavigation: () => ({ navigate: () => {}, setParams: () => {} }),
-}));
-
-function order(id: string, more: Partial<Order> = {}): Order {
-  return {
-    id,
-    reference: `CMD-${id}`,
-    type: "ON_SITE",
-    paymentStatus: "UNPAID",
-    customerName: "Client",
-    customerPhone: "-",
-    total: 12000,
-    items: [{ id: `${id}-l1`, name: "Complète", price: 12000, quantity: 1, options: [], subtotal: 12000 }],
-    status: "PENDING",
-    createdAt: new Date().toISOString(),
-    ...more,
-  };
-}
-
-interface Pending {
-  method: string;
-  path: string;
-  arg: unknown;
-  resolve: (data: unknown) => void;
-  fail: (error: string, status?: number) => void;
-}
-let requests: Pending[];
-let answer: ((method: string, path: string, arg: unknown) => unknown) | null;
-
-beforeEach(() => {
-  clear();
-  printed.calls = [];
-  requests = [];
-  answer = null;
-  who.role = "ADMIN";
-  who.billiard = false;
-  who.loyaltyAuto = false;
-  till.shift = null;
-  till.device = null;
-  for (const method of ["get", "post", "patch", "put", "delete"] as const) {
-    vi.spyOn(api, method).mockImplementation(((path: string, arg: unknown) => {
-      const immediate = answer?.(method, path, arg);
-      if (immediate !== undefined) {
-        requests.push({ method, path, arg, resolve: () => {}, fail: () => {} });
-        return Promise.resolve({ ok: true, status: 200, data: { data: immediate }, problem: null });
-      }
-      return new Promise((resolve) => {
-        requests.push({
-          method,
-          path,
-          arg,
-          resolve: (data) =>
-            resolve({
-              ok: true,
-              status: 200,
-              data: path.startsWith("/loyalty") ? { result: data } : { data },
-              problem: null,
-            }),
-          fail: (error, status = 409) =>
-            resolve({ ok: false, status, data: { error }, problem: "CLIENT_ERROR" }),
-        });
-      });
-    }) as never);
-  }
-  if (getCurrent()) dismissAlert();
-});
-afterEach(() => {
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-});
-
-/** Renders inside the session's store, as the signed-in tree does. */
-function render(ui: ReactElement) {
-  const view = renderBare(<ServerTestRoot>{ui}</ServerTestRoot>);
-  return {
-    ...view,
-    rerender: (next: ReactElement) => view.rerender(<ServerTestRoot>{next}</ServerTestRoot>),
-  };
-}
-
-/** The store sends a press's request in a later task. */
-const nextTask = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
-
-const ordersCalls = () => requests.filter((r) => r.method === "get" && r.path === "/orders");
-const lastOrders = () => ordersCalls()[ordersCalls().length - 1];
-const answerDevices = () => {
-  for (const r of requests.filter((q) => q.path === "/devices")) r.resolve([]);
-};
-
-// The poll timer runs on fake time and moves only when the test says so; every request is sent at
-// once on the press or tick that asks for it.
-const pollOnFakeTime = () => vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
-const tickPoll = () => act(() => vi.advanceTimersByTime(ORDER_LIST_POLL_MS));
-
-describe("the order list", () => {
-  it("drops a poll of the store left behind, and a first load's late answer too", async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const counts: number[] = [];
-    render(<OrdersScreen onPendingCountChange={(n) => counts.push(n)} />);
-    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
-    expect(lastOrders().arg).toEqual({ limit: "50", skip: "0" });
-    await act(async () => lastOrders().resolve([order("a")]));
-    expect(await screen.findByText("CMD-a")).toBeTruthy();
-
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ORDER_LIST_POLL_MS);
-    });
-    const oldPoll = lastOrders();
-    expect(ordersCalls()).toHaveLength(2);
-
-    fireEvent.click(screen.getByText("Gare"));
-    await waitFor(() => expect(ordersCalls()).toHaveLength(3));
-    const secondStore = lastOrders();
-    expect(secondStore.arg).toEqual({ storeId: "s2", limit: "50", skip: "0" });
-    await act(async () => secondStore.resolve([order("g")]));
-    expect(await screen.findByText("CMD-g")).toBeTruthy();
-
-    // The poll of the first store answers late: nothing changes.
-    await act(async () => oldPoll.resolve([order("late-s1")]));
-    expect(screen.queryByText("CMD-late-s1")).toBeNull();
-    expect(screen.queryByText("CMD-a")).toBeNull();
-    expect(counts).toEqual([1, 1]);
-
-    // The new store's poll merges in front and sends the page's pending count.
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(ORDER_LIST_POLL_MS);
-    });
-    await act(async () => lastOrders().resolve([order("g2"), order("g", { status: "DELIVERED" })]));
-    expect(await screen.findByText("CMD-g2")).toBeTruthy();
-    expect(counts).toEqual([1, 1, 1]);
-    answerDevices();
-  });
-
-  it('pages with "Voir plus" by the loaded count and stops on an empty page', async () => {
-    who.role = "STAFF";
-    render(<OrdersScreen onPendingCountChange={() => {}} />);
-    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
-    expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "0" });
-    const fifty = Array.from({ length: 50 }, (_, i) =>
-      order(`p${i}`, { status: "DELIVERED", createdAt: new Date(Date.now() - i * 1000).toISOString() }),
-    );
-    await act(async () => lastOrders().resolve(fifty));
-    // The defaults hide delivered orders: the empty text shows, with "Voir plus" under it.
-    expect(await screen.findByText("Aucune commande")).toBeTruthy();
-    fireEvent.click(screen.getByText("Voir plus"));
-    await waitFor(() => expect(ordersCalls()).toHaveLength(2));
-    expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
-    await act(async () => lastOrders().resolve([order("p1", { status: "DELIVERED" }), order("q")]));
-    expect(await screen.findByText("CMD-q")).toBeTruthy();
-    expect(screen.queryByText("Voir plus")).toBeNull();
-    expect(screen.getByText("Livrées (50)")).toBeTruthy();
-  });
-
-  it("merges every poll slower than the tick, in the order they were sent", async () => {
-    pollOnFakeTime();
-    const counts: number[] = [];
-    render(<OrdersScreen onPendingCountChange={(n) => counts.push(n)} />);
-    expect(ordersCalls()).toHaveLength(1);
-    await act(async () => lastOrders().resolve([order("a")]));
-    tickPoll();
-    const firstPoll = lastOrders();
-    tickPoll();
-    const secondPoll = lastOrders();
-    expect(ordersCalls()).toHaveLength(3);
-    // The first poll answers after the second was sent: it is merged all the same.
-    await act(async () => firstPoll.resolve([order("p1"), order("a")]));
-    expect(await screen.findByText("CMD-p1")).toBeTruthy();
-    expect(screen.getByTestId("orders-title-badge").textContent).toBe("2");
-    await act(async () => secondPoll.resolve([order("p2"), order("p1"), order("a")]));
-    expect(await screen.findByText("CMD-p2")).toBeTruthy();
-    expect(counts).toEqual([1, 2, 3]);
-    answerDevices();
-  });
-
-  it('drops a page asked before "↻" and pages the refreshed list from its own count', async () => {
-    pollOnFakeTime();
-    who.role = "STAFF";
-    // Delivered orders, hidden by the default filters: the chip counts what the list holds.
-    const page = (prefix: string) =>
-      Array.from({ length: 50 }, (_, i) => order(`${prefix}${i}`, { status: "DELIVERED" }));
-    render(<OrdersScreen onPendingCountChange={() => {}} />);
-    expect(ordersCalls()).toHaveLength(1);
-    await act(async () => lastOrders().resolve(page("a")));
-    fireEvent.click(await screen.findByText("Voir plus"));
-    await nextTask();
-    expect(ordersCalls()).toHaveLength(2);
-    const latePage = lastOrders();
-    fireEvent.click(screen.getByTestId("orders-refresh"));
-    await nextTask();
-    expect(ordersCalls()).toHaveLength(3);
-    await act(async () => lastOrders().resolve(page("r")));
-    await act(async () => latePage.resolve(page("late")));
-    expect(screen.getByText("Livrées (50)")).toBeTruthy();
-    fireEvent.click(screen.getByText("Voir plus"));
-    await nextTask();
-    expect(ordersCalls()).toHaveLength(4);
-    expect(lastOrders().arg).toEqual({ storeId: "s1", limit: "50", skip: "50" });
-    answerDevices();
-  });
-
-  it("a first load's time-out gives way once a poll is answered: the list loads again by itself", async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    render(<OrdersScreen onPendingCountChange={() => {}} />);
-    await waitFor(() => expect(ordersCalls()).toHaveLength(1));
-    const slow = lastOrders();
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(15000);
-    });
-    expect(await screen.findByText("⚠️ Délai dépassé — vérifiez votre connexion")).toBeTruthy();
-    const sent = ordersCalls().length;
-    for (const r of ordersCalls().slice(1)) await act(async () => r.resolve([order("polled")]));
-    // The slow first answer is still dropped; the poll's answer asked for the list again.
-    await act(async () => slow.resolve([order("slow")]));
-    await waitFor(() => expect(ordersCalls().length).toBeGreaterThan(sent));
-    await act(async () => lastOrders().resolve([order("back"), order("polled")]));
-    await waitFor(() => expect(screen.queryByText(/Délai dépassé/)).toBeNull());
-    expect(screen.getByText("CMD-back")).toBeTruthy();
-    expect(screen.queryByText("CMD-slow")).toBeNull();
-  });
-
-  it("a failed poll shows its failure over the list it keeps; a poll answered later clears it", async () => {
-    pollOnFakeTime();
-    render(<OrdersScreen onPendingCountChange={() => {}} />);
-    await act(async () => lastOrders().resolve([order("a")]));
-    tickPoll();
-    await act(async () => lastOrders().fail("Service indisponible", 500));
-    expect(await screen.findByText("⚠️ Service indisponible")).toBeTruthy();
-    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
-    // "Réessayer" asks again at once, keeping the list; its answer clears the failure.
-    const sent = ordersCalls().length;
-    fireEvent.click(screen.getByTestId("orders-list-retry"));
-    await nextTask();
-    expect(ordersCalls()).toHaveLength(sent + 1);
-    expect(lastOrders().arg).toEqual({ limit: "50", skip: "0" });
-    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
-    await act(async () => lastOrders().fail("Service indisponible", 500));
-    tickPoll();
-    await act(async () => lastOrders().resolve([order("b"), order("a")]));
-    await waitFor(() => expect(screen.queryByTestId("orders-list-failure")).toBeNull());
-    expect(screen.getByTestId("order-card-CMD-b")).toBeTruthy();
-    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
-    answerDevices();
-  });
-});
-
-describe("an answer held back in the order list", () => {
-  it("under a new store whose first load fails, nothing of the store left behind is counted", async () => {
-    pollOnFakeTime();
-    render(<OrdersScreen onPendingCountChange={() => {}} />);
-    await act(async () => lastOrders().resolve([order("a"), order("b")]));
-    expect((await screen.findByTestId("orders-title-badge")).textContent).toBe("2");
-    expect(screen.getByText("Attente (2)")).toBeTruthy();
-
-    fireEvent.click(screen.getByText("Gare"));
-    await act(async () => lastOrders().fail("Magasin introuvable", 404));
-    expect(await screen.findByText("⚠️ Magasin introuvable")).toBeTruthy();
-    expect(screen.queryByTestId("orders-title-badge")).toBeNull();
-    expect(screen.getByText("Attente")).toBeTruthy();
-    expect(screen.queryByText("CMD-a")).toBeNull();
-    answerDevices();
-  });
-
-  it("an order asked for by id whose answer comes late never replaces the order opened since", async () => {
-    pollOnFakeTime();
-    render(<OrdersScreen onPendingCountChange={() => {}} route={{ params: { orderId: "x" } }} />);
-    await nextTask();
-    const asked = requests.find((r) => r.path === "/orders/x");
-    await act(async () => lastOrders().resolve([order("a")]));
-    fireEvent.click(await screen.findByTestId("order-card-CMD-a"));
-    await act(async () => asked?.resolve(order("x")));
-    expect(within(screen.getByTestId("order-detail")).getByText("CMD-a")).toBeTruthy();
-    // The order asked for still reaches the list.
-    fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
-    expect(screen.getByTestId("order-card-CMD-x")).toBeTruthy();
-    answerDevices();
-  });
-});
+beforeEach(stubOrdersServer);
+afterEach(unstubOrdersServer);
 
 describe("the order detail opened from the list", () => {
   it("lets a late answer of a closed sheet refresh its row, never reopen it nor replace the order opened since", async () => {
@@ -349,7 +48,7 @@ describe("the order detail opened from the list", () => {
     fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
     await pressAlertButton("Oui, annuler");
     await waitFor(() => expect(patches()).toHaveLength(2));
-    const sent = (path: string) => patches().find((r) => r.path === path) as Pending;
+    const sent = (path: string) => patches().find((r) => r.path === path) as HeldRequest;
     const tick = sent("/orders/a/items/a-l1/ready");
     const cancelled = sent("/orders/a/status");
     fireEvent.click(screen.getByLabelText("Fermer la fenêtre"));
@@ -471,26 +170,6 @@ describe("a write of the order detail refused once its sheet is closed", () => {
     expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Caisse verrouillée" });
   });
 });
-
-function renderSheet(o: Order) {
-  const updates: Order[] = [];
-  const closed = vi.fn();
-  const view = render(
-    <>
-      <OrderDetailSheet order={o} onClose={closed} onUpdated={(u) => updates.push(u)} />
-      <AlertHost />
-    </>,
-  );
-  return { updates, closed, view };
-}
-const pressAlertButton = async (text: string) => {
-  const current = getCurrent();
-  const button = current?.buttons?.find((b) => b.text === text);
-  expect(button, `alert button ${text}`).toBeTruthy();
-  await act(async () => dismissAlert(button));
-};
-const patches = () => requests.filter((r) => r.method === "patch");
-
 describe("the order detail", () => {
   it('offers the four methods and "Annuler"; a method sends once however often it is pressed', async () => {
     const o = order("a");
@@ -562,7 +241,7 @@ describe("the order detail", () => {
   it('a stale sheet\'s "Encaisser" of an order paid at another till shows it as it now stands', async () => {
     // Till B collected the order in cash; till A's sheet, opened before, still shows it unpaid.
     const paidAtB = order("a", { paymentStatus: "PAID", paymentMethod: "CASH" });
-    answer = (method, path) => (method === "get" && path === "/orders/a" ? paidAtB : undefined);
+    server.answer = (method, path) => (method === "get" && path === "/orders/a" ? paidAtB : undefined);
     const { updates } = await collectInCash();
     await act(async () => patches()[0].fail("Commande déjà payée"));
     await waitFor(() => expect(updates).toEqual([paidAtB]));
@@ -689,8 +368,10 @@ describe("the order detail", () => {
     who.loyaltyAuto = true;
     const take = order("t", { type: "TAKEAWAY", customerPhone: "+261340000001", customerName: "Rivo" });
     const { view } = renderSheet(take);
-    await waitFor(() => expect(requests.some((r) => r.path === "/loyalty/cards/find-or-create")).toBe(true));
-    const lookup = requests.find((r) => r.path === "/loyalty/cards/find-or-create");
+    await waitFor(() =>
+      expect(server.requests.some((r) => r.path === "/loyalty/cards/find-or-create")).toBe(true),
+    );
+    const lookup = server.requests.find((r) => r.path === "/loyalty/cards/find-or-create");
     expect(lookup?.arg).toEqual({ phoneNumber: "+261340000001", fullName: "Rivo" });
     fireEvent.click(screen.getByTestId("order-item-t-l1"));
     await waitFor(() => expect(getCurrent()?.title).toBe("Fidélité requise"));
@@ -712,9 +393,9 @@ describe("the order detail", () => {
     );
     expect(screen.queryByText("KR-AAA")).toBeNull();
     await waitFor(() =>
-      expect(requests.filter((r) => r.path === "/loyalty/cards/find-or-create")).toHaveLength(2),
+      expect(server.requests.filter((r) => r.path === "/loyalty/cards/find-or-create")).toHaveLength(2),
     );
-    const second = requests.filter((r) => r.path === "/loyalty/cards/find-or-create")[1];
+    const second = server.requests.filter((r) => r.path === "/loyalty/cards/find-or-create")[1];
     await act(async () =>
       second.resolve({
         card: { id: "k2", cardCode: "KR-BBB", status: "ASSIGNED", currentStampCount: 9 },

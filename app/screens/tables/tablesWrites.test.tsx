@@ -1,0 +1,120 @@
+/**
+ * The writes of the tables screen across its sheets and its openings: a write in flight stays busy and is sent once, and a refusal landing once the screen has gone names its target.
+ */
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { Table } from "@/models/tables";
+import { SessionQueries } from "@/queries/core";
+import { getCurrent } from "@/utils/Alert";
+import {
+  ago,
+  draw,
+  posts,
+  pressInAlert,
+  running,
+  server,
+  shown,
+  stubTablesServer,
+  unstubTablesServer,
+} from "./tablesTestKit";
+
+beforeEach(stubTablesServer);
+afterEach(unstubTablesServer);
+
+describe("a write in flight, across its sheet closed and opened again", () => {
+  it("the queue form reopened while its customer is added shows it running, sends nothing more, and is emptied once added", async () => {
+    server.tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    const openForm = async () => {
+      fireEvent.click(await screen.findByTestId("queue-add"));
+      await pressInAlert("Ajouter", "File d'attente");
+      return screen.findByTestId("queue-form");
+    };
+    let form = await openForm();
+    fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Rivo" } });
+    fireEvent.click(within(form).getByText("Ajouter"));
+    await waitFor(() => expect(posts("/tables/queue")).toHaveLength(1));
+    fireEvent.click(within(form).getByText("Annuler"));
+    form = await openForm();
+    const add = within(form).getByRole("button", { name: "Ajouter" });
+    expect(add.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(add);
+    expect(posts("/tables/queue")).toHaveLength(1);
+    expect((within(form).getByLabelText("Nom *") as HTMLInputElement).value).toBe("Rivo");
+    fireEvent.click(within(form).getByText("Annuler"));
+    await act(async () => posts("/tables/queue")[0].resolve({ id: "que_1" }));
+    form = await openForm();
+    expect((within(form).getByLabelText("Nom *") as HTMLInputElement).value).toBe("");
+    expect(within(form).getByRole("button", { name: "Ajouter" }).getAttribute("aria-busy")).not.toBe("true");
+  });
+
+  it("a table's start stays busy on its card across the screen drawn again, and is sent once", async () => {
+    server.tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    const view = draw();
+    fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+    fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Nouvelle commande"));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    // The tables tab left and come back to: the same session's store.
+    view.rerender(<SessionQueries session="test">{null}</SessionQueries>);
+    view.rerender(shown());
+    const card = await screen.findByTestId("table-card-Table 1");
+    const start = within(card).getByRole("button", { name: "Démarrer" });
+    expect(start.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(start);
+    expect(screen.queryByTestId("start-sheet")).toBeNull();
+    expect(posts("/tables/t1/sessions/start")).toHaveLength(1);
+  });
+});
+
+describe("a write of the tables screen refused once the screen has gone", () => {
+  const free = (): Table => ({ id: "t1", name: "Table 1", tiers: [], sessions: [] });
+  it.each<{ write: string; shown: () => void; press: () => Promise<void>; path: string; told: string }>([
+    {
+      write: "a table's start",
+      shown: () => {
+        server.tables = [free()];
+      },
+      press: async () => {
+        fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+        fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Nouvelle commande"));
+      },
+      path: "/tables/t1/sessions/start",
+      told: "Démarrage de Table 1 refusé : Cette table est déjà occupée",
+    },
+    {
+      write: "a session's stop",
+      shown: () => {
+        server.tables = [running("t1", "Table 1", 30)];
+      },
+      press: async () => {
+        fireEvent.click(
+          within(await screen.findByTestId("table-card-Table 1")).getByText("Arrêter & facturer"),
+        );
+        await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+      },
+      path: "/tables/sessions/tss_t1/stop",
+      told: "Arrêt de Table 1 refusé : Cette table est déjà occupée",
+    },
+    {
+      write: "a waiting customer's seating",
+      shown: () => {
+        server.tables = [free()];
+        server.queue = [{ id: "que_1", name: "Rivo", expectedDurationMinutes: 60, createdAt: ago(5) }];
+      },
+      press: async () => {
+        fireEvent.click(within(await screen.findByTestId("queue-row-Rivo")).getByText("Placé"));
+        fireEvent.click(within(await screen.findByTestId("table-chooser")).getByText("Table 1"));
+      },
+      path: "/tables/queue/que_1/seat",
+      told: "Placement de Rivo sur Table 1 refusé : Cette table est déjà occupée",
+    },
+  ])("$write is told, naming what it was sent for", async ({ shown, press, path, told }) => {
+    shown();
+    const view = draw();
+    await press();
+    await waitFor(() => expect(posts(path)).toHaveLength(1));
+    view.unmount();
+    await act(async () => posts(path)[0].fail("Cette table est déjà occupée"));
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: told });
+  });
+});
