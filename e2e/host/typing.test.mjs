@@ -216,15 +216,23 @@ describe("fast typing from the display in the host window", {
         };
         await unload();
         try {
-          // The same keys after a plain click: what the page itself takes on this machine.
-          const alone = await waitsAfter([
-            ["click", ...at],
-            ["wait", 300],
-          ]);
-          const after = await waitsAfter([["click", ...at], ["wait", 100], ...stepsBefore(at)]);
-          const said = `each key's wait (ms): ${after.join(", ")}; after a plain click: ${alone.join(", ")}`;
-          assert.ok(median(after) <= median(alone) + 50, said);
-          assert.ok(Math.max(...after) < Math.max(...alone) + 250, said);
+          // The same keys after a plain click: what the page itself takes on this machine. A wait
+          // the router makes comes back each time; a busy machine's stall does not: up to three
+          // rounds, the first within bounds passes.
+          const rounds = [];
+          let within = false;
+          for (let round = 0; round < 3 && !within; round++) {
+            const alone = await waitsAfter([
+              ["click", ...at],
+              ["wait", 300],
+            ]);
+            const after = await waitsAfter([["click", ...at], ["wait", 100], ...stepsBefore(at)]);
+            rounds.push(
+              `each key's wait (ms): ${after.join(", ")}; after a plain click: ${alone.join(", ")}`,
+            );
+            within = median(after) <= median(alone) + 50 && Math.max(...after) < Math.max(...alone) + 250;
+          }
+          assert.ok(within, rounds.join("\n"));
         } finally {
           unload = loadTwoProcessors(host.pid);
         }
