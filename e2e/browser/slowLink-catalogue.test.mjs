@@ -203,13 +203,13 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
   });
 
   it("stock: an ingredient and a supplier whose creations' answers were lost, saved again, exist once and are told", async () => {
-    const { page } = ui;
-    await signInToTab(page, ui.url, DEMO.admin, { tab: "StockTab" });
+    const { page } = suite.ui;
+    await signInToTab(page, suite.ui.url, DEMO.admin, { tab: "StockTab" });
     await page.getByTestId("stock-tab-manage").click({ timeout: TIMEOUT });
     await page.getByTestId("ingredient-new").waitFor({ timeout: TIMEOUT });
     await slow(page);
     const lose = (pattern) =>
-      backend.control("POST", "/__test/faults", {
+      suite.backend.control("POST", "/__test/faults", {
         method: "POST",
         pattern,
         stage: "afterCommit",

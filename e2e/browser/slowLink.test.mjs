@@ -222,11 +222,11 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
   });
 
   it("loyalty: a new card's first purchase whose answer was lost is read back from Achat and lands once", async () => {
-    const { page } = ui;
-    await signInToTab(page, ui.url, DEMO.staff, { tab: "MoreTab" });
+    const { page } = suite.ui;
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "MoreTab" });
     await page.getByTestId("more-tile-loyalty").click();
     await slow(page);
-    await backend.control("POST", "/__test/faults", {
+    await suite.backend.control("POST", "/__test/faults", {
       method: "POST",
       pattern: "/loyalty/cards/{id}/purchases",
       stage: "afterCommit",
