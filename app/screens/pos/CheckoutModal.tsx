@@ -1,4 +1,4 @@
-import { type Ref, type RefObject, useEffect, useRef, useState } from "react";
+import { type Ref, type RefObject, useCallback, useEffect, useRef, useState } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
@@ -54,11 +54,15 @@ export function CheckoutModal(props: {
   const [step, setStep] = useState<CheckoutStep>("form");
   // The automatic step: the order answered (its total the total to pay) and the phone typed.
   const [autoStep, setAutoStep] = useState<{ order: Order; phone: string } | null>(null);
-  // The manual card: the code typed, the card found and the card whose gift was chosen.
-  const [cardCode, setCardCode] = useState("");
+  // The manual card: the card found for the typed code (the field keeps the code) and the card whose
+  // gift was chosen.
   const [card, setCard] = useState<LoyaltyCard | null>(null);
   const [giftCardId, setGiftCardId] = useState<string | null>(null);
   const cardGeneration = useRef(0);
+  const cardCodeChanged = useCallback(() => {
+    cardGeneration.current++;
+    setCard(null);
+  }, []);
 
   const packaging = packagingOf(cart, state.orderType);
   const total = totalToPay(cart, state.orderType);
@@ -323,12 +327,7 @@ export function CheckoutModal(props: {
           />
           {loyaltyMode === "manual" ? (
             <LoyaltyCardField
-              code={cardCode}
-              onCode={(code) => {
-                cardGeneration.current++;
-                setCardCode(code);
-                setCard(null);
-              }}
+              onCodeChanged={cardCodeChanged}
               card={card}
               onCard={setCard}
               giftCardId={giftCardId}

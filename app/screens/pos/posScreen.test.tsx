@@ -10,6 +10,7 @@ import { api } from "@/services/api/api";
 import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { CREATE_ORDER_ERROR } from "@/services/api/orderService";
 import { ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import { drawnDuring } from "@/test/drawnComponents";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, loyaltyDoneKey, StorageKeys, saveString } from "@/utils/storage";
 import { ServerTestRoot } from "../orders/testRoot";
@@ -1210,6 +1211,17 @@ describe("answers lost to the time-out, then pressed again", () => {
     await waitFor(() => expect(screen.getByTestId("sale-confirm")).toBeTruthy());
     expectSentTwiceWithOneKey("/loyalty/cards/k2/rewards/validate", "sale-gift");
     expect(printedNotes).toEqual(["🎁 Cadeau fidélité offert"]);
+  });
+
+  it("a key typed in the card code draws the card field alone, not the checkout", async () => {
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const field = screen.getByLabelText("Carte fidélité") as HTMLInputElement;
+    const drawn = drawnDuring(() => fireEvent.change(field, { target: { value: "kr" } }));
+    expect(field.value).toBe("KR");
+    expect(drawn.get("LoyaltyCardField")).toBe(1);
+    expect(["CheckoutModal", "Sheet"].filter((name) => drawn.has(name))).toEqual([]);
   });
 
   it("Enter in the card code field searches, as a scanner ends its code", async () => {
