@@ -1213,16 +1213,38 @@ describe("answers lost to the time-out, then pressed again", () => {
     expect(printedNotes).toEqual(["🎁 Cadeau fidélité offert"]);
   });
 
-  it("a key typed in the card code draws the card field alone, not the checkout", async () => {
-    await renderTill();
-    await tap("Fromage");
-    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
-    const field = screen.getByLabelText("Carte fidélité") as HTMLInputElement;
-    const drawn = drawnDuring(() => fireEvent.change(field, { target: { value: "kr" } }));
-    expect(field.value).toBe("KR");
-    expect(drawn.get("LoyaltyCardField")).toBe(1);
-    expect(["CheckoutModal", "Sheet"].filter((name) => drawn.has(name))).toEqual([]);
-  });
+  // The checkout's other parts keep their props from key to key; the card code is the card field's own.
+  it.each([
+    {
+      field: "Carte fidélité",
+      typed: "kr",
+      shown: "KR",
+      notDrawn: ["CheckoutModal", "Sheet", "Choice", "Radio"],
+    },
+    {
+      field: "Nom client (optionnel)",
+      typed: "Ra",
+      notDrawn: ["Choice", "Toggle", "Radio", "LoyaltyCardField"],
+    },
+    {
+      field: "Commentaire (optionnel)",
+      typed: "s",
+      notDrawn: ["Choice", "Toggle", "Radio", "LoyaltyCardField"],
+    },
+    { field: "Reçu", typed: "5", notDrawn: ["Choice", "LoyaltyCardField"] },
+  ])(
+    "a key typed in the checkout's $field draws that field alone",
+    async ({ field, typed, shown, notDrawn }) => {
+      await renderTill();
+      await tap("Fromage");
+      await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+      const input = screen.getByLabelText(field) as HTMLInputElement;
+      const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
+      expect(input.value).toBe(shown ?? typed);
+      expect(drawn.get("TextInput")).toBe(1);
+      expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
+    },
+  );
 
   it("Enter in the card code field searches, as a scanner ends its code", async () => {
     const card = customerCard("k3", "KR-SCAN", 2, "Soa");
