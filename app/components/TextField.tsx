@@ -113,7 +113,8 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
     multiline && styles.inputMultiline,
     $inputStyleOverride,
   ];
-  const $helperStyles = [styles.helper, status === "error" && styles.helperError, HelperTextProps?.style];
+  const $helperStyle = status === "error" ? HELPER_ERROR : styles.helper;
+  const $helperStyles = HelperTextProps?.style ? [$helperStyle, HelperTextProps.style] : $helperStyle;
 
   const focusInput = useCallback(() => {
     if (!disabled) input.current?.focus();
@@ -128,7 +129,7 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
       accessibilityState={disabled ? DISABLED : ENABLED}
     >
       {!!(label || labelTx) && (
-        <Text
+        <FieldText
           preset="formLabel"
           nativeID={labelId}
           text={label}
@@ -178,7 +179,7 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
       </View>
 
       {!!(helper || helperTx) && (
-        <Text
+        <FieldText
           preset="formHelper"
           text={helper}
           tx={helperTx}
@@ -194,6 +195,8 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
 // The web toolkit writes it as the input's data-text-field attribute, which the page's ring rule
 // reads; React Native's types do not list it.
 const TEXT_FIELD_DATA = { dataSet: { textField: "" } } as object;
+// The label and the helper keep their props while a key changes the input's text alone.
+const FieldText = memo(Text);
 const DISABLED = { disabled: true };
 const ENABLED = { disabled: false };
 
@@ -235,3 +238,4 @@ const styles = StyleSheet.create({
   rightAccessory: { ...$accessoryStyle, marginEnd: spacing.xs },
   leftAccessory: { ...$accessoryStyle, marginStart: spacing.xs },
 });
+const HELPER_ERROR = [styles.helper, styles.helperError];

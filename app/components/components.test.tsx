@@ -45,13 +45,15 @@ describe("TextField", () => {
     expect(getComputedStyle(screen.getByText("Obligatoire")).color).toBe("rgb(192, 52, 3)");
   });
 
-  it("a key typed in one field of a form draws that field alone", () => {
+  it("a key typed in one field of a form draws that field's input alone", () => {
     render(<Form />);
     const drawn = drawnDuring(() =>
       fireEvent.change(screen.getByLabelText("Nom"), { target: { value: "R" } }),
     );
     expect(drawn.get("Form")).toBe(1);
     expect(drawn.get("TextField")).toBe(1);
+    // Its label is not drawn again either.
+    expect(drawn.has("Text")).toBe(false);
     expect((screen.getByLabelText("Nom") as HTMLInputElement).value).toBe("R");
   });
 

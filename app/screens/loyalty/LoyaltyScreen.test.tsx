@@ -136,9 +136,9 @@ describe("the loyalty desk", () => {
       fireEvent.change(screen.getByTestId("new-card-name"), { target: { value: "H" } }),
     );
     expect(drawn.get("TextField")).toBe(1);
-    // The field's label alone: the app's text and the toolkit's text it draws.
-    expect(drawn.get("Text")).toBe(2);
-    expect(["PhoneField", "ActionButton", "LoyaltyScreen"].filter((name) => drawn.has(name))).toEqual([]);
+    expect(["Text", "PhoneField", "ActionButton", "LoyaltyScreen"].filter((name) => drawn.has(name))).toEqual(
+      [],
+    );
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {
