@@ -1,5 +1,11 @@
 import type { ReactNode, Ref } from "react";
-import { Text as RNText, type TextProps as RNTextProps, type StyleProp, type TextStyle } from "react-native";
+import {
+  Text as RNText,
+  type TextProps as RNTextProps,
+  type StyleProp,
+  StyleSheet,
+  type TextStyle,
+} from "react-native";
 import { type TxKeyPath, type TxOptions, translate, useTranslationLanguage } from "@/i18n/translate";
 import { colors } from "@/theme/colors";
 import { themed } from "@/theme/theme";
@@ -37,7 +43,7 @@ export function Text(props: TextProps) {
   const content = translated || text || children;
 
   const $styles: StyleProp<TextStyle> = [
-    themed($presets[preset ?? "default"]),
+    $presetStyles[preset ?? "default"],
     weight && $fontWeightStyles[weight],
     size && $sizeStyles[size],
     $styleOverride,
@@ -55,7 +61,7 @@ export function Text(props: TextProps) {
   );
 }
 
-export const $sizeStyles = {
+export const $sizeStyles = StyleSheet.create({
   xxl: { fontSize: 36, lineHeight: 44 },
   xl: { fontSize: 24, lineHeight: 34 },
   lg: { fontSize: 20, lineHeight: 32 },
@@ -63,11 +69,13 @@ export const $sizeStyles = {
   sm: { fontSize: 16, lineHeight: 24 },
   xs: { fontSize: 14, lineHeight: 21 },
   xxs: { fontSize: 12, lineHeight: 18 },
-} satisfies Record<string, TextStyle>;
+} satisfies Record<string, TextStyle>);
 
-const $fontWeightStyles = Object.fromEntries(
-  Object.entries(typography.primary).map(([name, fontFamily]) => [name, { fontFamily }]),
-) as Record<Weights, TextStyle>;
+const $fontWeightStyles = StyleSheet.create(
+  Object.fromEntries(
+    Object.entries(typography.primary).map(([name, fontFamily]) => [name, { fontFamily }]),
+  ) as Record<Weights, TextStyle>,
+);
 
 const $baseStyle: ThemedStyle<TextStyle> = (theme) => ({
   ...$sizeStyles.sm,
@@ -83,3 +91,12 @@ const $presets: Record<Presets, (ThemedStyle<TextStyle> | TextStyle)[]> = {
   formLabel: [$baseStyle, $fontWeightStyles.medium],
   formHelper: [$baseStyle, $sizeStyles.sm, $fontWeightStyles.normal, { color: colors.text }],
 };
+
+// Each preset's style, made once: the theme never changes, and a text drawn again (a label beside
+// a typed field) reuses the page's rules instead of writing its style afresh.
+const $presetStyles = StyleSheet.create(
+  Object.fromEntries(Object.entries($presets).map(([name, style]) => [name, themed(style)])) as Record<
+    Presets,
+    TextStyle
+  >,
+);

@@ -1,7 +1,8 @@
-import { type ComponentType, type Ref, useId, useImperativeHandle } from "react";
+import { type ComponentType, memo, type Ref, useCallback, useId, useImperativeHandle } from "react";
 import {
   Pressable,
   type StyleProp,
+  StyleSheet,
   TextInput,
   type TextInputProps,
   type TextStyle,
@@ -51,8 +52,12 @@ export interface TextFieldProps extends Omit<TextInputProps, "ref"> {
 
 const AS_TYPED: FieldFormat = { shown: (typed) => typed };
 
-/** A labelled input in a bordered frame, with an optional helper text below it. */
-export function TextField(props: TextFieldProps) {
+/**
+ * A labelled input in a bordered frame, with an optional helper text below it. Drawn again only
+ * when its props change: a key typed in one field of a form draws that field alone, as long as the
+ * form hands the others the same values and handlers (made once) from one key to the next.
+ */
+export const TextField = memo(function TextField(props: TextFieldProps) {
   const {
     labelTx,
     label,
@@ -82,7 +87,7 @@ export function TextField(props: TextFieldProps) {
     TextInputProps.onKeyPress,
   );
   const input = formatted.ref;
-  useImperativeHandle(ref, () => input.current as TextInput);
+  useImperativeHandle(ref, () => input.current as TextInput, [input]);
   useTranslationLanguage();
 
   const disabled = TextInputProps.editable === false || status === "disabled";
@@ -93,51 +98,52 @@ export function TextField(props: TextFieldProps) {
   const labelId = useId();
   const hasLabel = !!(label || labelTx);
 
+  // The styles are made once (below): a key only changes the input's text.
   const $inputWrapperStyles = [
-    $inputWrapperStyle,
-    status === "error" && { borderColor: colors.error },
-    multiline && { minHeight: 112 },
-    LeftAccessory && { paddingStart: 0 },
-    RightAccessory && { paddingEnd: 0 },
+    styles.inputWrapper,
+    status === "error" && styles.inputWrapperError,
+    multiline && styles.inputWrapperMultiline,
+    LeftAccessory && styles.noPaddingStart,
+    RightAccessory && styles.noPaddingEnd,
     $inputWrapperStyleOverride,
   ];
   const $inputStyles: StyleProp<TextStyle> = [
-    $inputStyle,
-    disabled && { color: colors.textDim },
-    multiline && { height: "auto" },
+    styles.input,
+    disabled && styles.inputDisabled,
+    multiline && styles.inputMultiline,
     $inputStyleOverride,
   ];
-  const $helperStyles = [$helperStyle, status === "error" && { color: colors.error }, HelperTextProps?.style];
+  const $helperStyle = status === "error" ? HELPER_ERROR : styles.helper;
+  const $helperStyles = HelperTextProps?.style ? [$helperStyle, HelperTextProps.style] : $helperStyle;
 
-  function focusInput() {
-    if (disabled) return;
-    input.current?.focus();
-  }
+  const focusInput = useCallback(() => {
+    if (!disabled) input.current?.focus();
+  }, [disabled, input]);
 
   return (
     <Pressable
-      style={[$pressArea, $containerStyleOverride]}
+      style={$containerStyleOverride ? [styles.pressArea, $containerStyleOverride] : styles.pressArea}
       onPress={focusInput}
       // Not a stop of its own for the keyboard: Tab reaches the input itself.
       tabIndex={-1}
-      accessibilityState={{ disabled }}
+      accessibilityState={disabled ? DISABLED : ENABLED}
     >
       {!!(label || labelTx) && (
-        <Text
+        <FieldText
           preset="formLabel"
           nativeID={labelId}
           text={label}
           tx={labelTx}
           txOptions={labelTxOptions}
           {...LabelTextProps}
-          style={[$labelStyle, LabelTextProps?.style]}
+          style={LabelTextProps?.style ? [styles.label, LabelTextProps.style] : styles.label}
         />
       )}
 
       <View style={$inputWrapperStyles}>
         {!!LeftAccessory && (
           <LeftAccessory
-            style={$leftAccessoryStyle}
+            style={styles.leftAccessory}
             status={status}
             editable={!disabled}
             multiline={multiline}
@@ -158,15 +164,13 @@ export function TextField(props: TextFieldProps) {
           {...TextInputProps}
           {...(format ? { onChangeText: formatted.onChangeText, onKeyPress: formatted.onKeyPress } : {})}
           editable={!disabled}
-          // The web toolkit writes it as the input's data-text-field attribute, which the page's ring
-          // rule reads; React Native's types do not list it.
-          {...({ dataSet: { textField: "" } } as object)}
+          {...TEXT_FIELD_DATA}
           style={$inputStyles}
         />
 
         {!!RightAccessory && (
           <RightAccessory
-            style={$rightAccessoryStyle}
+            style={styles.rightAccessory}
             status={status}
             editable={!disabled}
             multiline={multiline}
@@ -175,7 +179,7 @@ export function TextField(props: TextFieldProps) {
       </View>
 
       {!!(helper || helperTx) && (
-        <Text
+        <FieldText
           preset="formHelper"
           text={helper}
           tx={helperTx}
@@ -186,38 +190,52 @@ export function TextField(props: TextFieldProps) {
       )}
     </Pressable>
   );
-}
+});
 
-/** A press anywhere on the field focuses its input; the texts around it are not selected by it. */
-const $pressArea = { userSelect: "none" } as ViewStyle;
-
-const $labelStyle: TextStyle = { marginBottom: spacing.xs };
-
-const $inputWrapperStyle: ViewStyle = {
-  flexDirection: "row",
-  alignItems: "flex-start",
-  borderWidth: 1,
-  borderRadius: 4,
-  backgroundColor: colors.palette.neutral200,
-  borderColor: colors.palette.neutral400,
-  overflow: "hidden",
-};
-
-const $inputStyle: TextStyle = {
-  flex: 1,
-  alignSelf: "stretch",
-  fontFamily: typography.primary.normal,
-  color: colors.text,
-  fontSize: 16,
-  height: 24,
-  paddingVertical: 0,
-  paddingHorizontal: 0,
-  marginVertical: spacing.xs,
-  marginHorizontal: spacing.sm,
-};
-
-const $helperStyle: TextStyle = { marginTop: spacing.xs };
+// The web toolkit writes it as the input's data-text-field attribute, which the page's ring rule
+// reads; React Native's types do not list it.
+const TEXT_FIELD_DATA = { dataSet: { textField: "" } } as object;
+// The label and the helper keep their props while a key changes the input's text alone.
+const FieldText = memo(Text);
+const DISABLED = { disabled: true };
+const ENABLED = { disabled: false };
 
 const $accessoryStyle: ViewStyle = { height: 40, justifyContent: "center", alignItems: "center" };
-const $rightAccessoryStyle: ViewStyle = { ...$accessoryStyle, marginEnd: spacing.xs };
-const $leftAccessoryStyle: ViewStyle = { ...$accessoryStyle, marginStart: spacing.xs };
+
+const styles = StyleSheet.create({
+  /** A press anywhere on the field focuses its input; the texts around it are not selected by it. */
+  pressArea: { userSelect: "none" } as ViewStyle,
+  label: { marginBottom: spacing.xs },
+  inputWrapper: {
+    flexDirection: "row",
+    alignItems: "flex-start",
+    borderWidth: 1,
+    borderRadius: 4,
+    backgroundColor: colors.palette.neutral200,
+    borderColor: colors.palette.neutral400,
+    overflow: "hidden",
+  },
+  inputWrapperError: { borderColor: colors.error },
+  inputWrapperMultiline: { minHeight: 112 },
+  noPaddingStart: { paddingStart: 0 },
+  noPaddingEnd: { paddingEnd: 0 },
+  input: {
+    flex: 1,
+    alignSelf: "stretch",
+    fontFamily: typography.primary.normal,
+    color: colors.text,
+    fontSize: 16,
+    height: 24,
+    paddingVertical: 0,
+    paddingHorizontal: 0,
+    marginVertical: spacing.xs,
+    marginHorizontal: spacing.sm,
+  },
+  inputDisabled: { color: colors.textDim },
+  inputMultiline: { height: "auto" },
+  helper: { marginTop: spacing.xs },
+  helperError: { color: colors.error },
+  rightAccessory: { ...$accessoryStyle, marginEnd: spacing.xs },
+  leftAccessory: { ...$accessoryStyle, marginStart: spacing.xs },
+});
+const HELPER_ERROR = [styles.helper, styles.helperError];

@@ -1,36 +1,43 @@
+import { memo } from "react";
 import { View } from "react-native";
-import { useAuth } from "@/context/AuthContext";
+import { useSessionEmail } from "@/context/AuthContext";
 import type { TxKeyPath } from "@/i18n/translate";
 import { $dim, $header, $heading } from "./authStyles";
 import { Button } from "./Button";
 import { Text } from "./Text";
 import { TextField } from "./TextField";
 
-/** The header block, fields and submit button shared by the sign-in, registration and profile screens. */
+/**
+ * The header block, fields and submit button shared by the sign-in, registration and profile
+ * screens. Each is drawn again only when its props change, not at every key typed beside it.
+ */
 
 /** The heading in the text colour with its dim line below. */
-export function AuthHeader(props: { title: string; subtitle: string }) {
+export const AuthHeader = memo(function AuthHeader(props: { title: string; subtitle: string }) {
   return (
     <View style={$header}>
       <Text preset="heading" style={$heading} text={props.title} />
       <Text style={$dim} text={props.subtitle} />
     </View>
   );
-}
+});
 
 /**
  * The session's typed e-mail, stored on every keystroke, with its check shown as the helper in
  * the error state.
  */
-export function SessionEmailField(props: { testID: string; placeholder: string }) {
-  const { authEmail, setAuthEmail, validationError } = useAuth();
+export const SessionEmailField = memo(function SessionEmailField(props: {
+  testID: string;
+  placeholder: string;
+}) {
+  const { email, setEmail, validationError } = useSessionEmail();
   return (
     <TextField
       testID={props.testID}
       labelTx="auth:email"
       placeholder={props.placeholder}
-      value={authEmail ?? ""}
-      onChangeText={setAuthEmail}
+      value={email}
+      onChangeText={setEmail}
       keyboardType="email-address"
       autoCapitalize="none"
       autoCorrect={false}
@@ -38,7 +45,7 @@ export function SessionEmailField(props: { testID: string; placeholder: string }
       status={validationError ? "error" : undefined}
     />
   );
-}
+});
 
 interface FieldProps {
   testID: string;
@@ -59,7 +66,7 @@ export function PinField(props: FieldProps) {
 }
 
 /** The form's main button: "..." and disabled while its request runs. */
-export function SubmitButton(props: {
+export const SubmitButton = memo(function SubmitButton(props: {
   testID: string;
   text: string;
   busy: boolean;
@@ -76,4 +83,4 @@ export function SubmitButton(props: {
       onPress={props.onPress}
     />
   );
-}
+});

@@ -1,6 +1,8 @@
 import { fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 import { initI18n } from "@/i18n/i18n";
+import { drawnDuring } from "@/test/drawnComponents";
 import { Button } from "./Button";
 import { TextField } from "./TextField";
 
@@ -21,6 +23,18 @@ describe("Button", () => {
   });
 });
 
+/** Two fields, each handed its own value and a setter made once. */
+function Form() {
+  const [name, setName] = useState("");
+  const [note, setNote] = useState("");
+  return (
+    <>
+      <TextField label="Nom" value={name} onChangeText={setName} />
+      <TextField label="Note" value={note} onChangeText={setNote} />
+    </>
+  );
+}
+
 describe("TextField", () => {
   it("shows translated label and placeholder, and the helper in the error colour", () => {
     render(
@@ -28,7 +42,19 @@ describe("TextField", () => {
     );
     expect(screen.getByText("Email")).toBeTruthy();
     expect(screen.getByPlaceholderText("Password")).toBeTruthy();
-    expect(screen.getByText("Obligatoire").style.color).toBe("rgb(192, 52, 3)");
+    expect(getComputedStyle(screen.getByText("Obligatoire")).color).toBe("rgb(192, 52, 3)");
+  });
+
+  it("a key typed in one field of a form draws that field's input alone", () => {
+    render(<Form />);
+    const drawn = drawnDuring(() =>
+      fireEvent.change(screen.getByLabelText("Nom"), { target: { value: "R" } }),
+    );
+    expect(drawn.get("Form")).toBe(1);
+    expect(drawn.get("TextField")).toBe(1);
+    // Its label is not drawn again either.
+    expect(drawn.has("Text")).toBe(false);
+    expect((screen.getByLabelText("Nom") as HTMLInputElement).value).toBe("R");
   });
 
   it.each([

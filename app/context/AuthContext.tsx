@@ -26,7 +26,7 @@ import { forgetSession, refusesSession, setAuthHandlers } from "@/services/api/a
 import { authService, getBootstrapStatus, type RegisterBody } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
-import { StorageKeys, useStorageString } from "@/utils/storage";
+import { loadString, StorageKeys, useStorageString } from "@/utils/storage";
 import {
   clearSession,
   emailValidationError,
@@ -49,12 +49,9 @@ export interface AuthContextValue {
   isAuthenticated: boolean;
   authToken?: string;
   refreshToken?: string;
-  authEmail?: string;
   currentUser: User | null;
   organization: OrganizationSummary | null;
   hasFeature: (key: FeatureKey) => boolean;
-  validationError: string;
-  setAuthEmail: (email: string) => void;
   setAuthTokens: (pair: Partial<TokenPair> | null) => void;
   setCurrentUser: (user: User | null) => void;
   setOrganization: (organization: OrganizationSummary | null) => void;
@@ -124,7 +121,6 @@ function isSession(body: unknown): body is LoginResult {
 export function AuthProvider({ children }: PropsWithChildren) {
   const [authToken] = useStorageString(StorageKeys.authToken);
   const [refreshToken] = useStorageString(StorageKeys.refreshToken);
-  const [authEmail, setAuthEmailValue] = useStorageString(StorageKeys.authEmail);
   const [userText] = useStorageString(StorageKeys.currentUser);
   const [organizationText] = useStorageString(StorageKeys.organization);
   // Guarded: the restore runs once, whatever happens to the tokens afterwards.
@@ -152,7 +148,6 @@ export function AuthProvider({ children }: PropsWithChildren) {
     if (organization) setBrandName(organization.name);
   }, [organization]);
 
-  const setAuthEmail = useCallback((email: string) => setAuthEmailValue(email ?? ""), [setAuthEmailValue]);
   const hasFeature = useCallback((key: FeatureKey) => featureOn(organization, key), [organization]);
 
   const value = useMemo<AuthContextValue>(
@@ -161,18 +156,15 @@ export function AuthProvider({ children }: PropsWithChildren) {
       isAuthenticated: isAuthResolved && !!authToken,
       authToken,
       refreshToken,
-      authEmail,
       currentUser,
       organization,
       hasFeature,
-      validationError: emailValidationError(authEmail),
-      setAuthEmail,
       setAuthTokens: storeTokens,
       setCurrentUser: storeUser,
       setOrganization: storeOrganization,
       logout,
     }),
-    [isAuthResolved, authToken, refreshToken, authEmail, currentUser, organization, hasFeature, setAuthEmail],
+    [isAuthResolved, authToken, refreshToken, currentUser, organization, hasFeature],
   );
 
   return <AuthContext.Provider value={value}>{children}</AuthContext.Provider>;
@@ -182,6 +174,27 @@ export function useAuth(): AuthContextValue {
   const value = useContext(AuthContext);
   if (!value) throw new Error("useAuth must be used within an AuthProvider");
   return value;
+}
+
+/**
+ * The e-mail typed at sign-in and at registration, kept in local storage, and its check. Read
+ * apart from the session (`useAuth`): a key typed in the e-mail field draws that field alone, not
+ * every reader of the session.
+ */
+export function useSessionEmail(): {
+  email: string;
+  setEmail: (email: string) => void;
+  validationError: string;
+} {
+  const [stored, store] = useStorageString(StorageKeys.authEmail);
+  const setEmail = useCallback((email: string) => store(email ?? ""), [store]);
+  return { email: stored ?? "", setEmail, validationError: emailValidationError(stored) };
+}
+
+/** The e-mail as typed at this moment, and its check: what a press of the form's button sends. */
+export function typedSessionEmail(): { email: string; validationError: string } {
+  const email = loadString(StorageKeys.authEmail) ?? "";
+  return { email, validationError: emailValidationError(email) };
 }
 
 /**

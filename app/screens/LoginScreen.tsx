@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { memo, useCallback, useEffect, useState } from "react";
 import { type TextStyle, View, type ViewStyle } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $card, $dim, $form } from "@/components/authStyles";
@@ -7,11 +7,12 @@ import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";
 import { TextField } from "@/components/TextField";
-import { guestRequests, useAuth } from "@/context/AuthContext";
+import { guestRequests, typedSessionEmail } from "@/context/AuthContext";
 import { storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
+import { useHandler } from "@/hooks/useHandler";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { colors } from "@/theme/colors";
@@ -21,8 +22,9 @@ import { StorageKeys, useStorageString } from "@/utils/storage";
 
 type LoginMode = "email" | "pin";
 
+// A key typed in one field draws that field alone: the other parts of the screen get the same
+// props from one key to the next (their handlers are made once), so they are not drawn again.
 export function LoginScreen({ navigation }: GuestScreenProps) {
-  const { authEmail, validationError } = useAuth();
   const brand = useBrandName();
   const [organizationCode, setOrganizationCode] = useStorageString(StorageKeys.organizationCode);
   const [mode, setMode] = useState<LoginMode>("email");
@@ -58,7 +60,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
     async (code: string | undefined) => {
       const result =
         mode === "email"
-          ? await guestRequests.login(authEmail ?? "", password, code)
+          ? await guestRequests.login(typedSessionEmail().email, password, code)
           : await guestRequests.pinLogin(pin.trim(), code);
       storeSignIn(result);
       setPassword("");
@@ -68,15 +70,17 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
     { failed: (error) => authAlert(authErrorMessage(error)) },
   );
 
-  function openSession() {
+  const openSession = useHandler(() => {
     if (mode === "email") {
-      if (!authEmail || !password) return authAlert(translate("auth:genericError"));
+      const { email, validationError } = typedSessionEmail();
+      if (!email || !password) return authAlert(translate("auth:genericError"));
       if (validationError) return authAlert(validationError);
     } else if (pin.trim() === "") {
       return authAlert("PIN code is required");
     }
     void signIn.run((organizationCode ?? "").trim().toLowerCase() || undefined);
-  }
+  });
+  const register = useCallback(() => navigation.navigate("Register"), [navigation]);
 
   return (
     <Screen contentContainerStyle={$authContent}>
@@ -85,20 +89,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
         subtitle="Staff can log in by email or PIN. Use Bootstrap admin only for the very first account."
       />
 
-      <RadioGroup style={$modeRow} label="Mode de connexion">
-        <ModeToggle
-          label="Email login"
-          selected={mode === "email"}
-          disabled={!armed}
-          onPress={() => setMode("email")}
-        />
-        <ModeToggle
-          label="PIN login"
-          selected={mode === "pin"}
-          disabled={!armed}
-          onPress={() => setMode("pin")}
-        />
-      </RadioGroup>
+      <ModeChoice mode={mode} armed={armed} onMode={setMode} />
 
       <View style={$form}>
         <TextField
@@ -133,36 +124,70 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
           disabled={!armed}
           onPress={openSession}
         />
-        <View style={$card}>
-          {bootstrapOpen ? (
-            <>
-              <Text preset="bold" text="Need the first admin account?" />
-              <Text
-                style={$dim}
-                text="Use the bootstrap flow once, then create every other Admin or Staff account from the admin workspace."
-              />
-              <Button
-                testID="bootstrap-admin"
-                preset="default"
-                text="Bootstrap admin"
-                disabled={!armed}
-                onPress={() => navigation.navigate("Register")}
-              />
-            </>
-          ) : (
-            <>
-              <Text preset="bold" text="Bootstrap admin unavailable" />
-              <Text
-                style={$dim}
-                text="An admin already exists for this workspace. Ask your admin to create your staff account."
-              />
-            </>
-          )}
-        </View>
+        <BootstrapCard open={bootstrapOpen} armed={armed} onRegister={register} />
       </View>
     </Screen>
   );
 }
+
+const ModeChoice = memo(function ModeChoice(props: {
+  mode: LoginMode;
+  armed: boolean;
+  onMode: (mode: LoginMode) => void;
+}) {
+  const { mode, armed, onMode } = props;
+  return (
+    <RadioGroup style={$modeRow} label="Mode de connexion">
+      <ModeToggle
+        label="Email login"
+        selected={mode === "email"}
+        disabled={!armed}
+        onPress={() => onMode("email")}
+      />
+      <ModeToggle
+        label="PIN login"
+        selected={mode === "pin"}
+        disabled={!armed}
+        onPress={() => onMode("pin")}
+      />
+    </RadioGroup>
+  );
+});
+
+const BootstrapCard = memo(function BootstrapCard(props: {
+  open: boolean;
+  armed: boolean;
+  onRegister: () => void;
+}) {
+  return (
+    <View style={$card}>
+      {props.open ? (
+        <>
+          <Text preset="bold" text="Need the first admin account?" />
+          <Text
+            style={$dim}
+            text="Use the bootstrap flow once, then create every other Admin or Staff account from the admin workspace."
+          />
+          <Button
+            testID="bootstrap-admin"
+            preset="default"
+            text="Bootstrap admin"
+            disabled={!props.armed}
+            onPress={props.onRegister}
+          />
+        </>
+      ) : (
+        <>
+          <Text preset="bold" text="Bootstrap admin unavailable" />
+          <Text
+            style={$dim}
+            text="An admin already exists for this workspace. Ask your admin to create your staff account."
+          />
+        </>
+      )}
+    </View>
+  );
+});
 
 function ModeToggle(props: { label: string; selected: boolean; disabled: boolean; onPress: () => void }) {
   return (

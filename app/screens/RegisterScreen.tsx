@@ -5,7 +5,7 @@ import { $authContent, $form } from "@/components/authStyles";
 import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { TextField } from "@/components/TextField";
-import { guestRequests, useAuth } from "@/context/AuthContext";
+import { guestRequests, typedSessionEmail } from "@/context/AuthContext";
 import { storeRegistration } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useArrivalGuard } from "@/hooks/useArrivalGuard";
@@ -20,7 +20,6 @@ const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
 export const EXAMPLE_PASSWORD = "Brunora#2026";
 
 export function RegisterScreen({ navigation }: GuestScreenProps) {
-  const { authEmail, validationError } = useAuth();
   const [fullName, setFullName] = useState("");
   const [password, setPassword] = useState("");
   const [confirmation, setConfirmation] = useState("");
@@ -33,7 +32,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
     async () => {
       const result = await guestRequests.register({
         fullName: fullName.trim(),
-        email: authEmail ?? "",
+        email: typedSessionEmail().email,
         password,
         pinCode: pin.trim() || undefined,
       });
@@ -56,7 +55,8 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   );
 
   function createAdmin() {
-    if (!fullName.trim() || !authEmail || !password) return authAlert(translate("auth:genericError"));
+    const { email, validationError } = typedSessionEmail();
+    if (!fullName.trim() || !email || !password) return authAlert(translate("auth:genericError"));
     if (validationError) return authAlert(validationError);
     if (password !== confirmation) return authAlert(translate("auth:passwordMismatch"));
     void creation.run();

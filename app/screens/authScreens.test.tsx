@@ -6,6 +6,7 @@ import { AppNavigator } from "@/navigators/AppNavigator";
 import { navigationRef } from "@/navigators/navigationUtilities";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
+import { drawnDuring } from "@/test/drawnComponents";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { ThemeProvider } from "@/theme/context";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -92,6 +93,20 @@ const testBackend = withTestBackend(backend, () => {
 });
 
 describe("sign-in screen", () => {
+  // The rest of the screen, and every reader of the session, get the same props from key to key.
+  it.each([
+    { field: "login-email", notDrawn: ["AppNavigator", "TokenSync", "LoginScreen", "AuthHeader", "Button"] },
+    { field: "login-organization", notDrawn: ["SessionEmailField", "AuthHeader", "ModeToggle", "Button"] },
+    { field: "login-password", notDrawn: ["SessionEmailField", "AuthHeader", "ModeToggle", "Button"] },
+  ])("a key typed in $field draws that field alone", async ({ field: id, notDrawn }) => {
+    renderApp();
+    await signInReady();
+    const drawn = drawnDuring(() => type(id, "c"));
+    expect(field(id).value).toBe("c");
+    expect(drawn.get("TextField")).toBe(1);
+    expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
+  });
+
   it("sends the organisation code trimmed and lower-cased while the field keeps it as typed", async () => {
     overrides["POST /auth/login"] = { json: signedIn };
     renderApp();

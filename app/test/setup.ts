@@ -1,3 +1,5 @@
+// First: the renderer looks for the developer tools hook once, as it loads.
+import "./drawnComponents";
 import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
 import { clearAlerts } from "@/utils/Alert";

@@ -55,7 +55,7 @@ describe("Text", () => {
     render(
       <Text testID="t" preset="heading" weight="light" size="xs" style={{ color: "#123456" }} text="x" />,
     );
-    const style = screen.getByTestId("t").style;
+    const style = getComputedStyle(screen.getByTestId("t"));
     expect(style.fontFamily).toBe("spaceGroteskLight");
     expect(style.fontSize).toBe("14px");
     expect(style.lineHeight).toBe("21px");

@@ -4,6 +4,7 @@ import type { LoyaltyCard } from "@/models/loyalty";
 import { SessionQueries } from "@/queries/core";
 import { type ApiPath, api as client } from "@/services/api/api";
 import { type Reply, routeApi } from "@/test/apiRoutes";
+import { drawnDuring } from "@/test/drawnComponents";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { LoyaltyScreen } from "./LoyaltyScreen";
 
@@ -128,6 +129,21 @@ describe("the loyalty desk", () => {
       expect(changed.has(field)).toBe(true);
       expect(others.filter((id) => id !== field && changed.has(id))).toEqual([]);
     }
+  });
+
+  it("a key typed in the new card's name draws that field alone, not the texts and buttons around it", () => {
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
+    const drawn = drawnDuring(() =>
+      fireEvent.change(screen.getByTestId("new-card-name"), { target: { value: "H" } }),
+    );
+    expect(drawn.get("TextField")).toBe(1);
+    expect(["Text", "PhoneField", "ActionButton", "LoyaltyScreen"].filter((name) => drawn.has(name))).toEqual(
+      [],
+    );
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {

@@ -19,12 +19,24 @@ import {
 import { EMPTY_FORM, type FallbackChannel, type NewCardForm, runCreateFlow, TEXTS } from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
 
-// A key typed in one field draws that field alone: the others, the stepper and the buttons keep
-// their props from one key to the next (their handlers are made once), so they are not drawn again.
-const Field = memo(TextField);
+// A key typed in one field draws that field alone: the others, the stepper, the buttons and the
+// texts around them keep their props from one key to the next (their handlers are made once), so
+// they are not drawn again.
 const Phone = memo(PhoneField);
 const ActionButton = memo(PlainActionButton);
 const PointsStepper = memo(PlainStepper);
+
+const HEADING = (
+  <>
+    <Text style={loyaltyStyles.sectionTitle}>Créer une carte</Text>
+    <Text style={loyaltyStyles.sectionLead}>
+      La carte est créée et le message WhatsApp est envoyé automatiquement.
+    </Text>
+  </>
+);
+const HINT = (
+  <Text style={loyaltyStyles.hint}>Les boutons fallback servent si WhatsApp n'est pas connecté.</Text>
+);
 
 /** "Nouvelle carte": a customer's card made from a phone number, with an optional first purchase. */
 export function NewCardTab(props: {
@@ -143,11 +155,8 @@ export function NewCardTab(props: {
 
   return (
     <View style={loyaltyStyles.section}>
-      <Text style={loyaltyStyles.sectionTitle}>Créer une carte</Text>
-      <Text style={loyaltyStyles.sectionLead}>
-        La carte est créée et le message WhatsApp est envoyé automatiquement.
-      </Text>
-      <Field
+      {HEADING}
+      <TextField
         label="Nom du client (optionnel)"
         placeholder="Ex : Rakoto Jean"
         value={form.name}
@@ -162,7 +171,7 @@ export function NewCardTab(props: {
         helper={phoneError ?? undefined}
         testID="new-card-phone"
       />
-      <Field
+      <TextField
         label="Montant 1er achat (optionnel)"
         placeholder="Ex : 15000"
         keyboardType="decimal-pad"
@@ -179,7 +188,7 @@ export function NewCardTab(props: {
           <PointsStepper value={form.points} max={10} onChange={edits.points} />
         </View>
       ) : null}
-      <Field
+      <TextField
         label="Note 1er achat (optionnel)"
         placeholder="Ex : Menu crêpe complète"
         value={form.note}
@@ -216,7 +225,7 @@ export function NewCardTab(props: {
           testID="new-card-share"
         />
       </View>
-      <Text style={loyaltyStyles.hint}>Les boutons fallback servent si WhatsApp n'est pas connecté.</Text>
+      {HINT}
     </View>
   );
 }

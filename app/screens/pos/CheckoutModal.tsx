@@ -1,39 +1,39 @@
-import { type Ref, type RefObject, useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
-import { Radio, RadioGroup } from "@/components/RadioGroup";
+import { type RefObject, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { ActivityIndicator, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
+import { useHandler } from "@/hooks/useHandler";
 import { type CartLine, formatMoney } from "@/models/cart";
 import {
   type CheckoutState,
   type CheckoutStep,
   changeOf,
   initialCheckoutState,
-  PAYMENT_METHOD_OPTIONS,
   PRINT_REQUESTS,
   packagingOf,
   SALE_UNANSWERED,
-  splitBadge,
   totalToPay,
-  typeSplitAmount,
 } from "@/models/checkout";
-import { counterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
+import { counterLoyaltyMode } from "@/models/checkoutLoyalty";
 import type { LoyaltyCard } from "@/models/loyalty";
-import type { Order, OrderType } from "@/models/sale";
+import type { Order } from "@/models/sale";
 import { colors } from "@/theme/colors";
 import { useFocusOnShow } from "@/utils/focus";
 import { announce } from "@/utils/liveRegion";
+import {
+  CartLines,
+  type CheckoutUpdate,
+  CommentField,
+  CustomerFields,
+  OrderTypeChoice,
+  PaymentBlock,
+} from "./CheckoutSections";
 import { LoyaltyCardField, LoyaltyStep } from "./LoyaltyStep";
 import { requestPrint } from "./requestPrint";
-import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
+import { Sheet, SheetButton } from "./Sheet";
 import { type SentSale, useCheckoutSale } from "./useCheckoutSale";
 
 const STEP_TITLES: Record<CheckoutStep, string> = { form: "Encaissement", loyalty: "Fidélité" };
-
-const ORDER_TYPE_BUTTONS: readonly { value: Exclude<OrderType, "DELIVERY">; label: string }[] = [
-  { value: "ON_SITE", label: "🏠 Sur place" },
-  { value: "TAKEAWAY", label: "🥡 À emporter" },
-];
 
 /**
  * The checkout sheet: order type, the lines and total, a comment, single, split or deferred
@@ -54,11 +54,15 @@ export function CheckoutModal(props: {
   const [step, setStep] = useState<CheckoutStep>("form");
   // The automatic step: the order answered (its total the total to pay) and the phone typed.
   const [autoStep, setAutoStep] = useState<{ order: Order; phone: string } | null>(null);
-  // The manual card: the code typed, the card found and the card whose gift was chosen.
-  const [cardCode, setCardCode] = useState("");
+  // The manual card: the card found for the typed code (the field keeps the code) and the card whose
+  // gift was chosen.
   const [card, setCard] = useState<LoyaltyCard | null>(null);
   const [giftCardId, setGiftCardId] = useState<string | null>(null);
   const cardGeneration = useRef(0);
+  const cardCodeChanged = useCallback(() => {
+    cardGeneration.current++;
+    setCard(null);
+  }, []);
 
   const packaging = packagingOf(cart, state.orderType);
   const total = totalToPay(cart, state.orderType);
@@ -67,7 +71,24 @@ export function CheckoutModal(props: {
   useEffect(() => {
     if (change > 0) announce(`Rendu : ${formatMoney(change)}`);
   }, [change]);
-  const update = (patch: Partial<CheckoutState>) => setState((current) => ({ ...current, ...patch }));
+  // Made once, as are the fields' handlers: the parts of the form keep their props from key to key.
+  const update = useCallback<CheckoutUpdate>(
+    (patch) => setState((current) => ({ ...current, ...patch })),
+    [],
+  );
+  const edits = useMemo(
+    () => ({
+      comment: (comment: string) => update({ comment }),
+      customerName: (customerName: string) => update({ customerName }),
+      customerPhone: (customerPhone: string) => update({ customerPhone }),
+    }),
+    [update],
+  );
+  const { deferred, split, splitLines, method, received } = state;
+  const payment = useMemo(
+    () => ({ deferred, split, splitLines, method, received }),
+    [deferred, split, splitLines, method, received],
+  );
 
   const { submit, closeAfterDoubt, unanswered, mayBeRecorded, giftValidated } = useCheckoutSale({
     cart,
@@ -106,13 +127,7 @@ export function CheckoutModal(props: {
     else props.onClose();
   };
 
-  const badge = splitBadge(state.splitLines, total);
-  const badgeStyle =
-    badge.kind === "ok"
-      ? styles.badgeOk
-      : badge.kind === "remaining"
-        ? styles.badgeRemaining
-        : styles.badgeOver;
+  const submitSale = useHandler(() => void submit.run());
   const mainLabel = state.deferred
     ? `Enregistrer (non payée) — ${formatMoney(total)}`
     : `Valider — ${formatMoney(total)}`;
@@ -135,7 +150,7 @@ export function CheckoutModal(props: {
             <SheetButton
               testID="checkout-submit"
               disabled={submit.busy || closeAfterDoubt.busy}
-              onPress={() => void submit.run()}
+              onPress={submitSale}
               label={
                 submit.busy || closeAfterDoubt.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel
               }
@@ -155,180 +170,26 @@ export function CheckoutModal(props: {
         />
       ) : (
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
-          <Text style={sheetStyles.sectionTitle}>Type de commande</Text>
-          <RadioGroup style={styles.row} label={"Type de commande"}>
-            {ORDER_TYPE_BUTTONS.map((button) => (
-              <Choice
-                key={button.value}
-                // The sheet opens on its first choice, not on "✕".
-                ref={state.orderType === button.value ? firstChoice : undefined}
-                label={button.label}
-                selected={state.orderType === button.value}
-                onPress={() => update({ orderType: button.value })}
-              />
-            ))}
-          </RadioGroup>
-
-          <Text style={sheetStyles.sectionTitle}>Articles</Text>
-          <View style={styles.lines}>
-            {cart.map((line) => (
-              <View key={line.lineKey} style={styles.lineRow}>
-                <Text style={styles.lineName} numberOfLines={2}>
-                  {line.quantity}× {line.name}
-                </Text>
-                <Text style={styles.lineAmount}>{formatMoney(line.price * line.quantity)}</Text>
-              </View>
-            ))}
-            {packaging > 0 ? (
-              <View style={styles.lineRow}>
-                <Text style={[styles.lineName, styles.muted]}>Emballage</Text>
-                <Text style={[styles.lineAmount, styles.muted]}>{formatMoney(packaging)}</Text>
-              </View>
-            ) : null}
-            <View style={[styles.lineRow, styles.totalRow]}>
-              <Text style={styles.totalLabel}>Total à payer</Text>
-              <Text style={styles.totalAmount}>{formatMoney(total)}</Text>
-            </View>
-          </View>
-
-          <Text style={sheetStyles.sectionTitle}>Commentaire (optionnel)</Text>
-          <TextInput
-            style={[sheetStyles.input, styles.multiline]}
-            value={state.comment}
-            onChangeText={(comment) => update({ comment })}
-            placeholder="Ex : sans sucre, allergie gluten…"
-            placeholderTextColor={POS_COLORS.placeholder}
-            accessibilityLabel="Commentaire (optionnel)"
-            multiline
+          <OrderTypeChoice orderType={state.orderType} firstChoice={firstChoice} update={update} />
+          <CartLines cart={cart} packaging={packaging} total={total} />
+          <CommentField comment={state.comment} onChange={edits.comment} />
+          <PaymentBlock
+            payment={payment}
+            total={total}
+            change={change}
+            update={update}
+            onSubmit={submitSale}
           />
-
-          <View style={styles.paymentHead}>
-            <Text style={[sheetStyles.sectionTitle, styles.flex]}>Mode de paiement</Text>
-            <Toggle
-              label={`Payer plus tard ${state.deferred ? "✓" : ""}`}
-              on={state.deferred}
-              onPress={() => update({ deferred: !state.deferred })}
-            />
-            {!state.deferred ? (
-              <Toggle
-                label={`Partagé ${state.split ? "✓" : ""}`}
-                on={state.split}
-                onPress={() => update({ split: !state.split })}
-              />
-            ) : null}
-          </View>
-          {state.deferred ? (
-            <Text style={styles.note}>
-              La commande sera enregistrée non payée. L'encaissement se fera plus tard depuis l'onglet
-              Commandes.
-            </Text>
-          ) : state.split ? (
-            <View style={styles.splitBlock}>
-              {state.splitLines.map((line, index) => (
-                <RadioGroup
-                  // biome-ignore lint/suspicious/noArrayIndexKey: the editor always has its two lines
-                  key={index}
-                  style={styles.splitRow}
-                  label={`Paiement ${index + 1}`}
-                >
-                  {PAYMENT_METHOD_OPTIONS.map((method) => (
-                    <Radio
-                      key={method.value}
-                      accessibilityLabel={`${method.label} ${index + 1}`}
-                      chosen={line.method === method.value}
-                      onPress={() => {
-                        const lines = [...state.splitLines] as CheckoutState["splitLines"];
-                        lines[index] = { ...lines[index], method: method.value };
-                        update({ splitLines: lines });
-                      }}
-                      style={[styles.splitMethod, line.method === method.value && styles.selected]}
-                    >
-                      <Text style={styles.icon}>{method.icon}</Text>
-                    </Radio>
-                  ))}
-                  <TextInput
-                    style={[sheetStyles.input, styles.flex]}
-                    value={line.amount}
-                    onChangeText={(text) =>
-                      update({ splitLines: typeSplitAmount(state.splitLines, index as 0 | 1, text, total) })
-                    }
-                    placeholder="0"
-                    placeholderTextColor={POS_COLORS.placeholder}
-                    inputMode="decimal"
-                    keyboardType="decimal-pad"
-                    accessibilityLabel={`Montant ${index + 1}`}
-                  />
-                </RadioGroup>
-              ))}
-              <Text style={[styles.badge, badgeStyle]}>{badge.text}</Text>
-            </View>
-          ) : (
-            <View>
-              <RadioGroup style={styles.methods} label={"Mode de paiement"}>
-                {PAYMENT_METHOD_OPTIONS.map((method) => (
-                  <Radio
-                    key={method.value}
-                    chosen={state.method === method.value}
-                    onPress={() => update({ method: method.value })}
-                    style={[styles.method, state.method === method.value && styles.selected]}
-                  >
-                    <Text style={styles.icon}>{method.icon}</Text>
-                    <Text style={styles.methodLabel}>{method.label}</Text>
-                  </Radio>
-                ))}
-              </RadioGroup>
-              {state.method === "CASH" ? (
-                <View style={styles.receivedRow}>
-                  <Text style={styles.receivedLabel}>Reçu</Text>
-                  <TextInput
-                    style={[sheetStyles.input, styles.flex]}
-                    value={state.received}
-                    onChangeText={(received) => update({ received })}
-                    placeholder={formatMoney(total)}
-                    placeholderTextColor={POS_COLORS.placeholder}
-                    inputMode="decimal"
-                    keyboardType="decimal-pad"
-                    accessibilityLabel="Reçu"
-                    blurOnSubmit={false}
-                    onSubmitEditing={() => void submit.run()}
-                  />
-                  {change > 0 ? (
-                    <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>
-                  ) : null}
-                </View>
-              ) : null}
-            </View>
-          )}
-
-          <Text style={sheetStyles.sectionTitle}>Nom client (optionnel)</Text>
-          <TextInput
-            style={sheetStyles.input}
-            value={state.customerName}
-            onChangeText={(customerName) => update({ customerName })}
-            placeholder="Laisser vide si anonyme"
-            placeholderTextColor={POS_COLORS.placeholder}
-            accessibilityLabel="Nom client (optionnel)"
-          />
-
-          <Text style={sheetStyles.sectionTitle}>{phoneFieldTitle(loyaltyMode)}</Text>
-          <TextInput
-            style={sheetStyles.input}
-            value={state.customerPhone}
-            onChangeText={(customerPhone) => update({ customerPhone })}
-            placeholder="034 XX XXX XX"
-            placeholderTextColor={POS_COLORS.placeholder}
-            inputMode="tel"
-            keyboardType="phone-pad"
-            accessibilityLabel="Téléphone client"
+          <CustomerFields
+            name={state.customerName}
+            phone={state.customerPhone}
+            loyaltyMode={loyaltyMode}
+            onName={edits.customerName}
+            onPhone={edits.customerPhone}
           />
           {loyaltyMode === "manual" ? (
             <LoyaltyCardField
-              code={cardCode}
-              onCode={(code) => {
-                cardGeneration.current++;
-                setCardCode(code);
-                setCard(null);
-              }}
+              onCodeChanged={cardCodeChanged}
               card={card}
               onCard={setCard}
               giftCardId={giftCardId}
@@ -344,113 +205,8 @@ export function CheckoutModal(props: {
   );
 }
 
-function Choice(props: { label: string; selected: boolean; onPress: () => void; ref?: Ref<View> }) {
-  return (
-    <Radio
-      ref={props.ref}
-      chosen={props.selected}
-      onPress={props.onPress}
-      style={[styles.choice, props.selected && styles.selected]}
-    >
-      <Text style={[styles.choiceText, props.selected && styles.choiceTextSelected]}>{props.label}</Text>
-    </Radio>
-  );
-}
-
-function Toggle(props: { label: string; on: boolean; onPress: () => void }) {
-  return (
-    <Pressable
-      accessibilityRole="switch"
-      accessibilityState={{ checked: props.on }}
-      onPress={props.onPress}
-      style={[styles.toggle, props.on && styles.toggleOn]}
-    >
-      <Text style={[styles.toggleText, props.on && styles.toggleTextOn]}>{props.label.trimEnd()}</Text>
-    </Pressable>
-  );
-}
-
 const styles = StyleSheet.create({
   content: { paddingHorizontal: 20, paddingBottom: 20 },
-  row: { flexDirection: "row", gap: 10 },
-  flex: { flex: 1 },
-  muted: { color: POS_COLORS.muted },
-  choice: {
-    flex: 1,
-    paddingVertical: 12,
-    borderRadius: 10,
-    borderWidth: 1,
-    borderColor: POS_COLORS.border,
-    alignItems: "center",
-  },
-  selected: { borderColor: POS_COLORS.brand, backgroundColor: POS_COLORS.pale },
-  choiceText: { fontSize: 15, color: POS_COLORS.text },
-  choiceTextSelected: { color: POS_COLORS.brand, fontWeight: "700" },
-  lines: { borderRadius: 10, backgroundColor: POS_COLORS.page, padding: 12, gap: 6 },
-  lineRow: { flexDirection: "row", justifyContent: "space-between", gap: 12 },
-  lineName: { flex: 1, fontSize: 14, color: POS_COLORS.text },
-  lineAmount: { fontSize: 14, color: POS_COLORS.text },
-  totalRow: { borderTopWidth: 1, borderTopColor: POS_COLORS.border, paddingTop: 8, marginTop: 4 },
-  totalLabel: { fontSize: 16, fontWeight: "700", color: POS_COLORS.text },
-  totalAmount: { fontSize: 16, fontWeight: "700", color: POS_COLORS.brand },
-  multiline: { minHeight: 60, textAlignVertical: "top" },
-  paymentHead: { flexDirection: "row", alignItems: "center", gap: 8 },
-  toggle: {
-    marginTop: 8,
-    paddingHorizontal: 10,
-    paddingVertical: 5,
-    borderRadius: 14,
-    borderWidth: 1,
-    borderColor: POS_COLORS.border,
-  },
-  toggleOn: { backgroundColor: POS_COLORS.brand, borderColor: POS_COLORS.brand },
-  toggleText: { fontSize: 12, color: POS_COLORS.text },
-  toggleTextOn: { color: colors.onTint, fontWeight: "700" },
-  note: {
-    fontSize: 14,
-    color: colors.palette.amber800,
-    backgroundColor: colors.palette.amber100,
-    borderRadius: 10,
-    padding: 12,
-  },
-  methods: { flexDirection: "row", flexWrap: "wrap", gap: 10 },
-  method: {
-    flexBasis: "45%",
-    flexGrow: 1,
-    paddingVertical: 10,
-    borderRadius: 10,
-    borderWidth: 1,
-    borderColor: POS_COLORS.border,
-    alignItems: "center",
-    gap: 2,
-  },
-  icon: { fontSize: 20 },
-  methodLabel: { fontSize: 14, color: POS_COLORS.text },
-  receivedRow: { flexDirection: "row", alignItems: "center", gap: 10, marginTop: 12 },
-  receivedLabel: { fontSize: 15, fontWeight: "600", color: POS_COLORS.text },
-  splitBlock: { gap: 10 },
-  splitRow: { flexDirection: "row", alignItems: "center", gap: 6 },
-  splitMethod: {
-    width: 40,
-    height: 40,
-    borderRadius: 10,
-    borderWidth: 1,
-    borderColor: POS_COLORS.border,
-    alignItems: "center",
-    justifyContent: "center",
-  },
-  badge: {
-    alignSelf: "flex-start",
-    borderRadius: 8,
-    paddingHorizontal: 10,
-    paddingVertical: 6,
-    fontSize: 14,
-    fontWeight: "700",
-    overflow: "hidden",
-  },
-  badgeOk: { backgroundColor: colors.palette.leaf100, color: colors.palette.leaf800 },
-  badgeRemaining: { backgroundColor: colors.palette.yellow100, color: colors.palette.yellow800 },
-  badgeOver: { backgroundColor: colors.palette.red100, color: colors.palette.red800 },
   footer: { gap: 8 },
   doubt: {
     fontSize: 13,

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { memo, useEffect, useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
 import { StepperKeys } from "@/components/StepperKeys";
 import { useBinding } from "@/hooks/useBinding";
@@ -163,12 +163,13 @@ const UPPER_CASE = { shown: (typed: string) => typed.toUpperCase() };
 
 /**
  * The manual card field of the checkout: a typed code looked up on "Chercher" or Enter (as a
- * scanner ends its code); a due gift can be chosen, and is validated once the order exists. A change of the code forgets the card, and an
- * answer for an earlier code is dropped.
+ * scanner ends its code); a due gift can be chosen, and is validated once the order exists. A change
+ * of the code forgets the card (`onCodeChanged`), and an answer for an earlier code is dropped. The
+ * code is the field's own: a key draws the field alone, not the whole checkout.
  */
-export function LoyaltyCardField(props: {
-  code: string;
-  onCode: (code: string) => void;
+export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
+  /** A key changed the code: the card found for the code before is forgotten. */
+  onCodeChanged: () => void;
   card: LoyaltyCard | null;
   onCard: (card: LoyaltyCard | null) => void;
   giftCardId: string | null;
@@ -179,13 +180,17 @@ export function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
-  const codeInput = useFormattedInput(UPPER_CASE, props.code, props.onCode);
+  const [code, setCode] = useState("");
+  const codeInput = useFormattedInput(UPPER_CASE, code, (typed) => {
+    props.onCodeChanged();
+    setCode(typed);
+  });
   const field = useBinding("card-field", null);
   // A search is a read: its answer, or its failure, reaches only the sale it was started for.
   const search = useAction(
     async (_sale: number) => {
-      const code = lookupCode(props.code);
-      return code ? saleLoyalty.byCode(code) : null;
+      const looked = lookupCode(code);
+      return looked ? saleLoyalty.byCode(looked) : null;
     },
     field,
     {
@@ -215,7 +220,7 @@ export function LoyaltyCardField(props: {
         <TextInput
           style={[sheetStyles.input, styles.flex]}
           {...codeInput}
-          value={props.code}
+          value={code}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"
@@ -272,7 +277,7 @@ export function LoyaltyCardField(props: {
       ) : null}
     </View>
   );
-}
+});
 
 function StepButton(props: { label: string; colour: string; onPress: () => void }) {
   return (

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatMoney } from "@/models/cart";
 import { api } from "@/services/api/api";
 import { ok, type Reply, refused } from "@/test/apiRoutes";
+import { drawnDuring } from "@/test/drawnComponents";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import {
   cartBar,
@@ -232,4 +233,39 @@ describe("checkout", () => {
     expect((screen.getByLabelText("Nom client (optionnel)") as HTMLInputElement).value).toBe("");
     expect(orderPosts()).toEqual([]);
   });
+});
+
+describe("typing in the checkout", () => {
+  // The checkout's other parts keep their props from key to key; the card code is the card field's own.
+  it.each([
+    {
+      field: "Carte fidélité",
+      typed: "kr",
+      shown: "KR",
+      notDrawn: ["CheckoutModal", "Sheet", "Choice", "Radio"],
+    },
+    {
+      field: "Nom client (optionnel)",
+      typed: "Ra",
+      notDrawn: ["Choice", "Toggle", "Radio", "LoyaltyCardField"],
+    },
+    {
+      field: "Commentaire (optionnel)",
+      typed: "s",
+      notDrawn: ["Choice", "Toggle", "Radio", "LoyaltyCardField"],
+    },
+    { field: "Reçu", typed: "5", notDrawn: ["Choice", "LoyaltyCardField"] },
+  ])(
+    "a key typed in the checkout's $field draws that field alone",
+    async ({ field, typed, shown, notDrawn }) => {
+      await renderTill();
+      await tap("Fromage");
+      await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+      const input = screen.getByLabelText(field) as HTMLInputElement;
+      const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
+      expect(input.value).toBe(shown ?? typed);
+      expect(drawn.get("TextInput")).toBe(1);
+      expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
+    },
+  );
 });
