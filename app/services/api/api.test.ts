@@ -333,7 +333,7 @@ describe("requests beyond the connections wait their turn unsent", () => {
     const paths = ["a", "b", "c", "d", "e", "f"].map((name) => apiPath`/${name}`);
     const answers = await Promise.all(paths.map((path) => client.get<{ result: string }>(path)));
 
-    expect(answers.slice(0, 2).map(getApiErrorMessage)).toEqual([TIMEOUT_TEXT, TIMEOUT_TEXT]);
+    expect(answers.slice(0, 2).map((a) => getApiErrorMessage(a))).toEqual([TIMEOUT_TEXT, TIMEOUT_TEXT]);
     // Sent after waiting their turn for as long as the time-out, and answered all the same.
     expect(answers.slice(2).map((a) => [a.ok, a.data?.result])).toEqual(paths.slice(2).map((p) => [true, p]));
     for (const path of ["/c", "/d"]) expect(arrivedAfter.get(path)).toBeGreaterThanOrEqual(timeout - 5);
