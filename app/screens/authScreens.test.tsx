@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { describe, expect, it } from "vitest";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
+import { ARRIVAL_GUARD_MS } from "@/hooks/useArrivalGuard";
 import { AppNavigator } from "@/navigators/AppNavigator";
 import { navigationRef } from "@/navigators/navigationUtilities";
 import { withTestBackend } from "@/services/api/testing/appBackend";
@@ -13,7 +14,7 @@ import { dismissAlert, getCurrent } from "@/utils/Alert";
 import * as storage from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage";
 
-let overrides: Record<string, Reply | ((r: RecordedRequest) => Reply)> = {};
+let overrides: Record<string, Reply | ((r: RecordedRequest) => Reply | Promise<Reply>)> = {};
 
 const staff = {
   id: "usr_2",
@@ -30,7 +31,7 @@ const signedIn = {
   organization: { name: "Crêperie du Port" },
 };
 
-function backend(request: RecordedRequest): Reply {
+function backend(request: RecordedRequest): Reply | Promise<Reply> {
   const key = `${request.method} ${request.path}`;
   const entry = overrides[key];
   if (entry) return typeof entry === "function" ? entry(request) : entry;
@@ -83,6 +84,20 @@ async function armed(testId: string) {
 async function signInReady() {
   await screen.findByText(/— connexion$/);
   await armed("login-submit");
+}
+/** An answer held back until `release()`: what the screen does before it lands, however long that takes. */
+function heldAnswer(reply: Reply) {
+  let release = () => {};
+  const released = new Promise<void>((resolve) => {
+    release = resolve;
+  });
+  return {
+    answer: async () => {
+      await released;
+      return reply;
+    },
+    release: () => release(),
+  };
 }
 function sent(path: string): RecordedRequest[] {
   return testBackend.server.requests.filter((r) => r.path === path);
@@ -188,17 +203,15 @@ describe("sign-in screen", () => {
   });
 
   it("takes no press before the bootstrap status is known, nor just after the screen appears", async () => {
-    overrides["GET /public/bootstrap-status"] = {
-      json: { result: { bootstrapEnabled: true } },
-      delayMs: 900,
-    };
+    const status = heldAnswer({ json: { result: { bootstrapEnabled: true } } });
+    overrides["GET /public/bootstrap-status"] = status.answer;
     overrides["POST /auth/login"] = { json: signedIn };
     renderApp();
     await screen.findByText(/— connexion$/);
     type("login-email", "caisse@creperie-du-port.test");
     type("login-password", "Caisse#2026");
-    await new Promise((resolve) => setTimeout(resolve, 700));
-    // The screen has been shown for a while, but the status is not known yet.
+    await new Promise((resolve) => setTimeout(resolve, ARRIVAL_GUARD_MS + 100));
+    // The screen has been shown for longer than its arrival guard, but the status is not known yet.
     for (const id of ["login-submit", "bootstrap-admin"]) {
       expect(screen.getByTestId(id).getAttribute("aria-disabled")).toBe("true");
       press(id);
@@ -208,6 +221,7 @@ describe("sign-in screen", () => {
     expect(screen.queryByText("Bootstrap the first admin")).toBeNull();
     expect(sent("/auth/login")).toHaveLength(0);
 
+    status.release();
     await armed("bootstrap-admin");
     press("bootstrap-admin");
     await screen.findByText("Bootstrap the first admin");

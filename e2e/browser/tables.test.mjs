@@ -26,6 +26,12 @@ const apiLogin = (account) => login(backend.apiUrl, account);
 const shown = (page, text, options = { exact: true }) =>
   page.getByText(text, options).filter({ visible: true });
 
+/** Local time of day, "HH:mm", as the till shows it. */
+const timeOfDay = (ms) => {
+  const at = new Date(ms);
+  return `${String(at.getHours()).padStart(2, "0")}:${String(at.getMinutes()).padStart(2, "0")}`;
+};
+
 async function shot(page, name) {
   if (!SHOTS) return;
   await mkdir(SHOTS, { recursive: true });
@@ -178,7 +184,18 @@ describe("tables: sessions, the queue and reservations against the back-end", ()
 
     const row = page.getByTestId("queue-row-Rivo");
     await row.getByText("🕐 Rivo · 3 pers.", { exact: true }).waitFor({ timeout: TIMEOUT });
-    await row.getByText(/^Table 2 dans ~30 min \(vers \d\d:\d\d\)$/).waitFor();
+    // Table 2, at the end of its 30 minutes. The minutes left count down from 30 while the screens
+    // are gone through, as long as that takes: at most 30, at least what is left now.
+    const table2 = (await api("GET", token, `/tables?storeId=${storeId}`)).find((t) => t.name === "Table 2");
+    const endMs = Date.parse(table2.sessions[0].startedAt) + 30 * MINUTE;
+    const plan = row.getByText(/^Table 2 dans ~\d+ min \(vers \d\d:\d\d\)$/);
+    await plan.waitFor();
+    const [, minutesLeft, endsAt] = /~(\d+) min \(vers (\d\d:\d\d)\)/.exec(await plan.textContent());
+    assert.equal(endsAt, timeOfDay(endMs));
+    assert.ok(
+      Number(minutesLeft) <= 30 && Number(minutesLeft) >= Math.round((endMs - Date.now()) / MINUTE),
+      `${minutesLeft} min left`,
+    );
     await shot(page, "tables-queue");
 
     // Every table is taken: "Placé" says so.

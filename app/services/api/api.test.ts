@@ -308,24 +308,42 @@ describe("requests", () => {
 
 describe("requests beyond the connections wait their turn unsent", () => {
   it("keeps a few out at once, and counts each time-out from when its request is sent", async () => {
-    let out = 0;
-    let most = 0;
+    const timeout = 400;
+    // "/a" and "/b" are never answered: each times out and frees its place. "/c" and "/d", made at
+    // the same moment, wait unsent until then; they are answered once both are out, "/e" and "/f" at
+    // once. Only the client's own time-outs decide when anything goes out, so a slow machine makes
+    // the requests later, never otherwise.
+    const arrivedAfter = new Map<string, number>();
+    let bothOut = () => {};
+    const pair = new Promise<void>((resolve) => {
+      bothOut = resolve;
+    });
+    const start = Date.now();
     server.setHandler(async (request) => {
-      out += 1;
-      most = Math.max(most, out);
-      await new Promise((resolve) => setTimeout(resolve, 150));
-      out -= 1;
+      arrivedAfter.set(request.path, Date.now() - start);
+      if (request.path === "/a" || request.path === "/b") await new Promise(() => {});
+      if (request.path === "/c" || request.path === "/d") {
+        if (arrivedAfter.has("/c") && arrivedAfter.has("/d")) bothOut();
+        await pair;
+      }
       return { json: { result: request.path } };
     });
-    const client = new ApiClient({ baseURL: server.baseURL, timeout: 400, maxInFlight: 2 });
+    const client = new ApiClient({ baseURL: server.baseURL, timeout, maxInFlight: 2 });
 
-    // Six requests of 150 ms through two places: the last ones wait ~450 ms, longer than the time-out.
     const paths = ["a", "b", "c", "d", "e", "f"].map((name) => apiPath`/${name}`);
     const answers = await Promise.all(paths.map((path) => client.get<{ result: string }>(path)));
 
-    expect(answers.map((a) => [a.ok, a.data?.result])).toEqual(paths.map((path) => [true, path]));
-    expect(most).toBe(2);
-    expect(server.requests.map((r) => r.path)).toEqual(paths);
+    expect(answers.slice(0, 2).map((a) => getApiErrorMessage(a))).toEqual([TIMEOUT_TEXT, TIMEOUT_TEXT]);
+    // Sent after waiting their turn for as long as the time-out, and answered all the same.
+    expect(answers.slice(2).map((a) => [a.ok, a.data?.result])).toEqual(paths.slice(2).map((p) => [true, p]));
+    for (const path of ["/c", "/d"]) expect(arrivedAfter.get(path)).toBeGreaterThanOrEqual(timeout - 5);
+    // Two at a time, in the order they were made.
+    const sentPaths = server.requests.map((r) => r.path);
+    expect([0, 2, 4].map((i) => sentPaths.slice(i, i + 2).sort())).toEqual([
+      ["/a", "/b"],
+      ["/c", "/d"],
+      ["/e", "/f"],
+    ]);
   });
 
   it("still times out a request whose own answer is late, and frees its place", async () => {

@@ -1,9 +1,10 @@
 /**
  * Test set-up shared by the interface tests that talk to a back-end: a loopback server that the
  * page's client points at, translations started, an empty local store and no alert between tests.
+ * Its tests wait for what is drawn as long as every other interface test (`app/test/setup.ts`).
  */
-import { cleanup, configure } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
+import { cleanup } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 import { initI18n } from "@/i18n/i18n";
 import { clearAlerts } from "@/utils/Alert";
 import * as storage from "@/utils/storage";
@@ -16,9 +17,6 @@ export function withTestBackend(
 ): { readonly server: TestServer } {
   let server: TestServer | undefined;
   beforeAll(async () => {
-    // A busy machine can take well over a second to draw a screen.
-    configure({ asyncUtilTimeout: 8000 });
-    vi.setConfig({ testTimeout: 20000 });
     await initI18n();
     server = await startTestServer(handler);
     api.setBaseURL(server.baseURL);
