@@ -120,7 +120,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
     },
     closingScreen,
     {
-      key: (shiftToClose) => ["shift", shiftToClose, "close"],
+      key: ["shift", shiftId ?? "none", "close"],
       failed: (error) => Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse")),
     },
   );

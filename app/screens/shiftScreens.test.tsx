@@ -9,7 +9,7 @@ import {
   shiftLetGoMessage,
 } from "@/models/shift";
 import { SessionQueries } from "@/queries/core";
-import { ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import { heldReplies, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { ShiftCloseScreen } from "./ShiftCloseScreen";
@@ -354,6 +354,22 @@ describe("shift closing", () => {
     expect(closed).toHaveBeenCalledTimes(1);
     expect(screen.getByTestId("shift").textContent).toBe("none");
     expect(loadString(StorageKeys.posActiveShift)).toBe("");
+  });
+
+  it("keeps its button busy while the closing runs, and a press then sends nothing", async () => {
+    closingRoutes(0);
+    const base = route;
+    const held = heldReplies();
+    route = (method, path, arg) => (method === "patch" ? held.hold("close") : base(method, path, arg));
+    renderClosing();
+    expect(await screen.findByText("Résumé du service")).toBeTruthy();
+    await countAndConfirm("400");
+    expect(screen.queryByText("Fermer la caisse")).toBeNull();
+    expect(screen.getByRole("progressbar")).toBeTruthy();
+    fireEvent.click(screen.getByRole("progressbar"));
+    await held.release("close", ok({ ...shift, status: "CLOSED", cashVariance: 0 }));
+    expect(requests.filter((r) => r.method === "patch")).toHaveLength(1);
+    expect(getCurrent()?.title).toBe("Caisse fermée");
   });
 
   it("shows an administrator the expected cash, a running difference and the back-end's difference", async () => {

@@ -28,8 +28,8 @@ export interface WriteOptions<A extends unknown[], R> extends ActionOptions<A, R
 
 export interface WriteState<A extends unknown[], R> extends ActionState<A, R> {
   /**
-   * Whether a run for the key of these arguments is pending anywhere in the session (for a key named
-   * from the arguments, where `busy` tells only about a fixed key).
+   * Whether a run for the key of these arguments is pending anywhere in the session (a write whose
+   * key is named from its arguments has no `busy`: its type leaves it out).
    */
   pendingFor: (...args: A) => boolean;
 }
@@ -118,6 +118,17 @@ export function lateLostText(refusal: string): string {
 export function useAction<F extends (...args: never[]) => Promise<unknown>>(
   action: F,
   binding: Binding,
+  options: WriteOptions<Parameters<F>, Awaited<ReturnType<F>>> & { key: WriteKey },
+): WriteState<Parameters<F>, Awaited<ReturnType<F>>>;
+/** With a key named from the run's arguments there is no one `busy`: ask `pendingFor(args)`. */
+export function useAction<F extends (...args: never[]) => Promise<unknown>>(
+  action: F,
+  binding: Binding,
+  options: WriteOptions<Parameters<F>, Awaited<ReturnType<F>>>,
+): Omit<WriteState<Parameters<F>, Awaited<ReturnType<F>>>, "busy">;
+export function useAction<F extends (...args: never[]) => Promise<unknown>>(
+  action: F,
+  binding: Binding,
   options: WriteOptions<Parameters<F>, Awaited<ReturnType<F>>>,
 ): WriteState<Parameters<F>, Awaited<ReturnType<F>>> {
   return useWrite<Parameters<F>, Awaited<ReturnType<F>>>(
@@ -134,6 +145,16 @@ type RunArgs<F> = F extends (live: Live, ...args: infer A) => Promise<unknown> ?
  * `useAction` for an action whose success does several things in turn and must know, between two
  * of them, whether its sheet is still shown: it is handed its own run's `live`.
  */
+export function useLiveAction<F extends (live: Live, ...args: never[]) => Promise<unknown>>(
+  action: F,
+  binding: Binding,
+  options: WriteOptions<RunArgs<F>, Awaited<ReturnType<F>>> & { key: WriteKey },
+): WriteState<RunArgs<F>, Awaited<ReturnType<F>>>;
+export function useLiveAction<F extends (live: Live, ...args: never[]) => Promise<unknown>>(
+  action: F,
+  binding: Binding,
+  options: WriteOptions<RunArgs<F>, Awaited<ReturnType<F>>>,
+): Omit<WriteState<RunArgs<F>, Awaited<ReturnType<F>>>, "busy">;
 export function useLiveAction<F extends (live: Live, ...args: never[]) => Promise<unknown>>(
   action: F,
   binding: Binding,
