@@ -18,12 +18,13 @@ namespace {
 // The page tells the host of each key press and mouse button press or release it has handled:
 // listeners on the window, in the capture phase, added before any of the page's own. The page's
 // handling of the event is synchronous: what the host hands on after the answer reaches the page
-// once that event's own work is done. Each answer names its event: a key by a number (WebKit gives
-// the key that ends a composition, a dead key's letter or a compose sequence's last key, a keydown
-// while composing and another once the composition has ended: it is answered once, at the
-// second), a press or release by its X button. A button pressed or released while another is held
-// makes no pointerdown or pointerup but a pointermove that names the button; so does the release
-// of a button whose press opened a context menu.
+// once that event's own work is done. Each answer names its event: a key by a number (the key that
+// ends a composition, a dead key's letter or a compose sequence's last key, puts its letter in the
+// preedit's place in one keydown, as the window's input method hands it to WebKit; should WebKit
+// give it a keydown that ends the composition empty and another that brings the letter, it is
+// answered once, at the second), a press or release by its X button. A button pressed or released
+// while another is held makes no pointerdown or pointerup but a pointermove that names the button;
+// so does the release of a button whose press opened a context menu.
 constexpr const char* kHandledHandler = "brunoraInputHandled";
 constexpr const char* kHandledScript = R"JS((() => {
   "use strict";
@@ -36,12 +37,12 @@ constexpr const char* kHandledScript = R"JS((() => {
   const answer = (kind, event) => {
     if (event.pointerType === "mouse") post(`${kind} ${X_BUTTONS[event.button] ?? 0}`);
   };
-  // A key made while composing either goes on with the composition (its answer is due once its
-  // own events are over) or ends it: then WebKit ends the composition and gives the key a second
-  // keydown, which brings the letter; that key is answered at its second
-  // keydown. If none comes (the composition was given up), the key is answered after a while (on a
-  // loaded machine the second keydown may come late: it is then known as the same key's), before
-  // the host's own patience ends.
+  // A key made while composing goes on with the composition, or ends it with its letter: either
+  // way its answer is due once its own events are over. A composition it ends with no letter may
+  // be followed by a second keydown of the same key, which brings the letter: that key is
+  // answered at its second keydown. If none comes (the composition was given up), the key is
+  // answered after a while (on a loaded machine the second keydown may come late: it is then known
+  // as the same key's), before the host's own patience ends.
   let number = 0;
   let composing = null;
   let givenUp = null; // a key answered without its second keydown, which may still come
@@ -51,8 +52,8 @@ constexpr const char* kHandledScript = R"JS((() => {
     post(`key ${composing.number}`);
     composing = null;
   };
-  window.addEventListener("compositionend", () => {
-    if (composing !== null) composing.ended = true;
+  window.addEventListener("compositionend", (event) => {
+    if (composing !== null && !event.data) composing.ended = true;
   }, true);
   window.addEventListener("keydown", (event) => {
     const second = (key) => key !== null && key.ended && event.keyCode === 229 && !event.isComposing;

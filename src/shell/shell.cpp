@@ -17,6 +17,7 @@
 #include "document_server.hpp"
 #include "families.hpp"
 #include "host_context.hpp"
+#include "input_method.hpp"
 #include "input_router.hpp"
 #include "outside_address.hpp"
 #include "page_process.hpp"
@@ -401,6 +402,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
   g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(pageProcessEnded), &shell);
   shell.input->watch(shell.view);
+  useInputMethod(shell.view);
   shell.startAddress = config.origin + "/" + windowConfig.url;
   webkit_web_view_load_uri(shell.view, shell.startAddress.c_str());
 
