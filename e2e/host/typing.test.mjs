@@ -152,6 +152,59 @@ describe("fast typing from the display in the host window", {
     ]);
   }
 
+  // The key that ends a composed letter puts the letter in the preedit's place as one key: one
+  // keydown, and no frame drawn in between with the preedit gone and the letter not yet there.
+  const MODIFIERS = [16, 17, 18, 225]; // Shift, Control, Alt, AltGr: part of a key's level
+  for (const [how, table, text] of [
+    ["dead keys", DEAD, "prêt naïf"],
+    ["the compose key", COMPOSE, "naïf noël"],
+  ]) {
+    cases.push([
+      "new card",
+      `a name with ${how} at a person's pace makes one keydown a key, and each frame shows the text typed so far`,
+      async (driver) => {
+        const field = FIELD.name;
+        await clearField(driver, field);
+        const at = await centreOf(driver, await shownElement(driver, field.at, field.name));
+        const element = await shownElement(driver, field.at, field.name);
+        await driver.executeScript(
+          `const input = arguments[0];
+          window.__composed = { keys: 0, frames: [] };
+          if (!window.__composedWatch) {
+            window.__composedWatch = true;
+            window.addEventListener("keydown", (event) => {
+              if (!${JSON.stringify(MODIFIERS)}.includes(event.keyCode)) window.__composed.keys += 1;
+            }, true);
+          }
+          const frame = () => {
+            const seen = window.__composed.frames;
+            if (seen[seen.length - 1] !== input.value) seen.push(input.value);
+            if (!window.__composed.done) requestAnimationFrame(frame);
+          };
+          requestAnimationFrame(frame);`,
+          element,
+        );
+        const keys = keysOf(text, table);
+        keyboardLayout("fr", "-option", "compose:ralt");
+        try {
+          await throughDisplay(window.id, [
+            ["click", ...at],
+            ["wait", 200],
+            ["keys", PACE, ...keys],
+            ["wait", 300],
+          ]);
+        } finally {
+          keyboardLayout("us");
+        }
+        const seen = await driver.executeScript("window.__composed.done = true; return window.__composed");
+        assert.equal(await readField(driver, field), text);
+        assert.equal(seen.keys, keys.length, "one keydown a key");
+        const shorter = seen.frames.filter((value, i) => i > 0 && value.length < seen.frames[i - 1].length);
+        assert.deepEqual(shorter, [], `the frames drawn: ${JSON.stringify(seen.frames)}`);
+      },
+    ]);
+  }
+
   // A key typed at a person's pace reaches the page within 50 ms of what it waits for, whatever
   // came before it: each key's wait after the event is set beside the same keys' after a plain
   // click, typed just before (what the page itself takes on this machine), the host still on two
