@@ -2,6 +2,7 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it } from "vitest";
 import { PhoneField } from "@/components/PhoneField";
+import { TextField } from "@/components/TextField";
 import { editPhone } from "@/models/phone";
 import { tierText } from "@/screens/tables/tableEditorRules";
 import { typedDateText } from "@/screens/tables/tablesRules";
@@ -12,6 +13,21 @@ const digit = (character: string) => /\d/.test(character);
 function Phone() {
   const [value, setValue] = useState("+261341234567");
   return <PhoneField value={value} onChangePhone={setValue} testID="phone" />;
+}
+
+/** A plain field that records each text it hands the app. */
+function Name({ changes }: { changes: string[] }) {
+  const [value, setValue] = useState("Jér");
+  return (
+    <TextField
+      testID="name"
+      value={value}
+      onChangeText={(text) => {
+        changes.push(text);
+        setValue(text);
+      }}
+    />
+  );
 }
 
 describe("the caret of a reformatted field", () => {
@@ -215,5 +231,46 @@ describe("the caret of a reformatted field", () => {
     expect(input.value).toBe(shown);
     await Promise.resolve();
     expect(input.selectionStart).toBe(after);
+  });
+});
+
+// The key that ends a composed letter takes the preedit away and puts the letter in its place, in
+// one task: the field hands the app the letter, never the text without it in between.
+describe("a letter made with a dead key or the compose key", () => {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+  // The browser's edit of the field, then its input event.
+  const edit = (input: HTMLInputElement, value: string, inputType: string) => {
+    setValue?.call(input, value);
+    fireEvent.input(input, { inputType, isComposing: true });
+  };
+  const afterTheKey = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it.each([
+    [
+      "the letter in the preedit's place",
+      [
+        ["Jér^", "insertCompositionText"],
+        ["Jér", "deleteCompositionText"],
+        ["Jérô", "insertFromComposition"],
+      ],
+      ["Jér^", "Jérô"],
+    ],
+    [
+      "a composition given up: the text it leaves, once the key is over",
+      [
+        ["Jér^", "insertCompositionText"],
+        ["Jér", "deleteCompositionText"],
+      ],
+      ["Jér^", "Jér"],
+    ],
+  ])("%s", async (_case, edits, handed) => {
+    const changes: string[] = [];
+    render(<Name changes={changes} />);
+    const input = screen.getByTestId("name") as HTMLInputElement;
+    input.focus();
+    for (const [value, inputType] of edits) edit(input, value as string, inputType as string);
+    await afterTheKey();
+    expect(changes).toEqual(handed);
+    expect(input.value).toBe(handed[handed.length - 1]);
   });
 });

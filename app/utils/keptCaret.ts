@@ -145,8 +145,9 @@ function caretNode(input: TextInput | null): CaretNode | null {
 type EditedNode = CaretNode & {
   value: string;
   selectionEnd: number | null;
-  addEventListener: (type: "beforeinput", listener: (event: InputEvent) => void) => void;
-  removeEventListener: (type: "beforeinput", listener: (event: InputEvent) => void) => void;
+  addEventListener: (type: "beforeinput" | "input", listener: (event: InputEvent) => void) => void;
+  removeEventListener: (type: "beforeinput" | "input", listener: (event: InputEvent) => void) => void;
+  dispatchEvent: (event: Event) => boolean;
 };
 
 function editedNode(input: TextInput | null): EditedNode | null {
@@ -192,6 +193,41 @@ function keyEditOf(event: InputEvent): KeyEdit | null {
   if (event.inputType === "deleteContentBackward") return { deleted: "Backspace" };
   if (event.inputType === "deleteContentForward") return { deleted: "Delete" };
   return null;
+}
+
+/**
+ * The key that ends a composed letter (a dead key's letter, a compose sequence's last key) first
+ * takes the preedit away, then puts the letter in its place, in the same task: the text between
+ * the two, without the letter, is not the field's, and is not handed to the app (which would draw
+ * the form for it). Once the key's task is over, a text left so (a composition given up, no letter)
+ * is handed on as any change is. Answers what stops the watch.
+ */
+function watchPreeditTaken(node: EditedNode): () => void {
+  let due: ReturnType<typeof setTimeout> | null = null;
+  const settle = () => {
+    if (due === null) return;
+    clearTimeout(due);
+    due = null;
+  };
+  const input = (event: InputEvent) => {
+    if (event.inputType !== "deleteCompositionText") {
+      settle();
+      return;
+    }
+    // The field's own listener, at the input: the page's handlers, React's among them, listen
+    // further up and never see it.
+    event.stopPropagation();
+    settle();
+    due = setTimeout(() => {
+      due = null;
+      node.dispatchEvent(new Event("input", { bubbles: true }));
+    }, 0);
+  };
+  node.addEventListener("input", input);
+  return () => {
+    settle();
+    node.removeEventListener("input", input);
+  };
 }
 
 function placeCaret(input: TextInput | null, at: number): void {
@@ -289,7 +325,11 @@ export function useFormattedInput(
       }
     };
     node.addEventListener("beforeinput", beforeInput);
-    return () => node.removeEventListener("beforeinput", beforeInput);
+    const stopWatching = watchPreeditTaken(node);
+    return () => {
+      node.removeEventListener("beforeinput", beforeInput);
+      stopWatching();
+    };
   }, []);
 
   useLayoutEffect(() => {
