@@ -3,9 +3,9 @@
 // once, then more typing there. Every key lands in the field it was typed in, at every speed,
 // with the processor as loaded as a CI machine's two cores; a scanner's Enter in the checkout's
 // card code looks the card up. On a French keyboard, letters made with the dead ^ and ¨ keys or
-// the compose key count as one key each; and a key typed at a person's pace after a context menu
-// closed by a click, a chorded click, a tap on an on-screen keyboard or on the title bar reaches
-// the page at once.
+// the compose key count as one key each, each made in one keydown; and a key typed at a person's
+// pace after a context menu closed by a click, a chorded click, a tap on an on-screen keyboard or
+// on the title bar, or a letter made with a dead key then a click, reaches the page at once.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -235,8 +235,20 @@ describe("fast typing from the display in the host window", {
         ["wait", 100],
       ],
     ],
+    // On a French keyboard: the letter's answer is due once its key is over, not at a second
+    // keydown that does not come.
+    [
+      "a letter made with a dead key, then a click",
+      (at) => [
+        ["wait", 500], // the click after the letter is not a double click with the one before
+        ["keys", PACE, ...keysOf("ê", DEAD)],
+        ["click", ...at],
+        ["wait", 100],
+      ],
+      { typed: "ê", keys: 2 },
+    ],
   ];
-  for (const [what, stepsBefore] of WAITS) {
+  for (const [what, stepsBefore, composed] of WAITS) {
     cases.push([
       "new card",
       `after ${what}, keys typed at a person's pace wait for nothing`,
@@ -251,23 +263,26 @@ describe("fast typing from the display in the host window", {
         window.__keysReached = [];`);
         const text = "rakoto"; // no Shift: one keydown a key
         // Each key's wait, from when it was sent to the display to the page's keydown.
-        const waitsAfter = async (steps) => {
+        // `before`: what the steps before the keys type, in how many keys.
+        const waitsAfter = async (steps, before = { typed: "", keys: 0 }) => {
           await clearField(driver, field);
           await driver.executeScript("window.__keysReached = []");
           const sent = await throughDisplay(window.id, [...steps, ["type", PACE, text]], { times: true });
+          const expected = before.typed + text;
           const value = await waitFor(
             async () => {
               const seen = await readField(driver, field);
-              return seen.length >= text.length ? seen : null;
+              return seen.length >= expected.length ? seen : null;
             },
             { timeout: 10_000, what: "every key to reach the field" },
           ).catch(() => readField(driver, field));
-          assert.equal(value, text);
+          assert.equal(value, expected);
           const reached = await driver.executeScript("return window.__keysReached");
-          assert.equal(reached.length, text.length, "one keydown a key");
-          return reached.map((time, i) => Math.round(time - sent[i]));
+          assert.equal(reached.length, before.keys + text.length, "one keydown a key");
+          return reached.slice(before.keys).map((time, i) => Math.round(time - sent[before.keys + i]));
         };
         await unload();
+        if (composed) keyboardLayout("fr", "-option", "compose:ralt");
         try {
           // The same keys after a plain click: what the page itself takes on this machine. A wait
           // the router makes comes back each time; a busy machine's stall does not: up to three
@@ -279,7 +294,7 @@ describe("fast typing from the display in the host window", {
               ["click", ...at],
               ["wait", 300],
             ]);
-            const after = await waitsAfter([["click", ...at], ["wait", 100], ...stepsBefore(at)]);
+            const after = await waitsAfter([["click", ...at], ["wait", 100], ...stepsBefore(at)], composed);
             rounds.push(
               `each key's wait (ms): ${after.join(", ")}; after a plain click: ${alone.join(", ")}`,
             );
@@ -287,6 +302,7 @@ describe("fast typing from the display in the host window", {
           }
           assert.ok(within, rounds.join("\n"));
         } finally {
+          if (composed) keyboardLayout("us");
           unload = loadTwoProcessors(host.pid);
         }
       },
