@@ -54,6 +54,31 @@ export function isWritePending(client: QueryClient, key: WriteKey): boolean {
 }
 
 /**
+ * Starts `start` now as the pending write of `key` in the store, with `args` as its arguments, and
+ * resolves or rejects as it does: every screen that names the key shows it busy, and sends nothing,
+ * until it ends. The caller checks first that none is pending for the key.
+ */
+export function runAsPending<A, R>(
+  client: QueryClient,
+  key: WriteKey,
+  args: A,
+  start: () => Promise<R>,
+): Promise<R> {
+  let started: Promise<R> | null = null;
+  const mutation = client.getMutationCache().build<R, unknown, A, unknown>(client, {
+    mutationKey: key,
+    mutationFn: () => started ?? Promise.reject(new Error("write not started")),
+  });
+  const settled = mutation.execute(args);
+  // Its request leaves now (the store runs a write's function a moment later).
+  started = (async () => start())();
+  // Its failure is handled through `settled`; this only keeps it from being reported unhandled
+  // before the store takes it.
+  started.catch(() => undefined);
+  return settled;
+}
+
+/**
  * Follows the store's writes without waiting: the store's own hooks tell a change at the next tick,
  * and a button must show busy in the render that follows the press.
  */
@@ -193,18 +218,9 @@ function useWrite<A extends unknown[], R>(
       const live = bindRun(bound);
       const refusal = optionsRef.current.refusal?.(...args) ?? bound.refusal;
       // The action of this press, started at the press itself: what it sends is what the form held
-      // then, and its request leaves now (the store runs a write's function a moment later).
+      // then.
       const action = actionRef.current;
-      let started: Promise<R> | null = null;
-      const mutation = queryClient.getMutationCache().build<R, unknown, A, unknown>(queryClient, {
-        mutationKey: key,
-        mutationFn: () => started ?? Promise.reject(new Error("write not started")),
-      });
-      const settled = mutation.execute(args);
-      started = (async () => action(live, ...args))();
-      // Its failure is handled through `settled`; this only keeps it from being reported unhandled
-      // before the store takes it.
-      started.catch(() => undefined);
+      const settled = runAsPending(queryClient, key, args, () => action(live, ...args));
       let result: R;
       try {
         result = await settled;
