@@ -1,16 +1,18 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
 import { ARRIVAL_GUARD_MS } from "@/hooks/useArrivalGuard";
 import { AppNavigator } from "@/navigators/AppNavigator";
 import { navigationRef } from "@/navigators/navigationUtilities";
+import { api } from "@/services/api/api";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { drawnDuring } from "@/test/drawnComponents";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { ThemeProvider } from "@/theme/context";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { SIGN_IN_TIMEOUT_TEXT } from "@/utils/authAlert";
 import * as storage from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage";
 
@@ -171,6 +173,29 @@ describe("sign-in screen", () => {
     expect(field("login-email").value).toBe("caisse@creperie-du-port.test");
     expect(field("login-password").value).toBe("faux");
     expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+  });
+
+  it("a sign-in that got no answer in time is told in sign-in words, opens no session, and signs in once pressed again", async () => {
+    overrides["POST /auth/login"] = { json: signedIn };
+    // The first sign-in's answer does not come within the client's time-out.
+    const post = vi
+      .spyOn(api, "post")
+      .mockResolvedValueOnce({ ok: false, problem: "TIMEOUT_ERROR" } as never);
+    renderApp();
+    await signInReady();
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    press("login-submit");
+    await waitFor(() => expect(getCurrent()?.message).toBe(SIGN_IN_TIMEOUT_TEXT));
+    expect(getCurrent()?.message).not.toMatch(/enregistrée|TIMEOUT/u);
+    expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+    expect(field("login-password").value).toBe("Caisse#2026");
+    act(() => dismissAlert());
+
+    press("login-submit");
+    await showProfile();
+    expect(post).toHaveBeenCalledTimes(2);
+    expect(sent("/auth/login")).toHaveLength(1);
   });
 
   it("presses Open session on Enter in the last field, in both modes", async () => {
