@@ -4,7 +4,16 @@ import { periodRange } from "@/models/dashboard";
 import type { Order } from "@/models/sale";
 import { SessionQueries } from "@/queries/core";
 import { DashboardScreen } from "@/screens/DashboardScreen";
-import { offline, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import {
+  heldReplies,
+  offline,
+  ok,
+  type Reply,
+  type Route,
+  refused,
+  routeApi,
+  timedOut,
+} from "@/test/apiRoutes";
 
 vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "ADMIN" } }) }));
 const pos = vi.hoisted(() => ({ activeStore: null, accessibleStores: [{ id: "s1", name: "Analakely" }] }));
@@ -143,6 +152,33 @@ describe("dashboard", () => {
       expect(screen.getByTestId("dashboard-refresh").getAttribute("aria-disabled")).not.toBe("true"),
     );
     expect(textOf("dashboard-turnover")).toContain("2k Ar1 commande payée");
+  });
+
+  it("a refresh with no answer in time keeps the figures under its failure, and Réessayer keeps them while it asks again", async () => {
+    render(
+      <SessionQueries session="test">
+        <DashboardScreen />
+      </SessionQueries>,
+    );
+    await screen.findByTestId("dashboard-turnover");
+    route = () => timedOut;
+    fireEvent.click(screen.getByTestId("dashboard-refresh"));
+    await waitFor(() =>
+      expect(textOf("dashboard-failure")).toBe(
+        "⚠️ Impossible de charger les commandes : le serveur n'a pas répondu à temps.Réessayer",
+      ),
+    );
+    expect(textOf("dashboard-turnover")).toContain("30k Ar2 commandes payées");
+
+    const held = heldReplies();
+    route = () => held.hold("retry");
+    fireEvent.click(screen.getByTestId("dashboard-retry"));
+    await waitFor(() => expect(held.has("retry")).toBe(true));
+    expect(screen.getByTestId("dashboard-retry").getAttribute("aria-busy")).toBe("true");
+    expect(textOf("dashboard-turnover")).toContain("30k Ar2 commandes payées");
+    await held.release("retry", ok([order("8", { total: 4000 })]));
+    await waitFor(() => expect(textOf("dashboard-turnover")).toContain("4k Ar1 commande payée"));
+    expect(screen.queryByTestId("dashboard-failure")).toBeNull();
   });
 
   it("shows a failed first load as a failure, not as a period without sales; the next period is out of reach", async () => {
