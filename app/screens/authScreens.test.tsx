@@ -365,6 +365,42 @@ describe("profile screen", () => {
     expect(field("profile-new-pin").value).toBe("");
   });
 
+  it("a save held back is busy under its name through a close and a reopen, and its answer empties nothing typed since", async () => {
+    let save = heldAnswer({ json: { user: staff } });
+    overrides["PATCH /auth/credentials"] = () => save.answer();
+    await openProfile();
+    const saveButton = () => screen.getByRole("button", { name: "Enregistrer" });
+    type("profile-current-password", "Caisse#2026");
+    type("profile-new-pin", "5678");
+    press("profile-save");
+    await waitFor(() => expect(sent("/auth/credentials")).toHaveLength(1));
+    expect(saveButton().getAttribute("aria-busy")).toBe("true");
+    // A PIN typed while the save runs stays; the fields left as they were sent are emptied.
+    type("profile-new-pin", "9999");
+    save.release();
+    await waitFor(() => expect(getCurrent()?.title).toBe("Enregistré"));
+    act(() => dismissAlert());
+    expect(field("profile-new-pin").value).toBe("9999");
+    expect(field("profile-current-password").value).toBe("");
+
+    // Closed and opened again while a save runs: still busy, and a press sends nothing.
+    save = heldAnswer({ json: { user: staff } });
+    type("profile-current-password", "Caisse#2026");
+    press("profile-save");
+    await waitFor(() => expect(sent("/auth/credentials")).toHaveLength(2));
+    fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
+    await waitFor(() => expect(screen.queryByText("Profile and session")).toBeNull());
+    fireEvent.click(screen.getByTestId("more-tile-profile"));
+    await screen.findByText("Profile and session");
+    expect(saveButton().getAttribute("aria-busy")).toBe("true");
+    type("profile-current-password", "Caisse#2026");
+    type("profile-new-pin", "1111");
+    press("profile-save");
+    save.release();
+    await waitFor(() => expect(saveButton().getAttribute("aria-busy")).toBe("false"));
+    expect(sent("/auth/credentials")).toHaveLength(2);
+  });
+
   it("returns to sign-in with the alert when the session can no longer be renewed", async () => {
     await openProfile();
     // The profile read at the opening has answered: only the press below meets the 401.
