@@ -2,8 +2,10 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { PrinterRecord } from "@/models/printer";
 import { SessionQueries } from "@/queries/core";
+import { renderInSession } from "@/queries/core/coreTesting";
 import { loadPrinterConfig, savePrinterConfig } from "@/services/printer/printerStorage";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { resetHostBridgeForTests } from "@/utils/hostPrinterBridge";
 import { clear, loadString, StorageKeys, save } from "@/utils/storage";
 import { PrinterScreen, printerDetail, testFailureAlert } from "./PrinterScreen";
 
@@ -126,6 +128,80 @@ describe("printer screen", () => {
         message: "Module NET non disponible — rebuild requis",
       }),
     );
+  });
+});
+
+describe("the printer screen's host calls held back or failed", () => {
+  /** The host answers each command with `answer` (a held or a failing promise for the test's own). */
+  function host(answer: (command: string) => Promise<unknown>) {
+    const calls: string[] = [];
+    resetHostBridgeForTests();
+    g.__BRUNORA_HOST__ = true;
+    g.__BRUNORA_INTERNALS__ = {
+      invoke: (command: string) => {
+        calls.push(command);
+        return command === "get_platform" ? Promise.resolve("linux") : answer(command);
+      },
+    };
+    return calls;
+  }
+
+  it("a failed scan says why with Réessayer, never as no device found, and Réessayer scans again", async () => {
+    let refuse = true;
+    const calls = host(async () => {
+      if (refuse) throw "Accès USB refusé par le système";
+      return [{ vendor_id: 1046, product_id: 20497, name: "POS-80" }];
+    });
+    render(
+      <SessionQueries session="test">
+        <PrinterScreen />
+      </SessionQueries>,
+    );
+    fireEvent.click(screen.getByText("+ Ajouter"));
+    fireEvent.click(screen.getByTestId("printer-type-USB"));
+    const failure = await screen.findByTestId("printer-scan-list-failure");
+    expect(failure.textContent).toContain(
+      "Recherche des périphériques impossible : Accès USB refusé par le système",
+    );
+    expect(screen.queryByText(/Aucun périphérique USB détecté/u)).toBeNull();
+    expect(getCurrent()).toBeNull();
+    refuse = false;
+    fireEvent.click(screen.getByText("Réessayer"));
+    expect(await screen.findByText("POS-80")).toBeTruthy();
+    expect(screen.queryByTestId("printer-scan-list-failure")).toBeNull();
+    expect(calls.filter((c) => c === "list_usb_printers")).toHaveLength(2);
+  });
+
+  it("a test print held back keeps its printer's button busy through a close and a reopen; a press sends nothing", async () => {
+    save(StorageKeys.printerStore, {
+      printers: [
+        { id: "1", name: "Comptoir", type: "USB", widthMM: 80, vendorId: "1046", productId: "20497" },
+      ],
+      defaultId: "1",
+    });
+    let print = () => {};
+    const calls = host(
+      (command) =>
+        new Promise((resolve) => {
+          if (command === "usb_print_raw") print = () => resolve(null);
+          else resolve([]);
+        }),
+    );
+    const view = renderInSession(<PrinterScreen />);
+    const button = () => screen.getByRole("button", { name: "Tester Comptoir" });
+    fireEvent.click(button());
+    await waitFor(() => expect(calls).toContain("usb_print_raw"));
+    expect(button().getAttribute("aria-busy")).toBe("true");
+
+    view.show(null);
+    view.show(<PrinterScreen />);
+    expect(button().getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(button());
+    await act(async () => {});
+    expect(calls.filter((c) => c === "usb_print_raw")).toHaveLength(1);
+
+    await act(async () => print());
+    await waitFor(() => expect(button().getAttribute("aria-busy")).toBe("false"));
   });
 });
 
