@@ -23,6 +23,7 @@ import {
   type User,
 } from "@/models/auth";
 import { forgetSession, refusesSession, setAuthHandlers } from "@/services/api/api";
+import { ApiError, isLostAnswer } from "@/services/api/apiErrors";
 import { authService, getBootstrapStatus, type RegisterBody } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
@@ -87,12 +88,33 @@ export async function logout(options: LogoutOptions = {}): Promise<void> {
  * The requests of the guest screens, which run before any session (and its store) exists: the
  * sign-in by e-mail or PIN, the first administrator's registration, and whether it is still open.
  */
+/** What a registration says when the account of an earlier press whose answer was lost could not be checked. */
+export const REGISTER_UNKNOWN_TEXT =
+  "Impossible de vérifier si le compte administrateur a été créé : le serveur ne répond pas. Réessayez dans un instant.";
+
 export const guestRequests = {
   login: (email: string, password: string, organization?: string): Promise<LoginResult> =>
     authService.login(email, password, organization),
   pinLogin: (pinCode: string, organization?: string): Promise<LoginResult> =>
     authService.pinLogin(pinCode, organization),
   register: (body: RegisterBody): Promise<LoginResult> => authService.register(body),
+  /**
+   * The admin account a registration whose answer was lost may have made, read back by signing in
+   * with what was typed: its session, or null when there is no such account (nothing was made).
+   * Rejects with `REGISTER_UNKNOWN_TEXT` when the back-end does not answer again.
+   */
+  registeredBefore: async (email: string, password: string): Promise<LoginResult | null> => {
+    try {
+      return await authService.login(email, password);
+    } catch (failure) {
+      if (failure instanceof ApiError && failure.status === 401) return null;
+      if (isLostAnswer(failure)) throw new Error(REGISTER_UNKNOWN_TEXT);
+      throw failure;
+    }
+  },
+  /** Whether a guest request's answer was lost (what it asked may have been recorded). */
+  answerLost: (failure: unknown): boolean =>
+    isLostAnswer(failure) || (failure instanceof Error && failure.message === REGISTER_UNKNOWN_TEXT),
   bootstrapOpen: (): Promise<boolean> =>
     getBootstrapStatus().then((status) => status?.bootstrapEnabled === true),
 };

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { View } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $form } from "@/components/authStyles";
@@ -6,7 +6,7 @@ import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { TextField } from "@/components/TextField";
 import { guestRequests, typedSessionEmail } from "@/context/AuthContext";
-import { storeRegistration } from "@/context/session";
+import { storeRegistration, storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
@@ -15,6 +15,9 @@ import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
+
+/** What a press says of the account an earlier press made, whose answer was lost. */
+export const registeredText = (email: string) => `Le compte administrateur ${email} est créé.`;
 
 /** An example password of twelve characters: capitals, lower-case letters, digits and a symbol. */
 export const EXAMPLE_PASSWORD = "Brunora#2026";
@@ -28,11 +31,24 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const armed = useArrivalGuard();
 
   const registerScreen = useBinding("register", "Création du compte administrateur refusée");
+  // The answer of the last press was lost: the account may exist, and the next press reads it back
+  // before sending anything.
+  const lost = useRef(false);
   const creation = useAction(
     async () => {
+      const email = typedSessionEmail().email;
+      if (lost.current) {
+        const made = await guestRequests.registeredBefore(email, password);
+        lost.current = false;
+        if (made) {
+          storeSignIn(made);
+          authAlert(registeredText(email));
+          return;
+        }
+      }
       const result = await guestRequests.register({
         fullName: fullName.trim(),
-        email: typedSessionEmail().email,
+        email,
         password,
         pinCode: pin.trim() || undefined,
       });
@@ -41,6 +57,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
     registerScreen,
     {
       failed: (error) => {
+        lost.current = guestRequests.answerLost(error);
         const text = authErrorMessage(error);
         if (text.toLowerCase().includes(BOOTSTRAP_CLOSED)) {
           authAlert(

@@ -301,6 +301,45 @@ describe("registration screen", () => {
     });
     await screen.findByText(/— connexion$/);
   });
+
+  it.each([
+    ["made by the lost press: told and signed in, nothing sent again", true],
+    ["never made: the registration is sent again", false],
+  ])("a registration whose answer was lost, pressed again, is read back first: %s", async (_case, made) => {
+    const admin = { ...signedIn, user: { ...staff, id: "usr_1", role: "ADMIN", email: "hery@test.mg" } };
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    overrides["POST /auth/login"] = made
+      ? { json: admin }
+      : { status: 401, json: { error: "E-mail ou mot de passe incorrect" } };
+    overrides["POST /auth/register"] = { json: admin };
+    // The first registration's answer does not come within the client's time-out.
+    vi.spyOn(api, "post").mockResolvedValueOnce({ ok: false, problem: "TIMEOUT_ERROR" } as never);
+    renderApp();
+    await armed("bootstrap-admin");
+    press("bootstrap-admin");
+    await screen.findByText("Bootstrap the first admin");
+    await armed("register-submit");
+    type("register-full-name", "Hery");
+    type("register-email", "hery@test.mg");
+    type("register-password", "Admin#2026x");
+    type("register-confirm-password", "Admin#2026x");
+    press("register-submit");
+    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    act(() => dismissAlert());
+
+    press("register-submit");
+    await waitFor(() => expect(sent("/auth/login")).toHaveLength(1));
+    expect(sent("/auth/login")[0].body).toEqual({ email: "hery@test.mg", password: "Admin#2026x" });
+    if (made) {
+      await waitFor(() =>
+        expect(getCurrent()?.message).toBe("Le compte administrateur hery@test.mg est créé."),
+      );
+      expect(sent("/auth/register")).toHaveLength(0);
+    } else {
+      await waitFor(() => expect(sent("/auth/register")).toHaveLength(1));
+    }
+    await waitFor(() => expect(storage.loadString(StorageKeys.authToken)).toBe("a1"));
+  });
 });
 
 describe("profile screen", () => {
