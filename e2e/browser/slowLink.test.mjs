@@ -259,6 +259,47 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
     await finish();
   });
 
+  it("loyalty: a new card whose answer was lost is read back as made, and the first purchase typed with it lands once", async () => {
+    const { page } = suite.ui;
+    await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "MoreTab" });
+    await page.getByTestId("more-tile-loyalty").click();
+    await slow(page);
+    await suite.backend.control("POST", "/__test/faults", {
+      method: "POST",
+      pattern: "/loyalty/cards/create-and-send",
+      stage: "afterCommit",
+      status: 502,
+      error: "Bad gateway",
+      times: 1,
+    });
+    await page.getByTestId("new-card-phone").fill("34 66 66 666");
+    await page.getByTestId("new-card-amount").fill("15000");
+    await page.getByTestId("new-card-create").click();
+    const modal = (text) => page.locator('[aria-modal="true"]').filter({ hasText: text }).first();
+    await modal("peut-être été enregistrée").waitFor({ timeout: TIMEOUT });
+    await dismissAlerts(page);
+    // Pressed again: the card is read back as made, and its first purchase sent then.
+    await clickThrough(page, page.getByTestId("new-card-create"));
+    await modal("Le premier achat de 15").waitFor({ timeout: TIMEOUT });
+    await settle(page);
+    await dismissAlerts(page);
+    const made = await api(
+      DEMO.staff,
+      "GET",
+      `/loyalty/cards/search?q=${encodeURIComponent("+261346666666")}`,
+    );
+    await expectThat(
+      made.currentStampCount === 1,
+      `the first purchase gave ${made.currentStampCount} stamps`,
+    );
+    const detail = await api(DEMO.staff, "GET", `/loyalty/cards/${made.id}`);
+    await expectThat(
+      detail.purchases?.length === 1 && detail.purchases[0].amount === 15000,
+      `the card holds the purchases ${JSON.stringify(detail.purchases)}`,
+    );
+    await finish();
+  });
+
   it("message types: a type's late save leaves the other type's editor opened since", async () => {
     const { page } = suite.ui;
     const [first, second] = await api(DEMO.admin, "GET", "/notifications/templates");
