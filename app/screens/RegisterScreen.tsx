@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useState } from "react";
 import { View } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $form } from "@/components/authStyles";
@@ -31,33 +31,28 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const armed = useArrivalGuard();
 
   const registerScreen = useBinding("register", "Création du compte administrateur refusée");
-  // The answer of the last press was lost: the account may exist, and the next press reads it back
-  // before sending anything.
-  const lost = useRef(false);
   const creation = useAction(
     async () => {
       const email = typedSessionEmail().email;
-      if (lost.current) {
-        const made = await guestRequests.registeredBefore(email, password);
-        lost.current = false;
-        if (made) {
-          storeSignIn(made);
-          authAlert(registeredText(email));
-          return;
-        }
-      }
-      const result = await guestRequests.register({
+      const { result, readBack } = await guestRequests.register({
         fullName: fullName.trim(),
         email,
         password,
         pinCode: pin.trim() || undefined,
       });
+      if (readBack) {
+        // Made by an earlier press whose answer was lost: told, and its session opened.
+        storeSignIn(result);
+        authAlert(registeredText(email));
+        return;
+      }
       storeRegistration(result);
     },
     registerScreen,
     {
+      // Known on every opening of the screen while it runs.
+      key: "register",
       failed: (error) => {
-        lost.current = guestRequests.answerLost(error);
         const text = authErrorMessage(error);
         if (text.toLowerCase().includes(BOOTSTRAP_CLOSED)) {
           authAlert(

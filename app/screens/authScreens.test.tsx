@@ -302,6 +302,63 @@ describe("registration screen", () => {
     await screen.findByText(/— connexion$/);
   });
 
+  it("a registration held back stays busy through a close and a reopen; its lost answer is told as maybe made", async () => {
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    let lose = () => {};
+    const post = vi.spyOn(api, "post");
+    post.mockClear();
+    post.mockImplementationOnce(
+      () =>
+        new Promise((resolve) => (lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
+    );
+    renderApp();
+    await armed("bootstrap-admin");
+    press("bootstrap-admin");
+    await screen.findByText("Bootstrap the first admin");
+    await armed("register-submit");
+    type("register-full-name", "Hery");
+    type("register-email", "hery@test.mg");
+    type("register-password", "Admin#2026x");
+    type("register-confirm-password", "Admin#2026x");
+    press("register-submit");
+    const submit = () => screen.getByRole("button", { name: "Create admin" });
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+
+    // Back to sign-in and opened again while it runs: busy, and a press sends nothing.
+    await armed("register-back");
+    press("register-back");
+    await screen.findByText(/— connexion$/);
+    await armed("bootstrap-admin");
+    press("bootstrap-admin");
+    await screen.findByText("Bootstrap the first admin");
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+    type("register-full-name", "Hery");
+    type("register-email", "hery@test.mg");
+    type("register-password", "Admin#2026x");
+    type("register-confirm-password", "Admin#2026x");
+    await armed("register-back");
+    press("register-submit");
+    expect(post).toHaveBeenCalledTimes(1);
+
+    // Its answer lost once the opening that sent it has gone: told as maybe made, not refused.
+    lose();
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe(
+        "Création du compte administrateur : La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.",
+      ),
+    );
+    act(() => dismissAlert());
+    await waitFor(() => expect(submit().getAttribute("aria-busy")).toBe("false"));
+
+    // Pressed again on this later opening, the account is read back first: none, so it is sent.
+    overrides["POST /auth/login"] = { status: 401, json: { error: "E-mail ou mot de passe incorrect" } };
+    overrides["POST /auth/register"] = { json: signedIn };
+    press("register-submit");
+    await waitFor(() => expect(sent("/auth/register")).toHaveLength(1));
+    expect(sent("/auth/login")).toHaveLength(1);
+    await waitFor(() => expect(storage.loadString(StorageKeys.authToken)).toBe("a1"));
+  });
+
   it.each([
     ["made by the lost press: told and signed in, nothing sent again", true],
     ["never made: the registration is sent again", false],

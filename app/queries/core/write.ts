@@ -5,10 +5,8 @@
  */
 import { hashKey, type Mutation, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useSyncExternalStore } from "react";
-import { type ActionOptions, type ActionState, lateRefusalText } from "@/hooks/useAction";
+import { type ActionOptions, type ActionState, lateLostText, tellLateFailure } from "@/hooks/useAction";
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
-import { isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
-import { Alert } from "@/utils/Alert";
 import { useSessionClient } from "./session";
 
 /**
@@ -118,15 +116,7 @@ export function useWriteBusy(key: WriteKey | null): boolean {
   return usePendingRun(key) !== undefined;
 }
 
-/** The subject of a binding's refusal ("Réassort de Lait refusé" → "Réassort de Lait"). */
-function subjectOf(refusal: string): string {
-  return refusal.replace(/\s+(refusée?s?|impossibles?)$/u, "");
-}
-
-/** What a write whose answer was lost after its sheet had gone says: it may have been recorded. */
-export function lateLostText(refusal: string): string {
-  return `${subjectOf(refusal)} : ${TIMEOUT_TEXT}`;
-}
+export { lateLostText };
 
 /**
  * A button's write. `run` sends nothing (resolving to undefined) while a run with the same key is
@@ -230,8 +220,7 @@ function useWrite<A extends unknown[], R>(
           if (!failed) throw thrown;
           failed(thrown, ...args);
         } else if (refusal !== null) {
-          if (isLostAnswer(thrown)) Alert.alert("Connexion perdue", lateLostText(refusal));
-          else Alert.alert("Erreur", lateRefusalText(refusal, thrown));
+          tellLateFailure(refusal, thrown);
         }
         return undefined;
       }
