@@ -1,7 +1,6 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { PrinterRecord } from "@/models/printer";
-import { SessionQueries } from "@/queries/core";
 import { renderInSession } from "@/queries/core/coreTesting";
 import { loadPrinterConfig, savePrinterConfig } from "@/services/printer/printerStorage";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -25,11 +24,7 @@ const storedPrinters = () =>
 
 describe("printer screen", () => {
   it("adds a network printer; a port that is no port becomes 9100 and the first printer is the default", async () => {
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.click(screen.getByTestId("printer-type-NET"));
     fireEvent.change(screen.getByTestId("printer-host"), { target: { value: " 192.168.1.50 " } });
@@ -56,11 +51,7 @@ describe("printer screen", () => {
           list_usb_printers: [{ vendor_id: 1046, product_id: 20497, name: "POS-80" }],
         })[command],
     };
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     for (const row of ["Caisse", "POS-80"]) {
       fireEvent.click(screen.getByText("+ Ajouter"));
       fireEvent.click(screen.getByTestId("printer-type-USB"));
@@ -79,11 +70,7 @@ describe("printer screen", () => {
   });
 
   it("Bluetooth asks for another build, named by the project's own command", () => {
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.click(screen.getByTestId("printer-type-BT"));
     expect(getCurrent()).toMatchObject({
@@ -94,11 +81,7 @@ describe("printer screen", () => {
   });
 
   it("an edit stores only its key over what is stored now", () => {
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     // The settings screen switches automatic printing on while this screen is open.
     savePrinterConfig({ ...loadPrinterConfig(), enabled: true, printKitchen: true });
     fireEvent.change(screen.getByPlaceholderText("Slogan, adresse, horaires…"), {
@@ -116,11 +99,7 @@ describe("printer screen", () => {
       printers: [{ id: "1", name: "Bar", type: "NET", widthMM: 80, host: "10.0.0.2", port: 9100 }],
       defaultId: "1",
     });
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     fireEvent.click(await screen.findByText("🖨️ Tester"));
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({
@@ -152,11 +131,7 @@ describe("the printer screen's host calls held back or failed", () => {
       if (refuse) throw "Accès USB refusé par le système";
       return [{ vendor_id: 1046, product_id: 20497, name: "POS-80" }];
     });
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.click(screen.getByTestId("printer-type-USB"));
     const failure = await screen.findByTestId("printer-scan-list-failure");

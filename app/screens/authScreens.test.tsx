@@ -82,6 +82,20 @@ async function showProfile() {
 async function armed(testId: string) {
   await waitFor(() => expect(screen.getByTestId(testId).getAttribute("aria-disabled")).not.toBe("true"));
 }
+/** The registration screen from the sign-in, ready for presses. */
+async function openRegistration() {
+  await armed("bootstrap-admin");
+  press("bootstrap-admin");
+  await screen.findByText("Bootstrap the first admin");
+  await armed("register-submit");
+}
+/** A registration typed in full (the confirmation may differ from the password). */
+function typeRegistration(fullName = "Hery", confirm = "Admin#2026x") {
+  type("register-full-name", fullName);
+  type("register-email", "hery@test.mg");
+  type("register-password", "Admin#2026x");
+  type("register-confirm-password", confirm);
+}
 /** The sign-in screen, shown and ready for presses. */
 async function signInReady() {
   await screen.findByText(/— connexion$/);
@@ -270,19 +284,13 @@ describe("registration screen", () => {
     };
     renderApp();
     await screen.findByText("Bootstrap admin");
-    await armed("bootstrap-admin");
-    press("bootstrap-admin");
-    await screen.findByText("Bootstrap the first admin");
-    await armed("register-submit");
+    await openRegistration();
     for (const id of ["register-password", "register-confirm-password"]) {
       const example = field(id).placeholder;
       expect(example).toHaveLength(12);
       for (const kind of [/[A-Z]/, /[a-z]/, /\d/, /[^A-Za-z0-9]/]) expect(example).toMatch(kind);
     }
-    type("register-full-name", " Hery ");
-    type("register-email", "hery@test.mg");
-    type("register-password", "Admin#2026x");
-    type("register-confirm-password", "Admin#2026y");
+    typeRegistration(" Hery ", "Admin#2026y");
     press("register-submit");
     expect(getCurrent()?.message).toBe("Passwords do not match.");
     act(() => dismissAlert());
@@ -312,14 +320,8 @@ describe("registration screen", () => {
         new Promise((resolve) => (lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
     );
     renderApp();
-    await armed("bootstrap-admin");
-    press("bootstrap-admin");
-    await screen.findByText("Bootstrap the first admin");
-    await armed("register-submit");
-    type("register-full-name", "Hery");
-    type("register-email", "hery@test.mg");
-    type("register-password", "Admin#2026x");
-    type("register-confirm-password", "Admin#2026x");
+    await openRegistration();
+    typeRegistration();
     press("register-submit");
     const submit = () => screen.getByRole("button", { name: "Create admin" });
     expect(submit().getAttribute("aria-busy")).toBe("true");
@@ -332,10 +334,7 @@ describe("registration screen", () => {
     press("bootstrap-admin");
     await screen.findByText("Bootstrap the first admin");
     expect(submit().getAttribute("aria-busy")).toBe("true");
-    type("register-full-name", "Hery");
-    type("register-email", "hery@test.mg");
-    type("register-password", "Admin#2026x");
-    type("register-confirm-password", "Admin#2026x");
+    typeRegistration();
     await armed("register-back");
     press("register-submit");
     expect(post).toHaveBeenCalledTimes(1);
@@ -372,14 +371,8 @@ describe("registration screen", () => {
     // The first registration's answer does not come within the client's time-out.
     vi.spyOn(api, "post").mockResolvedValueOnce({ ok: false, problem: "TIMEOUT_ERROR" } as never);
     renderApp();
-    await armed("bootstrap-admin");
-    press("bootstrap-admin");
-    await screen.findByText("Bootstrap the first admin");
-    await armed("register-submit");
-    type("register-full-name", "Hery");
-    type("register-email", "hery@test.mg");
-    type("register-password", "Admin#2026x");
-    type("register-confirm-password", "Admin#2026x");
+    await openRegistration();
+    typeRegistration();
     press("register-submit");
     await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
     act(() => dismissAlert());

@@ -1,25 +1,17 @@
 /** A new card's first purchase: known in "Achat" while it runs, and sent once its card is read back. */
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { LoyaltyCard } from "@/models/loyalty";
 import { SessionQueries } from "@/queries/core";
 import { type HeldRequest, holdApi } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { newCard } from "./cardFixture";
 import { LoyaltyScreen } from "./LoyaltyScreen";
 
 vi.mock("@/context/PymContext", () => ({
   usePym: () => ({ config: { rewardThreshold: 10, rewardLabel: "" }, refreshPrivateData: async () => {} }),
 }));
 
-const card: LoyaltyCard = {
-  id: "crd_1",
-  cardCode: "KR-NEW0001",
-  status: "ASSIGNED",
-  customer: { id: "cus_1", fullName: "", phoneNumber: "+261341111111" },
-  currentStampCount: 0,
-  rewardCount: 0,
-  qrCodeValue: "http://127.0.0.1/c/KR-NEW0001",
-};
+const card = newCard;
 
 const CREATE = "/loyalty/cards/create-and-send";
 const PURCHASE = "/loyalty/cards/crd_1/purchases";
