@@ -39,6 +39,11 @@ export interface ButtonProps extends PressableProps {
   RightAccessory?: ComponentType<ButtonAccessoryProps>;
   children?: ReactNode;
   disabled?: boolean;
+  /**
+   * Its own write or load runs: it reads "...", takes no press and tells it is busy, keeping its
+   * text as its name.
+   */
+  busy?: boolean;
   /** Whether this option is the chosen one, exposed as `choice` says (one of several by default). */
   selected?: boolean;
   choice?: ChoiceKind;
@@ -59,12 +64,14 @@ export function Button(props: ButtonProps) {
     children,
     RightAccessory,
     LeftAccessory,
-    disabled,
+    disabled: disabledAsked,
+    busy,
     preset = "default",
     selected,
     choice = "radio",
     ...rest
   } = props;
+  const disabled = disabledAsked || busy === true;
 
   const $viewStyle = ({ pressed }: PressableStateCallbackType): StyleProp<ViewStyle> => [
     $viewPresets[preset],
@@ -84,7 +91,8 @@ export function Button(props: ButtonProps) {
     <Pressable
       style={$viewStyle}
       accessibilityRole="button"
-      accessibilityState={{ disabled: !!disabled }}
+      accessibilityState={busy === undefined ? { disabled: !!disabled } : { disabled: !!disabled, busy }}
+      {...(busy && text ? { accessibilityLabel: text } : {})}
       {...(selected === undefined
         ? {}
         : choice === "radio"
@@ -98,7 +106,7 @@ export function Button(props: ButtonProps) {
           {!!LeftAccessory && (
             <LeftAccessory style={$leftAccessoryStyle} pressableState={state} disabled={disabled} />
           )}
-          <Text tx={tx} text={text} txOptions={txOptions} style={$textStyle(state)}>
+          <Text tx={tx} text={busy ? "..." : text} txOptions={txOptions} style={$textStyle(state)}>
             {children}
           </Text>
           {!!RightAccessory && (

@@ -78,8 +78,9 @@ export const SubmitButton = memo(function SubmitButton(props: {
     <Button
       testID={props.testID}
       preset="reversed"
-      text={props.busy ? "..." : props.text}
-      disabled={props.busy || props.disabled}
+      text={props.text}
+      busy={props.busy}
+      disabled={props.disabled}
       onPress={props.onPress}
     />
   );

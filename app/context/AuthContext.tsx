@@ -23,6 +23,7 @@ import {
   type User,
 } from "@/models/auth";
 import { forgetSession, refusesSession, setAuthHandlers } from "@/services/api/api";
+import { ApiError, isLostAnswer } from "@/services/api/apiErrors";
 import { authService, getBootstrapStatus, type RegisterBody } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
@@ -87,12 +88,49 @@ export async function logout(options: LogoutOptions = {}): Promise<void> {
  * The requests of the guest screens, which run before any session (and its store) exists: the
  * sign-in by e-mail or PIN, the first administrator's registration, and whether it is still open.
  */
+/** What a registration says when the account of an earlier press whose answer was lost could not be checked. */
+export const REGISTER_UNKNOWN_TEXT =
+  "Impossible de vérifier si le compte administrateur a été créé : le serveur ne répond pas. Réessayez dans un instant.";
+
+/** The last registration's answer was lost: the account may exist (kept across the screen's openings). */
+let registrationLost = false;
+
+/** The account a lost registration may have made: its session, or null when there is none. */
+async function registeredBefore(email: string, password: string): Promise<LoginResult | null> {
+  try {
+    return await authService.login(email, password);
+  } catch (failure) {
+    if (failure instanceof ApiError && failure.status === 401) return null;
+    if (isLostAnswer(failure)) throw new Error(REGISTER_UNKNOWN_TEXT);
+    throw failure;
+  }
+}
+
 export const guestRequests = {
   login: (email: string, password: string, organization?: string): Promise<LoginResult> =>
     authService.login(email, password, organization),
   pinLogin: (pinCode: string, organization?: string): Promise<LoginResult> =>
     authService.pinLogin(pinCode, organization),
-  register: (body: RegisterBody): Promise<LoginResult> => authService.register(body),
+  /**
+   * Registers the first admin. After a registration whose answer was lost (on this screen or an
+   * earlier opening of it), the account it may have made is read back first, by signing in with
+   * what was typed: made, its session comes back with `readBack`, and nothing is sent again; no
+   * such account, the registration is sent. Rejects with `REGISTER_UNKNOWN_TEXT` when the read-back
+   * gets no answer either.
+   */
+  register: async (body: RegisterBody): Promise<{ result: LoginResult; readBack: boolean }> => {
+    if (registrationLost) {
+      const made = await registeredBefore(body.email, body.password);
+      registrationLost = false;
+      if (made) return { result: made, readBack: true };
+    }
+    try {
+      return { result: await authService.register(body), readBack: false };
+    } catch (failure) {
+      registrationLost = isLostAnswer(failure);
+      throw failure;
+    }
+  },
   bootstrapOpen: (): Promise<boolean> =>
     getBootstrapStatus().then((status) => status?.bootstrapEnabled === true),
 };

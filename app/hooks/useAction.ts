@@ -1,4 +1,5 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";
 import { type Binding, bindRun, type Live } from "./useBinding";
@@ -25,6 +26,31 @@ export interface ActionOptions<A extends unknown[], R = unknown> {
 }
 
 /**
+ * `useAction`'s options for a screen drawn before any session (sign-in, registration): `key` names
+ * the write, so that a run still going is known, busy and sent once, on every opening of the screen.
+ */
+export interface GuestActionOptions<A extends unknown[], R = unknown> extends ActionOptions<A, R> {
+  key?: string;
+}
+
+/** The guest writes in flight, by key: there is no session's store yet to keep them. */
+const guestRuns = new Set<string>();
+const guestListeners = new Set<() => void>();
+
+function setGuestRun(key: string, running: boolean): void {
+  if (running) guestRuns.add(key);
+  else guestRuns.delete(key);
+  for (const listener of [...guestListeners]) listener();
+}
+
+function subscribeGuestRuns(listener: () => void): () => void {
+  guestListeners.add(listener);
+  return () => {
+    guestListeners.delete(listener);
+  };
+}
+
+/**
  * A reload that follows a write already recorded, inside an action: its failure is no refusal of
  * the write, so it resolves to undefined instead of failing the action.
  */
@@ -38,6 +64,22 @@ type RunArgs<F> = F extends (live: Live, ...args: infer A) => Promise<unknown> ?
 /** The text of a refusal that landed after its sheet was left. */
 export function lateRefusalText(refusal: string, thrown: unknown): string {
   return `${refusal} : ${refusalText(thrown, "Opération échouée")}`;
+}
+
+/** The subject of a binding's refusal ("Réassort de Lait refusé" → "Réassort de Lait"). */
+function subjectOf(refusal: string): string {
+  return refusal.replace(/\s+(refusée?s?|impossibles?)$/u, "");
+}
+
+/** What a write whose answer was lost after its sheet had gone says: it may have been recorded. */
+export function lateLostText(refusal: string): string {
+  return `${subjectOf(refusal)} : ${TIMEOUT_TEXT}`;
+}
+
+/** What a write that failed once its sheet had gone tells: a refusal, or that it may be recorded. */
+export function tellLateFailure(refusal: string, thrown: unknown): void {
+  if (isLostAnswer(thrown)) Alert.alert("Connexion perdue", lateLostText(refusal));
+  else Alert.alert("Erreur", lateRefusalText(refusal, thrown));
 }
 
 /**
@@ -56,7 +98,7 @@ export function lateRefusalText(refusal: string, thrown: unknown): string {
 export function useAction<F extends (...args: never[]) => Promise<unknown>>(
   action: F,
   binding: Binding,
-  options: ActionOptions<Parameters<F>, Awaited<ReturnType<F>>> = {},
+  options: GuestActionOptions<Parameters<F>, Awaited<ReturnType<F>>> = {},
 ): ActionState<Parameters<F>, Awaited<ReturnType<F>>> {
   return useRun<Parameters<F>, Awaited<ReturnType<F>>>(
     (_live, ...args) => action(...args) as Promise<Awaited<ReturnType<F>>>,
@@ -89,7 +131,7 @@ export function useLiveAction<F extends (live: Live, ...args: never[]) => Promis
 function useRun<A extends unknown[], R>(
   action: (live: Live, ...args: A) => Promise<R>,
   binding: Binding,
-  options: ActionOptions<A, R>,
+  options: GuestActionOptions<A, R>,
 ): ActionState<A, R> {
   const [running, setRunning] = useState<Live | null>(null);
   const runningRef = useRef<Live | null>(null);
@@ -110,11 +152,14 @@ function useRun<A extends unknown[], R>(
 
   const run = useCallback(async (...args: A): Promise<R | undefined> => {
     if (runningRef.current?.()) return undefined;
+    const key = optionsRef.current.key;
+    if (key !== undefined && guestRuns.has(key)) return undefined;
     const bound = bindingRef.current;
     const live = bindRun(bound);
     const refusal = optionsRef.current.refusal?.(...args) ?? bound.refusal;
     runningRef.current = live;
     setRunning(() => live);
+    if (key !== undefined) setGuestRun(key, true);
     let result: R;
     try {
       result = await actionRef.current(live, ...args);
@@ -124,10 +169,11 @@ function useRun<A extends unknown[], R>(
         if (!failed) throw thrown;
         failed(thrown, ...args);
       } else if (refusal !== null) {
-        Alert.alert("Erreur", lateRefusalText(refusal, thrown));
+        tellLateFailure(refusal, thrown);
       }
       return undefined;
     } finally {
+      if (key !== undefined) setGuestRun(key, false);
       if (runningRef.current === live) {
         runningRef.current = null;
         if (mounted.current) setRunning(null);
@@ -138,5 +184,8 @@ function useRun<A extends unknown[], R>(
     return result;
   }, []);
 
-  return { run, busy: running?.() === true };
+  const key = options.key;
+  const readGuest = useCallback(() => key !== undefined && guestRuns.has(key), [key]);
+  const guestBusy = useSyncExternalStore(subscribeGuestRuns, readGuest, readGuest);
+  return { run, busy: running?.() === true || guestBusy };
 }

@@ -1,17 +1,10 @@
 /** The printers screen's one load: the USB devices (or print queues) the host sees now. */
 import { serverQuery } from "@/queries/core";
-import { type ScanRow, scanFailure, scanUsb } from "@/screens/printer/printerScan";
+import { type ScanRow, scanDevices } from "@/screens/printer/printerScan";
 
 /**
- * The devices seen at scan `round` (each "Actualiser" or new scan is a round of its own). A failed
- * scan says why in its alert and lists nothing.
+ * The devices seen at scan `round` (each new scan is a round of its own). A failed scan is a failed
+ * load, with its text.
  */
 export const usbScanQuery = (round: number) =>
-  serverQuery(["printers", "usb-scan", round], async (): Promise<ScanRow[]> => {
-    try {
-      return await scanUsb();
-    } catch (failure) {
-      scanFailure(failure);
-      return [];
-    }
-  });
+  serverQuery(["printers", "usb-scan", round], (): Promise<ScanRow[]> => scanDevices());

@@ -1,13 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import {
-  ActivityIndicator,
-  Pressable,
-  RefreshControl,
-  ScrollView,
-  StyleSheet,
-  Text,
-  View,
-} from "react-native";
+import { Pressable, RefreshControl, ScrollView, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
@@ -87,8 +79,6 @@ export function DashboardScreen() {
     setRefreshing(true);
     load.reload();
   };
-  // A refresh keeps the figures on screen; with none of this selection yet, the spinner shows.
-  const spinner = load.loading && (!refreshing || !load.loaded);
 
   const typeRows = TYPE_ROWS.filter((row) => figures.byType[row.type]);
   const methodRows = METHOD_ROWS.filter((row) => (figures.byMethod[row.method]?.count ?? 0) > 0);
@@ -163,118 +153,116 @@ export function DashboardScreen() {
         ))}
       </ChipRow>
 
-      {spinner ? (
-        <ActivityIndicator color={BRAND} style={styles.centre} testID="dashboard-spinner" />
-      ) : (
-        // A failed load says so with "Réessayer"; the figures of the last answer stay under it.
-        <ListState
-          load={load}
-          empty={!load.loaded}
-          keepOnFailure
-          failureStyle={styles.failure}
-          testID="dashboard"
+      {/* A failed load says so with "Réessayer"; the figures of the last answer stay under it, also
+          while it is asked again. With none of this selection yet, the spinner shows. */}
+      <ListState
+        load={load}
+        empty={!load.loaded}
+        keepOnFailure
+        spinnerColor={BRAND}
+        failureStyle={styles.failure}
+        testID="dashboard"
+      >
+        <ScrollView
+          style={styles.body}
+          contentContainerStyle={styles.bodyContent}
+          refreshControl={<RefreshControl refreshing={refreshing} onRefresh={refresh} />}
         >
-          <ScrollView
-            style={styles.body}
-            contentContainerStyle={styles.bodyContent}
-            refreshControl={<RefreshControl refreshing={refreshing} onRefresh={refresh} />}
-          >
+          <View style={styles.cards}>
+            <FigureCard
+              title="Chiffre d'affaires"
+              value={formatCompactAr(figures.turnover)}
+              note={paidOrdersLabel(figures.count)}
+              colour={BRAND}
+              testID="dashboard-turnover"
+            />
+            <FigureCard
+              title="Panier moyen"
+              value={formatCompactAr(figures.average)}
+              colour={colors.palette.violet600}
+              testID="dashboard-average"
+            />
+          </View>
+          {figures.billiard > 0 ? (
             <View style={styles.cards}>
               <FigureCard
-                title="Chiffre d'affaires"
-                value={formatCompactAr(figures.turnover)}
-                note={paidOrdersLabel(figures.count)}
-                colour={BRAND}
-                testID="dashboard-turnover"
+                title="🎱 Billard"
+                value={formatCompactAr(figures.billiard)}
+                colour={colors.palette.violet500}
+                testID="dashboard-billiard"
               />
               <FigureCard
-                title="Panier moyen"
-                value={formatCompactAr(figures.average)}
-                colour={colors.palette.violet600}
-                testID="dashboard-average"
+                title="🍽️ Resto"
+                value={formatCompactAr(figures.resto)}
+                colour={colors.palette.emerald500}
+                testID="dashboard-resto"
               />
             </View>
-            {figures.billiard > 0 ? (
-              <View style={styles.cards}>
-                <FigureCard
-                  title="🎱 Billard"
-                  value={formatCompactAr(figures.billiard)}
-                  colour={colors.palette.violet500}
-                  testID="dashboard-billiard"
-                />
-                <FigureCard
-                  title="🍽️ Resto"
-                  value={formatCompactAr(figures.resto)}
-                  colour={colors.palette.emerald500}
-                  testID="dashboard-resto"
-                />
-              </View>
-            ) : null}
+          ) : null}
 
-            <Section title="Évolution">
-              <RevenueChart period={period} buckets={buckets} rangeKey={`${from}|${to}`} />
-            </Section>
+          <Section title="Évolution">
+            <RevenueChart period={period} buckets={buckets} rangeKey={`${from}|${to}`} />
+          </Section>
 
-            {typeRows.length > 0 ? (
-              <Section title="Par type" testID="dashboard-by-type">
-                {typeRows.map((row) => {
-                  const tally = figures.byType[row.type] ?? { total: 0, count: 0 };
-                  return (
-                    <BarRow
-                      key={row.type}
-                      label={`${ORDER_TYPE_LABELS[row.type]} (${tally.count})`}
-                      value={tally.total}
-                      reference={figures.turnover}
-                      colour={row.colour}
-                    />
-                  );
-                })}
-              </Section>
-            ) : null}
-
-            {methodRows.length > 0 ? (
-              <Section title="Par paiement" testID="dashboard-by-payment">
-                {methodRows.map((row) => {
-                  const tally = figures.byMethod[row.method] ?? { total: 0, count: 0 };
-                  return (
-                    <BarRow
-                      key={row.method}
-                      label={`${row.label} (${tally.count})`}
-                      value={tally.total}
-                      reference={figures.turnover}
-                      colour={row.colour}
-                    />
-                  );
-                })}
-              </Section>
-            ) : null}
-
-            {best.length > 0 ? (
-              <Section title="Meilleures ventes" testID="dashboard-best-sellers">
-                {best.map((entry) => (
+          {typeRows.length > 0 ? (
+            <Section title="Par type" testID="dashboard-by-type">
+              {typeRows.map((row) => {
+                const tally = figures.byType[row.type] ?? { total: 0, count: 0 };
+                return (
                   <BarRow
-                    key={entry.key}
-                    label={`${entry.name} (×${entry.quantity})`}
-                    value={entry.revenue}
-                    reference={bestReference}
-                    colour={entry.billiard ? colors.palette.violet500 : BRAND}
+                    key={row.type}
+                    label={`${ORDER_TYPE_LABELS[row.type]} (${tally.count})`}
+                    value={tally.total}
+                    reference={figures.turnover}
+                    colour={row.colour}
                   />
-                ))}
-              </Section>
-            ) : null}
-
-            {figures.count === 0 ? <Text style={styles.empty}>Aucune vente sur cette période</Text> : null}
-
-            <Section title="Commandes récentes" testID="dashboard-recent">
-              {recent.length === 0 ? (
-                <Text style={styles.muted}>Aucune commande</Text>
-              ) : (
-                recent.map((order) => <RecentRow key={order.id} order={order} />)
-              )}
+                );
+              })}
             </Section>
-          </ScrollView>
-        </ListState>
-      )}
+          ) : null}
+
+          {methodRows.length > 0 ? (
+            <Section title="Par paiement" testID="dashboard-by-payment">
+              {methodRows.map((row) => {
+                const tally = figures.byMethod[row.method] ?? { total: 0, count: 0 };
+                return (
+                  <BarRow
+                    key={row.method}
+                    label={`${row.label} (${tally.count})`}
+                    value={tally.total}
+                    reference={figures.turnover}
+                    colour={row.colour}
+                  />
+                );
+              })}
+            </Section>
+          ) : null}
+
+          {best.length > 0 ? (
+            <Section title="Meilleures ventes" testID="dashboard-best-sellers">
+              {best.map((entry) => (
+                <BarRow
+                  key={entry.key}
+                  label={`${entry.name} (×${entry.quantity})`}
+                  value={entry.revenue}
+                  reference={bestReference}
+                  colour={entry.billiard ? colors.palette.violet500 : BRAND}
+                />
+              ))}
+            </Section>
+          ) : null}
+
+          {figures.count === 0 ? <Text style={styles.empty}>Aucune vente sur cette période</Text> : null}
+
+          <Section title="Commandes récentes" testID="dashboard-recent">
+            {recent.length === 0 ? (
+              <Text style={styles.muted}>Aucune commande</Text>
+            ) : (
+              recent.map((order) => <RecentRow key={order.id} order={order} />)
+            )}
+          </Section>
+        </ScrollView>
+      </ListState>
     </View>
   );
 }
@@ -345,7 +333,6 @@ const styles = StyleSheet.create({
   iconButton: { paddingHorizontal: 12, paddingVertical: 6 },
   iconText: { fontSize: 20, color: colors.heading },
   faded: { opacity: 0.4 },
-  centre: { marginTop: 40 },
   body: { flex: 1 },
   bodyContent: { padding: 16, paddingBottom: 32, gap: 12 },
   // Inset as the figures are.

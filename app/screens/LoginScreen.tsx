@@ -16,7 +16,7 @@ import { useHandler } from "@/hooks/useHandler";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { colors } from "@/theme/colors";
-import { authAlert, authErrorMessage } from "@/utils/authAlert";
+import { authAlert, signInErrorMessage } from "@/utils/authAlert";
 import { useBrandName } from "@/utils/brand";
 import { StorageKeys, useStorageString } from "@/utils/storage";
 
@@ -67,7 +67,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
       setPin("");
     },
     signInScreen,
-    { failed: (error) => authAlert(authErrorMessage(error)) },
+    { failed: (error) => authAlert(signInErrorMessage(error)) },
   );
 
   const openSession = useHandler(() => {

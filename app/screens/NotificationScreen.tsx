@@ -275,20 +275,21 @@ export function NotificationScreen() {
           accessibilityLabel="Message"
           testID="notification-message"
         />
-        {send.busy ? (
-          <ActivityIndicator color={colors.tint} />
-        ) : (
-          <Pressable
-            accessibilityRole="button"
-            accessibilityState={{ disabled: isBlankText(message) || sending, busy: sending }}
-            disabled={isBlankText(message) || sending}
-            onPress={() => void confirm.run()}
-            style={[styles.send, (isBlankText(message) || sending) && styles.dimmed]}
-            testID="notification-send"
-          >
+        <Pressable
+          accessibilityRole="button"
+          accessibilityLabel="Envoyer à tous les clients"
+          accessibilityState={{ disabled: isBlankText(message) || sending, busy: sending }}
+          disabled={isBlankText(message) || sending}
+          onPress={() => void confirm.run()}
+          style={[styles.send, (isBlankText(message) || sending) && styles.dimmed]}
+          testID="notification-send"
+        >
+          {send.busy ? (
+            <ActivityIndicator color={colors.onTint} />
+          ) : (
             <Text style={styles.sendText}>Envoyer à tous les clients</Text>
-          </Pressable>
-        )}
+          )}
+        </Pressable>
       </View>
 
       {admin && editor ? (

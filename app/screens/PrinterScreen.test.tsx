@@ -1,9 +1,10 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { PrinterRecord } from "@/models/printer";
-import { SessionQueries } from "@/queries/core";
+import { renderInSession } from "@/queries/core/coreTesting";
 import { loadPrinterConfig, savePrinterConfig } from "@/services/printer/printerStorage";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { resetHostBridgeForTests } from "@/utils/hostPrinterBridge";
 import { clear, loadString, StorageKeys, save } from "@/utils/storage";
 import { PrinterScreen, printerDetail, testFailureAlert } from "./PrinterScreen";
 
@@ -23,11 +24,7 @@ const storedPrinters = () =>
 
 describe("printer screen", () => {
   it("adds a network printer; a port that is no port becomes 9100 and the first printer is the default", async () => {
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.click(screen.getByTestId("printer-type-NET"));
     fireEvent.change(screen.getByTestId("printer-host"), { target: { value: " 192.168.1.50 " } });
@@ -54,11 +51,7 @@ describe("printer screen", () => {
           list_usb_printers: [{ vendor_id: 1046, product_id: 20497, name: "POS-80" }],
         })[command],
     };
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     for (const row of ["Caisse", "POS-80"]) {
       fireEvent.click(screen.getByText("+ Ajouter"));
       fireEvent.click(screen.getByTestId("printer-type-USB"));
@@ -77,11 +70,7 @@ describe("printer screen", () => {
   });
 
   it("Bluetooth asks for another build, named by the project's own command", () => {
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     fireEvent.click(screen.getByText("+ Ajouter"));
     fireEvent.click(screen.getByTestId("printer-type-BT"));
     expect(getCurrent()).toMatchObject({
@@ -92,11 +81,7 @@ describe("printer screen", () => {
   });
 
   it("an edit stores only its key over what is stored now", () => {
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     // The settings screen switches automatic printing on while this screen is open.
     savePrinterConfig({ ...loadPrinterConfig(), enabled: true, printKitchen: true });
     fireEvent.change(screen.getByPlaceholderText("Slogan, adresse, horaires…"), {
@@ -114,11 +99,7 @@ describe("printer screen", () => {
       printers: [{ id: "1", name: "Bar", type: "NET", widthMM: 80, host: "10.0.0.2", port: 9100 }],
       defaultId: "1",
     });
-    render(
-      <SessionQueries session="test">
-        <PrinterScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<PrinterScreen />);
     fireEvent.click(await screen.findByText("🖨️ Tester"));
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({
@@ -126,6 +107,76 @@ describe("printer screen", () => {
         message: "Module NET non disponible — rebuild requis",
       }),
     );
+  });
+});
+
+describe("the printer screen's host calls held back or failed", () => {
+  /** The host answers each command with `answer` (a held or a failing promise for the test's own). */
+  function host(answer: (command: string) => Promise<unknown>) {
+    const calls: string[] = [];
+    resetHostBridgeForTests();
+    g.__BRUNORA_HOST__ = true;
+    g.__BRUNORA_INTERNALS__ = {
+      invoke: (command: string) => {
+        calls.push(command);
+        return command === "get_platform" ? Promise.resolve("linux") : answer(command);
+      },
+    };
+    return calls;
+  }
+
+  it("a failed scan says why with Réessayer, never as no device found, and Réessayer scans again", async () => {
+    let refuse = true;
+    const calls = host(async () => {
+      if (refuse) throw "Accès USB refusé par le système";
+      return [{ vendor_id: 1046, product_id: 20497, name: "POS-80" }];
+    });
+    renderInSession(<PrinterScreen />);
+    fireEvent.click(screen.getByText("+ Ajouter"));
+    fireEvent.click(screen.getByTestId("printer-type-USB"));
+    const failure = await screen.findByTestId("printer-scan-list-failure");
+    expect(failure.textContent).toContain(
+      "Recherche des périphériques impossible : Accès USB refusé par le système",
+    );
+    expect(screen.queryByText(/Aucun périphérique USB détecté/u)).toBeNull();
+    expect(getCurrent()).toBeNull();
+    refuse = false;
+    fireEvent.click(screen.getByText("Réessayer"));
+    expect(await screen.findByText("POS-80")).toBeTruthy();
+    expect(screen.queryByTestId("printer-scan-list-failure")).toBeNull();
+    expect(calls.filter((c) => c === "list_usb_printers")).toHaveLength(2);
+  });
+
+  it("a test print held back keeps its printer's button busy through a close and a reopen; a press sends nothing", async () => {
+    save(StorageKeys.printerStore, {
+      printers: [
+        { id: "1", name: "Comptoir", type: "USB", widthMM: 80, vendorId: "1046", productId: "20497" },
+      ],
+      defaultId: "1",
+    });
+    let print = () => {};
+    const calls = host(
+      (command) =>
+        new Promise((resolve) => {
+          if (command === "usb_print_raw") print = () => resolve(null);
+          else resolve([]);
+        }),
+    );
+    const view = renderInSession(<PrinterScreen />);
+    const button = () => screen.getByRole("button", { name: "Tester Comptoir" });
+    fireEvent.click(button());
+    await waitFor(() => expect(calls).toContain("usb_print_raw"));
+    expect(button().getAttribute("aria-busy")).toBe("true");
+
+    view.show(null);
+    view.show(<PrinterScreen />);
+    expect(button().getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(button());
+    await act(async () => {});
+    expect(calls.filter((c) => c === "usb_print_raw")).toHaveLength(1);
+
+    await act(async () => print());
+    await waitFor(() => expect(button().getAttribute("aria-busy")).toBe("false"));
   });
 });
 

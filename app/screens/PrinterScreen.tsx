@@ -12,6 +12,7 @@ import {
   useWindowDimensions,
   View,
 } from "react-native";
+import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks/useBinding";
 import {
   PRINTER_TYPE_INFO,
@@ -68,7 +69,6 @@ import {
   $primaryText,
   $removeButton,
   $section,
-  $spinner,
   $stack,
   $typeCard,
   $typeIcon,
@@ -143,23 +143,18 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
     },
   );
 
-  const [testing, setTesting] = useState<string | null>(null);
+  // A printer's test runs under its key: its button is busy on every opening until it ends.
   const testPrint = useAction(
     async (printer: PrinterRecord) => {
-      setTesting(printer.id);
-      try {
-        const bytes = buildReceiptBytes(TEST_TICKET_ORDER, {
-          restaurantName: settings.restaurantName || brandName(),
-          headerText: settings.headerText,
-          footerText: settings.footerText,
-          showQRCode: settings.showQRCode,
-          qrUrl: settings.qrUrl,
-          hasLogo: settings.logoBase64 !== "",
-        });
-        await printJobToPrinter(bytes, true, printer, settings);
-      } finally {
-        setTesting(null);
-      }
+      const bytes = buildReceiptBytes(TEST_TICKET_ORDER, {
+        restaurantName: settings.restaurantName || brandName(),
+        headerText: settings.headerText,
+        footerText: settings.footerText,
+        showQRCode: settings.showQRCode,
+        qrUrl: settings.qrUrl,
+        hasLogo: settings.logoBase64 !== "",
+      });
+      await printJobToPrinter(bytes, true, printer, settings);
     },
     printerScreen,
     {
@@ -265,16 +260,22 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
           right={{ text: "Actualiser", onPress: () => scan.reload(), disabled: scan.loading, red: true }}
         />
         <ScrollView contentContainerStyle={$content}>
-          {scan.loading ? (
-            <ActivityIndicator color={RED} style={$spinner} />
-          ) : scan.data.length === 0 ? (
-            <Text style={$emptyText}>
-              {type === "BT"
-                ? "Aucun appareil BT couplé.\nAssociez l'imprimante dans les réglages Bluetooth Android d'abord."
-                : "Aucun périphérique USB détecté.\nVérifiez la connexion USB-OTG."}
-            </Text>
-          ) : (
-            scan.data.map((row) => (
+          {/* A failed scan says why, with "Réessayer"; never a list of nothing. */}
+          <ListState
+            load={scan}
+            empty={scan.data.length === 0}
+            emptyText={
+              <Text style={$emptyText}>
+                {type === "BT"
+                  ? "Aucun appareil BT couplé.\nAssociez l'imprimante dans les réglages Bluetooth Android d'abord."
+                  : "Aucun périphérique USB détecté.\nVérifiez la connexion USB-OTG."}
+              </Text>
+            }
+            failure="Recherche des périphériques impossible"
+            spinnerColor={RED}
+            testID="printer-scan-list"
+          >
+            {scan.data.map((row) => (
               <Pressable
                 key={row.key}
                 accessibilityRole="button"
@@ -287,8 +288,8 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                   {row.queue ? "File d'impression" : `ID: ${row.vendor_id} / ${row.product_id}`}
                 </Text>
               </Pressable>
-            ))
-          )}
+            ))}
+          </ListState>
         </ScrollView>
       </View>
     );
@@ -390,6 +391,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
             printers.map((printer) => {
               const isDefault = printer.id === defaultId;
               const info = PRINTER_TYPE_INFO[printer.type] ?? PRINTER_TYPE_INFO.USB;
+              const testing = testPrint.pendingFor(printer);
               return (
                 <View
                   key={printer.id}
@@ -405,12 +407,14 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                   <View style={$actions}>
                     <Pressable
                       accessibilityRole="button"
-                      disabled={testPrint.pendingFor(printer)}
+                      accessibilityLabel={`Tester ${printer.name}`}
+                      accessibilityState={{ busy: testing, disabled: testing }}
+                      disabled={testing}
                       onPress={() => void testPrint.run(printer)}
-                      style={[$actionButton, testPrint.pendingFor(printer) && $disabled]}
+                      style={[$actionButton, testing && $disabled]}
                       testID={`printer-test-${printer.id}`}
                     >
-                      {testing === printer.id ? (
+                      {testing ? (
                         <ActivityIndicator color={RED} />
                       ) : (
                         <Text style={$actionText}>🖨️ Tester</Text>

@@ -38,14 +38,16 @@ export function ProfileScreen() {
   const profileScreen = useBinding(currentUser?.id, null);
   const saving = useAction(
     async (password: string, pinCode: string) => {
+      const typed = { currentPassword, newPassword, newPin };
       await updateCredentials({
         currentPassword,
         newPassword: password || undefined,
         newPinCode: pinCode || undefined,
       });
-      setCurrentPassword("");
-      setNewPassword("");
-      setNewPin("");
+      // What was typed since the press stays.
+      setCurrentPassword((now) => (now === typed.currentPassword ? "" : now));
+      setNewPassword((now) => (now === typed.newPassword ? "" : now));
+      setNewPin((now) => (now === typed.newPin ? "" : now));
       void invalidate(["profile"]);
     },
     profileScreen.refusing("Mise à jour de vos identifiants refusée"),
@@ -98,14 +100,14 @@ export function ProfileScreen() {
 
       <Button
         testID="profile-refresh"
-        text={profile.loading ? "..." : "Refresh profile"}
-        disabled={profile.loading}
+        text="Refresh profile"
+        busy={profile.loading}
         onPress={profile.reload}
       />
       <Button
         testID="profile-refresh-dashboard"
-        text={dashboard.busy ? "..." : "Refresh private dashboard"}
-        disabled={dashboard.busy}
+        text="Refresh private dashboard"
+        busy={dashboard.busy}
         onPress={() => void dashboard.run()}
       />
 

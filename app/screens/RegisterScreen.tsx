@@ -6,7 +6,7 @@ import { Button } from "@/components/Button";
 import { Screen } from "@/components/Screen";
 import { TextField } from "@/components/TextField";
 import { guestRequests, typedSessionEmail } from "@/context/AuthContext";
-import { storeRegistration } from "@/context/session";
+import { storeRegistration, storeSignIn } from "@/context/session";
 import { useAction } from "@/hooks/useAction";
 import { useArrivalGuard } from "@/hooks/useArrivalGuard";
 import { useBinding } from "@/hooks/useBinding";
@@ -15,6 +15,9 @@ import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
+
+/** What a press says of the account an earlier press made, whose answer was lost. */
+export const registeredText = (email: string) => `Le compte administrateur ${email} est créé.`;
 
 /** An example password of twelve characters: capitals, lower-case letters, digits and a symbol. */
 export const EXAMPLE_PASSWORD = "Brunora#2026";
@@ -30,16 +33,25 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   const registerScreen = useBinding("register", "Création du compte administrateur refusée");
   const creation = useAction(
     async () => {
-      const result = await guestRequests.register({
+      const email = typedSessionEmail().email;
+      const { result, readBack } = await guestRequests.register({
         fullName: fullName.trim(),
-        email: typedSessionEmail().email,
+        email,
         password,
         pinCode: pin.trim() || undefined,
       });
+      if (readBack) {
+        // Made by an earlier press whose answer was lost: told, and its session opened.
+        storeSignIn(result);
+        authAlert(registeredText(email));
+        return;
+      }
       storeRegistration(result);
     },
     registerScreen,
     {
+      // Known on every opening of the screen while it runs.
+      key: "register",
       failed: (error) => {
         const text = authErrorMessage(error);
         if (text.toLowerCase().includes(BOOTSTRAP_CLOSED)) {

@@ -245,6 +245,8 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
           </View>
           <Pressable
             accessibilityRole="button"
+            accessibilityLabel="Fermer la caisse"
+            accessibilityState={{ disabled: closeDisabled, busy: closing.busy }}
             disabled={closeDisabled}
             onPress={requestClose}
             style={[styles.closeButton, closeDisabled && styles.disabled]}

@@ -152,6 +152,8 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
       </View>
       <Pressable
         accessibilityRole="button"
+        accessibilityLabel="Ouvrir la caisse"
+        accessibilityState={{ disabled: opening.busy, busy: opening.busy }}
         disabled={opening.busy}
         onPress={open}
         style={({ pressed }) => [styles.button, (pressed || opening.busy) && styles.buttonPressed]}

@@ -1,16 +1,18 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { AuthProvider, TokenSync } from "@/context/AuthContext";
 import { PymProvider } from "@/context/PymContext";
 import { ARRIVAL_GUARD_MS } from "@/hooks/useArrivalGuard";
 import { AppNavigator } from "@/navigators/AppNavigator";
 import { navigationRef } from "@/navigators/navigationUtilities";
+import { api } from "@/services/api/api";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { drawnDuring } from "@/test/drawnComponents";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { ThemeProvider } from "@/theme/context";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { SIGN_IN_TIMEOUT_TEXT } from "@/utils/authAlert";
 import * as storage from "@/utils/storage";
 import { StorageKeys } from "@/utils/storage";
 
@@ -79,6 +81,20 @@ async function showProfile() {
 /** Waits until the button takes presses (a guest screen's buttons wait a moment after it appears). */
 async function armed(testId: string) {
   await waitFor(() => expect(screen.getByTestId(testId).getAttribute("aria-disabled")).not.toBe("true"));
+}
+/** The registration screen from the sign-in, ready for presses. */
+async function openRegistration() {
+  await armed("bootstrap-admin");
+  press("bootstrap-admin");
+  await screen.findByText("Bootstrap the first admin");
+  await armed("register-submit");
+}
+/** A registration typed in full (the confirmation may differ from the password). */
+function typeRegistration(fullName = "Hery", confirm = "Admin#2026x") {
+  type("register-full-name", fullName);
+  type("register-email", "hery@test.mg");
+  type("register-password", "Admin#2026x");
+  type("register-confirm-password", confirm);
 }
 /** The sign-in screen, shown and ready for presses. */
 async function signInReady() {
@@ -173,6 +189,29 @@ describe("sign-in screen", () => {
     expect(storage.loadString(StorageKeys.authToken)).toBeNull();
   });
 
+  it("a sign-in that got no answer in time is told in sign-in words, opens no session, and signs in once pressed again", async () => {
+    overrides["POST /auth/login"] = { json: signedIn };
+    // The first sign-in's answer does not come within the client's time-out.
+    const post = vi
+      .spyOn(api, "post")
+      .mockResolvedValueOnce({ ok: false, problem: "TIMEOUT_ERROR" } as never);
+    renderApp();
+    await signInReady();
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    press("login-submit");
+    await waitFor(() => expect(getCurrent()?.message).toBe(SIGN_IN_TIMEOUT_TEXT));
+    expect(getCurrent()?.message).not.toMatch(/enregistrée|TIMEOUT/u);
+    expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+    expect(field("login-password").value).toBe("Caisse#2026");
+    act(() => dismissAlert());
+
+    press("login-submit");
+    await showProfile();
+    expect(post).toHaveBeenCalledTimes(2);
+    expect(sent("/auth/login")).toHaveLength(1);
+  });
+
   it("presses Open session on Enter in the last field, in both modes", async () => {
     overrides["POST /auth/pin-login"] = { status: 401, json: { error: "PIN incorrect" } };
     overrides["POST /auth/login"] = { json: signedIn };
@@ -245,19 +284,13 @@ describe("registration screen", () => {
     };
     renderApp();
     await screen.findByText("Bootstrap admin");
-    await armed("bootstrap-admin");
-    press("bootstrap-admin");
-    await screen.findByText("Bootstrap the first admin");
-    await armed("register-submit");
+    await openRegistration();
     for (const id of ["register-password", "register-confirm-password"]) {
       const example = field(id).placeholder;
       expect(example).toHaveLength(12);
       for (const kind of [/[A-Z]/, /[a-z]/, /\d/, /[^A-Za-z0-9]/]) expect(example).toMatch(kind);
     }
-    type("register-full-name", " Hery ");
-    type("register-email", "hery@test.mg");
-    type("register-password", "Admin#2026x");
-    type("register-confirm-password", "Admin#2026y");
+    typeRegistration(" Hery ", "Admin#2026y");
     press("register-submit");
     expect(getCurrent()?.message).toBe("Passwords do not match.");
     act(() => dismissAlert());
@@ -275,6 +308,87 @@ describe("registration screen", () => {
       password: "Admin#2026x",
     });
     await screen.findByText(/— connexion$/);
+  });
+
+  it("a registration held back stays busy through a close and a reopen; its lost answer is told as maybe made", async () => {
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    let lose = () => {};
+    const post = vi.spyOn(api, "post");
+    post.mockClear();
+    post.mockImplementationOnce(
+      () =>
+        new Promise((resolve) => (lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
+    );
+    renderApp();
+    await openRegistration();
+    typeRegistration();
+    press("register-submit");
+    const submit = () => screen.getByRole("button", { name: "Create admin" });
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+
+    // Back to sign-in and opened again while it runs: busy, and a press sends nothing.
+    await armed("register-back");
+    press("register-back");
+    await screen.findByText(/— connexion$/);
+    await armed("bootstrap-admin");
+    press("bootstrap-admin");
+    await screen.findByText("Bootstrap the first admin");
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+    typeRegistration();
+    await armed("register-back");
+    press("register-submit");
+    expect(post).toHaveBeenCalledTimes(1);
+
+    // Its answer lost once the opening that sent it has gone: told as maybe made, not refused.
+    lose();
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe(
+        "Création du compte administrateur : La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.",
+      ),
+    );
+    act(() => dismissAlert());
+    await waitFor(() => expect(submit().getAttribute("aria-busy")).toBe("false"));
+
+    // Pressed again on this later opening, the account is read back first: none, so it is sent.
+    overrides["POST /auth/login"] = { status: 401, json: { error: "E-mail ou mot de passe incorrect" } };
+    overrides["POST /auth/register"] = { json: signedIn };
+    press("register-submit");
+    await waitFor(() => expect(sent("/auth/register")).toHaveLength(1));
+    expect(sent("/auth/login")).toHaveLength(1);
+    await waitFor(() => expect(storage.loadString(StorageKeys.authToken)).toBe("a1"));
+  });
+
+  it.each([
+    ["made by the lost press: told and signed in, nothing sent again", true],
+    ["never made: the registration is sent again", false],
+  ])("a registration whose answer was lost, pressed again, is read back first: %s", async (_case, made) => {
+    const admin = { ...signedIn, user: { ...staff, id: "usr_1", role: "ADMIN", email: "hery@test.mg" } };
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    overrides["POST /auth/login"] = made
+      ? { json: admin }
+      : { status: 401, json: { error: "E-mail ou mot de passe incorrect" } };
+    overrides["POST /auth/register"] = { json: admin };
+    // The first registration's answer does not come within the client's time-out.
+    vi.spyOn(api, "post").mockResolvedValueOnce({ ok: false, problem: "TIMEOUT_ERROR" } as never);
+    renderApp();
+    await openRegistration();
+    typeRegistration();
+    press("register-submit");
+    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    act(() => dismissAlert());
+
+    press("register-submit");
+    await waitFor(() => expect(sent("/auth/login")).toHaveLength(1));
+    expect(sent("/auth/login")[0].body).toEqual({ email: "hery@test.mg", password: "Admin#2026x" });
+    if (made) {
+      await waitFor(() =>
+        expect(getCurrent()?.message).toBe("Le compte administrateur hery@test.mg est créé."),
+      );
+      expect(sent("/auth/register")).toHaveLength(0);
+    } else {
+      await waitFor(() => expect(sent("/auth/register")).toHaveLength(1));
+    }
+    await waitFor(() => expect(storage.loadString(StorageKeys.authToken)).toBe("a1"));
   });
 });
 
@@ -338,6 +452,42 @@ describe("profile screen", () => {
     await waitFor(() => expect(getCurrent()?.title).toBe("Enregistré"));
     expect(sent("/auth/credentials")[0].body).toEqual({ currentPassword: "Caisse#2026", newPinCode: "5678" });
     expect(field("profile-new-pin").value).toBe("");
+  });
+
+  it("a save held back is busy under its name through a close and a reopen, and its answer empties nothing typed since", async () => {
+    let save = heldAnswer({ json: { user: staff } });
+    overrides["PATCH /auth/credentials"] = () => save.answer();
+    await openProfile();
+    const saveButton = () => screen.getByRole("button", { name: "Enregistrer" });
+    type("profile-current-password", "Caisse#2026");
+    type("profile-new-pin", "5678");
+    press("profile-save");
+    await waitFor(() => expect(sent("/auth/credentials")).toHaveLength(1));
+    expect(saveButton().getAttribute("aria-busy")).toBe("true");
+    // A PIN typed while the save runs stays; the fields left as they were sent are emptied.
+    type("profile-new-pin", "9999");
+    save.release();
+    await waitFor(() => expect(getCurrent()?.title).toBe("Enregistré"));
+    act(() => dismissAlert());
+    expect(field("profile-new-pin").value).toBe("9999");
+    expect(field("profile-current-password").value).toBe("");
+
+    // Closed and opened again while a save runs: still busy, and a press sends nothing.
+    save = heldAnswer({ json: { user: staff } });
+    type("profile-current-password", "Caisse#2026");
+    press("profile-save");
+    await waitFor(() => expect(sent("/auth/credentials")).toHaveLength(2));
+    fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
+    await waitFor(() => expect(screen.queryByText("Profile and session")).toBeNull());
+    fireEvent.click(screen.getByTestId("more-tile-profile"));
+    await screen.findByText("Profile and session");
+    expect(saveButton().getAttribute("aria-busy")).toBe("true");
+    type("profile-current-password", "Caisse#2026");
+    type("profile-new-pin", "1111");
+    press("profile-save");
+    save.release();
+    await waitFor(() => expect(saveButton().getAttribute("aria-busy")).toBe("false"));
+    expect(sent("/auth/credentials")).toHaveLength(2);
   });
 
   it("returns to sign-in with the alert when the session can no longer be renewed", async () => {

@@ -103,6 +103,20 @@ describe("shift opening", () => {
     expect(loadString(StorageKeys.posActiveShift)).toContain('"sh1"');
   });
 
+  it("keeps its button busy under its name while the opening runs, and a press then sends nothing", async () => {
+    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    const held = heldReplies();
+    route = (method, path) => (method === "post" && path === "/shifts" ? held.hold("open") : ok(null));
+    renderOpening();
+    await typeAndOpen("100");
+    const button = screen.getByRole("button", { name: "Ouvrir la caisse" });
+    expect(button.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(button);
+    await held.release("open", ok(shift));
+    expect(requests.filter((r) => r.method === "post" && r.path === "/shifts")).toHaveLength(1);
+  });
+
   it("adopts at mount the open shift the back-end holds for this till, without showing the form", async () => {
     saveString(StorageKeys.posDevice, JSON.stringify(device));
     route = () => ok(shift);
@@ -364,9 +378,9 @@ describe("shift closing", () => {
     renderClosing();
     expect(await screen.findByText("Résumé du service")).toBeTruthy();
     await countAndConfirm("400");
-    expect(screen.queryByText("Fermer la caisse")).toBeNull();
-    expect(screen.getByRole("progressbar")).toBeTruthy();
-    fireEvent.click(screen.getByRole("progressbar"));
+    const button = screen.getByRole("button", { name: "Fermer la caisse" });
+    expect(button.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(button);
     await held.release("close", ok({ ...shift, status: "CLOSED", cashVariance: 0 }));
     expect(requests.filter((r) => r.method === "patch")).toHaveLength(1);
     expect(getCurrent()?.title).toBe("Caisse fermée");

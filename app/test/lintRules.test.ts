@@ -90,3 +90,51 @@ describe("screens and components reach the back-end only through the session's s
     expect(lint(file, `${line}\nexport const used = [];\n`)).not.toContain(REFUSED);
   });
 });
+
+describe("a control whose write or load runs stays shown and exposes busy", () => {
+  const screen = (control: string) =>
+    `import { ActivityIndicator, Pressable, Text } from "react-native";\nimport { Button } from "@/components/Button";\nexport function Fixture({ busy, run }: { busy: boolean; run: () => void }) {\n  return ${control};\n}\n`;
+  const SPINNER_INSIDE = "exposes busy: `accessibilityState={{ busy }}`";
+  const SPINNER_INSTEAD = "A spinner in place of a control";
+
+  it.each([
+    [
+      "a spinner inside, busy not exposed",
+      '<Pressable accessibilityRole="button" disabled={busy} onPress={run}>{busy ? <ActivityIndicator /> : <Text>Ouvrir</Text>}</Pressable>',
+      SPINNER_INSIDE,
+    ],
+    [
+      "a spinner inside, only disabled in its state",
+      '<Pressable accessibilityRole="button" accessibilityState={{ disabled: busy }} onPress={run}>{busy ? <ActivityIndicator /> : <Text>Ouvrir</Text>}</Pressable>',
+      SPINNER_INSIDE,
+    ],
+    [
+      "a spinner drawn in the control's place",
+      '(busy ? (<ActivityIndicator />) : (<Pressable accessibilityRole="button" onPress={run}><Text>Envoyer</Text></Pressable>))',
+      SPINNER_INSTEAD,
+    ],
+    [
+      "a spinner in a Button's place",
+      '(busy ? <ActivityIndicator /> : <Button text="Enregistrer" onPress={run} />)',
+      SPINNER_INSTEAD,
+    ],
+  ])("%s is refused", (_name, control, message) => {
+    expect(lint("app/screens/fixture/FixtureScreen.tsx", screen(control))).toContain(message);
+  });
+
+  it.each([
+    [
+      "a spinner inside, busy exposed",
+      '<Pressable accessibilityRole="button" accessibilityLabel="Ouvrir" accessibilityState={{ disabled: busy, busy }} onPress={run}>{busy ? <ActivityIndicator /> : <Text>Ouvrir</Text>}</Pressable>',
+    ],
+    ["a Button told busy", '<Button text="Enregistrer" busy={busy} onPress={run} />'],
+    [
+      "a screen's spinner while its content loads",
+      "(busy ? <ActivityIndicator /> : <Text>Rien à afficher</Text>)",
+    ],
+  ])("%s is accepted", (_name, control) => {
+    const said = lint("app/screens/fixture/FixtureScreen.tsx", screen(control));
+    expect(said).not.toContain(SPINNER_INSIDE);
+    expect(said).not.toContain(SPINNER_INSTEAD);
+  });
+});

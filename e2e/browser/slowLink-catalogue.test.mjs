@@ -208,15 +208,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await page.getByTestId("stock-tab-manage").click({ timeout: TIMEOUT });
     await page.getByTestId("ingredient-new").waitFor({ timeout: TIMEOUT });
     await slow(page);
-    const lose = (pattern) =>
-      suite.backend.control("POST", "/__test/faults", {
-        method: "POST",
-        pattern,
-        stage: "afterCommit",
-        status: 502,
-        error: "Bad gateway",
-        times: 1,
-      });
+    const lose = suite.loseAnswer;
 
     await lose("/stock/ingredients");
     await page.getByTestId("ingredient-new").click();
@@ -261,14 +253,7 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await openMoreTile(page, suite.ui.url, DEMO.admin, "settings", "settings-screen");
     await page.getByTestId("settings-stores-header").click({ timeout: TIMEOUT });
     await slow(page);
-    await suite.backend.control("POST", "/__test/faults", {
-      method: "POST",
-      pattern: "/stores",
-      stage: "afterCommit",
-      status: 502,
-      error: "Bad gateway",
-      times: 1,
-    });
+    await suite.loseAnswer("/stores");
     await page.getByTestId("store-new").click();
     await page.getByTestId("store-name").fill("Ivato");
     await page.getByTestId("store-save").click();

@@ -221,40 +221,58 @@ describe(`screens on a slow link (seed ${SEED})`, () => {
     await finish();
   });
 
-  it("loyalty: a new card's first purchase whose answer was lost is read back from Achat and lands once", async () => {
-    const { page } = suite.ui;
+  /** A new card with its first purchase typed, created on the slow link with the answer of `lost` lost. */
+  async function newCardLost(page, lost, phone) {
     await signInToTab(page, suite.ui.url, DEMO.staff, { tab: "MoreTab" });
     await page.getByTestId("more-tile-loyalty").click();
     await slow(page);
-    await suite.backend.control("POST", "/__test/faults", {
-      method: "POST",
-      pattern: "/loyalty/cards/{id}/purchases",
-      stage: "afterCommit",
-      status: 502,
-      error: "Bad gateway",
-      times: 1,
-    });
-    await page.getByTestId("new-card-phone").fill("34 55 55 555");
+    await suite.loseAnswer(lost);
+    await page.getByTestId("new-card-phone").fill(phone);
     await page.getByTestId("new-card-amount").fill("15000");
     await page.getByTestId("new-card-create").click();
-    const modal = (text) => page.locator('[aria-modal="true"]').filter({ hasText: text }).first();
-    await modal("pendant le premier achat").waitFor({ timeout: TIMEOUT });
+  }
+  const modal = (page, text) => page.locator('[aria-modal="true"]').filter({ hasText: text }).first();
+  /** The card of `phone` as the back-end has it, with the stamps its purchases gave. */
+  async function cardOf(phone) {
+    const found = await api(DEMO.staff, "GET", `/loyalty/cards/search?q=${encodeURIComponent(phone)}`);
+    await expectThat(
+      found.currentStampCount === 1,
+      `the first purchase gave ${found.currentStampCount} stamps`,
+    );
+    return found;
+  }
+
+  it("loyalty: a new card's first purchase whose answer was lost is read back from Achat and lands once", async () => {
+    const { page } = suite.ui;
+    await newCardLost(page, "/loyalty/cards/{id}/purchases", "34 55 55 555");
+    await modal(page, "pendant le premier achat").waitFor({ timeout: TIMEOUT });
     await dismissAlerts(page);
     // Achat shows the card just made; its purchase typed again is read back, not added again.
     await page.getByTestId("card-summary").waitFor({ timeout: TIMEOUT });
     await page.getByTestId("purchase-amount").fill("15000");
     await clickThrough(page, page.getByTestId("purchase-add"));
-    await modal("Le premier achat de").waitFor({ timeout: TIMEOUT });
+    await modal(page, "Le premier achat de").waitFor({ timeout: TIMEOUT });
     await settle(page);
     await dismissAlerts(page);
-    const made = await api(
-      DEMO.staff,
-      "GET",
-      `/loyalty/cards/search?q=${encodeURIComponent("+261345555555")}`,
-    );
+    await cardOf("+261345555555");
+    await finish();
+  });
+
+  it("loyalty: a new card whose answer was lost is read back as made, and the first purchase typed with it lands once", async () => {
+    const { page } = suite.ui;
+    await newCardLost(page, "/loyalty/cards/create-and-send", "34 66 66 666");
+    await modal(page, "peut-être été enregistrée").waitFor({ timeout: TIMEOUT });
+    await dismissAlerts(page);
+    // Pressed again: the card is read back as made, and its first purchase sent then.
+    await clickThrough(page, page.getByTestId("new-card-create"));
+    await modal(page, "Le premier achat de 15").waitFor({ timeout: TIMEOUT });
+    await settle(page);
+    await dismissAlerts(page);
+    const made = await cardOf("+261346666666");
+    const detail = await api(DEMO.staff, "GET", `/loyalty/cards/${made.id}`);
     await expectThat(
-      made.currentStampCount === 1,
-      `the first purchase gave ${made.currentStampCount} stamps`,
+      detail.purchases?.length === 1 && detail.purchases[0].amount === 15000,
+      `the card holds the purchases ${JSON.stringify(detail.purchases)}`,
     );
     await finish();
   });

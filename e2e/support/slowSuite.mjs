@@ -39,6 +39,17 @@ export function slowLinkSuite({ seed, minMs, maxMs, clearFaults = false }) {
     api: async (account, method, path, body) =>
       apiOk(suite.backend.apiUrl, await apiLogin(suite.backend.apiUrl, account), method, path, body),
 
+    /** Loses the answer of the next POST to `pattern` once its write is made (a 502 after the commit). */
+    loseAnswer: (pattern) =>
+      suite.backend.control("POST", "/__test/faults", {
+        method: "POST",
+        pattern,
+        stage: "afterCommit",
+        status: 502,
+        error: "Bad gateway",
+        times: 1,
+      }),
+
     /** Turns the slow link on for the rest of the scenario. */
     slow: async (page) => {
       suite.link = await slowLink(page, { seed, minMs, maxMs });

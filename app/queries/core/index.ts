@@ -60,7 +60,11 @@
  * - No text about keys reaches a user: the back-end's refusal of a reused key reads
  *   `SENT_BEFORE_TEXT`, and the next press reads back what was recorded.
  * - A write whose target is known only as it runs (the first purchase of a card just made) is sent
- *   with `useIntentSender()(key, body, write)`, kept under that key for its target's `useIntent`.
+ *   with `useIntentSender()(key, body, write)`, kept under that key for its target's `useIntent`,
+ *   and is the pending write of that key while it runs (its target's button busy, sending nothing).
+ * - `send(body, write, kept)` keeps `kept` with the attempt: what the press meant beyond what it
+ *   sent (the first purchase typed with a card), handed to `recorded(answer, kept)` when a lost
+ *   attempt is read back as recorded, so that the rest of the press can be done then.
  * The sale's read-back by key goes through this same mechanism (`getIntentOutcome`).
  *
  * ## In tests

@@ -9,7 +9,7 @@ import { type IntentKey, KEY_REUSED_TEXT, newIntentKey } from "@/models/intentKe
 import { ApiError, backendErrorOf, isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { getIntentOutcome, type IntentOutcome } from "@/services/api/intentService";
 import { useSessionClient } from "./session";
-import type { WriteKey } from "./write";
+import { isWritePending, runAsPending, type WriteKey } from "./write";
 
 /** What a press says while the write of an earlier attempt is still being recorded. */
 export const STILL_RECORDING_TEXT =
@@ -33,6 +33,8 @@ interface Attempt {
   body: string;
   /** Its answer was lost: the back-end may have recorded it. */
   lost: boolean;
+  /** What the press meant beyond what it sent, handed to `recorded` with its answer. */
+  kept?: unknown;
 }
 
 interface IntentEntry {
@@ -89,9 +91,10 @@ export interface IntentOptions {
   /**
    * Says in the user's words what an earlier attempt recorded, given the write's first answer as
    * the back-end stored it ("L'achat de 5 000 Ar est enregistré sur KR-DEMO001"), and refreshes
-   * what it changed. Called instead of sending again.
+   * what it changed. Called instead of sending again, with what that attempt's press kept beside
+   * its body (`send`'s `kept`: the first purchase typed with a card), which was never sent.
    */
-  recorded?: (answer: unknown) => void;
+  recorded?: (answer: unknown, kept: unknown) => void;
 }
 
 export interface KeptIntent {
@@ -105,9 +108,10 @@ export interface KeptIntent {
    * rejects with `STILL_RECORDING_TEXT`, nothing sent; never seen → the write goes with `body` as it
    * is now (a changed body under a new key). A success ends the intent; a refusal keeps its key for
    * the same body sent again; a lost answer rejects with the "may be recorded" text (`TIMEOUT_TEXT`)
-   * and keeps the intent, lost.
+   * and keeps the intent, lost. `kept` is what the press means beyond its body, kept with the
+   * attempt for `recorded`.
    */
-  send: <R>(body: unknown, write: (key: IntentKey) => Promise<R>) => Promise<R | undefined>;
+  send: <R>(body: unknown, write: (key: IntentKey) => Promise<R>, kept?: unknown) => Promise<R | undefined>;
   /**
    * Before the sheet closes: reads back an attempt whose answer was lost (see `Settled`); an intent
    * whose attempts were all refused is dropped. Never rejects.
@@ -149,7 +153,8 @@ async function sendIntent<R>(
   writeKey: WriteKey,
   body: unknown,
   write: (key: IntentKey) => Promise<R>,
-  recorded: (answer: unknown) => void,
+  recorded: (answer: unknown, kept: unknown) => void,
+  kept?: unknown,
 ): Promise<R | undefined> {
   const text = JSON.stringify(body ?? null);
   let previous = store.attempt(writeKey);
@@ -160,16 +165,18 @@ async function sendIntent<R>(
     if (outcome.state === "recorded") {
       store.set(writeKey, null);
       if (outcome.status >= 400) throw storedRefusal(outcome);
-      recorded(outcome.answer);
+      recorded(outcome.answer, previous.kept);
       return undefined;
     }
     // Never seen: nothing of it was recorded.
     previous = { ...previous, lost: false };
   }
-  const attempt: Attempt =
-    previous && previous.body === text
-      ? previous
-      : { key: newIntentKey(kindOf(writeKey)), body: text, lost: false };
+  const attempt: Attempt = {
+    key: previous && previous.body === text ? previous.key : newIntentKey(kindOf(writeKey)),
+    body: text,
+    lost: false,
+    kept,
+  };
   store.set(writeKey, attempt);
   try {
     const answer = await write(attempt.key);
@@ -189,7 +196,9 @@ async function sendIntent<R>(
  * The intent of a write whose target is known only as it runs (the first purchase of a card the
  * same press made): `send(key, body, write, recorded?)` sends it as `useIntent(key).send` would,
  * and keeps it under `key`, so that the screen of that target (`useIntent(key)`) finds a lost
- * attempt and reads it back before sending anything again.
+ * attempt and reads it back before sending anything again. While it runs it is the pending write
+ * of `key`: that screen's button is busy and sends nothing. With a write of `key` already pending,
+ * nothing is sent and it rejects with `STILL_RECORDING_TEXT`.
  */
 export function useIntentSender(): <R>(
   key: WriteKey,
@@ -200,8 +209,13 @@ export function useIntentSender(): <R>(
   const { queryClient } = useSessionClient();
   const store = intentStoreOf(queryClient);
   return useCallback(
-    (key, body, write, recorded) => sendIntent(store, key, body, write, (answer) => recorded?.(answer)),
-    [store],
+    (key, body, write, recorded) => {
+      if (isWritePending(queryClient, key)) return Promise.reject(new Error(STILL_RECORDING_TEXT));
+      return runAsPending(queryClient, key, [], () =>
+        sendIntent(store, key, body, write, (answer) => recorded?.(answer)),
+      );
+    },
+    [queryClient, store],
   );
 }
 
@@ -223,8 +237,15 @@ export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptInten
 
   // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
   const send = useCallback(
-    <R>(body: unknown, write: (key: IntentKey) => Promise<R>): Promise<R | undefined> =>
-      sendIntent(store, keyRef.current, body, write, (answer) => optionsRef.current.recorded?.(answer)),
+    <R>(body: unknown, write: (key: IntentKey) => Promise<R>, kept?: unknown): Promise<R | undefined> =>
+      sendIntent(
+        store,
+        keyRef.current,
+        body,
+        write,
+        (answer, kept) => optionsRef.current.recorded?.(answer, kept),
+        kept,
+      ),
     [store, hash],
   );
 
@@ -241,7 +262,7 @@ export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptInten
     if (outcome.state === "running") return "running";
     if (store.attempt(writeKey) === open) store.set(writeKey, null);
     if (outcome.state === "unseen" || outcome.status >= 400) return "free";
-    optionsRef.current.recorded?.(outcome.answer);
+    optionsRef.current.recorded?.(outcome.answer, open.kept);
     return "recorded";
   }, [store, hash]);
 

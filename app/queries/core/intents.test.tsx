@@ -6,8 +6,15 @@ import { useBinding } from "@/hooks/useBinding";
 import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { api, apiPath, endpoint } from "@/services/api/api";
 import { errorText, TIMEOUT_TEXT } from "@/services/api/apiErrors";
-import { ok, type Reply, refused, routeApi, timedOut } from "@/test/apiRoutes";
-import { STILL_RECORDING_TEXT, useAction, useIntent, useSessionClient } from ".";
+import { heldReplies, ok, type Reply, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import {
+  STILL_RECORDING_TEXT,
+  useAction,
+  useIntent,
+  useIntentSender,
+  useSessionClient,
+  useWriteBusy,
+} from ".";
 import { Button, busyOf, fieldOf, renderInSession } from "./coreTesting";
 
 afterEach(() => {
@@ -197,5 +204,76 @@ describe("an intent is kept under its write's key until its outcome is known", (
     fireEvent.click(screen.getByRole("button", { name: "Valider" }));
     await waitFor(() => expect(posts).toHaveLength(2));
     expect(posts[1].key).not.toBe(posts[0].key);
+  });
+});
+
+const firstKey = ["card", "c1", "purchase"] as const;
+const postFirst = (intentKey: IntentKey) =>
+  endpoint(api.post(apiPath`/cards/c1/purchases`, { amount: 1 }, keyHeader(intentKey)));
+
+/** The first purchase of a card, sent by another write's run; and the card's own button beside it. */
+function FirstPurchase() {
+  const send = useIntentSender();
+  const [said, setSaid] = useState("");
+  const busy = useWriteBusy(firstKey);
+  return (
+    <>
+      <Button
+        label="Créer"
+        onPress={() =>
+          void send(firstKey, { amount: 1 }, postFirst).then(
+            () => setSaid("envoyé"),
+            (e) => setSaid(errorText(e, "?")),
+          )
+        }
+      />
+      <Button label="Ajouter" busy={busy} onPress={() => {}} />
+      <Text testID="said">{said}</Text>
+    </>
+  );
+}
+
+/** A card made with a first purchase typed beside it, which `recorded` gets back. */
+function NewCard(props: { kept: unknown[] }) {
+  const intent = useIntent(["card", "new", "create"], {
+    recorded: (_answer, extra) => props.kept.push(extra),
+  });
+  return (
+    <Button
+      label="Créer"
+      onPress={() => void intent.send({ phone: "34" }, postFirst, { amount: 15000 }).catch(() => {})}
+    />
+  );
+}
+
+describe("a write whose target is known only as it runs", () => {
+  it("is the pending write of its key while it runs, and a second one for that key sends nothing", async () => {
+    const held = heldReplies();
+    const { requests } = routeApi(() => held.hold("purchase"));
+    renderInSession(<FirstPurchase />);
+    fireEvent.click(screen.getByRole("button", { name: "Créer" }));
+    await waitFor(() => expect(busyOf("Ajouter")).toBe("true"));
+    fireEvent.click(screen.getByRole("button", { name: "Créer" }));
+    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(STILL_RECORDING_TEXT));
+    expect(requests).toHaveLength(1);
+    await held.release("purchase", ok({ amount: 1 }));
+    await waitFor(() => expect(busyOf("Ajouter")).toBe("false"));
+  });
+
+  it("hands `recorded` what the lost press kept beside its body", async () => {
+    const kept: unknown[] = [];
+    // The creation's answer is lost; asked again, the back-end says it was recorded.
+    routeApi((method, path) =>
+      method === "get" && path.startsWith("/intents/")
+        ? ok({ state: "recorded", status: 201, answer: { data: { id: "c1" } } })
+        : timedOut,
+    );
+    renderInSession(<NewCard kept={kept} />);
+    fireEvent.click(screen.getByRole("button", { name: "Créer" }));
+    await waitFor(() => expect(vi.mocked(api.post)).toHaveBeenCalledTimes(1));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    fireEvent.click(screen.getByRole("button", { name: "Créer" }));
+    await waitFor(() => expect(kept).toEqual([{ amount: 15000 }]));
+    expect(vi.mocked(api.post)).toHaveBeenCalledTimes(1);
   });
 });

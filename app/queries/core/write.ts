@@ -5,10 +5,8 @@
  */
 import { hashKey, type Mutation, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useSyncExternalStore } from "react";
-import { type ActionOptions, type ActionState, lateRefusalText } from "@/hooks/useAction";
+import { type ActionOptions, type ActionState, lateLostText, tellLateFailure } from "@/hooks/useAction";
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
-import { isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
-import { Alert } from "@/utils/Alert";
 import { useSessionClient } from "./session";
 
 /**
@@ -54,6 +52,31 @@ export function isWritePending(client: QueryClient, key: WriteKey): boolean {
 }
 
 /**
+ * Starts `start` now as the pending write of `key` in the store, with `args` as its arguments, and
+ * resolves or rejects as it does: every screen that names the key shows it busy, and sends nothing,
+ * until it ends. The caller checks first that none is pending for the key.
+ */
+export function runAsPending<A, R>(
+  client: QueryClient,
+  key: WriteKey,
+  args: A,
+  start: () => Promise<R>,
+): Promise<R> {
+  let started: Promise<R> | null = null;
+  const mutation = client.getMutationCache().build<R, unknown, A, unknown>(client, {
+    mutationKey: key,
+    mutationFn: () => started ?? Promise.reject(new Error("write not started")),
+  });
+  const settled = mutation.execute(args);
+  // Its request leaves now (the store runs a write's function a moment later).
+  started = (async () => start())();
+  // Its failure is handled through `settled`; this only keeps it from being reported unhandled
+  // before the store takes it.
+  started.catch(() => undefined);
+  return settled;
+}
+
+/**
  * Follows the store's writes without waiting: the store's own hooks tell a change at the next tick,
  * and a button must show busy in the render that follows the press.
  */
@@ -93,15 +116,7 @@ export function useWriteBusy(key: WriteKey | null): boolean {
   return usePendingRun(key) !== undefined;
 }
 
-/** The subject of a binding's refusal ("Réassort de Lait refusé" → "Réassort de Lait"). */
-function subjectOf(refusal: string): string {
-  return refusal.replace(/\s+(refusée?s?|impossibles?)$/u, "");
-}
-
-/** What a write whose answer was lost after its sheet had gone says: it may have been recorded. */
-export function lateLostText(refusal: string): string {
-  return `${subjectOf(refusal)} : ${TIMEOUT_TEXT}`;
-}
+export { lateLostText };
 
 /**
  * A button's write. `run` sends nothing (resolving to undefined) while a run with the same key is
@@ -193,18 +208,9 @@ function useWrite<A extends unknown[], R>(
       const live = bindRun(bound);
       const refusal = optionsRef.current.refusal?.(...args) ?? bound.refusal;
       // The action of this press, started at the press itself: what it sends is what the form held
-      // then, and its request leaves now (the store runs a write's function a moment later).
+      // then.
       const action = actionRef.current;
-      let started: Promise<R> | null = null;
-      const mutation = queryClient.getMutationCache().build<R, unknown, A, unknown>(queryClient, {
-        mutationKey: key,
-        mutationFn: () => started ?? Promise.reject(new Error("write not started")),
-      });
-      const settled = mutation.execute(args);
-      started = (async () => action(live, ...args))();
-      // Its failure is handled through `settled`; this only keeps it from being reported unhandled
-      // before the store takes it.
-      started.catch(() => undefined);
+      const settled = runAsPending(queryClient, key, args, () => action(live, ...args));
       let result: R;
       try {
         result = await settled;
@@ -214,8 +220,7 @@ function useWrite<A extends unknown[], R>(
           if (!failed) throw thrown;
           failed(thrown, ...args);
         } else if (refusal !== null) {
-          if (isLostAnswer(thrown)) Alert.alert("Connexion perdue", lateLostText(refusal));
-          else Alert.alert("Erreur", lateRefusalText(refusal, thrown));
+          tellLateFailure(refusal, thrown);
         }
         return undefined;
       }

@@ -1,10 +1,19 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { periodRange } from "@/models/dashboard";
 import type { Order } from "@/models/sale";
-import { SessionQueries } from "@/queries/core";
+import { renderInSession } from "@/queries/core/coreTesting";
 import { DashboardScreen } from "@/screens/DashboardScreen";
-import { offline, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import {
+  heldReplies,
+  offline,
+  ok,
+  type Reply,
+  type Route,
+  refused,
+  routeApi,
+  timedOut,
+} from "@/test/apiRoutes";
 
 vi.mock("@/context/AuthContext", () => ({ useAuth: () => ({ currentUser: { role: "ADMIN" } }) }));
 const pos = vi.hoisted(() => ({ activeStore: null, accessibleStores: [{ id: "s1", name: "Analakely" }] }));
@@ -56,11 +65,7 @@ const textOf = (testId: string) => plain(screen.getByTestId(testId).textContent)
 
 describe("dashboard", () => {
   it("asks for the day's orders without paging and shows the figures of the paid ones", async () => {
-    render(
-      <SessionQueries session="test">
-        <DashboardScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<DashboardScreen />);
     await screen.findByTestId("dashboard-turnover");
     const day = periodRange("today", 0);
     expect(requests[0]).toEqual({
@@ -78,11 +83,7 @@ describe("dashboard", () => {
   });
 
   it("recomputes on the source chip without asking again, and reloads on a store chip", async () => {
-    render(
-      <SessionQueries session="test">
-        <DashboardScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<DashboardScreen />);
     await screen.findByTestId("dashboard-turnover");
     fireEvent.click(screen.getByText("Commandes web"));
     expect(textOf("dashboard-turnover")).toContain("5k Ar1 commande payée");
@@ -94,11 +95,7 @@ describe("dashboard", () => {
   });
 
   it("shows the failure of another store's load with none of the figures of the store left", async () => {
-    render(
-      <SessionQueries session="test">
-        <DashboardScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<DashboardScreen />);
     await screen.findByTestId("dashboard-turnover");
     route = () => refused("Magasin introuvable", 404);
     fireEvent.click(screen.getByTestId("dashboard-store-s1"));
@@ -122,11 +119,7 @@ describe("dashboard", () => {
       if (query.from === week.from.toISOString()) return ok([order("9", { total: 1500 })]);
       return late as unknown as Reply;
     };
-    render(
-      <SessionQueries session="test">
-        <DashboardScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<DashboardScreen />);
     fireEvent.click(screen.getByText("Semaine"));
     await screen.findByTestId("dashboard-turnover");
     expect(textOf("dashboard-turnover")).toContain("2k Ar1 commande payée");
@@ -145,13 +138,32 @@ describe("dashboard", () => {
     expect(textOf("dashboard-turnover")).toContain("2k Ar1 commande payée");
   });
 
+  it("a refresh with no answer in time keeps the figures under its failure, and Réessayer keeps them while it asks again", async () => {
+    renderInSession(<DashboardScreen />);
+    await screen.findByTestId("dashboard-turnover");
+    route = () => timedOut;
+    fireEvent.click(screen.getByTestId("dashboard-refresh"));
+    await waitFor(() =>
+      expect(textOf("dashboard-failure")).toBe(
+        "⚠️ Impossible de charger les commandes : le serveur n'a pas répondu à temps.Réessayer",
+      ),
+    );
+    expect(textOf("dashboard-turnover")).toContain("30k Ar2 commandes payées");
+
+    const held = heldReplies();
+    route = () => held.hold("retry");
+    fireEvent.click(screen.getByTestId("dashboard-retry"));
+    await waitFor(() => expect(held.has("retry")).toBe(true));
+    expect(screen.getByTestId("dashboard-retry").getAttribute("aria-busy")).toBe("true");
+    expect(textOf("dashboard-turnover")).toContain("30k Ar2 commandes payées");
+    await held.release("retry", ok([order("8", { total: 4000 })]));
+    await waitFor(() => expect(textOf("dashboard-turnover")).toContain("4k Ar1 commande payée"));
+    expect(screen.queryByTestId("dashboard-failure")).toBeNull();
+  });
+
   it("shows a failed first load as a failure, not as a period without sales; the next period is out of reach", async () => {
     route = () => refused("Accès refusé", 403);
-    render(
-      <SessionQueries session="test">
-        <DashboardScreen />
-      </SessionQueries>,
-    );
+    renderInSession(<DashboardScreen />);
     expect((await screen.findByTestId("dashboard-failure")).textContent).toContain("⚠️ Accès refusé");
     expect(screen.queryByText("Aucune vente sur cette période")).toBeNull();
     expect(screen.getByTestId("dashboard-next").getAttribute("aria-disabled")).toBe("true");

@@ -1,13 +1,5 @@
 import { useState } from "react";
-import {
-  ActivityIndicator,
-  Pressable,
-  ScrollView,
-  StyleSheet,
-  Text,
-  useWindowDimensions,
-  View,
-} from "react-native";
+import { Pressable, ScrollView, StyleSheet, Text, useWindowDimensions, View } from "react-native";
 import { Dialog } from "@/components/Dialog";
 import { ListState } from "@/components/ListState";
 import { TextField } from "@/components/TextField";
@@ -158,15 +150,12 @@ export function CardHistorySheet(props: {
                   helper={phoneError ?? undefined}
                   testID="contact-phone"
                 />
-                {save.busy ? (
-                  <ActivityIndicator color={colors.tint} />
-                ) : (
-                  <ActionButton
-                    label="Enregistrer"
-                    onPress={() => void save.run(name, phone)}
-                    testID="contact-save"
-                  />
-                )}
+                <ActionButton
+                  label="Enregistrer"
+                  busy={save.busy}
+                  onPress={() => void save.run(name, phone)}
+                  testID="contact-save"
+                />
               </View>
             ) : null}
           </ScrollView>

@@ -6,6 +6,7 @@ import { type ApiPath, api as client } from "@/services/api/api";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { drawnDuring } from "@/test/drawnComponents";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
+import { newCard } from "./cardFixture";
 import { LoyaltyScreen } from "./LoyaltyScreen";
 
 const state = vi.hoisted(() => ({ refresh: vi.fn(async () => {}) }));
@@ -21,15 +22,7 @@ const refusedWith = (error: string): Reply => ({
   problem: "CLIENT_ERROR",
 });
 
-const card: LoyaltyCard = {
-  id: "crd_1",
-  cardCode: "KR-NEW0001",
-  status: "ASSIGNED",
-  customer: { id: "cus_1", fullName: "Hanta", phoneNumber: "+261341111111" },
-  currentStampCount: 0,
-  rewardCount: 0,
-  qrCodeValue: "http://127.0.0.1/c/KR-NEW0001",
-};
+const card = newCard;
 
 let release: (() => void) | null;
 let requests: { method: string; path: string; arg: unknown }[];

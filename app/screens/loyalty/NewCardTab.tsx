@@ -4,7 +4,7 @@ import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
-import type { CreateAndSendResult, LoyaltyCard } from "@/models/loyalty";
+import type { CreateAndSendResult, LoyaltyCard, PurchaseBody } from "@/models/loyalty";
 import { errorText, useAction, useIntent, useIntentSender } from "@/queries/core";
 import { addPurchase, createAndSendCard, loyaltyWrites, useSentWords } from "@/queries/loyalty";
 import { recordedBody, useWordsKeeper } from "@/queries/sentWords";
@@ -16,7 +16,14 @@ import {
   ActionButton as PlainActionButton,
   PointsStepper as PlainStepper,
 } from "./loyaltyParts";
-import { EMPTY_FORM, type FallbackChannel, type NewCardForm, runCreateFlow, TEXTS } from "./loyaltyRules";
+import {
+  EMPTY_FORM,
+  type FallbackChannel,
+  firstPurchaseNotSentText,
+  type NewCardForm,
+  runCreateFlow,
+  TEXTS,
+} from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
 
 // A key typed in one field draws that field alone: the others, the stepper, the buttons and the
@@ -37,6 +44,12 @@ const HEADING = (
 const HINT = (
   <Text style={loyaltyStyles.hint}>Les boutons fallback servent si WhatsApp n'est pas connecté.</Text>
 );
+
+/** A card read back as made by an earlier press: its first answer, and the first purchase typed then. */
+interface ReadBack {
+  answer: unknown;
+  firstPurchase: PurchaseBody | null;
+}
 
 /** "Nouvelle carte": a customer's card made from a phone number, with an optional first purchase. */
 export function NewCardTab(props: {
@@ -68,20 +81,14 @@ export function NewCardTab(props: {
   const desk = useBinding("new-card", `Création de la carte de ${form.phone.trim()} refusée`);
   // The card of the form and its first purchase, each once for its key across the presses and the
   // screen left and come back to; a card whose answer was lost is read back before anything is sent
-  // again, and shown.
+  // again, shown, and its first purchase, kept with its intent, sent then.
   const cardKey = loyaltyWrites.newCard();
   const cardWords = useSentWords(cardKey);
   const lostForm = useRef<NewCardForm | null>(null);
+  const readBack = useRef<ReadBack | null>(null);
   const cardIntent = useIntent(cardKey, {
-    recorded: (answer) => {
-      const card = recordedBody<CreateAndSendResult>(answer)?.card;
-      Alert.alert(
-        brandName(),
-        `${cardWords.read() ?? "La carte est créée"}${card ? ` : ${card.cardCode}` : ""}.`,
-      );
-      if (typed.current === lostForm.current) setForm(EMPTY_FORM);
-      void props.refresh();
-      if (card) props.onCreated(card);
+    recorded: (answer, kept) => {
+      readBack.current = { answer, firstPurchase: (kept as PurchaseBody | null | undefined) ?? null };
     },
   });
   const sendKept = useIntentSender();
@@ -91,19 +98,42 @@ export function NewCardTab(props: {
       setPhoneError(null);
       setAmountError(null);
       const sent = form;
+      // The form the card was made from: this press's, or the one of a press read back.
+      let formOfCard: NewCardForm | null = sent;
       let madeCode = "";
       const result = await runCreateFlow(sent, channel, {
-        createAndSendCard: (body) =>
-          cardIntent
-            .send(body, (key) => {
+        createAndSendCard: async (body, firstPurchase) => {
+          readBack.current = null;
+          const made = await cardIntent.send(
+            body,
+            (key) => {
               lostForm.current = sent;
               cardWords.keep(`La carte de ${body.phoneNumber} est créée`);
               return createAndSendCard(body, key);
-            })
-            .then((made) => {
-              madeCode = made?.card.cardCode ?? "";
-              return made;
-            }),
+            },
+            firstPurchase,
+          );
+          if (made) {
+            madeCode = made.card.cardCode;
+            return made;
+          }
+          // Set by `recorded` while the press read the card back.
+          const earlier = readBack.current as ReadBack | null;
+          if (!earlier) return undefined;
+          formOfCard = lostForm.current;
+          const recorded = recordedBody<CreateAndSendResult>(earlier.answer);
+          const told = `${cardWords.read() ?? "La carte est créée"}${recorded ? ` : ${recorded.card.cardCode}` : ""}.`;
+          if (!recorded?.card) {
+            // Without the card, its first purchase cannot be sent from here.
+            const lost = earlier.firstPurchase;
+            Alert.alert(brandName(), lost ? `${told}\n\n${firstPurchaseNotSentText(lost.amount)}` : told);
+            if (typed.current === formOfCard) setForm(EMPTY_FORM);
+            void props.refresh();
+            return undefined;
+          }
+          madeCode = recorded.card.cardCode;
+          return { ...recorded, readBack: { told, firstPurchase: earlier.firstPurchase } };
+        },
         // The first purchase of the card just made is the card's purchase: its intent is kept under
         // the card's purchase key, so that after a lost answer the purchase tab (where the card is
         // shown next, or found again) reads it back before sending another.
@@ -117,7 +147,7 @@ export function NewCardTab(props: {
         refresh: async () => {
           await props.refresh();
           // What was typed since the press stays.
-          if (typed.current === sent) setForm(EMPTY_FORM);
+          if (typed.current === formOfCard) setForm(EMPTY_FORM);
         },
         sendWelcome: (ch, card, name, phone) => sendWelcome(ch, card, name, phone, props.k),
       });

@@ -5,6 +5,7 @@ import {
   type CreateFlowDeps,
   cardHolderLines,
   EMPTY_FORM,
+  firstPurchaseDoneText,
   firstPurchaseLostText,
   maxPurchasePoints,
   type NewCardForm,
@@ -53,7 +54,10 @@ describe("creating a card", () => {
     const d = deps({ whatsappSent });
     const result = await runCreateFlow(form(), channel, d);
     expect(result).toMatchObject({ kind: "created", alert });
-    expect(d.createAndSendCard).toHaveBeenCalledWith({ fullName: "Hanta", phoneNumber: "+261341111111" });
+    expect(d.createAndSendCard).toHaveBeenCalledWith(
+      { fullName: "Hanta", phoneNumber: "+261341111111" },
+      null,
+    );
     expect(d.addPurchase).not.toHaveBeenCalled();
     expect(d.refresh).toHaveBeenCalledTimes(1);
     if (channel) expect(d.sendWelcome).toHaveBeenCalledWith("sms", card(), "Hanta", "+261341111111");
@@ -145,6 +149,38 @@ describe("creating a card", () => {
     const d = deps();
     expect(await runCreateFlow(typed, null, d)).toEqual({ kind: "refused", ...refusal });
     expect(d.createAndSendCard).not.toHaveBeenCalled();
+  });
+
+  describe("a card read back as made by an earlier press", () => {
+    const told = "La carte de +261341111111 est créée : KR-ABC1234.";
+    const kept = { amount: 15000, points: 2, note: "Menu", skipWhatsapp: true };
+    const lost = new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" });
+    it.each([
+      ["its first purchase sent then and recorded", kept, null, [told, firstPurchaseDoneText(15000)]],
+      ["its first purchase lost in turn", kept, lost, [told, firstPurchaseLostText("KR-ABC1234")]],
+      ["without a first purchase", null, null, [told]],
+    ])(
+      "%s: the earlier press's purchase goes, not the form's; no welcome",
+      async (_case, firstPurchase, failure, alert) => {
+        const d = deps({
+          createAndSendCard: vi.fn(async () => ({
+            card: card(),
+            whatsappSent: false,
+            readBack: { told, firstPurchase },
+          })),
+          addPurchase: vi.fn(async () => {
+            if (failure) throw failure;
+            return card({ currentStampCount: 2 });
+          }),
+        });
+        const result = await runCreateFlow(form({ amount: "9000" }), "sms", d);
+        if (result.kind !== "created") throw new Error("not created");
+        expect(result.alert?.split("\n\n")).toEqual(alert);
+        if (firstPurchase) expect(d.addPurchase).toHaveBeenCalledWith("crd_1", kept);
+        else expect(d.addPurchase).not.toHaveBeenCalled();
+        expect(d.sendWelcome).not.toHaveBeenCalled();
+      },
+    );
   });
 
   it("an amount of 0 records no purchase; a failed creation alerts its text", async () => {

@@ -2,6 +2,8 @@
  * The loyalty desk's rules: thresholds, the welcome message and its channels, scanned texts, and
  * the new-card flow with the alert it ends on.
  */
+
+import { formatMoney } from "@/models/cart";
 import type { CreateAndSendResult, LoyaltyCard, PurchaseBody } from "@/models/loyalty";
 import { INITIAL_PHONE, isAcceptablePhone } from "@/models/phone";
 import { errorText, isLostAnswer } from "@/queries/core";
@@ -132,12 +134,24 @@ export interface NewCardForm {
 
 export const EMPTY_FORM: NewCardForm = { name: "", phone: INITIAL_PHONE, amount: "", points: 1, note: "" };
 
+/** A card made, by this press or, read back, by an earlier one whose answer was lost. */
+export interface CreatedCard extends CreateAndSendResult {
+  /**
+   * Made by an earlier press: what telling it says ("La carte de … est créée : KR-…"), and the
+   * first purchase typed with that press, which was never sent (null when it had none).
+   */
+  readBack?: { told: string; firstPurchase: PurchaseBody | null };
+}
+
 export interface CreateFlowDeps {
-  /** Nothing when an earlier attempt was read back as recorded, which it told. */
-  createAndSendCard: (body: {
-    fullName: string;
-    phoneNumber: string;
-  }) => Promise<CreateAndSendResult | undefined>;
+  /**
+   * Creates the card, keeping with its intent the first purchase typed with it. Nothing when an
+   * earlier attempt was read back as recorded and told all there was to tell.
+   */
+  createAndSendCard: (
+    body: { fullName: string; phoneNumber: string },
+    firstPurchase: PurchaseBody | null,
+  ) => Promise<CreatedCard | undefined>;
   /** The card after the purchase; nothing when an earlier attempt was read back as recorded. */
   addPurchase: (id: string, body: PurchaseBody) => Promise<LoyaltyCard | undefined>;
   /** Renews the shared data and the card list; its failures are not the creation's. */
@@ -153,6 +167,14 @@ export interface CreateFlowDeps {
 export const firstPurchaseLostText = (cardCode: string) =>
   `Carte créée (${cardCode}), mais la connexion a été perdue pendant le premier achat : il a peut-être été enregistré. Saisissez-le de nouveau dans l'onglet Achat : s'il l'a été, il ne sera pas compté deux fois.`;
 
+/** A card read back as made, whose first purchase cannot be sent from here: where to enter it. */
+export const firstPurchaseNotSentText = (amount: number) =>
+  `Le premier achat de ${formatMoney(amount)} n'a pas été enregistré : saisissez-le dans l'onglet Achat.`;
+
+/** A card read back as made, whose first purchase was sent then and recorded. */
+export const firstPurchaseDoneText = (amount: number) =>
+  `Le premier achat de ${formatMoney(amount)} est enregistré.`;
+
 export type CreateFlowResult =
   | { kind: "refused"; phoneError?: string; amountError?: string }
   | { kind: "told" }
@@ -162,7 +184,9 @@ export type CreateFlowResult =
 /**
  * Creates the card of the form (the form's values are read once, at the start: the caller may
  * empty the form as soon as the card exists), records the first purchase when an amount is given,
- * then tells the outcome. A failed first purchase is named in the one alert the flow ends on.
+ * then tells the outcome. A failed first purchase is named in the one alert the flow ends on. A
+ * card read back as made by an earlier press is told, and the first purchase of that press is
+ * sent then (its welcome went, or not, with that press).
  */
 export async function runCreateFlow(
   form: NewCardForm,
@@ -180,24 +204,34 @@ export async function runCreateFlow(
   const typedAmount = sent.amount.trim() === "" ? null : readTypedNumber(sent.amount);
   if (sent.amount.trim() !== "" && typedAmount === null)
     return { kind: "refused", amountError: TEXTS.amountInvalid };
-  let created: CreateAndSendResult | undefined;
+  const typedPurchase: PurchaseBody | null =
+    typedAmount !== null && typedAmount > 0
+      ? {
+          amount: typedAmount,
+          points: sent.points,
+          ...(sent.note ? { note: sent.note } : {}),
+          skipWhatsapp: true,
+        }
+      : null;
+  let created: CreatedCard | undefined;
   try {
-    created = await deps.createAndSendCard({ fullName: sent.fullName, phoneNumber: sent.phoneNumber });
+    created = await deps.createAndSendCard(
+      { fullName: sent.fullName, phoneNumber: sent.phoneNumber },
+      typedPurchase,
+    );
   } catch (error) {
     return { kind: "failed", alert: errorText(error, TEXTS.createFailed) };
   }
   if (!created) return { kind: "told" };
   let card = created.card;
   const lines: string[] = [];
-  if (typedAmount !== null && typedAmount > 0) {
+  const readBack = created.readBack;
+  if (readBack) lines.push(readBack.told);
+  const firstPurchase = readBack ? readBack.firstPurchase : typedPurchase;
+  if (firstPurchase) {
     try {
-      card =
-        (await deps.addPurchase(card.id, {
-          amount: typedAmount,
-          points: sent.points,
-          ...(sent.note ? { note: sent.note } : {}),
-          skipWhatsapp: true,
-        })) ?? card;
+      card = (await deps.addPurchase(card.id, firstPurchase)) ?? card;
+      if (readBack) lines.push(firstPurchaseDoneText(firstPurchase.amount));
     } catch (error) {
       lines.push(
         isLostAnswer(error)
@@ -207,6 +241,10 @@ export async function runCreateFlow(
     }
   }
   await deps.refresh().catch(() => undefined);
+  if (readBack) {
+    // Its welcome went, or not, with the press that made the card.
+    return { kind: "created", card, alert: lines.join("\n\n") };
+  }
   if (created.whatsappSent) {
     lines.push(TEXTS.sentByWhatsapp);
   } else if (channel) {

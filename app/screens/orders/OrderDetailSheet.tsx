@@ -145,6 +145,8 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
           {note !== (order.notes ?? "") ? (
             <Pressable
               accessibilityRole="button"
+              accessibilityLabel="Enregistrer la note"
+              accessibilityState={{ disabled: saveNote.busy, busy: saveNote.busy }}
               onPress={() => void saveNote.run(note)}
               disabled={saveNote.busy}
               style={[styles.smallButton, saveNote.busy && sheetStyles.faded]}

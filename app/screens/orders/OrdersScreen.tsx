@@ -182,10 +182,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   };
 
   const refresh = () => {
+    // The list shown stays, under the failure if there is one, until the new first page replaces it.
     listBinding.renew();
     setPollError(null);
-    setList([]);
-    setLoadedCount(0);
     setRefreshTick((n) => n + 1);
   };
 
@@ -303,7 +302,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
       />
 
       <View style={styles.body}>
-        {loading ? (
+        {loading && list.length === 0 ? (
           <ActivityIndicator color={BRAND} style={styles.centre} testID="orders-spinner" />
         ) : (
           // A failed first load shows in place of the list until the next one ("↻" or "Réessayer"); a
@@ -326,7 +325,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
               onEndReached={loadMore}
               onEndReachedThreshold={0.3}
               contentContainerStyle={styles.listContent}
-              ListEmptyComponent={<Text style={styles.empty}>Aucune commande</Text>}
+              ListEmptyComponent={
+                first.error === null ? <Text style={styles.empty}>Aucune commande</Text> : null
+              }
               ListFooterComponent={
                 more.busy ? (
                   <ActivityIndicator color={BRAND} />

@@ -192,6 +192,29 @@ describe("an answer held back in the order list", () => {
     answerDevices();
   });
 
+  it('a "↻" held back keeps the list shown, and its failure shows over that list, never "Aucune commande"', async () => {
+    pollOnFakeTime();
+    render(<OrdersScreen onPendingCountChange={() => {}} />);
+    await act(async () => lastOrders().resolve([order("a"), order("b")]));
+    fireEvent.click(await screen.findByTestId("orders-refresh"));
+    await nextTask();
+    expect(screen.queryByTestId("orders-spinner")).toBeNull();
+    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
+    await act(async () => lastOrders().fail("Service indisponible", 500));
+    expect(await screen.findByText("⚠️ Service indisponible")).toBeTruthy();
+    expect(screen.getByTestId("order-card-CMD-a")).toBeTruthy();
+    expect(screen.getByTestId("order-card-CMD-b")).toBeTruthy();
+    expect(screen.queryByText("Aucune commande")).toBeNull();
+    // Its "Réessayer" answered: the new first page replaces the list.
+    fireEvent.click(screen.getByTestId("orders-list-retry"));
+    await nextTask();
+    await act(async () => lastOrders().resolve([order("c")]));
+    await waitFor(() => expect(screen.queryByTestId("orders-list-failure")).toBeNull());
+    expect(screen.getByTestId("order-card-CMD-c")).toBeTruthy();
+    expect(screen.queryByTestId("order-card-CMD-a")).toBeNull();
+    answerDevices();
+  });
+
   it("an order asked for by id whose answer comes late never replaces the order opened since", async () => {
     pollOnFakeTime();
     render(<OrdersScreen onPendingCountChange={() => {}} route={{ params: { orderId: "x" } }} />);

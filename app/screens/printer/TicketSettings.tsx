@@ -46,6 +46,8 @@ export function TicketSettings({
             <View style={$logoButtons}>
               <Pressable
                 accessibilityRole="button"
+                accessibilityLabel="Changer le logo"
+                accessibilityState={{ disabled: logoImport.busy, busy: logoImport.busy }}
                 disabled={logoImport.busy}
                 onPress={() => void logoImport.run()}
                 style={$smallButton}
@@ -69,6 +71,8 @@ export function TicketSettings({
         ) : (
           <Pressable
             accessibilityRole="button"
+            accessibilityLabel="Importer un logo"
+            accessibilityState={{ disabled: logoImport.busy, busy: logoImport.busy }}
             disabled={logoImport.busy}
             onPress={() => void logoImport.run()}
             style={$importButton}

@@ -20,17 +20,25 @@ export function rebuildRequired(module: "Bluetooth" | "USB"): void {
   Alert.alert("Rebuild requis", `Le module ${module} nécessite un rebuild natif.\n\n${BUILD_COMMAND}`);
 }
 
-export function scanFailure(failure: unknown): void {
+/** The reason a scan found nothing to show without failing: no device at all. */
+const NO_DEVICE = "No Device Found";
+
+/** The text of a failed scan, shown with "Réessayer" in place of the list. */
+export function scanFailureText(failure: unknown): string {
   const reason = reasonText(failure);
-  if (reason === "No Device Found") return;
-  if (/not enabled|bluetooth/i.test(reason)) {
-    Alert.alert(
-      "Bluetooth désactivé",
-      "Activez le Bluetooth sur votre téléphone puis réessayez.\n\nRéglages → Bluetooth → Activer",
-    );
-    return;
+  if (/not enabled|bluetooth/i.test(reason))
+    return "Bluetooth désactivé : activez le Bluetooth sur votre téléphone (Réglages → Bluetooth → Activer), puis réessayez.";
+  return reason || "Scan échoué";
+}
+
+/** The devices of a scan; a scan that failed rejects with its text (no device at all is an empty list). */
+export async function scanDevices(): Promise<ScanRow[]> {
+  try {
+    return await scanUsb();
+  } catch (failure) {
+    if (reasonText(failure) === NO_DEVICE) return [];
+    throw new Error(scanFailureText(failure));
   }
-  Alert.alert("Erreur", reason || "Scan échoué");
 }
 
 /** The host's spooler queues and USB devices; a list that fails alone is left out. */
@@ -40,7 +48,10 @@ export async function scanUsb(): Promise<ScanRow[]> {
     platform === "windows" ? listWindowsPrinters() : Promise.resolve([]),
     listHostUsbPrinters(),
   ]);
-  if (queues.status === "rejected" && devices.status === "rejected") throw queues.reason;
+  // A list that fails alone is left out; when every list asked for fails, so does the scan.
+  const asked = platform === "windows" ? [queues, devices] : [devices];
+  const failed = asked.find((list) => list.status === "rejected");
+  if (failed && asked.every((list) => list.status === "rejected")) throw failed.reason;
   const rows: ScanRow[] = [];
   if (queues.status === "fulfilled")
     for (const q of queues.value)

@@ -146,7 +146,6 @@ export const $actionButton: ViewStyle = {
 export const $removeButton: ViewStyle = { borderColor: colors.palette.red200 };
 export const $actionText: TextStyle = { fontSize: 14, color: colors.heading, fontWeight: "600" };
 export const $disabled = { opacity: 0.5 };
-export const $spinner: ViewStyle = { marginTop: 32 };
 export const $widths: ViewStyle = { flexDirection: "row", gap: 10 };
 export const $widthButton: ViewStyle = {
   borderWidth: 1,

@@ -76,13 +76,19 @@ export function WhatsAppStatusBlock({ link }: { link: WhatsappLink }) {
           <Text testID="whatsapp-status" style={styles.flex}>
             {view.text}
           </Text>
-          {link.refreshing ? (
-            <ActivityIndicator size="small" color={RED} />
-          ) : (
-            <Pressable accessibilityRole="button" onPress={link.refresh}>
+          <Pressable
+            accessibilityRole="button"
+            accessibilityLabel="Actualiser"
+            accessibilityState={{ disabled: link.refreshing, busy: link.refreshing }}
+            disabled={link.refreshing}
+            onPress={link.refresh}
+          >
+            {link.refreshing ? (
+              <ActivityIndicator size="small" color={RED} />
+            ) : (
               <Text style={styles.link}>Actualiser</Text>
-            </Pressable>
-          )}
+            )}
+          </Pressable>
         </View>
         {link.qr ? (
           <>
@@ -196,17 +202,20 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
                 {fileName(slide.mediaUrl)}
               </Text>
             </View>
-            {deleting === slide.id ? (
-              <ActivityIndicator color={RED} />
-            ) : (
-              <Pressable
-                accessibilityRole="button"
-                style={[ss.outline, ss.danger]}
-                onPress={() => void remove.run(slide)}
-              >
+            <Pressable
+              accessibilityRole="button"
+              accessibilityLabel="Supprimer"
+              accessibilityState={{ disabled: deleting === slide.id, busy: deleting === slide.id }}
+              disabled={deleting === slide.id}
+              style={[ss.outline, ss.danger]}
+              onPress={() => void remove.run(slide)}
+            >
+              {deleting === slide.id ? (
+                <ActivityIndicator color={RED} />
+              ) : (
                 <Text style={[ss.outlineText, ss.dangerText]}>Supprimer</Text>
-              </Pressable>
-            )}
+              )}
+            </Pressable>
           </View>
         ))}
       </ListState>
@@ -216,7 +225,8 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
             <Pressable
               key={type}
               accessibilityRole="button"
-              accessibilityState={{ disabled: upload.busy }}
+              accessibilityLabel={type === "VIDEO" ? "Ajouter une vidéo" : "Ajouter une photo"}
+              accessibilityState={{ disabled: upload.busy, busy: uploading === type }}
               disabled={upload.busy}
               style={[ss.outline, styles.flex, upload.busy && styles.off]}
               onPress={() => void upload.run(type)}

@@ -151,6 +151,8 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
             <Pressable
               accessibilityRole="button"
               testID="store-users-confirm"
+              accessibilityLabel="Ajouter"
+              accessibilityState={{ disabled: add.busy, busy: add.busy }}
               disabled={add.busy}
               onPress={() => void add.run()}
             >
