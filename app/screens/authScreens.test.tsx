@@ -119,6 +119,8 @@ describe("sign-in screen", () => {
     const drawn = drawnDuring(() => type(id, "c"));
     expect(field(id).value).toBe("c");
     expect(drawn.get("TextField")).toBe(1);
+    // Nor its input: the key is already drawn by the page.
+    expect(drawn.has("TextInput")).toBe(false);
     expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
   });
 

@@ -204,10 +204,16 @@ function placeCaret(input: TextInput | null, at: number): void {
 /**
  * The props that make an input a formatted field: pass them to the input with the shown `value`;
  * `onChangeText` gets the formatted text, and after the next drawing the caret is put back.
+ *
+ * The input's text may also be left to the page (the input given `value` only as its first text):
+ * a typed key is then the editor's alone and nothing is written back, and the text is made `value`
+ * here whenever the two differ (a field emptied after a send, a value the form sets, a key the form
+ * refuses). With no format, the text is handed on as typed; with no `value`, the input keeps what
+ * is typed.
  */
 export function useFormattedInput(
-  format: FieldFormat,
-  value: string,
+  format: FieldFormat | null,
+  value: string | undefined,
   onChangeText: ((text: string) => void) | undefined,
   onKeyPress?: (event: NativeSyntheticEvent<TextInputKeyPressEventData>) => void,
 ) {
@@ -217,45 +223,62 @@ export function useFormattedInput(
   // True while an edit made here is in the editor's hands; the text it leaves, until its change.
   const editing = useRef(false);
   const madeHere = useRef<string | null>(null);
-  const latest = useRef({ format, value, onChangeText, onKeyPress });
-  latest.current = { format, value, onChangeText, onKeyPress };
+  const latest = useRef({ format, value: value ?? "", shown: value, onChangeText, onKeyPress });
+  latest.current = { format, value: value ?? "", shown: value, onChangeText, onKeyPress };
 
   const handleKeyPress = useCallback((event: NativeSyntheticEvent<TextInputKeyPressEventData>) => {
     lastKey.current = event.nativeEvent.key;
     latest.current.onKeyPress?.(event);
   }, []);
 
-  const handleChange = useCallback((typedText: string) => {
-    const { format: f, value: before, onChangeText: change } = latest.current;
-    if (madeHere.current !== null && typedText === madeHere.current) {
-      // Made by the editor as the format showed it (the format was asked then, once: a pasted
-      // number's country is read from what was pasted), the caret already in its place. Its change
-      // may come during the edit or after it, as the browser dispatches it.
-      madeHere.current = null;
-      lastKey.current = null;
-      change?.(typedText);
-      return;
-    }
-    madeHere.current = null;
-    const kept = f.kept ?? everyCharacter;
-    const key = lastKey.current;
-    lastKey.current = null;
-    const node = caretNode(ref.current);
-    let typed = typedText;
-    let caret = typeof node?.selectionStart === "number" ? node.selectionStart : typed.length;
-    if (key === "Backspace" || key === "Delete") {
-      const across = deletionAcrossAdded(before, typed, key, kept);
-      if (across) ({ text: typed, caret } = across);
-    }
-    const shown = f.shown(typed, before);
-    // Typing at the end needs nothing: a replaced text leaves the caret there anyway.
-    const at = caret < typed.length ? caretAfterFormat(typed, caret, shown, kept) : null;
-    pending.current = at;
-    change?.(shown);
-    // A text the formatting gives back unchanged is not drawn again: the input gets its old text
-    // back right after this handler, with the caret at its end, so the caret is placed after that.
-    if (at !== null) queueMicrotask(() => placeCaret(ref.current, at));
+  // The input shows `value`: a text the form keeps is not the one typed (refused, reformatted),
+  // or the form set another one.
+  const showValue = useCallback(() => {
+    const node = editedNode(ref.current);
+    const { shown } = latest.current;
+    if (node && shown !== undefined && node.value !== shown) node.value = shown;
   }, []);
+
+  const handleChange = useCallback(
+    (typedText: string) => {
+      const { format: f, value: before, onChangeText: change } = latest.current;
+      // The form's answer to the change is drawn before this runs (a key is drawn at once).
+      queueMicrotask(showValue);
+      if (!f) {
+        change?.(typedText);
+        return;
+      }
+      if (madeHere.current !== null && typedText === madeHere.current) {
+        // Made by the editor as the format showed it (the format was asked then, once: a pasted
+        // number's country is read from what was pasted), the caret already in its place. Its change
+        // may come during the edit or after it, as the browser dispatches it.
+        madeHere.current = null;
+        lastKey.current = null;
+        change?.(typedText);
+        return;
+      }
+      madeHere.current = null;
+      const kept = f.kept ?? everyCharacter;
+      const key = lastKey.current;
+      lastKey.current = null;
+      const node = caretNode(ref.current);
+      let typed = typedText;
+      let caret = typeof node?.selectionStart === "number" ? node.selectionStart : typed.length;
+      if (key === "Backspace" || key === "Delete") {
+        const across = deletionAcrossAdded(before, typed, key, kept);
+        if (across) ({ text: typed, caret } = across);
+      }
+      const shown = f.shown(typed, before);
+      // Typing at the end needs nothing: a replaced text leaves the caret there anyway.
+      const at = caret < typed.length ? caretAfterFormat(typed, caret, shown, kept) : null;
+      pending.current = at;
+      change?.(shown);
+      // A text the formatting gives back unchanged is not drawn again: the input gets its old text
+      // back right after this handler, with the caret at its end, so the caret is placed after that.
+      if (at !== null) queueMicrotask(() => placeCaret(ref.current, at));
+    },
+    [showValue],
+  );
 
   // A typed key or a deletion is made as the format shows it, by the page's editor: the field's
   // text is changed in place, never replaced, and the change it reports is already formatted.
@@ -270,7 +293,7 @@ export function useFormattedInput(
       const { format: f, value: before } = latest.current;
       const start = node.selectionStart;
       const end = node.selectionEnd;
-      if (!edit || node.value !== before || start === null || end === null) return;
+      if (!f || !edit || node.value !== before || start === null || end === null) return;
       const shown = editAsShown(before, start, end, edit, f);
       if (!shown) return;
       if (shown.from === shown.to && shown.text === "") {
@@ -291,6 +314,8 @@ export function useFormattedInput(
     node.addEventListener("beforeinput", beforeInput);
     return () => node.removeEventListener("beforeinput", beforeInput);
   }, []);
+
+  useLayoutEffect(showValue);
 
   useLayoutEffect(() => {
     const at = pending.current;

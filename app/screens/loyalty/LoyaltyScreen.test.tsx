@@ -141,9 +141,9 @@ describe("the loyalty desk", () => {
       fireEvent.change(screen.getByTestId("new-card-name"), { target: { value: "H" } }),
     );
     expect(drawn.get("TextField")).toBe(1);
-    expect(["Text", "PhoneField", "ActionButton", "LoyaltyScreen"].filter((name) => drawn.has(name))).toEqual(
-      [],
-    );
+    expect(
+      ["Text", "TextInput", "PhoneField", "ActionButton", "LoyaltyScreen"].filter((name) => drawn.has(name)),
+    ).toEqual([]);
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {
