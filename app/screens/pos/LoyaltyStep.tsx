@@ -1,5 +1,6 @@
 import { memo, useEffect, useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { StepperKeys } from "@/components/StepperKeys";
 import { useBinding } from "@/hooks/useBinding";
 import { automaticOffer, CARD_NOT_FOUND, checkTypedCard, lookupCode } from "@/models/checkoutLoyalty";
@@ -16,7 +17,6 @@ import { refusalText, useAction, useIntent, useServerLoad } from "@/queries/core
 import { cardOfPhoneQuery, saleLoyalty } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useFormattedInput } from "@/utils/keptCaret";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -181,10 +181,10 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
 }) {
   const { card, generation } = props;
   const [code, setCode] = useState("");
-  const codeInput = useFormattedInput(UPPER_CASE, code, (typed) => {
+  const typeCode = (typed: string) => {
     props.onCodeChanged();
     setCode(typed);
-  });
+  };
   const field = useBinding("card-field", null);
   // A search is a read: its answer, or its failure, reaches only the sale it was started for.
   const search = useAction(
@@ -217,10 +217,11 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
     <View>
       <Text style={sheetStyles.sectionTitle}>Carte fidélité (optionnel)</Text>
       <View style={styles.codeRow}>
-        <TextInput
+        <FieldInput
           style={[sheetStyles.input, styles.flex]}
-          {...codeInput}
+          format={UPPER_CASE}
           value={code}
+          onChangeText={typeCode}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"

@@ -264,7 +264,8 @@ describe("typing in the checkout", () => {
       const input = screen.getByLabelText(field) as HTMLInputElement;
       const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
       expect(input.value).toBe(shown ?? typed);
-      expect(drawn.get("TextInput")).toBe(1);
+      // Not even the input: its text is the page's own.
+      expect(drawn.has("TextInput")).toBe(false);
       expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
     },
   );
