@@ -1,5 +1,6 @@
 import { memo, type Ref, useImperativeHandle, useRef, useState } from "react";
 import { TextInput, type TextInputProps } from "react-native";
+import type { DraftText } from "@/utils/formDraft";
 import { type FieldFormat, useFormattedInput } from "@/utils/keptCaret";
 
 /** The input's element, as a ref holds it (focus, blur, the caret). */
@@ -12,6 +13,11 @@ export interface FieldInputProps extends Omit<TextInputProps, "ref"> {
    * where the key went. The only way a field reformats what is typed.
    */
   format?: FieldFormat;
+  /**
+   * The form's text, kept outside React (`useDraft`), in place of `value`: a key sets it and draws
+   * nothing at all; `onChangeText` is still told of each change.
+   */
+  text?: DraftText;
 }
 
 /**
@@ -23,12 +29,12 @@ export interface FieldInputProps extends Omit<TextInputProps, "ref"> {
  * format), the input is given that text.
  */
 export const FieldInput = memo(function FieldInput(props: FieldInputProps) {
-  const { format, value, defaultValue, onChangeText, onKeyPress, ref, ...inputProps } = props;
-  const formatted = useFormattedInput(format ?? null, value, onChangeText, onKeyPress);
+  const { format, value, defaultValue, onChangeText, onKeyPress, ref, text, ...inputProps } = props;
+  const formatted = useFormattedInput(format ?? null, value, onChangeText, onKeyPress, text);
   const input = formatted.ref;
   useImperativeHandle(ref, () => input.current as TextInput, [input]);
   // The text the input starts with; from then on `useFormattedInput` gives it the form's value.
-  const [initialText] = useState(value ?? defaultValue);
+  const [initialText] = useState(() => text?.get() ?? value ?? defaultValue);
   const handlers = useLatestHandlers(inputProps);
   return (
     <PageInput

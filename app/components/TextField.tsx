@@ -21,6 +21,7 @@ import { type TxKeyPath, type TxOptions, translate, useTranslationLanguage } fro
 import { colors } from "@/theme/colors";
 import { spacing } from "@/theme/spacing";
 import { typography } from "@/theme/typography";
+import type { DraftText } from "@/utils/formDraft";
 import type { FieldFormat } from "@/utils/keptCaret";
 import { FieldInput, type FieldInputNode } from "./FieldInput";
 import { Text, type TextProps } from "./Text";
@@ -57,6 +58,8 @@ export interface TextFieldProps extends Omit<TextInputProps, "ref"> {
    * where the key went. The only way a field reformats what is typed.
    */
   format?: FieldFormat;
+  /** The form's text kept outside React (`useDraft`), in place of `value`: a key draws nothing. */
+  text?: DraftText;
 }
 
 /**

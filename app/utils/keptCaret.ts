@@ -7,6 +7,7 @@
  */
 import { useCallback, useLayoutEffect, useRef } from "react";
 import type { NativeSyntheticEvent, TextInput, TextInputKeyPressEventData } from "react-native";
+import type { DraftText } from "./formDraft";
 
 /**
  * Where the caret goes in `shown` (the formatted text) when it stood at `caret` in `typed` (the text
@@ -209,13 +210,15 @@ function placeCaret(input: TextInput | null, at: number): void {
  * a typed key is then the editor's alone and nothing is written back, and the text is made `value`
  * here whenever the two differ (a field emptied after a send, a value the form sets, a key the form
  * refuses). With no format, the text is handed on as typed; with no `value`, the input keeps what
- * is typed.
+ * is typed. With a `source`, the text is the source's: each change is set there (then handed to
+ * `onChangeText`), and a text the source is given is shown, with nothing drawn by React.
  */
 export function useFormattedInput(
   format: FieldFormat | null,
   value: string | undefined,
   onChangeText: ((text: string) => void) | undefined,
   onKeyPress?: (event: NativeSyntheticEvent<TextInputKeyPressEventData>) => void,
+  source?: DraftText,
 ) {
   const ref = useRef<TextInput | null>(null);
   const pending = useRef<number | null>(null);
@@ -223,8 +226,17 @@ export function useFormattedInput(
   // True while an edit made here is in the editor's hands; the text it leaves, until its change.
   const editing = useRef(false);
   const madeHere = useRef<string | null>(null);
-  const latest = useRef({ format, value: value ?? "", shown: value, onChangeText, onKeyPress });
-  latest.current = { format, value: value ?? "", shown: value, onChangeText, onKeyPress };
+  const latest = useRef({ format, value, source, onChangeText, onKeyPress });
+  latest.current = { format, value, source, onChangeText, onKeyPress };
+  // The text the field shows now: its source's, else its `value` (none: the input's own).
+  const textNow = useCallback(() => {
+    const { source: from, value: given } = latest.current;
+    return from ? from.get() : given;
+  }, []);
+  const handOn = useCallback((text: string) => {
+    latest.current.source?.set(text);
+    latest.current.onChangeText?.(text);
+  }, []);
 
   const handleKeyPress = useCallback((event: NativeSyntheticEvent<TextInputKeyPressEventData>) => {
     lastKey.current = event.nativeEvent.key;
@@ -235,13 +247,15 @@ export function useFormattedInput(
   // or the form set another one.
   const showValue = useCallback(() => {
     const node = editedNode(ref.current);
-    const { shown } = latest.current;
+    const shown = textNow();
     if (node && shown !== undefined && node.value !== shown) node.value = shown;
-  }, []);
+  }, [textNow]);
 
   const handleChange = useCallback(
     (typedText: string) => {
-      const { format: f, value: before, onChangeText: change } = latest.current;
+      const { format: f } = latest.current;
+      const before = textNow() ?? "";
+      const change = handOn;
       // The form's answer to the change is drawn before this runs (a key is drawn at once).
       queueMicrotask(showValue);
       if (!f) {
@@ -277,7 +291,7 @@ export function useFormattedInput(
       // back right after this handler, with the caret at its end, so the caret is placed after that.
       if (at !== null) queueMicrotask(() => placeCaret(ref.current, at));
     },
-    [showValue],
+    [showValue, textNow, handOn],
   );
 
   // A typed key or a deletion is made as the format shows it, by the page's editor: the field's
@@ -290,7 +304,8 @@ export function useFormattedInput(
     const beforeInput = (event: InputEvent) => {
       if (editing.current) return;
       const edit = keyEditOf(event);
-      const { format: f, value: before } = latest.current;
+      const { format: f } = latest.current;
+      const before = textNow() ?? "";
       const start = node.selectionStart;
       const end = node.selectionEnd;
       if (!f || !edit || node.value !== before || start === null || end === null) return;
@@ -313,9 +328,10 @@ export function useFormattedInput(
     };
     node.addEventListener("beforeinput", beforeInput);
     return () => node.removeEventListener("beforeinput", beforeInput);
-  }, []);
+  }, [textNow]);
 
   useLayoutEffect(showValue);
+  useLayoutEffect(() => source?.subscribe(showValue), [source, showValue]);
 
   useLayoutEffect(() => {
     const at = pending.current;
