@@ -124,6 +124,19 @@ describe("sign-in screen", () => {
     expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
   });
 
+  it("a key typed in the e-mail draws nothing when it leaves its check as it was", async () => {
+    renderApp();
+    await signInReady();
+    type("login-email", "c");
+    const drawn = drawnDuring(() => type("login-email", "ca"));
+    expect(field("login-email").value).toBe("ca");
+    expect([...drawn.keys()]).toEqual([]);
+    expect(screen.getByText("Email is invalid")).toBeTruthy();
+    // The check follows the text: a valid e-mail takes its error away.
+    type("login-email", "caisse@creperie-du-port.test");
+    expect(screen.queryByText("Email is invalid")).toBeNull();
+  });
+
   it("sends the organisation code trimmed and lower-cased while the field keeps it as typed", async () => {
     overrides["POST /auth/login"] = { json: signedIn };
     renderApp();
