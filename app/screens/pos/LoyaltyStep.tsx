@@ -17,6 +17,7 @@ import { refusalText, useAction, useIntent, useServerLoad } from "@/queries/core
 import { cardOfPhoneQuery, saleLoyalty } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft } from "@/utils/formDraft";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -180,16 +181,13 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
-  const [code, setCode] = useState("");
-  const typeCode = (typed: string) => {
-    props.onCodeChanged();
-    setCode(typed);
-  };
+  // The code as typed: a key draws nothing here; a search reads it.
+  const draft = useDraft({ code: "" });
   const field = useBinding("card-field", null);
   // A search is a read: its answer, or its failure, reaches only the sale it was started for.
   const search = useAction(
     async (_sale: number) => {
-      const looked = lookupCode(code);
+      const looked = lookupCode(draft.get().code);
       return looked ? saleLoyalty.byCode(looked) : null;
     },
     field,
@@ -220,8 +218,8 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
         <FieldInput
           style={[sheetStyles.input, styles.flex]}
           format={UPPER_CASE}
-          value={code}
-          onChangeText={typeCode}
+          text={draft.text("code")}
+          onChangeText={props.onCodeChanged}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"

@@ -236,13 +236,14 @@ describe("checkout", () => {
 });
 
 describe("typing in the checkout", () => {
-  // The checkout's other parts keep their props from key to key; the card code is the card field's own.
+  // The checkout's other parts keep their props from key to key; the card code is the card field's
+  // draft, which a key does not draw at all.
   it.each([
     {
       field: "Carte fidélité",
       typed: "kr",
       shown: "KR",
-      notDrawn: ["CheckoutModal", "Sheet", "Choice", "Radio"],
+      notDrawn: ["CheckoutModal", "Sheet", "Choice", "Radio", "LoyaltyCardField"],
     },
     {
       field: "Nom client (optionnel)",
