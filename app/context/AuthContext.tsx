@@ -193,9 +193,8 @@ export const sessionEmailText: DraftText = {
 
 /** The typed e-mail's check: its field is drawn again only when the check's text changes. */
 export function useSessionEmailError(): string {
-  return useSyncExternalStore(sessionEmailText.subscribe, () =>
-    emailValidationError(loadString(StorageKeys.authEmail)),
-  );
+  const check = () => emailValidationError(loadString(StorageKeys.authEmail));
+  return useSyncExternalStore(sessionEmailText.subscribe, check, check);
 }
 
 /** The e-mail as typed at this moment, and its check: what a press of the form's button sends. */

@@ -75,5 +75,6 @@ export function useDraft<T extends object>(initial: T): Draft<T> {
 
 /** What `select` answers of the draft's form; the component is drawn again only when that changes. */
 export function useDraftValue<T extends object, V>(draft: Draft<T>, select: (form: T) => V): V {
-  return useSyncExternalStore(draft.subscribe, () => select(draft.get()));
+  const selected = () => select(draft.get());
+  return useSyncExternalStore(draft.subscribe, selected, selected);
 }

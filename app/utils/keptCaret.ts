@@ -289,7 +289,12 @@ export function useFormattedInput(
       change?.(shown);
       // A text the formatting gives back unchanged is not drawn again: the input gets its old text
       // back right after this handler, with the caret at its end, so the caret is placed after that.
-      if (at !== null) queueMicrotask(() => placeCaret(ref.current, at));
+      // A text typed in a draft is not drawn at all: the caret placed then is the only one.
+      if (at !== null)
+        queueMicrotask(() => {
+          if (pending.current === at) pending.current = null;
+          placeCaret(ref.current, at);
+        });
     },
     [showValue, textNow, handOn],
   );
