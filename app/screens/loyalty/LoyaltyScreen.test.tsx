@@ -135,22 +135,19 @@ describe("the loyalty desk", () => {
     { field: "new-card-name", typed: "H" },
     { field: "new-card-note", typed: "M" },
     { field: "new-card-amount", typed: "15000" },
-  ])(
-    "a key typed in the new card's $field draws nothing, and the press sends what was typed",
-    ({ field, typed }) => {
-      render(
-        <SessionQueries session="test">
-          <LoyaltyScreen />
-        </SessionQueries>,
-      );
-      const input = screen.getByTestId(field) as HTMLInputElement;
-      // The first amount shows the points stepper: the next key draws nothing.
-      if (field === "new-card-amount") fireEvent.change(input, { target: { value: "1" } });
-      const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
-      expect([...drawn.keys()]).toEqual([]);
-      expect(input.value).toBe(typed);
-    },
-  );
+  ])("a key typed in the new card's $field draws nothing", ({ field, typed }) => {
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
+    const input = screen.getByTestId(field) as HTMLInputElement;
+    // The first amount shows the points stepper: the next key draws nothing.
+    if (field === "new-card-amount") fireEvent.change(input, { target: { value: "1" } });
+    const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
+    expect([...drawn.keys()]).toEqual([]);
+    expect(input.value).toBe(typed);
+  });
 
   it("a key typed in the new card's phone draws the phone's part and the tab, not its input nor the buttons", () => {
     render(
