@@ -149,7 +149,7 @@ describe("the loyalty desk", () => {
     expect(input.value).toBe(typed);
   });
 
-  it("a key typed in the new card's phone draws the phone's part and the tab, not its input nor the buttons", () => {
+  it("a key typed in the new card's phone draws the phone's part alone, not its input, the tab nor the buttons", () => {
     render(
       <SessionQueries session="test">
         <LoyaltyScreen />
@@ -159,7 +159,9 @@ describe("the loyalty desk", () => {
       fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "3" } }),
     );
     expect(drawn.get("PhoneField")).toBe(1);
-    expect(["TextInput", "ActionButton", "LoyaltyScreen"].filter((name) => drawn.has(name))).toEqual([]);
+    expect(
+      ["TextInput", "ActionButton", "NewCardTab", "LoyaltyScreen"].filter((name) => drawn.has(name)),
+    ).toEqual([]);
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {

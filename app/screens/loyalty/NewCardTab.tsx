@@ -21,8 +21,8 @@ import { EMPTY_FORM, type FallbackChannel, type NewCardForm, runCreateFlow, TEXT
 import { sendWelcome } from "./welcome";
 
 // A key typed in one of the form's texts draws nothing: the text is the form's draft's. A key in
-// the phone draws the phone's part and the tab, whose stepper, buttons and texts keep their props
-// (their handlers are made once), so they are not drawn again.
+// the phone draws the phone's part alone. The stepper, buttons and texts keep their props (their
+// handlers are made once), so they are not drawn again when the tab is.
 /** The form's phone, drawn again alone at each key typed in it. */
 const DraftPhone = memo(function DraftPhone(
   props: Omit<PhoneFieldProps, "value" | "onChangePhone"> & { draft: Draft<NewCardForm> },
@@ -66,11 +66,11 @@ export function NewCardTab(props: {
     }),
     [draft],
   );
-  const phone = useDraftValue(draft, (form) => form.phone.trim());
   const hasAmount = useDraftValue(draft, (form) => form.amount !== "");
   const points = useDraftValue(draft, (form) => form.points);
 
-  const desk = useBinding("new-card", `Création de la carte de ${phone} refusée`);
+  // Named when the refusal lands: the phone as typed then (a key in it draws nothing here).
+  const desk = useBinding("new-card", () => `Création de la carte de ${draft.get().phone.trim()} refusée`);
   // The card of the form and its first purchase, each once for its key across the presses and the
   // screen left and come back to; a card whose answer was lost is read back before anything is sent
   // again, and shown.
