@@ -255,11 +255,11 @@ export function useFormattedInput(
     (typedText: string) => {
       const { format: f } = latest.current;
       const before = textNow() ?? "";
-      const change = handOn;
-      // The form's answer to the change is drawn before this runs (a key is drawn at once).
+      // Once the form has answered the change (a key's answer is drawn at once), the input shows
+      // the form's text.
       queueMicrotask(showValue);
       if (!f) {
-        change?.(typedText);
+        handOn(typedText);
         return;
       }
       if (madeHere.current !== null && typedText === madeHere.current) {
@@ -268,7 +268,7 @@ export function useFormattedInput(
         // may come during the edit or after it, as the browser dispatches it.
         madeHere.current = null;
         lastKey.current = null;
-        change?.(typedText);
+        handOn(typedText);
         return;
       }
       madeHere.current = null;
@@ -286,7 +286,7 @@ export function useFormattedInput(
       // Typing at the end needs nothing: a replaced text leaves the caret there anyway.
       const at = caret < typed.length ? caretAfterFormat(typed, caret, shown, kept) : null;
       pending.current = at;
-      change?.(shown);
+      handOn(shown);
       // A text the formatting gives back unchanged is not drawn again: the input gets its old text
       // back right after this handler, with the caret at its end, so the caret is placed after that.
       // A text typed in a draft is not drawn at all: the caret placed then is the only one.
