@@ -2,15 +2,13 @@
 import {
   type StyleProp,
   Text,
-  TextInput,
   type TextInputProps,
   type TextStyle,
   View,
   type ViewStyle,
 } from "react-native";
-import { type FieldFormat, useFormattedInput } from "@/utils/keptCaret";
-
-const AS_TYPED: FieldFormat = { shown: (typed) => typed };
+import type { FieldFormat } from "@/utils/keptCaret";
+import { FieldInput } from "./FieldInput";
 
 export interface LabelledInputStyles {
   field: StyleProp<ViewStyle>;
@@ -36,16 +34,10 @@ export function LabelledInput({
   /** A formatted field: the shared format mechanism, with the caret kept where the key went. */
   format?: FieldFormat;
 }) {
-  const formatted = useFormattedInput(
-    format ?? AS_TYPED,
-    input.value ?? "",
-    input.onChangeText,
-    input.onKeyPress,
-  );
   return (
     <View style={styles.field}>
       <Text style={styles.label}>{shownLabel}</Text>
-      <TextInput accessibilityLabel={label} {...input} {...(format ? formatted : {})} style={inputStyle} />
+      <FieldInput accessibilityLabel={label} {...input} format={format} style={inputStyle} />
       {hint ? <Text style={styles.hint}>{hint}</Text> : null}
     </View>
   );

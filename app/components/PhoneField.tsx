@@ -1,5 +1,5 @@
 import { memo, useCallback, useRef, useState } from "react";
-import { FlatList, Pressable, StyleSheet, Text, TextInput, useWindowDimensions, View } from "react-native";
+import { FlatList, Pressable, StyleSheet, Text, useWindowDimensions, View } from "react-native";
 import {
   type CountryCode,
   chooseCountry,
@@ -13,6 +13,7 @@ import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
 import type { FieldFormat } from "@/utils/keptCaret";
 import { Dialog } from "./Dialog";
+import { FieldInput } from "./FieldInput";
 import { TextField } from "./TextField";
 
 export interface PhoneFieldProps {
@@ -114,7 +115,7 @@ function CountryPicker(props: { onClose: () => void; onChoose: (row: CountryCode
           <Text accessibilityRole="header" style={styles.title}>
             Indicatif pays
           </Text>
-          <TextInput
+          <FieldInput
             autoFocus
             value={search}
             onChangeText={setSearch}

@@ -7,7 +7,6 @@ import {
   ScrollView,
   StyleSheet,
   Text,
-  TextInput,
   useWindowDimensions,
   View,
 } from "react-native";
@@ -15,6 +14,7 @@ import type { AppLanguage } from "@/i18n/i18n";
 import { type TxKeyPath, translate, useTranslationLanguage } from "@/i18n/translate";
 import { colors } from "@/theme/colors";
 import { Dialog } from "./Dialog";
+import { FieldInput } from "./FieldInput";
 import { Radio, RadioGroup } from "./RadioGroup";
 
 export interface SelectOption {
@@ -112,7 +112,7 @@ export function SelectField(props: SelectFieldProps) {
               </Pressable>
             </View>
             {searchable ? (
-              <TextInput
+              <FieldInput
                 value={search}
                 onChangeText={setSearch}
                 placeholder={say("selectField:searchPlaceholder")}

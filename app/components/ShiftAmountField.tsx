@@ -1,5 +1,6 @@
-import { StyleSheet, Text, TextInput, type TextStyle } from "react-native";
+import { StyleSheet, Text, type TextStyle } from "react-native";
 import { colors } from "@/theme/colors";
+import { FieldInput } from "./FieldInput";
 
 /**
  * The labelled amount field of the shift screens: decimal keyboard, placeholder "0" in the dim
@@ -17,7 +18,7 @@ export function ShiftAmountField(props: {
   return (
     <>
       <Text style={styles.label}>{props.label}</Text>
-      <TextInput
+      <FieldInput
         style={[styles.input, props.inputStyle]}
         value={props.value}
         onChangeText={props.onChangeText}

@@ -1,9 +1,17 @@
-import { type ComponentType, memo, type Ref, useCallback, useId, useImperativeHandle } from "react";
+import {
+  type ComponentType,
+  memo,
+  type Ref,
+  useCallback,
+  useId,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+} from "react";
 import {
   Pressable,
   type StyleProp,
   StyleSheet,
-  TextInput,
   type TextInputProps,
   type TextStyle,
   View,
@@ -13,7 +21,9 @@ import { type TxKeyPath, type TxOptions, translate, useTranslationLanguage } fro
 import { colors } from "@/theme/colors";
 import { spacing } from "@/theme/spacing";
 import { typography } from "@/theme/typography";
-import { type FieldFormat, useFormattedInput } from "@/utils/keptCaret";
+import type { DraftText } from "@/utils/formDraft";
+import type { FieldFormat } from "@/utils/keptCaret";
+import { FieldInput, type FieldInputNode } from "./FieldInput";
 import { Text, type TextProps } from "./Text";
 
 export interface TextFieldAccessoryProps {
@@ -42,20 +52,21 @@ export interface TextFieldProps extends Omit<TextInputProps, "ref"> {
   inputWrapperStyle?: StyleProp<ViewStyle>;
   RightAccessory?: ComponentType<TextFieldAccessoryProps>;
   LeftAccessory?: ComponentType<TextFieldAccessoryProps>;
-  ref?: Ref<TextInput | null>;
+  ref?: Ref<FieldInputNode | null>;
   /**
    * A formatted field: `onChangeText` gets the text as the format shows it, and the caret stays
    * where the key went. The only way a field reformats what is typed.
    */
   format?: FieldFormat;
+  /** The form's text kept outside React (`useDraft`), in place of `value`: a key draws nothing. */
+  text?: DraftText;
 }
-
-const AS_TYPED: FieldFormat = { shown: (typed) => typed };
 
 /**
  * A labelled input in a bordered frame, with an optional helper text below it. Drawn again only
  * when its props change: a key typed in one field of a form draws that field alone, as long as the
- * form hands the others the same values and handlers (made once) from one key to the next.
+ * form hands the others the same values and handlers (made once) from one key to the next. Its
+ * input is the app's `FieldInput`, which a key does not draw at all.
  */
 export const TextField = memo(function TextField(props: TextFieldProps) {
   const {
@@ -80,14 +91,8 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
     format,
     ...TextInputProps
   } = props;
-  const formatted = useFormattedInput(
-    format ?? AS_TYPED,
-    TextInputProps.value ?? "",
-    TextInputProps.onChangeText,
-    TextInputProps.onKeyPress,
-  );
-  const input = formatted.ref;
-  useImperativeHandle(ref, () => input.current as TextInput, [input]);
+  const input = useRef<FieldInputNode | null>(null);
+  useImperativeHandle(ref, () => input.current as FieldInputNode, []);
   useTranslationLanguage();
 
   const disabled = TextInputProps.editable === false || status === "disabled";
@@ -107,18 +112,21 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
     RightAccessory && styles.noPaddingEnd,
     $inputWrapperStyleOverride,
   ];
-  const $inputStyles: StyleProp<TextStyle> = [
-    styles.input,
-    disabled && styles.inputDisabled,
-    multiline && styles.inputMultiline,
-    $inputStyleOverride,
-  ];
+  const $inputStyles: StyleProp<TextStyle> = useMemo(
+    () => [
+      styles.input,
+      disabled && styles.inputDisabled,
+      multiline && styles.inputMultiline,
+      $inputStyleOverride,
+    ],
+    [disabled, multiline, $inputStyleOverride],
+  );
   const $helperStyle = status === "error" ? HELPER_ERROR : styles.helper;
   const $helperStyles = HelperTextProps?.style ? [$helperStyle, HelperTextProps.style] : $helperStyle;
 
   const focusInput = useCallback(() => {
     if (!disabled) input.current?.focus();
-  }, [disabled, input]);
+  }, [disabled]);
 
   return (
     <Pressable
@@ -150,8 +158,9 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
           />
         )}
 
-        <TextInput
+        <FieldInput
           ref={input}
+          format={format}
           underlineColorAndroid={colors.transparent}
           textAlignVertical="top"
           placeholder={placeholderContent}
@@ -162,7 +171,6 @@ export const TextField = memo(function TextField(props: TextFieldProps) {
               : undefined
           }
           {...TextInputProps}
-          {...(format ? { onChangeText: formatted.onChangeText, onKeyPress: formatted.onKeyPress } : {})}
           editable={!disabled}
           {...TEXT_FIELD_DATA}
           style={$inputStyles}

@@ -1,6 +1,6 @@
 import { memo } from "react";
 import { View } from "react-native";
-import { useSessionEmail } from "@/context/AuthContext";
+import { sessionEmailText, useSessionEmailError } from "@/context/AuthContext";
 import type { TxKeyPath } from "@/i18n/translate";
 import { $dim, $header, $heading } from "./authStyles";
 import { Button } from "./Button";
@@ -24,20 +24,19 @@ export const AuthHeader = memo(function AuthHeader(props: { title: string; subti
 
 /**
  * The session's typed e-mail, stored on every keystroke, with its check shown as the helper in
- * the error state.
+ * the error state. A key draws it again only when it changes the check.
  */
 export const SessionEmailField = memo(function SessionEmailField(props: {
   testID: string;
   placeholder: string;
 }) {
-  const { email, setEmail, validationError } = useSessionEmail();
+  const validationError = useSessionEmailError();
   return (
     <TextField
       testID={props.testID}
       labelTx="auth:email"
       placeholder={props.placeholder}
-      value={email}
-      onChangeText={setEmail}
+      text={sessionEmailText}
       keyboardType="email-address"
       autoCapitalize="none"
       autoCorrect={false}

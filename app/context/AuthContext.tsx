@@ -12,6 +12,7 @@ import {
   useMemo,
   useRef,
   useState,
+  useSyncExternalStore,
 } from "react";
 import { translate } from "@/i18n";
 import {
@@ -27,7 +28,8 @@ import { ApiError, isLostAnswer } from "@/services/api/apiErrors";
 import { authService, getBootstrapStatus, type RegisterBody } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
-import { loadString, StorageKeys, useStorageString } from "@/utils/storage";
+import type { DraftText } from "@/utils/formDraft";
+import { loadString, StorageKeys, saveString, storage, useStorageString } from "@/utils/storage";
 import {
   clearSession,
   emailValidationError,
@@ -215,18 +217,22 @@ export function useAuth(): AuthContextValue {
 }
 
 /**
- * The e-mail typed at sign-in and at registration, kept in local storage, and its check. Read
- * apart from the session (`useAuth`): a key typed in the e-mail field draws that field alone, not
- * every reader of the session.
+ * The e-mail typed at sign-in and at registration, kept in local storage at each key: the text its
+ * field types in (`TextField`'s `text`). Read apart from the session (`useAuth`): a key typed in
+ * the e-mail field draws nothing, neither the field nor any reader of the session.
  */
-export function useSessionEmail(): {
-  email: string;
-  setEmail: (email: string) => void;
-  validationError: string;
-} {
-  const [stored, store] = useStorageString(StorageKeys.authEmail);
-  const setEmail = useCallback((email: string) => store(email ?? ""), [store]);
-  return { email: stored ?? "", setEmail, validationError: emailValidationError(stored) };
+export const sessionEmailText: DraftText = {
+  get: () => loadString(StorageKeys.authEmail) ?? "",
+  set: (email) => {
+    saveString(StorageKeys.authEmail, email);
+  },
+  subscribe: (listener) => storage.subscribe(StorageKeys.authEmail, listener),
+};
+
+/** The typed e-mail's check: its field is drawn again only when the check's text changes. */
+export function useSessionEmailError(): string {
+  const check = () => emailValidationError(loadString(StorageKeys.authEmail));
+  return useSyncExternalStore(sessionEmailText.subscribe, check, check);
 }
 
 /** The e-mail as typed at this moment, and its check: what a press of the form's button sends. */

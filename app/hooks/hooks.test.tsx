@@ -246,6 +246,29 @@ describe("useAction", () => {
       expect(getCurrent()?.message ?? null).toBe(told);
     });
 
+    it("a refusal given as a function names what was typed at the press, with no drawing since", async () => {
+      const typed = { phone: "034" };
+      const gate = deferred<string>();
+      const hook = renderHook(
+        ({ row }) =>
+          useAction(
+            () => gate.promise,
+            useBinding(row, () => `Création de la carte de ${typed.phone} refusée`),
+          ),
+        { initialProps: { row: "r1" } },
+      );
+      typed.phone = "034 11";
+      let run!: Promise<string | undefined>;
+      act(() => {
+        run = hook.result.current.run();
+      });
+      typed.phone = "034 11 22";
+      hook.rerender({ row: "r2" });
+      await act(async () => gate.reject(new Error("Stock insuffisant")));
+      await expect(run).resolves.toBeUndefined();
+      expect(getCurrent()?.message).toBe("Création de la carte de 034 11 refusée : Stock insuffisant");
+    });
+
     it("a live action is handed its own run's liveness, which ends with its target", async () => {
       const gate = deferred<void>();
       const checks: boolean[] = [];

@@ -28,7 +28,7 @@ interface BindingState {
   target: unknown;
   epoch: number;
   mounted: boolean;
-  refusal: string | null;
+  refusal: string | null | (() => string | null);
 }
 
 function makeBinding(state: { current: BindingState }, refusal: () => string | null): Binding {
@@ -61,8 +61,9 @@ export function bindRun(binding: Binding): Live {
  *
  * `refusal` names what a write does to the target ("Réassort de Lait refusé"): a write refused after
  * its binding ended recorded nothing, and the user who left its sheet is still told so (`useAction`).
+ * It may be read when the refusal lands (a function), for a text that names what was typed.
  */
-export function useBinding(target: unknown, refusal: string | null): Binding {
+export function useBinding(target: unknown, refusal: string | null | (() => string | null)): Binding {
   const state = useRef<BindingState>({ target, epoch: 0, mounted: true, refusal });
   state.current.refusal = refusal;
   // The target is compared while rendering, so an answer that lands right after the change already
@@ -82,7 +83,11 @@ export function useBinding(target: unknown, refusal: string | null): Binding {
     };
   }, []);
   const binding = useRef<Binding | null>(null);
-  if (!binding.current) binding.current = makeBinding(state, () => state.current.refusal);
+  if (!binding.current)
+    binding.current = makeBinding(state, () => {
+      const named = state.current.refusal;
+      return typeof named === "function" ? named() : named;
+    });
   return binding.current;
 }
 

@@ -1,6 +1,7 @@
 import { Fragment, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
 import { ColumnPage } from "@/components/ColumnPage";
+import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useAuth } from "@/context/AuthContext";
@@ -265,7 +266,7 @@ export function NotificationScreen() {
 
       <View style={styles.box}>
         <Text style={styles.boxTitle}>Message</Text>
-        <TextInput
+        <FieldInput
           multiline
           value={message}
           onChangeText={setMessage}
@@ -322,14 +323,14 @@ function TypeEditor(props: {
     <View style={styles.box} testID="template-editor">
       <Text style={styles.boxTitle}>{state.id ? "Modifier le type" : "Nouveau type"}</Text>
       <Text style={styles.label}>Emoji</Text>
-      <TextInput
+      <FieldInput
         value={state.emoji}
         onChangeText={(emoji) => set({ emoji })}
         style={styles.input}
         accessibilityLabel="Emoji"
       />
       <Text style={styles.label}>Nom</Text>
-      <TextInput
+      <FieldInput
         value={state.name}
         onChangeText={(name) => set({ name })}
         style={styles.input}
@@ -337,7 +338,7 @@ function TypeEditor(props: {
         testID="template-name"
       />
       <Text style={styles.label}>Texte par défaut</Text>
-      <TextInput
+      <FieldInput
         multiline
         value={state.defaultText}
         onChangeText={(defaultText) => set({ defaultText })}

@@ -3,15 +3,8 @@
  * with their test print, default choice and removal, and the flow that adds a printer.
  */
 import { useState } from "react";
-import {
-  ActivityIndicator,
-  Pressable,
-  ScrollView,
-  Text,
-  TextInput,
-  useWindowDimensions,
-  View,
-} from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, Text, useWindowDimensions, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks/useBinding";
 import {
@@ -308,7 +301,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
             {type === "NET" ? (
               <>
                 <Field label="Adresse IP">
-                  <TextInput
+                  <FieldInput
                     value={host}
                     onChangeText={setHost}
                     placeholder="192.168.1.100"
@@ -320,7 +313,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                   />
                 </Field>
                 <Field label="Port">
-                  <TextInput
+                  <FieldInput
                     value={port}
                     onChangeText={setPort}
                     placeholder="9100"
@@ -333,7 +326,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
               </>
             ) : null}
             <Field label="Nom affiché">
-              <TextInput
+              <FieldInput
                 value={name}
                 onChangeText={setName}
                 placeholder="Ex: Caisse principale"

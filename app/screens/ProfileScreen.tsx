@@ -1,8 +1,9 @@
 import { useEffect, useState } from "react";
-import { TextInput, type TextStyle, View, type ViewStyle } from "react-native";
+import { type TextStyle, View, type ViewStyle } from "react-native";
 import { AuthHeader, SubmitButton } from "@/components/authFields";
 import { $dim } from "@/components/authStyles";
 import { Button } from "@/components/Button";
+import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
 import { Screen } from "@/components/Screen";
 import { Text } from "@/components/Text";
@@ -155,7 +156,7 @@ function SecurityInput(props: {
 }) {
   const { hidden, ...rest } = props;
   return (
-    <TextInput
+    <FieldInput
       {...rest}
       style={$input}
       placeholderTextColor={colors.textDim}

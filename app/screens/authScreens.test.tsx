@@ -135,7 +135,22 @@ describe("sign-in screen", () => {
     const drawn = drawnDuring(() => type(id, "c"));
     expect(field(id).value).toBe("c");
     expect(drawn.get("TextField")).toBe(1);
+    // Nor its input: the key is already drawn by the page.
+    expect(drawn.has("TextInput")).toBe(false);
     expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
+  });
+
+  it("a key typed in the e-mail draws nothing when it leaves its check as it was", async () => {
+    renderApp();
+    await signInReady();
+    type("login-email", "c");
+    const drawn = drawnDuring(() => type("login-email", "ca"));
+    expect(field("login-email").value).toBe("ca");
+    expect([...drawn.keys()]).toEqual([]);
+    expect(screen.getByText("Email is invalid")).toBeTruthy();
+    // The check follows the text: a valid e-mail takes its error away.
+    type("login-email", "caisse@creperie-du-port.test");
+    expect(screen.queryByText("Email is invalid")).toBeNull();
   });
 
   it("sends the organisation code trimmed and lower-cased while the field keeps it as typed", async () => {

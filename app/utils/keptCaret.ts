@@ -7,6 +7,7 @@
  */
 import { useCallback, useLayoutEffect, useRef } from "react";
 import type { NativeSyntheticEvent, TextInput, TextInputKeyPressEventData } from "react-native";
+import type { DraftText } from "./formDraft";
 
 /**
  * Where the caret goes in `shown` (the formatted text) when it stood at `caret` in `typed` (the text
@@ -240,12 +241,20 @@ function placeCaret(input: TextInput | null, at: number): void {
 /**
  * The props that make an input a formatted field: pass them to the input with the shown `value`;
  * `onChangeText` gets the formatted text, and after the next drawing the caret is put back.
+ *
+ * The input's text may also be left to the page (the input given `value` only as its first text):
+ * a typed key is then the editor's alone and nothing is written back, and the text is made `value`
+ * here whenever the two differ (a field emptied after a send, a value the form sets, a key the form
+ * refuses). With no format, the text is handed on as typed; with no `value`, the input keeps what
+ * is typed. With a `source`, the text is the source's: each change is set there (then handed to
+ * `onChangeText`), and a text the source is given is shown, with nothing drawn by React.
  */
 export function useFormattedInput(
-  format: FieldFormat,
-  value: string,
+  format: FieldFormat | null,
+  value: string | undefined,
   onChangeText: ((text: string) => void) | undefined,
   onKeyPress?: (event: NativeSyntheticEvent<TextInputKeyPressEventData>) => void,
+  source?: DraftText,
 ) {
   const ref = useRef<TextInput | null>(null);
   const pending = useRef<number | null>(null);
@@ -253,45 +262,78 @@ export function useFormattedInput(
   // True while an edit made here is in the editor's hands; the text it leaves, until its change.
   const editing = useRef(false);
   const madeHere = useRef<string | null>(null);
-  const latest = useRef({ format, value, onChangeText, onKeyPress });
-  latest.current = { format, value, onChangeText, onKeyPress };
+  const latest = useRef({ format, value, source, onChangeText, onKeyPress });
+  latest.current = { format, value, source, onChangeText, onKeyPress };
+  // The text the field shows now: its source's, else its `value` (none: the input's own).
+  const textNow = useCallback(() => {
+    const { source: from, value: given } = latest.current;
+    return from ? from.get() : given;
+  }, []);
+  const handOn = useCallback((text: string) => {
+    latest.current.source?.set(text);
+    latest.current.onChangeText?.(text);
+  }, []);
 
   const handleKeyPress = useCallback((event: NativeSyntheticEvent<TextInputKeyPressEventData>) => {
     lastKey.current = event.nativeEvent.key;
     latest.current.onKeyPress?.(event);
   }, []);
 
-  const handleChange = useCallback((typedText: string) => {
-    const { format: f, value: before, onChangeText: change } = latest.current;
-    if (madeHere.current !== null && typedText === madeHere.current) {
-      // Made by the editor as the format showed it (the format was asked then, once: a pasted
-      // number's country is read from what was pasted), the caret already in its place. Its change
-      // may come during the edit or after it, as the browser dispatches it.
+  // The input shows `value`: a text the form keeps is not the one typed (refused, reformatted),
+  // or the form set another one.
+  const showValue = useCallback(() => {
+    const node = editedNode(ref.current);
+    const shown = textNow();
+    if (node && shown !== undefined && node.value !== shown) node.value = shown;
+  }, [textNow]);
+
+  const handleChange = useCallback(
+    (typedText: string) => {
+      const { format: f } = latest.current;
+      const before = textNow() ?? "";
+      // Once the form has answered the change (a key's answer is drawn at once), the input shows
+      // the form's text.
+      queueMicrotask(showValue);
+      if (!f) {
+        handOn(typedText);
+        return;
+      }
+      if (madeHere.current !== null && typedText === madeHere.current) {
+        // Made by the editor as the format showed it (the format was asked then, once: a pasted
+        // number's country is read from what was pasted), the caret already in its place. Its change
+        // may come during the edit or after it, as the browser dispatches it.
+        madeHere.current = null;
+        lastKey.current = null;
+        handOn(typedText);
+        return;
+      }
       madeHere.current = null;
+      const kept = f.kept ?? everyCharacter;
+      const key = lastKey.current;
       lastKey.current = null;
-      change?.(typedText);
-      return;
-    }
-    madeHere.current = null;
-    const kept = f.kept ?? everyCharacter;
-    const key = lastKey.current;
-    lastKey.current = null;
-    const node = caretNode(ref.current);
-    let typed = typedText;
-    let caret = typeof node?.selectionStart === "number" ? node.selectionStart : typed.length;
-    if (key === "Backspace" || key === "Delete") {
-      const across = deletionAcrossAdded(before, typed, key, kept);
-      if (across) ({ text: typed, caret } = across);
-    }
-    const shown = f.shown(typed, before);
-    // Typing at the end needs nothing: a replaced text leaves the caret there anyway.
-    const at = caret < typed.length ? caretAfterFormat(typed, caret, shown, kept) : null;
-    pending.current = at;
-    change?.(shown);
-    // A text the formatting gives back unchanged is not drawn again: the input gets its old text
-    // back right after this handler, with the caret at its end, so the caret is placed after that.
-    if (at !== null) queueMicrotask(() => placeCaret(ref.current, at));
-  }, []);
+      const node = caretNode(ref.current);
+      let typed = typedText;
+      let caret = typeof node?.selectionStart === "number" ? node.selectionStart : typed.length;
+      if (key === "Backspace" || key === "Delete") {
+        const across = deletionAcrossAdded(before, typed, key, kept);
+        if (across) ({ text: typed, caret } = across);
+      }
+      const shown = f.shown(typed, before);
+      // Typing at the end needs nothing: a replaced text leaves the caret there anyway.
+      const at = caret < typed.length ? caretAfterFormat(typed, caret, shown, kept) : null;
+      pending.current = at;
+      handOn(shown);
+      // A text the formatting gives back unchanged is not drawn again: the input gets its old text
+      // back right after this handler, with the caret at its end, so the caret is placed after that.
+      // A text typed in a draft is not drawn at all: the caret placed then is the only one.
+      if (at !== null)
+        queueMicrotask(() => {
+          if (pending.current === at) pending.current = null;
+          placeCaret(ref.current, at);
+        });
+    },
+    [showValue, textNow, handOn],
+  );
 
   // A typed key or a deletion is made as the format shows it, by the page's editor: the field's
   // text is changed in place, never replaced, and the change it reports is already formatted.
@@ -303,10 +345,11 @@ export function useFormattedInput(
     const beforeInput = (event: InputEvent) => {
       if (editing.current) return;
       const edit = keyEditOf(event);
-      const { format: f, value: before } = latest.current;
+      const { format: f } = latest.current;
+      const before = textNow() ?? "";
       const start = node.selectionStart;
       const end = node.selectionEnd;
-      if (!edit || node.value !== before || start === null || end === null) return;
+      if (!f || !edit || node.value !== before || start === null || end === null) return;
       const shown = editAsShown(before, start, end, edit, f);
       if (!shown) return;
       if (shown.from === shown.to && shown.text === "") {
@@ -330,7 +373,10 @@ export function useFormattedInput(
       node.removeEventListener("beforeinput", beforeInput);
       stopWatching();
     };
-  }, []);
+  }, [textNow]);
+
+  useLayoutEffect(showValue);
+  useLayoutEffect(() => source?.subscribe(showValue), [source, showValue]);
 
   useLayoutEffect(() => {
     const at = pending.current;

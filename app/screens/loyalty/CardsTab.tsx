@@ -1,5 +1,6 @@
 import { useState } from "react";
-import { Image, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { Image, Pressable, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks/useBinding";
 import type { LoyaltyCard, LoyaltyCardPage } from "@/models/loyalty";
@@ -43,7 +44,7 @@ export function CardsTab(props: {
         <Text style={loyaltyStyles.label}>Nom, code ou téléphone</Text>
         <View style={loyaltyStyles.row}>
           <View style={styles.searchBox}>
-            <TextInput
+            <FieldInput
               value={typed}
               onChangeText={setTyped}
               placeholder="Rechercher…"

@@ -124,19 +124,37 @@ describe("the loyalty desk", () => {
     }
   });
 
-  it("a key typed in the new card's name draws that field alone, not the texts and buttons around it", () => {
+  it.each([
+    { field: "new-card-name", typed: "H" },
+    { field: "new-card-note", typed: "M" },
+    { field: "new-card-amount", typed: "15000" },
+  ])("a key typed in the new card's $field draws nothing", ({ field, typed }) => {
+    render(
+      <SessionQueries session="test">
+        <LoyaltyScreen />
+      </SessionQueries>,
+    );
+    const input = screen.getByTestId(field) as HTMLInputElement;
+    // The first amount shows the points stepper: the next key draws nothing.
+    if (field === "new-card-amount") fireEvent.change(input, { target: { value: "1" } });
+    const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
+    expect([...drawn.keys()]).toEqual([]);
+    expect(input.value).toBe(typed);
+  });
+
+  it("a key typed in the new card's phone draws the phone's part alone, not its input, the tab nor the buttons", () => {
     render(
       <SessionQueries session="test">
         <LoyaltyScreen />
       </SessionQueries>,
     );
     const drawn = drawnDuring(() =>
-      fireEvent.change(screen.getByTestId("new-card-name"), { target: { value: "H" } }),
+      fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "3" } }),
     );
-    expect(drawn.get("TextField")).toBe(1);
-    expect(["Text", "PhoneField", "ActionButton", "LoyaltyScreen"].filter((name) => drawn.has(name))).toEqual(
-      [],
-    );
+    expect(drawn.get("PhoneField")).toBe(1);
+    expect(
+      ["TextInput", "ActionButton", "NewCardTab", "LoyaltyScreen"].filter((name) => drawn.has(name)),
+    ).toEqual([]);
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {

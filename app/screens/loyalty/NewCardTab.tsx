@@ -1,6 +1,6 @@
 import { memo, useMemo, useRef, useState } from "react";
 import { Text, View } from "react-native";
-import { PhoneField } from "@/components/PhoneField";
+import { PhoneField, type PhoneFieldProps } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
@@ -10,6 +10,7 @@ import { addPurchase, createAndSendCard, loyaltyWrites, useSentWords } from "@/q
 import { recordedBody, useWordsKeeper } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
+import { type Draft, useDraft, useDraftValue } from "@/utils/formDraft";
 import {
   LOYALTY_COLORS,
   loyaltyStyles,
@@ -26,10 +27,18 @@ import {
 } from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
 
-// A key typed in one field draws that field alone: the others, the stepper, the buttons and the
-// texts around them keep their props from one key to the next (their handlers are made once), so
-// they are not drawn again.
-const Phone = memo(PhoneField);
+// A key typed in one of the form's texts draws nothing: the text is the form's draft's. A key in
+// the phone draws the phone's part alone. The stepper, buttons and texts keep their props (their
+// handlers are made once), so they are not drawn again when the tab is.
+/** The form's phone, drawn again alone at each key typed in it. */
+const DraftPhone = memo(function DraftPhone(
+  props: Omit<PhoneFieldProps, "value" | "onChangePhone"> & { draft: Draft<NewCardForm> },
+) {
+  const { draft, ...field } = props;
+  const phone = useDraftValue(draft, (form) => form.phone);
+  const onChangePhone = useMemo(() => (typed: string) => draft.set({ phone: typed }), [draft]);
+  return <PhoneField {...field} value={phone} onChangePhone={onChangePhone} />;
+});
 const ActionButton = memo(PlainActionButton);
 const PointsStepper = memo(PlainStepper);
 
@@ -59,26 +68,22 @@ export function NewCardTab(props: {
   /** Shows the new card in the purchase tab. */
   onCreated: (card: LoyaltyCard) => void;
 }) {
-  const [form, setForm] = useState<NewCardForm>(EMPTY_FORM);
+  // The form as typed: a key in one of its texts draws nothing here; a press reads it.
+  const draft = useDraft<NewCardForm>(EMPTY_FORM);
   const [phoneError, setPhoneError] = useState<string | null>(null);
   const [amountError, setAmountError] = useState<string | null>(null);
-  const edits = useMemo(() => {
-    const set = (patch: Partial<NewCardForm>) => setForm((f) => ({ ...f, ...patch }));
-    return {
-      name: (name: string) => set({ name }),
-      phone: (phone: string) => set({ phone }),
-      amount: (amount: string) => {
-        setAmountError(null);
-        set({ amount });
-      },
-      points: (points: number) => set({ points }),
-      note: (note: string) => set({ note }),
-    };
-  }, []);
+  const edits = useMemo(
+    () => ({
+      amount: () => setAmountError(null),
+      points: (points: number) => draft.set({ points }),
+    }),
+    [draft],
+  );
+  const hasAmount = useDraftValue(draft, (form) => form.amount !== "");
+  const points = useDraftValue(draft, (form) => form.points);
 
-  const typed = useRef(form);
-  typed.current = form;
-  const desk = useBinding("new-card", `Création de la carte de ${form.phone.trim()} refusée`);
+  // Named when the refusal lands: the phone as typed then (a key in it draws nothing here).
+  const desk = useBinding("new-card", () => `Création de la carte de ${draft.get().phone.trim()} refusée`);
   // The card of the form and its first purchase, each once for its key across the presses and the
   // screen left and come back to; a card whose answer was lost is read back before anything is sent
   // again, shown, and its first purchase, kept with its intent, sent then.
@@ -97,7 +102,7 @@ export function NewCardTab(props: {
     async (channel: FallbackChannel) => {
       setPhoneError(null);
       setAmountError(null);
-      const sent = form;
+      const sent = draft.get();
       // The form the card was made from: this press's, or the one of a press read back.
       let formOfCard: NewCardForm | null = sent;
       let madeCode = "";
@@ -127,7 +132,7 @@ export function NewCardTab(props: {
             // Without the card, its first purchase cannot be sent from here.
             const lost = earlier.firstPurchase;
             Alert.alert(brandName(), lost ? `${told}\n\n${firstPurchaseNotSentText(lost.amount)}` : told);
-            if (typed.current === formOfCard) setForm(EMPTY_FORM);
+            if (draft.get() === formOfCard) draft.set(EMPTY_FORM);
             void props.refresh();
             return undefined;
           }
@@ -147,7 +152,7 @@ export function NewCardTab(props: {
         refresh: async () => {
           await props.refresh();
           // What was typed since the press stays.
-          if (typed.current === formOfCard) setForm(EMPTY_FORM);
+          if (draft.get() === formOfCard) draft.set(EMPTY_FORM);
         },
         sendWelcome: (ch, card, name, phone) => sendWelcome(ch, card, name, phone, props.k),
       });
@@ -171,7 +176,7 @@ export function NewCardTab(props: {
     },
   );
   const creating = create.busy;
-  // A press runs the action of the latest drawing, which holds the form as typed.
+  // A press runs the action of the latest drawing; it reads the form as typed then.
   const latestCreate = useRef(create);
   latestCreate.current = create;
   const presses = useMemo(
@@ -189,14 +194,12 @@ export function NewCardTab(props: {
       <TextField
         label="Nom du client (optionnel)"
         placeholder="Ex : Rakoto Jean"
-        value={form.name}
-        onChangeText={edits.name}
+        text={draft.text("name")}
         testID="new-card-name"
       />
-      <Phone
+      <DraftPhone
+        draft={draft}
         label="Téléphone / WhatsApp *"
-        value={form.phone}
-        onChangePhone={edits.phone}
         status={phoneError ? "error" : undefined}
         helper={phoneError ?? undefined}
         testID="new-card-phone"
@@ -206,23 +209,22 @@ export function NewCardTab(props: {
         placeholder="Ex : 15000"
         keyboardType="decimal-pad"
         inputMode="decimal"
-        value={form.amount}
+        text={draft.text("amount")}
         onChangeText={edits.amount}
         status={amountError ? "error" : undefined}
         helper={amountError ?? undefined}
         testID="new-card-amount"
       />
-      {form.amount !== "" ? (
+      {hasAmount ? (
         <View style={loyaltyStyles.field}>
           <Text style={loyaltyStyles.label}>Points à ajouter</Text>
-          <PointsStepper value={form.points} max={10} onChange={edits.points} />
+          <PointsStepper value={points} max={10} onChange={edits.points} />
         </View>
       ) : null}
       <TextField
         label="Note 1er achat (optionnel)"
         placeholder="Ex : Menu crêpe complète"
-        value={form.note}
-        onChangeText={edits.note}
+        text={draft.text("note")}
         testID="new-card-note"
       />
       <ActionButton

@@ -1,5 +1,6 @@
 /** "Prix & disponibilité par magasin": each reachable store's own price and availability for the article. */
-import { Pressable, StyleSheet, Switch, Text, TextInput, View } from "react-native";
+import { Pressable, StyleSheet, Switch, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import {
   availabilityLabel,
   EMPTY_DRAFT,
@@ -43,7 +44,7 @@ export function StoreOverridesSection(props: {
                 <Text style={styles.name} numberOfLines={1}>
                   {store.name}
                 </Text>
-                <TextInput
+                <FieldInput
                   accessibilityLabel={`Prix ${store.name}`}
                   value={draft.price}
                   onChangeText={(price) => onChange(store.id, { ...draft, price })}

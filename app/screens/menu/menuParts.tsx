@@ -9,11 +9,11 @@ import {
   StyleSheet,
   Switch,
   Text,
-  TextInput,
   useWindowDimensions,
   View,
 } from "react-native";
 import { Dialog } from "@/components/Dialog";
+import { FieldInput } from "@/components/FieldInput";
 import { useChoiceProps } from "@/components/RadioGroup";
 import type { Binding, Live } from "@/hooks";
 import { errorText, useLiveAction, type WriteKey } from "@/queries/core";
@@ -37,7 +37,7 @@ export function MenuField(props: {
   return (
     <View style={styles.field}>
       <Text style={styles.label}>{props.label}</Text>
-      <TextInput
+      <FieldInput
         accessibilityLabel={props.label}
         testID={props.testID}
         value={props.value}

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { useAuth } from "@/context/AuthContext";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -134,7 +135,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
         </Section>
 
         <Section title="Note">
-          <TextInput
+          <FieldInput
             value={note}
             onChangeText={setNote}
             multiline

@@ -1,5 +1,6 @@
 import { useState } from "react";
-import { ActivityIndicator, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { useBinding, useShiftLetGo } from "@/hooks";
 import { CASH_MOVEMENT_LABELS } from "@/i18n/labels";
@@ -145,7 +146,7 @@ export function CashMovementModal(props: {
           })}
         </RadioGroup>
         <Text style={styles.label}>Montant (Ar)</Text>
-        <TextInput
+        <FieldInput
           style={[sheetStyles.input, styles.amount]}
           value={amount}
           onChangeText={setAmount}
@@ -158,7 +159,7 @@ export function CashMovementModal(props: {
         <Text style={styles.label}>
           Motif <Text style={styles.star}>*</Text>
         </Text>
-        <TextInput
+        <FieldInput
           style={[sheetStyles.input, styles.reason]}
           value={reason}
           onChangeText={setReason}

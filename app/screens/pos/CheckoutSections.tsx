@@ -4,7 +4,8 @@
  * the other fields (the sheet hands them handlers made once).
  */
 import { memo, type Ref } from "react";
-import { Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { Pressable, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { type CartLine, formatMoney } from "@/models/cart";
 import { type CheckoutState, PAYMENT_METHOD_OPTIONS, splitBadge, typeSplitAmount } from "@/models/checkout";
@@ -15,9 +16,6 @@ import { POS_COLORS, sheetStyles } from "./Sheet";
 
 /** A change of the checkout's form: the fields it names take the values it gives. */
 export type CheckoutUpdate = (patch: Partial<CheckoutState>) => void;
-
-/** An input of the sheet, drawn again only when its props change. */
-export const SheetInput = memo(TextInput);
 
 const ORDER_TYPE_BUTTONS: readonly { value: Exclude<OrderType, "DELIVERY">; label: string }[] = [
   { value: "ON_SITE", label: "🏠 Sur place" },
@@ -92,7 +90,7 @@ export const CommentField = memo(function CommentField(props: {
   return (
     <>
       <Text style={sheetStyles.sectionTitle}>Commentaire (optionnel)</Text>
-      <SheetInput
+      <FieldInput
         style={COMMENT_STYLE}
         value={props.comment}
         onChangeText={props.onChange}
@@ -169,7 +167,7 @@ export const PaymentBlock = memo(function PaymentBlock(props: {
                   <Text style={styles.icon}>{method.icon}</Text>
                 </Radio>
               ))}
-              <TextInput
+              <FieldInput
                 style={[sheetStyles.input, styles.flex]}
                 value={line.amount}
                 onChangeText={(text) =>
@@ -203,7 +201,7 @@ export const PaymentBlock = memo(function PaymentBlock(props: {
           {payment.method === "CASH" ? (
             <View style={styles.receivedRow}>
               <Text style={styles.receivedLabel}>Reçu</Text>
-              <TextInput
+              <FieldInput
                 style={[sheetStyles.input, styles.flex]}
                 value={payment.received}
                 onChangeText={(received) => update({ received })}
@@ -237,7 +235,7 @@ export const CustomerFields = memo(function CustomerFields(props: {
   return (
     <>
       <Text style={sheetStyles.sectionTitle}>Nom client (optionnel)</Text>
-      <SheetInput
+      <FieldInput
         style={sheetStyles.input}
         value={props.name}
         onChangeText={props.onName}
@@ -246,7 +244,7 @@ export const CustomerFields = memo(function CustomerFields(props: {
         accessibilityLabel="Nom client (optionnel)"
       />
       <Text style={sheetStyles.sectionTitle}>{phoneFieldTitle(props.loyaltyMode)}</Text>
-      <SheetInput
+      <FieldInput
         style={sheetStyles.input}
         value={props.phone}
         onChangeText={props.onPhone}

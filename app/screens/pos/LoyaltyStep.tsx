@@ -1,5 +1,6 @@
 import { memo, useEffect, useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { StepperKeys } from "@/components/StepperKeys";
 import { useBinding } from "@/hooks/useBinding";
 import { automaticOffer, CARD_NOT_FOUND, checkTypedCard, lookupCode } from "@/models/checkoutLoyalty";
@@ -16,7 +17,7 @@ import { refusalText, useAction, useIntent, useServerLoad } from "@/queries/core
 import { cardOfPhoneQuery, saleLoyalty } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useFormattedInput } from "@/utils/keptCaret";
+import { useDraft } from "@/utils/formDraft";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -180,16 +181,13 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
-  const [code, setCode] = useState("");
-  const codeInput = useFormattedInput(UPPER_CASE, code, (typed) => {
-    props.onCodeChanged();
-    setCode(typed);
-  });
+  // The code as typed: a key draws nothing here; a search reads it.
+  const draft = useDraft({ code: "" });
   const field = useBinding("card-field", null);
   // A search is a read: its answer, or its failure, reaches only the sale it was started for.
   const search = useAction(
     async (_sale: number) => {
-      const looked = lookupCode(code);
+      const looked = lookupCode(draft.get().code);
       return looked ? saleLoyalty.byCode(looked) : null;
     },
     field,
@@ -217,10 +215,11 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
     <View>
       <Text style={sheetStyles.sectionTitle}>Carte fidélité (optionnel)</Text>
       <View style={styles.codeRow}>
-        <TextInput
+        <FieldInput
           style={[sheetStyles.input, styles.flex]}
-          {...codeInput}
-          value={code}
+          format={UPPER_CASE}
+          text={draft.text("code")}
+          onChangeText={props.onCodeChanged}
           placeholder="KR-XXXXXXX"
           placeholderTextColor={POS_COLORS.placeholder}
           autoCapitalize="characters"

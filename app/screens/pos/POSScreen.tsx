@@ -1,13 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import {
-  Pressable,
-  type ScrollView,
-  StyleSheet,
-  Text,
-  TextInput,
-  useWindowDimensions,
-  View,
-} from "react-native";
+import { Pressable, type ScrollView, StyleSheet, Text, useWindowDimensions, View } from "react-native";
+import { FieldInput, type FieldInputNode } from "@/components/FieldInput";
 import { $tillHeader } from "@/components/tillHeader";
 import { usePos } from "@/context/PosContext";
 import { usePym } from "@/context/PymContext";
@@ -82,7 +75,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
   const [sheet, setSheet] = useState<OpenSheet>(null);
   const [confirmed, setConfirmed] = useState<Order | null>(null);
   const [closing, setClosing] = useState(false);
-  const searchField = useRef<TextInput>(null);
+  const searchField = useRef<FieldInputNode>(null);
   const grid = useRef<ScrollView>(null);
   // The search field has the focus when the till opens, after a sale's confirmation and back from
   // the closing screen: the next sale starts there.
@@ -232,7 +225,7 @@ export function POSScreen(props: { targetOrderId?: string; onTargetHandled?: () 
       ) : null}
 
       <View style={styles.searchRow}>
-        <TextInput
+        <FieldInput
           ref={searchField}
           style={styles.search}
           value={search}

@@ -236,13 +236,14 @@ describe("checkout", () => {
 });
 
 describe("typing in the checkout", () => {
-  // The checkout's other parts keep their props from key to key; the card code is the card field's own.
+  // The checkout's other parts keep their props from key to key; the card code is the card field's
+  // draft, which a key does not draw at all.
   it.each([
     {
       field: "Carte fidélité",
       typed: "kr",
       shown: "KR",
-      notDrawn: ["CheckoutModal", "Sheet", "Choice", "Radio"],
+      notDrawn: ["CheckoutModal", "Sheet", "Choice", "Radio", "LoyaltyCardField"],
     },
     {
       field: "Nom client (optionnel)",
@@ -264,7 +265,8 @@ describe("typing in the checkout", () => {
       const input = screen.getByLabelText(field) as HTMLInputElement;
       const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
       expect(input.value).toBe(shown ?? typed);
-      expect(drawn.get("TextInput")).toBe(1);
+      // Not even the input: its text is the page's own.
+      expect(drawn.has("TextInput")).toBe(false);
       expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
     },
   );

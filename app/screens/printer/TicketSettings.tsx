@@ -1,5 +1,6 @@
 /** The ticket settings: logo, restaurant name, texts, QR code and automatic printing. */
-import { ActivityIndicator, Image, Pressable, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Image, Pressable, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import type { ActionState } from "@/hooks/useAction";
 import type { PrinterConfig } from "@/models/printer";
 import { colors } from "@/theme/colors";
@@ -87,7 +88,7 @@ export function TicketSettings({
         )}
       </Field>
       <Field label="Nom du restaurant">
-        <TextInput
+        <FieldInput
           value={settings.restaurantName}
           onChangeText={(restaurantName) => edit({ restaurantName })}
           placeholder={brand}
@@ -96,7 +97,7 @@ export function TicketSettings({
         />
       </Field>
       <Field label="Texte en-tête (optionnel)">
-        <TextInput
+        <FieldInput
           value={settings.headerText}
           onChangeText={(headerText) => edit({ headerText })}
           placeholder="Slogan, adresse, horaires…"
@@ -105,7 +106,7 @@ export function TicketSettings({
         />
       </Field>
       <Field label="Texte bas de page (optionnel)">
-        <TextInput
+        <FieldInput
           value={settings.footerText}
           onChangeText={(footerText) => edit({ footerText })}
           placeholder="Merci, revenez nous voir !"
@@ -121,7 +122,7 @@ export function TicketSettings({
       />
       {settings.showQRCode ? (
         <Field label="URL du QR code">
-          <TextInput
+          <FieldInput
             value={settings.qrUrl}
             onChangeText={(qrUrl) => edit({ qrUrl })}
             placeholder="https://www.monrestaurant.mg"

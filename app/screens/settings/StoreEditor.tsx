@@ -1,7 +1,8 @@
 /** Creates or edits one store. */
 import { useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, Switch, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, Switch, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
+import { FieldInput } from "@/components/FieldInput";
 import { useBinding } from "@/hooks";
 import type { BusinessHours, ClosedDate, Store } from "@/models/store";
 import {
@@ -174,7 +175,7 @@ export function StoreEditor({
   const field = (key: keyof StoreForm, label: string, placeholder: string, multiline = false) => (
     <View style={styles.gapSmall}>
       <Text style={styles.label}>{label}</Text>
-      <TextInput
+      <FieldInput
         accessibilityLabel={label}
         testID={`store-${key}`}
         value={form[key] ?? ""}
@@ -234,7 +235,7 @@ export function StoreEditor({
               />
               {row.isOpen ? (
                 <>
-                  <TextInput
+                  <FieldInput
                     accessibilityLabel={`${DAY_NAMES[row.dayOfWeek]} ouverture`}
                     placeholder="HH:mm"
                     maxLength={5}
@@ -243,7 +244,7 @@ export function StoreEditor({
                     onChangeText={(openTime) => setRow(row.dayOfWeek, { openTime })}
                     style={[styles.input, styles.time]}
                   />
-                  <TextInput
+                  <FieldInput
                     accessibilityLabel={`${DAY_NAMES[row.dayOfWeek]} fermeture`}
                     placeholder="HH:mm"
                     maxLength={5}
@@ -274,14 +275,14 @@ export function StoreEditor({
                 </Pressable>
               </View>
             ))}
-            <TextInput
+            <FieldInput
               accessibilityLabel="Date (YYYY-MM-DD)"
               placeholder="2025-12-25"
               value={newDate}
               onChangeText={setNewDate}
               style={styles.input}
             />
-            <TextInput
+            <FieldInput
               accessibilityLabel="Raison"
               placeholder="Noël"
               value={newReason}

@@ -1,8 +1,9 @@
 /** Who may work in one store. */
 import { useMemo, useState } from "react";
-import { ActivityIndicator, Pressable, ScrollView, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, ScrollView, Text, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Dialog } from "@/components/Dialog";
+import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
 import { useBinding, useShowing } from "@/hooks";
 import type { User } from "@/models/auth";
@@ -161,7 +162,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
           </View>
           <View style={styles.editorBody}>
             <Text style={styles.label}>Rechercher un utilisateur</Text>
-            <TextInput
+            <FieldInput
               accessibilityLabel="Rechercher un utilisateur"
               placeholder="Nom ou email…"
               autoCapitalize="none"

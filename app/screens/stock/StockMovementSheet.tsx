@@ -1,6 +1,7 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
 import { useRef, useState } from "react";
-import { Pressable, ScrollView, StyleSheet, Text, TextInput, View } from "react-native";
+import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
 import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
 import { useBinding } from "@/hooks";
@@ -250,7 +251,7 @@ export function StockMovementSheet({
         {mode === "loss" ? (
           <>
             <Text style={styles.title}>Motif de la perte</Text>
-            <TextInput
+            <FieldInput
               accessibilityLabel="Motif de la perte"
               value={reasonText}
               onChangeText={setReasonText}
@@ -263,7 +264,7 @@ export function StockMovementSheet({
         ) : (
           <>
             <Text style={styles.title}>Note (optionnel)</Text>
-            <TextInput
+            <FieldInput
               accessibilityLabel="Note"
               value={noteText}
               onChangeText={setNoteText}

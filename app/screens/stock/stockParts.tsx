@@ -1,12 +1,6 @@
 /** The pieces the stock screens share: chips, unit chips, the search box, links and busy buttons. */
-import {
-  ActivityIndicator,
-  type KeyboardTypeOptions,
-  Pressable,
-  StyleSheet,
-  Text,
-  TextInput,
-} from "react-native";
+import { ActivityIndicator, type KeyboardTypeOptions, Pressable, StyleSheet, Text } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { LabelledInput } from "@/components/LabelledInput";
 import { RadioGroup, useChoiceProps } from "@/components/RadioGroup";
 import type { UnitDefinition } from "@/models/stock";
@@ -76,7 +70,7 @@ export function UnitChips({
 
 export function SearchBox({ value, onChange }: { value: string; onChange: (text: string) => void }) {
   return (
-    <TextInput
+    <FieldInput
       accessibilityLabel="Rechercher un ingrédient"
       value={value}
       onChangeText={onChange}
@@ -103,7 +97,7 @@ export function NumberInput({
   testID?: string;
 }) {
   return (
-    <TextInput
+    <FieldInput
       accessibilityLabel={label}
       testID={testID}
       value={value}

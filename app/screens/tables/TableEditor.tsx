@@ -3,7 +3,8 @@
  * "Billard" section: the list, one editor box at a time, saving the whole table and deactivating it.
  */
 import { useEffect, useRef, useState } from "react";
-import { ActivityIndicator, Pressable, StyleSheet, Text, TextInput, View } from "react-native";
+import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
+import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks/useBinding";
 import { isTableOccupied, type Table } from "@/models/tables";
@@ -12,7 +13,6 @@ import { usePendingArgs } from "@/queries/pending";
 import { deactivateTable, tablesOfStore, tablesQuery, tableWrites, upsertTable } from "@/queries/tables";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useFormattedInput } from "@/utils/keptCaret";
 import {
   type EditCopy,
   editCopyOf,
@@ -171,7 +171,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
       {editing ? (
         <View style={styles.box} testID="table-edit-box">
           <Text style={styles.label}>Nom de la table</Text>
-          <TextInput
+          <FieldInput
             accessibilityLabel="Nom de la table"
             testID="table-name"
             value={editing.copy.name}
@@ -264,10 +264,10 @@ function TierInput(props: {
   value: string;
   onChange: (text: string) => void;
 }) {
-  const input = useFormattedInput(TIER_FORMAT, props.value, props.onChange);
   return (
-    <TextInput
-      {...input}
+    <FieldInput
+      format={TIER_FORMAT}
+      onChangeText={props.onChange}
       accessibilityLabel={props.label}
       testID={props.testID}
       value={props.value}
