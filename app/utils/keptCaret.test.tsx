@@ -244,6 +244,9 @@ describe("a letter made with a dead key or the compose key", () => {
     fireEvent.input(input, { inputType, isComposing: true });
   };
   const afterTheKey = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const microtasksDone = async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+  };
 
   it.each([
     [
@@ -268,7 +271,11 @@ describe("a letter made with a dead key or the compose key", () => {
     render(<Name changes={changes} />);
     const input = screen.getByTestId("name") as HTMLInputElement;
     input.focus();
-    for (const [value, inputType] of edits) edit(input, value as string, inputType as string);
+    for (const [value, inputType] of edits) {
+      edit(input, value as string, inputType as string);
+      // The browser runs what each event's handlers queued before it dispatches the next one.
+      await microtasksDone();
+    }
     await afterTheKey();
     expect(changes).toEqual(handed);
     expect(input.value).toBe(handed[handed.length - 1]);
