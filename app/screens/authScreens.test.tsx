@@ -212,6 +212,38 @@ describe("sign-in screen", () => {
     expect(sent("/auth/login")).toHaveLength(1);
   });
 
+  it("a sign-in held back stays busy through a visit to the registration, and a press then sends nothing", async () => {
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    let answer = () => {};
+    const post = vi.spyOn(api, "post");
+    post.mockClear();
+    post.mockImplementationOnce(
+      () =>
+        new Promise((resolve) => (answer = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
+    );
+    renderApp();
+    await signInReady();
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    press("login-submit");
+    const submit = () => screen.getByRole("button", { name: "Open session" });
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+
+    await openRegistration();
+    await armed("register-back");
+    press("register-back");
+    await screen.findByText(/— connexion$/);
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    press("login-submit");
+    const logins = post.mock.calls.filter(([path]) => path === "/auth/login");
+    answer();
+    expect(logins).toHaveLength(1);
+    await waitFor(() => expect(submit().getAttribute("aria-busy")).toBe("false"));
+    expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+  });
+
   it("presses Open session on Enter in the last field, in both modes", async () => {
     overrides["POST /auth/pin-login"] = { status: 401, json: { error: "PIN incorrect" } };
     overrides["POST /auth/login"] = { json: signedIn };
