@@ -115,6 +115,16 @@ function heldAnswer(reply: Reply) {
     release: () => release(),
   };
 }
+/** The next request sent by `api.post` waits, and its answer is lost (a time-out) on `lose()`. */
+function firstPostLost() {
+  let lose = () => {};
+  const post = vi.spyOn(api, "post");
+  post.mockClear();
+  post.mockImplementationOnce(
+    () => new Promise((resolve) => (lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
+  );
+  return { post, lose: () => lose() };
+}
 function sent(path: string): RecordedRequest[] {
   return testBackend.server.requests.filter((r) => r.path === path);
 }
@@ -214,13 +224,7 @@ describe("sign-in screen", () => {
 
   it("a sign-in held back stays busy through a visit to the registration, and a press then sends nothing", async () => {
     overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
-    let answer = () => {};
-    const post = vi.spyOn(api, "post");
-    post.mockClear();
-    post.mockImplementationOnce(
-      () =>
-        new Promise((resolve) => (answer = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
-    );
+    const { post, lose: answer } = firstPostLost();
     renderApp();
     await signInReady();
     type("login-email", "caisse@creperie-du-port.test");
@@ -344,13 +348,7 @@ describe("registration screen", () => {
 
   it("a registration held back stays busy through a close and a reopen; its lost answer is told as maybe made", async () => {
     overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
-    let lose = () => {};
-    const post = vi.spyOn(api, "post");
-    post.mockClear();
-    post.mockImplementationOnce(
-      () =>
-        new Promise((resolve) => (lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
-    );
+    const { post, lose } = firstPostLost();
     renderApp();
     await openRegistration();
     typeRegistration();
