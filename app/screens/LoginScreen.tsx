@@ -67,7 +67,8 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
       setPin("");
     },
     signInScreen,
-    { failed: (error) => authAlert(signInErrorMessage(error)) },
+    // Named, so that a sign-in still going is known, busy and sent once, on every opening of the screen.
+    { key: "sign-in", failed: (error) => authAlert(signInErrorMessage(error)) },
   );
 
   const openSession = useHandler(() => {

@@ -115,6 +115,16 @@ function heldAnswer(reply: Reply) {
     release: () => release(),
   };
 }
+/** The next request sent by `api.post` waits, and its answer is lost (a time-out) on `lose()`. */
+function firstPostLost() {
+  let lose = () => {};
+  const post = vi.spyOn(api, "post");
+  post.mockClear();
+  post.mockImplementationOnce(
+    () => new Promise((resolve) => (lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
+  );
+  return { post, lose: () => lose() };
+}
 function sent(path: string): RecordedRequest[] {
   return testBackend.server.requests.filter((r) => r.path === path);
 }
@@ -227,6 +237,32 @@ describe("sign-in screen", () => {
     expect(sent("/auth/login")).toHaveLength(1);
   });
 
+  it("a sign-in held back stays busy through a visit to the registration, and a press then sends nothing", async () => {
+    overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
+    const { post, lose: answer } = firstPostLost();
+    renderApp();
+    await signInReady();
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    press("login-submit");
+    const submit = () => screen.getByRole("button", { name: "Open session" });
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+
+    await openRegistration();
+    await armed("register-back");
+    press("register-back");
+    await screen.findByText(/— connexion$/);
+    expect(submit().getAttribute("aria-busy")).toBe("true");
+    type("login-email", "caisse@creperie-du-port.test");
+    type("login-password", "Caisse#2026");
+    press("login-submit");
+    const logins = post.mock.calls.filter(([path]) => path === "/auth/login");
+    answer();
+    expect(logins).toHaveLength(1);
+    await waitFor(() => expect(submit().getAttribute("aria-busy")).toBe("false"));
+    expect(storage.loadString(StorageKeys.authToken)).toBeNull();
+  });
+
   it("presses Open session on Enter in the last field, in both modes", async () => {
     overrides["POST /auth/pin-login"] = { status: 401, json: { error: "PIN incorrect" } };
     overrides["POST /auth/login"] = { json: signedIn };
@@ -327,13 +363,7 @@ describe("registration screen", () => {
 
   it("a registration held back stays busy through a close and a reopen; its lost answer is told as maybe made", async () => {
     overrides["GET /public/bootstrap-status"] = { json: { result: { bootstrapEnabled: true } } };
-    let lose = () => {};
-    const post = vi.spyOn(api, "post");
-    post.mockClear();
-    post.mockImplementationOnce(
-      () =>
-        new Promise((resolve) => (lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" } as never))),
-    );
+    const { post, lose } = firstPostLost();
     renderApp();
     await openRegistration();
     typeRegistration();

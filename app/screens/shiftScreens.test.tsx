@@ -9,7 +9,7 @@ import {
   shiftLetGoMessage,
 } from "@/models/shift";
 import { SessionQueries } from "@/queries/core";
-import { heldReplies, ok, type Reply, type Route, refused, routeApi } from "@/test/apiRoutes";
+import { heldReplies, ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { ShiftCloseScreen } from "./ShiftCloseScreen";
@@ -115,6 +115,21 @@ describe("shift opening", () => {
     fireEvent.click(button);
     await held.release("open", ok(shift));
     expect(requests.filter((r) => r.method === "post" && r.path === "/shifts")).toHaveLength(1);
+  });
+
+  it("an opening whose answer was lost, told on the screen still shown, names the till's opening and says it may be recorded", async () => {
+    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    route = (method, path) => (method === "post" && path === "/shifts" ? timedOut : ok(null));
+    renderOpening();
+    await typeAndOpen("100");
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Connexion perdue",
+        message:
+          "Ouverture de la caisse : La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.",
+      }),
+    );
   });
 
   it("adopts at mount the open shift the back-end holds for this till, without showing the form", async () => {
@@ -384,6 +399,18 @@ describe("shift closing", () => {
     await held.release("close", ok({ ...shift, status: "CLOSED", cashVariance: 0 }));
     expect(requests.filter((r) => r.method === "patch")).toHaveLength(1);
     expect(getCurrent()?.title).toBe("Caisse fermée");
+  });
+
+  it("a closing whose answer was lost, told on the screen still shown, names the closing", async () => {
+    closingRoutes(0);
+    const base = route;
+    route = (method, path, arg) => (method === "patch" ? timedOut : base(method, path, arg));
+    renderClosing();
+    expect(await screen.findByText("Résumé du service")).toBeTruthy();
+    await countAndConfirm("400");
+    await waitFor(() =>
+      expect(getCurrent()?.message).toMatch(/^Fermeture de la caisse : La connexion a été perdue/u),
+    );
   });
 
   it("shows an administrator the expected cash, a running difference and the back-end's difference", async () => {

@@ -107,6 +107,7 @@ export {
 export {
   isWritePending,
   lateLostText,
+  tellFailure,
   useAction,
   useLiveAction,
   usePendingWrite,

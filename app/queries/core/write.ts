@@ -5,7 +5,16 @@
  */
 import { hashKey, type Mutation, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useSyncExternalStore } from "react";
-import { type ActionOptions, type ActionState, lateLostText, tellLateFailure } from "@/hooks/useAction";
+import {
+  type ActionOptions,
+  type ActionState,
+  lateLostText,
+  tellFailure,
+  tellLateFailure,
+} from "@/hooks/useAction";
+
+export { tellFailure };
+
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
 import { useSessionClient } from "./session";
 
