@@ -1,9 +1,10 @@
-import { memo, useCallback, useRef, useState } from "react";
+import { memo, useCallback, useMemo, useState, useSyncExternalStore } from "react";
 import { FlatList, Pressable, StyleSheet, Text, useWindowDimensions, View } from "react-native";
 import {
   type CountryCode,
   chooseCountry,
   countryOf,
+  editLocalDigits,
   editPhone,
   groupPairs,
   localDigits,
@@ -11,50 +12,51 @@ import {
 } from "@/models/phone";
 import { colors } from "@/theme/colors";
 import { typography } from "@/theme/typography";
+import type { DraftText } from "@/utils/formDraft";
 import type { FieldFormat } from "@/utils/keptCaret";
 import { Dialog } from "./Dialog";
 import { FieldInput } from "./FieldInput";
 import { TextField } from "./TextField";
 
 export interface PhoneFieldProps {
-  /** The dial code followed by the local digits. */
-  value: string;
-  onChangePhone: (value: string) => void;
+  /** The form's phone (`useDraft`): the dial code followed by the local digits. */
+  text: DraftText;
   label?: string;
   status?: "error";
   helper?: string;
   testID?: string;
 }
 
-/** A dial-code button and a digits field; the digits show by pairs, all of them. */
-export function PhoneField(props: PhoneFieldProps) {
-  const { value, onChangePhone } = props;
+/**
+ * A dial-code button and a digits field; the digits show by pairs, all of them. A key typed in it
+ * draws nothing: the digits field is a view of the form's phone, formatted as it is typed, and the
+ * button is drawn again only when the country changes.
+ */
+export const PhoneField = memo(function PhoneField(props: PhoneFieldProps) {
+  const { text: phone } = props;
   const [picking, setPicking] = useState(false);
   const openPicker = useCallback(() => setPicking(true), []);
-  const country = countryOf(value);
-  const digits = localDigits(value);
-  // The value the last edit gave, as its format worked it out (a pasted number changes the country).
-  const edited = useRef(value);
-  const format: FieldFormat = {
-    kept: isDigit,
-    shown: (typed, before) => {
-      edited.current = editPhone(value, before, typed);
-      return groupPairs(localDigits(edited.current));
+  const closePicker = useCallback(() => setPicking(false), []);
+  const choose = useCallback(
+    (row: CountryCode) => {
+      setPicking(false);
+      phone.set(chooseCountry(phone.get(), row));
     },
-  };
+    [phone],
+  );
+  const digits = useMemo(() => digitsOfPhone(phone), [phone]);
 
   return (
     <View>
       {props.label ? <Text style={styles.label}>{props.label}</Text> : null}
       <View style={styles.line}>
-        <DialCode country={country} testID={props.testID} onPress={openPicker} />
+        <DialCode phone={phone} testID={props.testID} onPress={openPicker} />
         <TextField
           containerStyle={styles.digits}
           status={props.status}
           helper={props.helper}
-          format={format}
-          value={groupPairs(digits)}
-          onChangeText={() => onChangePhone(edited.current)}
+          format={digits.format}
+          text={digits.text}
           placeholder="34 123 45 67"
           keyboardType="phone-pad"
           inputMode="tel"
@@ -62,26 +64,48 @@ export function PhoneField(props: PhoneFieldProps) {
           accessibilityLabel={props.label}
         />
       </View>
-      {picking ? (
-        <CountryPicker
-          onClose={() => setPicking(false)}
-          onChoose={(row) => {
-            setPicking(false);
-            onChangePhone(chooseCountry(value, row));
-          }}
-        />
-      ) : null}
+      {picking ? <CountryPicker onClose={closePicker} onChoose={choose} /> : null}
     </View>
   );
+});
+
+/**
+ * The digits field over the form's phone: its text is the phone's local digits by pairs, and a
+ * text it is given sets the phone the format worked out for it (a pasted number with its "+"
+ * changes the country), else the current country's code with those digits.
+ */
+export function digitsOfPhone(phone: DraftText): { text: DraftText; format: FieldFormat } {
+  const shownOf = (value: string) => groupPairs(localDigits(value));
+  // The phone the last key made, as the format worked it out, and the digits it shows.
+  let edited: { from: string; value: string; shown: string } | null = null;
+  return {
+    format: {
+      kept: isDigit,
+      shown: (typed, before) => {
+        const from = phone.get();
+        const value = editPhone(from, before, typed);
+        edited = { from, value, shown: shownOf(value) };
+        return edited.shown;
+      },
+    },
+    text: {
+      get: () => shownOf(phone.get()),
+      set: (shown) => {
+        const now = phone.get();
+        const value =
+          edited?.from === now && edited.shown === shown ? edited.value : editLocalDigits(now, shown);
+        edited = null;
+        phone.set(value);
+      },
+      subscribe: (listener) => phone.subscribe(listener),
+    },
+  };
 }
 
 /** The country's button: drawn again only when the country changes, not at every digit. */
-const DialCode = memo(function DialCode(props: {
-  country: CountryCode;
-  testID?: string;
-  onPress: () => void;
-}) {
-  const { country } = props;
+const DialCode = memo(function DialCode(props: { phone: DraftText; testID?: string; onPress: () => void }) {
+  const { phone } = props;
+  const country = useSyncExternalStore(phone.subscribe, () => countryOf(phone.get()));
   return (
     <Pressable
       accessibilityRole="button"

@@ -6,13 +6,13 @@ import { TextField } from "@/components/TextField";
 import { editPhone } from "@/models/phone";
 import { tierText } from "@/screens/tables/tableEditorRules";
 import { typedDateText } from "@/screens/tables/tablesRules";
+import { type Draft, makeDraft } from "./formDraft";
 import { caretAfterFormat, deletionAcrossAdded, editAsShown } from "./keptCaret";
 
 const digit = (character: string) => /\d/.test(character);
 
-function Phone() {
-  const [value, setValue] = useState("+261341234567");
-  return <PhoneField value={value} onChangePhone={setValue} testID="phone" />;
+function Phone({ draft = makeDraft({ phone: "+261341234567" }) }: { draft?: Draft<{ phone: string }> }) {
+  return <PhoneField text={draft.text("phone")} testID="phone" />;
 }
 
 /** A plain field that records each text it hands the app. */
@@ -279,5 +279,44 @@ describe("a letter made with a dead key or the compose key", () => {
     await afterTheKey();
     expect(changes).toEqual(handed);
     expect(input.value).toBe(handed[handed.length - 1]);
+  });
+});
+
+// A formatted field leaves a preedit to the input method, then formats the letter it ends with.
+describe("a letter composed in a formatted field", () => {
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
+  const edit = (input: HTMLInputElement, value: string, inputType: string) => {
+    setValue?.call(input, value);
+    fireEvent.input(input, { inputType, isComposing: true });
+  };
+  const settled = async () => {
+    for (let i = 0; i < 5; i++) await Promise.resolve();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  };
+
+  it.each([
+    ["a dead ^ then e: the letter is refused", "34 12ê", "insertFromComposition", "ê"],
+    ["a dead ^ given up", "34 12", "deleteCompositionText", ""],
+  ])("%s, nothing stray left and the next digit typed after it", async (_case, ended, inputType, letter) => {
+    const draft = makeDraft({ phone: "+2613412" });
+    render(<Phone draft={draft} />);
+    const input = screen.getByTestId("phone") as HTMLInputElement;
+    input.focus();
+    input.setSelectionRange(5, 5);
+    fireEvent.compositionStart(input);
+    edit(input, "34 12^", "insertCompositionText");
+    await settled();
+    // the preedit stays the input method's while the letter is made
+    expect([input.value, draft.get().phone]).toEqual(["34 12^", "+2613412"]);
+
+    edit(input, ended, inputType);
+    fireEvent.compositionEnd(input, { data: letter });
+    await settled();
+    expect([input.value, draft.get().phone, input.selectionStart]).toEqual(["34 12", "+2613412", 5]);
+
+    setValue?.call(input, "34 125");
+    input.setSelectionRange(6, 6);
+    fireEvent.input(input, { inputType: "insertText", data: "5" });
+    expect([input.value, draft.get().phone]).toEqual(["34 12 5", "+26134125"]);
   });
 });

@@ -142,12 +142,14 @@ function caretNode(input: TextInput | null): CaretNode | null {
   return node && typeof node.setSelectionRange === "function" ? (node as CaretNode) : null;
 }
 
+type EditingEvent = "beforeinput" | "input" | "compositionstart" | "compositionend";
+
 /** The input element a key lands in on the web, as editing events reach it. */
 type EditedNode = CaretNode & {
   value: string;
   selectionEnd: number | null;
-  addEventListener: (type: "beforeinput" | "input", listener: (event: InputEvent) => void) => void;
-  removeEventListener: (type: "beforeinput" | "input", listener: (event: InputEvent) => void) => void;
+  addEventListener: (type: EditingEvent, listener: (event: InputEvent) => void) => void;
+  removeEventListener: (type: EditingEvent, listener: (event: InputEvent) => void) => void;
   dispatchEvent: (event: Event) => boolean;
 };
 
@@ -262,6 +264,10 @@ export function useFormattedInput(
   // True while an edit made here is in the editor's hands; the text it leaves, until its change.
   const editing = useRef(false);
   const madeHere = useRef<string | null>(null);
+  // While a letter is being composed (a dead key, the compose key, an input method), its preedit
+  // is the input method's: a formatted field leaves it as it is and formats the letter it ends with.
+  const composing = useRef(false);
+  const changedComposing = useRef(false);
   const latest = useRef({ format, value, source, onChangeText, onKeyPress });
   latest.current = { format, value, source, onChangeText, onKeyPress };
   // The text the field shows now: its source's, else its `value` (none: the input's own).
@@ -290,6 +296,10 @@ export function useFormattedInput(
   const handleChange = useCallback(
     (typedText: string) => {
       const { format: f } = latest.current;
+      if (f && composing.current) {
+        changedComposing.current = true;
+        return;
+      }
       const before = textNow() ?? "";
       // Once the form has answered the change (a key's answer is drawn at once), the input shows
       // the form's text.
@@ -321,11 +331,17 @@ export function useFormattedInput(
       const shown = f.shown(typed, before);
       // Typing at the end needs nothing: a replaced text leaves the caret there anyway.
       const at = caret < typed.length ? caretAfterFormat(typed, caret, shown, kept) : null;
+      if (latest.current.source) {
+        // A draft's text is shown here and now, nothing drawn: the caret is placed after it.
+        handOn(shown);
+        showValue();
+        if (at !== null) placeCaret(ref.current, at);
+        return;
+      }
       pending.current = at;
       handOn(shown);
       // A text the formatting gives back unchanged is not drawn again: the input gets its old text
       // back right after this handler, with the caret at its end, so the caret is placed after that.
-      // A text typed in a draft is not drawn at all: the caret placed then is the only one.
       if (at !== null)
         queueMicrotask(() => {
           if (pending.current === at) pending.current = null;
@@ -367,13 +383,26 @@ export function useFormattedInput(
         editing.current = false;
       }
     };
+    const compositionStart = () => {
+      composing.current = true;
+    };
+    const compositionEnd = () => {
+      composing.current = false;
+      if (!changedComposing.current) return;
+      changedComposing.current = false;
+      handleChange(node.value);
+    };
     node.addEventListener("beforeinput", beforeInput);
+    node.addEventListener("compositionstart", compositionStart);
+    node.addEventListener("compositionend", compositionEnd);
     const stopWatching = watchPreeditTaken(node);
     return () => {
       node.removeEventListener("beforeinput", beforeInput);
+      node.removeEventListener("compositionstart", compositionStart);
+      node.removeEventListener("compositionend", compositionEnd);
       stopWatching();
     };
-  }, [textNow]);
+  }, [textNow, handleChange]);
 
   useLayoutEffect(showValue);
   useLayoutEffect(() => source?.subscribe(showValue), [source, showValue]);

@@ -94,6 +94,7 @@ describe("the loyalty desk", () => {
     expect((screen.getByTestId("purchase-search") as HTMLInputElement).value).toBe("KR-NEW0001");
     expect(screen.getByTestId("card-summary")).toBeTruthy();
     expect((screen.getByTestId("new-card-name") as HTMLInputElement).value).toBe("");
+    expect((screen.getByTestId("new-card-phone") as HTMLInputElement).value).toBe("");
   });
 
   it("a key typed in one field of the new card form changes that field's elements alone", () => {
@@ -125,10 +126,12 @@ describe("the loyalty desk", () => {
   });
 
   it.each([
-    { field: "new-card-name", typed: "H" },
-    { field: "new-card-note", typed: "M" },
-    { field: "new-card-amount", typed: "15000" },
-  ])("a key typed in the new card's $field draws nothing", ({ field, typed }) => {
+    { field: "new-card-name", typed: "H", shown: "H" },
+    { field: "new-card-note", typed: "M", shown: "M" },
+    { field: "new-card-amount", typed: "15000", shown: "15000" },
+    { field: "new-card-phone", typed: "341", shown: "34 1" },
+    { field: "new-card-phone", typed: "34a", shown: "34" },
+  ])("a key typed in the new card's $field draws nothing ($typed)", ({ field, typed, shown }) => {
     render(
       <SessionQueries session="test">
         <LoyaltyScreen />
@@ -139,22 +142,35 @@ describe("the loyalty desk", () => {
     if (field === "new-card-amount") fireEvent.change(input, { target: { value: "1" } });
     const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
     expect([...drawn.keys()]).toEqual([]);
-    expect(input.value).toBe(typed);
+    expect(input.value).toBe(shown);
   });
 
-  it("a key typed in the new card's phone draws the phone's part alone, not its input, the tab nor the buttons", () => {
-    render(
-      <SessionQueries session="test">
-        <LoyaltyScreen />
-      </SessionQueries>,
+  it("the new card's country: a number pasted with its code or a row picked draws its button alone and keeps the digits", async () => {
+    drawDesk();
+    const phone = screen.getByTestId("new-card-phone") as HTMLInputElement;
+    const dial = () => screen.getByTestId("new-card-phone-country").textContent;
+    const drawn = drawnDuring(() => fireEvent.change(phone, { target: { value: "+33 6 12 34 56 78" } }));
+    expect(drawn.get("DialCode")).toBe(1);
+    expect(["PhoneField", "TextField", "TextInput", "NewCardTab"].filter((name) => drawn.has(name))).toEqual(
+      [],
     );
-    const drawn = drawnDuring(() =>
-      fireEvent.change(screen.getByTestId("new-card-phone"), { target: { value: "3" } }),
+    expect([phone.value, dial()]).toEqual(["61 23 45 67 8", "🇫🇷 +33"]);
+
+    fireEvent.click(screen.getByTestId("new-card-phone-country"));
+    fireEvent.change(await screen.findByLabelText("Rechercher un pays"), { target: { value: "maur" } });
+    fireEvent.click(await screen.findByText(/Maurice/));
+    await waitFor(() => expect(screen.queryByTestId("country-picker")).toBeNull());
+    expect([phone.value, dial()]).toEqual(["61 23 45 67 8", "🇲🇺 +230"]);
+    fireEvent.click(screen.getByTestId("new-card-create"));
+    await waitFor(() =>
+      expect(requests.filter((r) => r.path === "/loyalty/cards/create-and-send")).toEqual([
+        {
+          method: "post",
+          path: "/loyalty/cards/create-and-send",
+          arg: { fullName: "", phoneNumber: "+230612345678" },
+        },
+      ]),
     );
-    expect(drawn.get("PhoneField")).toBe(1);
-    expect(
-      ["TextInput", "ActionButton", "NewCardTab", "LoyaltyScreen"].filter((name) => drawn.has(name)),
-    ).toEqual([]);
   });
 
   it("a new card opens Achat emptied of the previous customer's amount, note, points and error", async () => {

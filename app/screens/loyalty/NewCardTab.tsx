@@ -1,6 +1,6 @@
 import { memo, useMemo, useRef, useState } from "react";
 import { Text, View } from "react-native";
-import { PhoneField, type PhoneFieldProps } from "@/components/PhoneField";
+import { PhoneField } from "@/components/PhoneField";
 import { TextField } from "@/components/TextField";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
@@ -10,7 +10,7 @@ import { addPurchase, createAndSendCard, loyaltyWrites, useSentWords } from "@/q
 import { recordedBody, useWordsKeeper } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
-import { type Draft, useDraft, useDraftValue } from "@/utils/formDraft";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import {
   LOYALTY_COLORS,
   loyaltyStyles,
@@ -27,18 +27,9 @@ import {
 } from "./loyaltyRules";
 import { sendWelcome } from "./welcome";
 
-// A key typed in one of the form's texts draws nothing: the text is the form's draft's. A key in
-// the phone draws the phone's part alone. The stepper, buttons and texts keep their props (their
+// A key typed in one of the form's texts, the phone's among them, draws nothing: the text is the
+// form's draft's. The stepper, buttons and texts keep their props (their
 // handlers are made once), so they are not drawn again when the tab is.
-/** The form's phone, drawn again alone at each key typed in it. */
-const DraftPhone = memo(function DraftPhone(
-  props: Omit<PhoneFieldProps, "value" | "onChangePhone"> & { draft: Draft<NewCardForm> },
-) {
-  const { draft, ...field } = props;
-  const phone = useDraftValue(draft, (form) => form.phone);
-  const onChangePhone = useMemo(() => (typed: string) => draft.set({ phone: typed }), [draft]);
-  return <PhoneField {...field} value={phone} onChangePhone={onChangePhone} />;
-});
 const ActionButton = memo(PlainActionButton);
 const PointsStepper = memo(PlainStepper);
 
@@ -197,8 +188,8 @@ export function NewCardTab(props: {
         text={draft.text("name")}
         testID="new-card-name"
       />
-      <DraftPhone
-        draft={draft}
+      <PhoneField
+        text={draft.text("phone")}
         label="Téléphone / WhatsApp *"
         status={phoneError ? "error" : undefined}
         helper={phoneError ?? undefined}
