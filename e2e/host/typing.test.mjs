@@ -5,7 +5,8 @@
 // card code looks the card up. On a French keyboard, letters made with the dead ^ and ¨ keys or
 // the compose key count as one key each, each made in one keydown; and a key typed at a person's
 // pace after a context menu closed by a click, a chorded click, a tap on an on-screen keyboard or
-// on the title bar, or a letter made with a dead key then a click, reaches the page at once.
+// on the title bar, or a letter made with a dead key then a click, reaches the page at once. A
+// letter composed in the phone is refused whole, the digits around it kept.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -148,6 +149,45 @@ describe("fast typing from the display in the host window", {
           keyboardLayout("us");
         }
         assert.deepEqual(await everyKeyIn(driver, field, next), [field.text, next.text]);
+      },
+    ]);
+  }
+
+  // A letter composed in the phone, whose format keeps digits only, is refused once it is made:
+  // its preedit is left alone meanwhile, nothing of it stays, and the digits typed around it do.
+  for (const [how, table] of [
+    ["a dead key", DEAD],
+    ["the compose key", COMPOSE],
+  ]) {
+    cases.push([
+      "new card",
+      `a letter made with ${how} in the phone is refused, and the digits around it stay`,
+      async (driver) => {
+        const field = FIELD.phone;
+        await clearField(driver, field);
+        const input = await shownElement(driver, field.at, field.name);
+        const at = await centreOf(driver, input);
+        const shown = () => driver.executeScript("return arguments[0].value", input);
+        const letter = keysOf("ê", table);
+        const seen = [];
+        keyboardLayout("fr", "-option", "compose:ralt");
+        try {
+          // Up to the key that ends the letter: the preedit shows where it is being made.
+          await throughDisplay(window.id, [
+            ["click", ...at],
+            ["keys", PACE, "3", "4", ...letter.slice(0, -1)],
+            ["wait", 300],
+          ]);
+          seen.push(await shown());
+          await throughDisplay(window.id, [
+            ["keys", PACE, ...letter.slice(-1), "1", "2"],
+            ["wait", 300],
+          ]);
+          seen.push(await shown());
+        } finally {
+          keyboardLayout("us");
+        }
+        assert.deepEqual(seen, ["34^", "34 12"]);
       },
     ]);
   }
