@@ -249,7 +249,9 @@ function placeCaret(input: TextInput | null, at: number): void {
  * here whenever the two differ (a field emptied after a send, a value the form sets, a key the form
  * refuses). With no format, the text is handed on as typed; with no `value`, the input keeps what
  * is typed. With a `source`, the text is the source's: each change is set there (then handed to
- * `onChangeText`), and a text the source is given is shown, with nothing drawn by React.
+ * `onChangeText`), and a text the source is given is shown, with nothing drawn by React. While a
+ * letter is being composed, a formatted field hands nothing on: the preedit is shown as the input
+ * method makes it, and the text the composition ends with is formatted then.
  */
 export function useFormattedInput(
   format: FieldFormat | null,
