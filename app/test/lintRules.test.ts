@@ -181,7 +181,7 @@ describe("a screen's form keeps its draft in the session's store under its targe
       'useDraft({ name: "" })',
       false,
     ],
-  ])("%s, in %s: refused %s", (_name, file, draft, refused) => {
+  ])("%s, in %s (%s): refused %s", (_name, file, draft, refused) => {
     expect(lint(file, form(draft)).includes(UNKEYED)).toBe(refused);
   });
 });
