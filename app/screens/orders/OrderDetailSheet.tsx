@@ -42,7 +42,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   // order. Each write names its own refusal, told with the order's reference once the sheet has gone.
   const sheet = useBinding(order.id, null);
 
-  const { change, pay, moveTo } = useOrderChange(order, sheet, onUpdated, onClose);
+  const { change, pay, moveTo, moving } = useOrderChange(order, sheet, onUpdated, onClose);
 
   // Note: a sheet opened again while its note is being saved shows the text being saved.
   const noteKey = ["order", order.id, "note"] as const;
@@ -214,7 +214,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                   key={target}
                   label={ORDER_STATUS_LABELS[target]}
                   colour={target === "CANCELLED" ? colors.palette.red500 : STATUS_COLOURS[target]}
-                  busy={false}
+                  busy={moving === target}
                   disabled={change.busy}
                   onPress={() => moveTo(target)}
                   testID={`order-status-${target}`}

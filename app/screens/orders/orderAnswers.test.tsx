@@ -111,6 +111,33 @@ describe("the order sheet closed and opened again while its writes run", () => {
   });
 });
 
+describe("a status change held past its answer", () => {
+  it("stays busy on its own button through the sheet closed and opened again, and is sent once", async () => {
+    const sheet = (shown: boolean) => (
+      <ServerTestRoot>
+        {shown ? <OrderDetailSheet order={order("w")} onClose={() => {}} onUpdated={() => {}} /> : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const view = render(sheet(true));
+    fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+    await pressAlertButton("Oui, annuler");
+    await waitFor(() => expect(patches()).toHaveLength(1));
+
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
+    const cancel = screen.getByTestId("order-status-CANCELLED");
+    expect(cancel.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(cancel);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(getCurrent()).toBeNull();
+    expect(patches().map((r) => [r.path, r.arg])).toEqual([["/orders/w/status", { status: "CANCELLED" }]]);
+
+    await act(async () => patches()[0].resolve(order("w")));
+    expect(screen.getByTestId("order-status-CANCELLED").getAttribute("aria-busy")).toBe("false");
+  });
+});
+
 describe("a payment whose answer was lost", () => {
   it("is read back at the next press: told as this till's, its receipt printed, nothing sent again", async () => {
     renderSheet(order("t", { reference: "CMD-0020" }));
