@@ -111,6 +111,41 @@ describe("the order sheet closed and opened again while its writes run", () => {
   });
 });
 
+describe("an order's note as typed", () => {
+  it.each([
+    ["typed, never saved", false, "Table 9", "Table 9", 0],
+    ["typed again while its save runs", true, "Table 9 — terrasse", "Table 9 — terrasse", 1],
+    ["saved, untouched since", true, null, "Table 9", 1],
+  ])("%s: the sheet closed and opened again shows it", async (_case, saved, since, shown, sent) => {
+    const sheet = (open: boolean, notes?: string) => (
+      <ServerTestRoot>
+        {open ? (
+          <OrderDetailSheet order={order("w", { notes })} onClose={() => {}} onUpdated={() => {}} />
+        ) : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const field = () => screen.getByTestId("order-note") as HTMLTextAreaElement;
+    const view = render(sheet(true));
+    fireEvent.change(field(), { target: { value: "Table 9" } });
+    if (saved) fireEvent.click(screen.getByTestId("order-note-save"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    if (since) fireEvent.change(field(), { target: { value: since } });
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
+    expect(field().value).toBe(shown);
+
+    if (saved) {
+      await act(async () => patches()[0].resolve(order("w", { notes: "Table 9" })));
+      view.rerender(sheet(false));
+      // Opened again on the order as saved: what was typed since stays, else the saved note shows.
+      view.rerender(sheet(true, "Table 9"));
+      expect(field().value).toBe(since ?? "Table 9");
+    }
+    expect(patches()).toHaveLength(sent);
+  });
+});
+
 describe("a status change held past its answer", () => {
   it("stays busy on its own button through the sheet closed and opened again, and is sent once", async () => {
     const sheet = (shown: boolean) => (
