@@ -51,6 +51,11 @@ interface Attempt {
   lost: boolean;
   /** What the press meant beyond what it sent, handed to `recorded` with its answer. */
   kept?: unknown;
+  /**
+   * Read back on its own as recorded, with this answer, and told: the next press does what a
+   * read-back at the press does (`recorded` again, nothing sent), so that no screen sends it twice.
+   */
+  known?: { answer: unknown };
 }
 
 interface IntentEntry {
@@ -88,9 +93,10 @@ class IntentStore {
 
   /**
    * Reads back on its own an attempt whose answer was lost, after its loss was told, until its
-   * outcome is known: a held answer recorded late is told in the screen's words (its `recorded`), a
-   * late refusal by its write's name, an attempt never received as free to send again. A press meanwhile
-   * takes it over (it reads back itself), and the session's end stops it.
+   * outcome is known: a held answer recorded late is told in the screen's words (its `recorded`)
+   * and kept as known for the next press; a late refusal is told by its write's name; an attempt
+   * never received, as free to send again. A press meanwhile takes it over (it reads back itself),
+   * and the session's end stops it.
    */
   watch(key: WriteKey, lost: Attempt, fallback: Teller): void {
     const started = Date.now();
@@ -117,11 +123,13 @@ class IntentStore {
         Alert.alert("Non enregistré", `${subject} : ${NOT_RECORDED_TEXT}`);
         return;
       }
-      this.set(key, null);
       if (outcome.status >= 400) {
+        this.set(key, null);
         Alert.alert("Erreur", lateRefusalText(this.nameOf(key) ?? subject, storedRefusal(outcome)));
         return;
       }
+      // Kept as known until the next press, which then does what a read-back at the press does.
+      this.set(key, { ...lost, lost: false, known: { answer: outcome.answer } });
       (this.teller(key) ?? fallback)(outcome.answer, lost.kept);
     };
     next();
@@ -255,18 +263,26 @@ async function sendIntent<R>(
   if (previous?.lost) {
     const lost = previous;
     const outcome = await readBack(lost.key);
-    // Read back on its own meanwhile (`watch`), and told: nothing is sent.
-    if (store.attempt(writeKey) !== lost && outcome?.state === "recorded") return undefined;
-    if (outcome === null) throw new Error(OUTCOME_UNKNOWN_TEXT);
-    if (outcome.state === "running") throw new Error(STILL_RECORDING_TEXT);
-    if (outcome.state === "recorded") {
-      store.set(writeKey, null);
-      if (outcome.status >= 400) throw storedRefusal(outcome);
-      recorded(outcome.answer, previous.kept);
-      return undefined;
+    if (store.attempt(writeKey) !== lost) {
+      // Read back on its own meanwhile (`watch`): what it learnt holds.
+      previous = store.attempt(writeKey);
+    } else {
+      if (outcome === null) throw new Error(OUTCOME_UNKNOWN_TEXT);
+      if (outcome.state === "running") throw new Error(STILL_RECORDING_TEXT);
+      if (outcome.state === "recorded") {
+        store.set(writeKey, null);
+        if (outcome.status >= 400) throw storedRefusal(outcome);
+        recorded(outcome.answer, lost.kept);
+        return undefined;
+      }
+      // Never seen: nothing of it was recorded.
+      previous = { ...lost, lost: false };
     }
-    // Never seen: nothing of it was recorded.
-    previous = { ...previous, lost: false };
+  }
+  if (previous?.known) {
+    store.set(writeKey, null);
+    recorded(previous.known.answer, previous.kept);
+    return undefined;
   }
   const attempt: Attempt = {
     key: previous && previous.body === text ? previous.key : newIntentKey(kindOf(writeKey)),
@@ -358,6 +374,11 @@ export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptInten
   const settle = useCallback(async (): Promise<Settled> => {
     const writeKey = keyRef.current;
     const open = store.attempt(writeKey);
+    if (open?.known) {
+      // Told already, when it was read back on its own.
+      store.set(writeKey, null);
+      return "recorded";
+    }
     if (!open?.lost) {
       if (open) store.set(writeKey, null);
       return "free";

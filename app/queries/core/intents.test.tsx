@@ -298,6 +298,19 @@ describe("a lost attempt's outcome is told once it is known, wherever the user i
     expect([backend.readBacks(), backend.posts()]).toEqual([1, 1]);
   });
 
+  it("told once it landed, then pressed again: nothing is sent, the press tells what was recorded", async () => {
+    const backend = lateBackend([running, recorded]);
+    const view = await loseAndClose();
+    await waitRounds(2);
+    expect(told).toEqual(["L'achat de 5000 Ar est enregistré sur KR-DEMO001"]);
+    const asked = backend.readBacks();
+    view.show(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await act(async () => {});
+    expect(told).toHaveLength(2);
+    expect([backend.readBacks(), backend.posts()]).toEqual([asked, 1]);
+  });
+
   it("the session ended (sign-out): nothing more is asked or told", async () => {
     const backend = lateBackend([running, recorded]);
     const view = await loseAndClose();
