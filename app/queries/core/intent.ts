@@ -249,6 +249,23 @@ async function readBack(key: IntentKey): Promise<IntentOutcome | null> {
   }
 }
 
+/** The refusal of the write whose action is starting, while its first steps run (`startNamed`). */
+let starting: string | null = null;
+
+/**
+ * Runs the first, synchronous steps of a write's action with its name known: an intent it sends
+ * then under a key of its own (an order's payment, sent by the order's change) is named by it too.
+ */
+export function startNamed<T>(name: string | null, start: () => T): T {
+  const before = starting;
+  starting = name;
+  try {
+    return start();
+  } finally {
+    starting = before;
+  }
+}
+
 /** `KeptIntent.send` for the intent kept under `writeKey` in `store`. */
 async function sendIntent<R>(
   store: IntentStore,
@@ -258,6 +275,7 @@ async function sendIntent<R>(
   recorded: (answer: unknown, kept: unknown) => void,
   kept?: unknown,
 ): Promise<R | undefined> {
+  if (starting) store.name(writeKey, starting);
   const text = JSON.stringify(body ?? null);
   let previous = store.attempt(writeKey);
   if (previous?.lost) {

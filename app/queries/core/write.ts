@@ -16,7 +16,7 @@ import {
 export { tellFailure };
 
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
-import { nameIntent } from "./intent";
+import { nameIntent, startNamed } from "./intent";
 import { useSessionClient } from "./session";
 
 /**
@@ -222,7 +222,9 @@ function useWrite<A extends unknown[], R>(
       // The action of this press, started at the press itself: what it sends is what the form held
       // then.
       const action = actionRef.current;
-      const settled = runAsPending(queryClient, key, args, () => action(live, ...args));
+      const settled = runAsPending(queryClient, key, args, () =>
+        startNamed(refusal, () => action(live, ...args)),
+      );
       let result: R;
       try {
         result = await settled;

@@ -7,6 +7,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
+import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
   lastOrders,
@@ -174,6 +175,29 @@ describe("a status change held past its answer", () => {
 });
 
 describe("a payment whose answer was lost", () => {
+  it("refused once it landed, the sheet closed meanwhile: told naming the order", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const { view } = renderSheet(order("t", { reference: "CMD-0020" }));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    await act(async () => patches()[0].lose());
+    dismissAlert();
+    view.rerender(<AlertHost />);
+    server.answer = (method, path) =>
+      method === "get" && path.startsWith("/intents/")
+        ? { state: "recorded", status: 409, answer: { error: "Caisse verrouillée" } }
+        : undefined;
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+    });
+    await waitFor(() => expect(getCurrent()).not.toBeNull());
+    expect([getCurrent()?.title, getCurrent()?.message]).toEqual([
+      "Erreur",
+      "Encaissement de la commande CMD-0020 refusé : Caisse verrouillée",
+    ]);
+    expect(patches()).toHaveLength(1);
+  });
+
   it("is read back at the next press: told as this till's, its receipt printed, nothing sent again", async () => {
     renderSheet(order("t", { reference: "CMD-0020" }));
     fireEvent.click(screen.getByTestId("order-pay-toggle"));
