@@ -53,7 +53,8 @@ describe("the notification form with its send held", () => {
     await open();
     assert.equal(await message.inputValue(), "Soirée crêpes samedi", "the reopened form lost the message");
     assert.equal(await send.getAttribute("aria-busy"), "true", "the reopened send is not busy");
-    await send.click({ force: true });
+    // Pressed again: nothing more is sent.
+    await send.dispatchEvent("click");
 
     // The client gives up on the answer: the loss is told, naming the send.
     await page
