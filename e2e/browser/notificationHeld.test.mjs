@@ -43,7 +43,9 @@ describe("the notification form with its send held", () => {
     });
     await send.click();
     const confirmation = page.getByRole("alert");
-    await confirmation.getByText("Envoyer à tous les clients ?", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await confirmation
+      .getByText("Envoyer à tous les clients ?", { exact: true })
+      .waitFor({ timeout: TIMEOUT });
     await confirmation.getByRole("button", { name: "Envoyer", exact: true }).click();
     await page.waitForFunction(
       () => document.querySelector('[data-testid="notification-send"]')?.getAttribute("aria-busy") === "true",
