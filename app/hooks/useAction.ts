@@ -67,7 +67,7 @@ export function lateRefusalText(refusal: string, thrown: unknown): string {
 }
 
 /** The subject of a binding's refusal ("Réassort de Lait refusé" → "Réassort de Lait"). */
-function subjectOf(refusal: string): string {
+export function subjectOf(refusal: string): string {
   return refusal.replace(/\s+(refusée?s?|impossibles?)$/u, "");
 }
 

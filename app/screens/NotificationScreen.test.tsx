@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SessionQueries } from "@/queries/core";
+import { renderInSession } from "@/queries/core/coreTesting";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { NotificationScreen } from "./NotificationScreen";
@@ -207,6 +208,66 @@ describe("messages to every customer", () => {
     );
     expect(getCurrent()?.message).toBe("Enregistrement du type Fermé refusé : Nom déjà pris");
     expect((screen.getByTestId("template-name") as HTMLInputElement).value).toBe("Promo");
+  });
+
+  describe("closed and reopened while its send runs", () => {
+    /** The send's answer held back until the test gives it. */
+    async function holdSend() {
+      const waiting: ((reply: Reply) => void)[] = [];
+      const { api } = await import("@/services/api/api");
+      vi.mocked(api.post).mockImplementation(((path: string, arg: unknown) => {
+        requests.push({ method: "post", path, arg });
+        return new Promise<Reply>((resolve) => waiting.push(resolve));
+      }) as never);
+      return waiting;
+    }
+    const messageField = () => screen.getByTestId("notification-message") as HTMLTextAreaElement;
+    const sends = () => requests.filter((r) => r.path === "/notifications/send").map((r) => r.arg);
+
+    it.each([
+      ["untouched since the press", null, ""],
+      ["corrected since the press", "Soirée crêpes samedi", "Soirée crêpes samedi"],
+    ])(
+      "a message %s is shown on reopening, busy, then emptied only if it was sent",
+      async (_case, typed, after) => {
+        const waiting = await holdSend();
+        const view = renderInSession(<NotificationScreen />);
+        fireEvent.change(messageField(), { target: { value: "Soirée crêpes vendredi" } });
+        fireEvent.click(screen.getByTestId("notification-send"));
+        await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+        pressButton("Envoyer");
+        await waitFor(() => expect(waiting).toHaveLength(1));
+        if (typed) fireEvent.change(messageField(), { target: { value: typed } });
+
+        view.show(null);
+        view.show(<NotificationScreen />);
+        expect(messageField().value).toBe(typed ?? "Soirée crêpes vendredi");
+        expect(screen.getByTestId("notification-send").getAttribute("aria-busy")).toBe("true");
+        fireEvent.click(screen.getByTestId("notification-send"));
+
+        view.show(null);
+        await act(async () => waiting[0](result({ queued: 2 })));
+        view.show(<NotificationScreen />);
+        expect(messageField().value).toBe(after);
+        expect(sends()).toEqual([{ message: "Soirée crêpes vendredi" }]);
+      },
+    );
+
+    it("a new session starts with an empty message", async () => {
+      const first = render(
+        <SessionQueries session="caisse">
+          <NotificationScreen />
+        </SessionQueries>,
+      );
+      fireEvent.change(messageField(), { target: { value: "Soirée crêpes" } });
+      first.rerender(<SessionQueries session="gérant">{null}</SessionQueries>);
+      first.rerender(
+        <SessionQueries session="gérant">
+          <NotificationScreen />
+        </SessionQueries>,
+      );
+      expect(messageField().value).toBe("");
+    });
   });
 
   describe("pressed again after a lost answer", () => {

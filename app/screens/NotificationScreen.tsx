@@ -1,4 +1,4 @@
-import { Fragment, useRef, useState } from "react";
+import { Fragment, useRef } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
 import { ColumnPage } from "@/components/ColumnPage";
 import { FieldInput } from "@/components/FieldInput";
@@ -22,8 +22,17 @@ import { usePendingArgs } from "@/queries/pending";
 import { recordedBody, useSentWords } from "@/queries/sentWords";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { isBlankText } from "@/utils/typedNumber";
 import { broadcastConfirmation, queuedText, reachableCustomers } from "./notificationRules";
+
+/** The message as typed, and the type it was taken from. */
+interface MessageForm {
+  message: string;
+  typeId: string | null;
+}
+
+const NO_MESSAGE: MessageForm = { message: "", typeId: null };
 
 interface EditorState {
   id: string | null;
@@ -42,8 +51,11 @@ export function NotificationScreen() {
   });
   // Someone who is not an administrator sees the active types only.
   const types = admin ? templates.data : templates.data.filter((t) => t.isActive);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [message, setMessage] = useState("");
+  // The message as typed is kept in the session's store: the screen closed and reopened while its
+  // send runs shows it, until the message it holds is sent.
+  const draft = useDraft<MessageForm>(["notification", "new"], NO_MESSAGE);
+  const selectedId = useDraftValue(draft, (form) => form.typeId);
+  const blank = useDraftValue(draft, (form) => isBlankText(form.message));
   // Each editor opened is its own: a save's answer closes the editor only while it is the one shown.
   const opened = useOpened<EditorState>();
   const { value: editor, setValue: setEditor, open: openOn } = opened;
@@ -58,10 +70,12 @@ export function NotificationScreen() {
     editor ? `Enregistrement du type ${editor.name.trim()} refusé` : null,
   );
   const page = useBinding("notifications", "Envoi de la notification refusé");
-  const typedMessage = useRef(message);
-  typedMessage.current = message;
   const selectedRef = useRef(selectedId);
   selectedRef.current = selectedId;
+  /** The message `text` is sent: the form empties, unless it was corrected since (it stays, with its type). */
+  const messageSent = (text: string) => {
+    if (draft.get().message.trim() === text) draft.reset();
+  };
 
   // One broadcast, its key kept in the session's store until its outcome is known: pressed again
   // after a lost answer, what was sent is read back first, and a message sent is never sent twice.
@@ -71,10 +85,8 @@ export function NotificationScreen() {
     recorded: (answer) => {
       const queued = recordedBody<SendNotificationResult>(answer)?.queued ?? 0;
       Alert.alert("Notification envoyée", `Le message était déjà envoyé. ${queuedText(queued)}`);
-      if (typedMessage.current.trim() === sentText.read()) {
-        setMessage("");
-        setSelectedId(null);
-      }
+      const sent = sentText.read();
+      if (sent !== null) messageSent(sent);
     },
   });
   const send = useAction(
@@ -83,6 +95,8 @@ export function NotificationScreen() {
         sentText.keep(text);
         return sendNotification(text, key);
       });
+      // Sent: the form empties whether or not the screen is still shown.
+      if (result !== undefined) messageSent(text);
       return result === undefined ? null : { text, result };
     },
     page,
@@ -90,12 +104,7 @@ export function NotificationScreen() {
       key: broadcastKey,
       done: (sent) => {
         if (!sent) return;
-        const { text, result } = sent;
-        Alert.alert("Notification envoyée", queuedText(result?.queued ?? 0));
-        // A message corrected since the press stays, with its type.
-        if (typedMessage.current.trim() !== text) return;
-        setMessage("");
-        setSelectedId(null);
+        Alert.alert("Notification envoyée", queuedText(sent.result?.queued ?? 0));
       },
       failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")),
     },
@@ -104,7 +113,7 @@ export function NotificationScreen() {
   // The confirmation shows the text the field holds when it opens, and "Envoyer" sends that text:
   // a message corrected while the count was asked is the one confirmed and sent.
   const askToSend = (count: number) => {
-    const text = typedMessage.current.trim();
+    const text = draft.get().message.trim();
     if (text === "") return;
     const ask = broadcastConfirmation(count);
     Alert.alert(ask.title, `${ask.message}\n\n${text}`, [
@@ -112,7 +121,7 @@ export function NotificationScreen() {
       {
         text: "Envoyer",
         onPress: () => {
-          if (typedMessage.current.trim() === text) void send.run(text);
+          if (draft.get().message.trim() === text) void send.run(text);
           else askToSend(count);
         },
       },
@@ -121,7 +130,7 @@ export function NotificationScreen() {
 
   // The number of customers is asked for first, so that the confirmation can show it.
   const confirm = useAction(
-    async () => (isBlankText(typedMessage.current) ? null : reachableCustomers(await readCustomers())),
+    async () => (isBlankText(draft.get().message) ? null : reachableCustomers(await readCustomers())),
     page.refusing(null),
     {
       key: messagingWrites.count(),
@@ -178,10 +187,7 @@ export function NotificationScreen() {
     async (id: string) => {
       await deleteNotificationTemplate(id);
       templates.setData((list) => list.filter((t) => t.id !== id));
-      if (selectedRef.current === id) {
-        setSelectedId(null);
-        setMessage("");
-      }
+      if (selectedRef.current === id) draft.reset();
       setEditor((open) => (open?.id === id ? null : open));
     },
     page,
@@ -226,10 +232,7 @@ export function NotificationScreen() {
               <Fragment key={t.id}>
                 <Radio
                   chosen={selectedId === t.id}
-                  onPress={() => {
-                    setSelectedId(t.id);
-                    setMessage(t.defaultText);
-                  }}
+                  onPress={() => draft.set({ typeId: t.id, message: t.defaultText })}
                   onLongPress={
                     admin
                       ? () =>
@@ -268,8 +271,7 @@ export function NotificationScreen() {
         <Text style={styles.boxTitle}>Message</Text>
         <FieldInput
           multiline
-          value={message}
-          onChangeText={setMessage}
+          text={draft.text("message")}
           placeholder="Rédigez votre message…"
           placeholderTextColor={colors.faint}
           style={styles.message}
@@ -279,10 +281,10 @@ export function NotificationScreen() {
         <Pressable
           accessibilityRole="button"
           accessibilityLabel="Envoyer à tous les clients"
-          accessibilityState={{ disabled: isBlankText(message) || sending, busy: sending }}
-          disabled={isBlankText(message) || sending}
+          accessibilityState={{ disabled: blank || sending, busy: sending }}
+          disabled={blank || sending}
           onPress={() => void confirm.run()}
-          style={[styles.send, (isBlankText(message) || sending) && styles.dimmed]}
+          style={[styles.send, (blank || sending) && styles.dimmed]}
           testID="notification-send"
         >
           {send.busy ? (

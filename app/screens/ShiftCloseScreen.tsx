@@ -20,6 +20,7 @@ import { recordOfAnswer } from "@/queries/orders";
 import { shiftSummaryQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 
 export interface ShiftCloseScreenProps {
   /** Called after a successful close. */
@@ -63,7 +64,11 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
   const letShiftGo = useShiftLetGo();
   const { currentUser } = useAuth();
   const isAdmin = currentUser?.role === "ADMIN";
-  const [countedText, setCountedText] = useState("");
+  // The cash counted as typed is kept in the session's store under its shift: the screen left and
+  // come back to while the shift closes shows it.
+  const countedDraft = useDraft(["shift", activeShift?.id ?? "none", "close"], { counted: "" });
+  const countedText = useDraftValue(countedDraft, (form) => form.counted);
+  const setCountedText = (counted: string) => countedDraft.set({ counted });
 
   // Both figures of the active shift, asked together; a failure shows neither and offers a retry.
   const shiftId = activeShift?.id;
@@ -108,6 +113,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
         onShiftClosed();
         return;
       }
+      countedDraft.reset();
       setActiveShift(null);
       const variance = Number(closed?.cashVariance ?? 0) || 0;
       Alert.alert(

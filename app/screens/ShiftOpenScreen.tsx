@@ -10,6 +10,7 @@ import { errorText, tellFailure, useAction, useServerLoad } from "@/queries/core
 import { activeShiftQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 
 export interface ShiftOpenScreenProps {
   /** Called once a shift is open or adopted. */
@@ -26,7 +27,11 @@ function namesOpenShift(message: string): boolean {
 export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   const { device, activeShift, activeStore, initDevice, setActiveShift, setDevice } = usePos();
   const { config } = usePym();
-  const [floatText, setFloatText] = useState("");
+  // The float as typed is kept in the session's store: the screen left and come back to while the
+  // shift opens shows it.
+  const floatDraft = useDraft(["shift", "new", "open"], { float: "" });
+  const floatText = useDraftValue(floatDraft, (form) => form.float);
+  const setFloatText = (float: string) => floatDraft.set({ float });
 
   // What the till held when the screen was shown decides the check at mount and the recovery.
   const [atShow] = useState<{ device: Device | null; heldOpen: boolean }>(() => ({
@@ -92,6 +97,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
           till = await initDevice(storeId);
           shift = await shiftWrites.open({ deviceId: till.id, storeId, openingCash });
         }
+        floatDraft.reset();
         setActiveShift(shift);
         onShiftOpened();
       } catch (error) {

@@ -524,3 +524,47 @@ describe("shift closing", () => {
     expect(requests.some((r) => r.method === "patch")).toBe(false);
   });
 });
+
+describe("the amount typed, with the screen drawn again while its write runs", () => {
+  it.each([
+    {
+      what: "the float of an opening",
+      label: "Fond de caisse initial (Ar)",
+      button: "Ouvrir la caisse",
+      screen: () => <ShiftOpenScreen onShiftOpened={vi.fn()} />,
+      method: "post",
+    },
+    {
+      what: "the cash counted at a closing",
+      label: "Espèces comptées (Ar)",
+      button: "Fermer la caisse",
+      screen: () => <ShiftCloseScreen onShiftClosed={vi.fn()} onCancel={vi.fn()} />,
+      method: "patch",
+    },
+  ])("$what is shown again, busy, and sent once", async (row) => {
+    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+    saveString(StorageKeys.posDevice, JSON.stringify(device));
+    if (row.method === "patch") {
+      saveString(StorageKeys.posActiveShift, JSON.stringify(shift));
+      closingRoutes(0);
+    }
+    const base = route;
+    const held = heldReplies();
+    route = (method, path, arg) => (method === row.method ? held.hold("write") : base(method, path, arg));
+    const drawn = (shown: boolean) => <PosProvider>{shown ? row.screen() : null}</PosProvider>;
+    const view = render(drawn(true));
+    fireEvent.change(await screen.findByLabelText(row.label), { target: { value: "400" } });
+    fireEvent.click(screen.getByText(row.button));
+    if (getCurrent()?.title === "Fermer la caisse ?")
+      await act(async () => dismissAlert(getCurrent()?.buttons.find((b) => b.text === "Confirmer")));
+    await waitFor(() => expect(requests.filter((r) => r.method === row.method)).toHaveLength(1));
+
+    view.rerender(drawn(false));
+    view.rerender(drawn(true));
+    expect(((await screen.findByLabelText(row.label)) as HTMLInputElement).value).toBe("400");
+    const button = screen.getByRole("button", { name: row.button });
+    expect(button.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(button);
+    expect(requests.filter((r) => r.method === row.method)).toHaveLength(1);
+  });
+});

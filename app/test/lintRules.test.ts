@@ -138,3 +138,50 @@ describe("a control whose write or load runs stays shown and exposes busy", () =
     expect(said).not.toContain(SPINNER_INSTEAD);
   });
 });
+
+describe("a screen's form keeps its draft in the session's store under its target", () => {
+  const form = (draft: string) =>
+    `import { useDraft, useOpeningDraft } from "@/utils/formDraft";\nexport function useFixture() {\n  return [useOpeningDraft, ${draft}];\n}\n`;
+  const UNKEYED = "A form's draft is kept in the session's store under its target";
+
+  it.each([
+    [
+      "a screen's draft without its key",
+      "app/screens/fixture/FixtureScreen.tsx",
+      'useDraft({ name: "", note: "" })',
+      true,
+    ],
+    [
+      "with a type, without its key",
+      "app/components/Fixture.tsx",
+      'useDraft<{ name: string }>({ name: "" })',
+      true,
+    ],
+    [
+      "a screen's draft under its key",
+      "app/screens/fixture/FixtureScreen.tsx",
+      'useDraft(["ingredient", "new"], { name: "", note: "" })',
+      false,
+    ],
+    [
+      "with a type, under its key",
+      "app/screens/fixture/FixtureScreen.tsx",
+      'useDraft<{ name: string }>(["order", 42, "note"], { name: "" })',
+      false,
+    ],
+    [
+      "a form that writes nothing",
+      "app/screens/fixture/FixtureScreen.tsx",
+      'useOpeningDraft({ code: "" })',
+      false,
+    ],
+    [
+      "outside screens and components (the sign-in's shared texts)",
+      "app/utils/fixture.ts",
+      'useDraft({ name: "" })',
+      false,
+    ],
+  ])("%s, in %s (%s): refused %s", (_name, file, draft, refused) => {
+    expect(lint(file, form(draft)).includes(UNKEYED)).toBe(refused);
+  });
+});

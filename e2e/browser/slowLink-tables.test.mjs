@@ -47,7 +47,8 @@ describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
     await page.getByTestId("queue-row-Soa").waitFor({ timeout: TIMEOUT });
     await slow(page);
 
-    // Rivo's seat reaches the back-end; its answer is lost. The reload that follows it fails once.
+    // Rivo's seat reaches the back-end; its answer is lost. The reloads that follow it (its loss, then
+    // its outcome read back) fail.
     const held = await holdPastTimeout(page, {
       method: "POST",
       path: /\/api\/tables\/queue\/[^/]+\/seat$/,
@@ -62,11 +63,14 @@ describe(`tables, loyalty and messaging on a slow link (seed ${SEED})`, () => {
       stage: "before",
       status: 500,
       error: "Base indisponible",
-      times: 1,
+      times: 2,
     });
     const told = await answerAlert(page, LOST);
     await expectThat(!/TIMEOUT|clé/u.test(told), `the lost seat reads ${JSON.stringify(told)}`);
     await held.stop();
+    // The seat's outcome, read back on its own, is told without a press.
+    const late = await answerAlert(page, "Rivo est placé(e)");
+    await expectThat(late.includes("Table 1"), `the seat read back reads ${JSON.stringify(late)}`);
     const band = page.getByTestId("queue-lists-failure");
     await band.waitFor({ timeout: TIMEOUT });
     await expectThat(

@@ -51,6 +51,11 @@
  * the same intent).
  * - A lost answer (a time-out, a connection cut, a gateway 502/503/504) rejects with the "may be
  *   recorded" text (`TIMEOUT_TEXT`), never a refusal, and keeps the intent `lost`.
+ * - Its outcome is then read back on its own (soon, then less and less often: `LATE_WATCH_MS`) until
+ *   it is known, and told wherever the user is, the screen closed or not: recorded, in the words of
+ *   the last screen that named the key (its `recorded`), and kept for the next press, which sends
+ *   nothing; refused, by the write's refusal; never received, as free to send again. The session's
+ *   end stops it.
  * - The next press first asks `GET /intents/{key}` (`getIntentOutcome`): recorded → `recorded(answer)`
  *   says what was recorded in the user's words and refreshes; `send` sends nothing and resolves to
  *   undefined (so `done` gets undefined); still running → rejects with `STILL_RECORDING_TEXT`;
@@ -66,6 +71,13 @@
  *   sent (the first purchase typed with a card), handed to `recorded(answer, kept)` when a lost
  *   attempt is read back as recorded, so that the rest of the press can be done then.
  * The sale's read-back by key goes through this same mechanism (`getIntentOutcome`).
+ *
+ * ## Drafts
+ * A form that writes keeps what was typed in the session's store under its target: `useDraft(key,
+ * initial)` of `utils/formDraft` (`["notification", "new"]`, `["order", id, "note"]`), so a close
+ * and reopen, a fold or a remount shows it; the action empties it once its write is recorded
+ * (`clearSent`, `reset`), whether or not the form is still shown. The lint refuses a screen's draft
+ * without its key. Sign-out empties every draft.
  *
  * ## In tests
  * A run's request leaves at the press itself; the store tells the screens of a change in a
@@ -83,6 +95,8 @@ export { refusalText } from "@/services/api/refusal";
 export {
   type IntentOptions,
   type KeptIntent,
+  LATE_WATCH_MS,
+  NOT_RECORDED_TEXT,
   OUTCOME_UNKNOWN_TEXT,
   SENT_BEFORE_TEXT,
   type Settled,

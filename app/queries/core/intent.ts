@@ -4,11 +4,13 @@
  * left and come back to finds the same intent and key until the write's outcome is known.
  */
 import { hashKey, type QueryClient } from "@tanstack/react-query";
-import { useCallback, useRef, useSyncExternalStore } from "react";
+import { useCallback, useLayoutEffect, useRef, useSyncExternalStore } from "react";
+import { lateRefusalText, subjectOf } from "@/hooks/useAction";
 import { type IntentKey, KEY_REUSED_TEXT, newIntentKey } from "@/models/intentKey";
 import { ApiError, backendErrorOf, isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { getIntentOutcome, type IntentOutcome } from "@/services/api/intentService";
-import { useSessionClient } from "./session";
+import { Alert } from "@/utils/Alert";
+import { useSessionClient, whenSessionEnds } from "./session";
 import { isWritePending, runAsPending, type WriteKey } from "./write";
 
 /** What a press says while the write of an earlier attempt is still being recorded. */
@@ -26,6 +28,20 @@ export const OUTCOME_UNKNOWN_TEXT =
 export const SENT_BEFORE_TEXT =
   "Cette opération a déjà été envoyée avec d'autres valeurs : appuyez de nouveau pour voir ce qui a été enregistré.";
 
+/** What a write whose lost attempt was read back as never received says: it may be pressed again. */
+export const NOT_RECORDED_TEXT = "rien n'a été enregistré. Vous pouvez appuyer de nouveau.";
+
+/**
+ * When a lost attempt is read back on its own, after its loss was told: soon, then less and less
+ * often, for as long as a held answer may still be recorded.
+ */
+export const LATE_WATCH_MS = [2_000, 3_000, 5_000, 10_000, 15_000, 30_000];
+/** How long a lost attempt is watched at most before only the next press reads it back. */
+export const LATE_WATCH_FOR_MS = 10 * 60_000;
+
+/** What says, in the user's words, what an attempt recorded: the screen's `recorded`. */
+type Teller = (answer: unknown, kept: unknown) => void;
+
 /** The attempt of an intent whose outcome is not known yet. */
 interface Attempt {
   key: IntentKey;
@@ -35,6 +51,11 @@ interface Attempt {
   lost: boolean;
   /** What the press meant beyond what it sent, handed to `recorded` with its answer. */
   kept?: unknown;
+  /**
+   * Read back on its own as recorded, with this answer, and told: the next press does what a
+   * read-back at the press does (`recorded` again, nothing sent), so that no screen sends it twice.
+   */
+  known?: { answer: unknown };
 }
 
 interface IntentEntry {
@@ -45,6 +66,82 @@ interface IntentEntry {
 class IntentStore {
   private readonly entries = new Map<string, IntentEntry>();
   private readonly listeners = new Set<() => void>();
+  /** The words of the last screen that named each key: told even once that screen has gone. */
+  private readonly tellers = new Map<string, { current: IntentOptions }>();
+  /** What each key's write is, as its refusal names it ("Envoi de la notification refusé"). */
+  private readonly names = new Map<string, string>();
+  private readonly timers = new Set<ReturnType<typeof setTimeout>>();
+  private ended = false;
+
+  /** The screen naming `key` now says what its attempts recorded. */
+  tellWith(key: WriteKey, options: { current: IntentOptions }): void {
+    this.tellers.set(hashKey(key), options);
+  }
+
+  teller(key: WriteKey): Teller | undefined {
+    const options = this.tellers.get(hashKey(key));
+    return options ? (answer, kept) => options.current.recorded?.(answer, kept) : undefined;
+  }
+
+  name(key: WriteKey, refusal: string | null): void {
+    if (refusal) this.names.set(hashKey(key), refusal);
+  }
+
+  nameOf(key: WriteKey): string | undefined {
+    return this.names.get(hashKey(key));
+  }
+
+  /**
+   * Reads back on its own an attempt whose answer was lost, after its loss was told, until its
+   * outcome is known: a held answer recorded late is told in the screen's words (its `recorded`)
+   * and kept as known for the next press; a late refusal is told by its write's name; an attempt
+   * never received, as free to send again. A press meanwhile takes it over (it reads back itself),
+   * and the session's end stops it.
+   */
+  watch(key: WriteKey, lost: Attempt, fallback: Teller): void {
+    const started = Date.now();
+    let round = 0;
+    const next = () => {
+      if (this.ended || this.attempt(key) !== lost) return;
+      if (Date.now() - started >= LATE_WATCH_FOR_MS) return;
+      const wait = LATE_WATCH_MS[Math.min(round++, LATE_WATCH_MS.length - 1)];
+      const timer = setTimeout(() => {
+        this.timers.delete(timer);
+        void look();
+      }, wait);
+      this.timers.add(timer);
+    };
+    const look = async () => {
+      if (this.ended || this.attempt(key) !== lost) return;
+      const outcome = await readBack(lost.key);
+      // A press read it back meanwhile, or the session ended: that told it.
+      if (this.ended || this.attempt(key) !== lost) return;
+      if (outcome === null || outcome.state === "running") return next();
+      const subject = subjectOf(this.nameOf(key) ?? "L'opération");
+      if (outcome.state === "unseen") {
+        this.set(key, { ...lost, lost: false });
+        Alert.alert("Non enregistré", `${subject} : ${NOT_RECORDED_TEXT}`);
+        return;
+      }
+      if (outcome.status >= 400) {
+        this.set(key, null);
+        Alert.alert("Erreur", lateRefusalText(this.nameOf(key) ?? subject, storedRefusal(outcome)));
+        return;
+      }
+      // Kept as known until the next press, which then does what a read-back at the press does.
+      this.set(key, { ...lost, lost: false, known: { answer: outcome.answer } });
+      (this.teller(key) ?? fallback)(outcome.answer, lost.kept);
+    };
+    next();
+  }
+
+  /** The session ended: nothing is watched or told any more. */
+  end(): void {
+    this.ended = true;
+    for (const timer of this.timers) clearTimeout(timer);
+    this.timers.clear();
+    this.entries.clear();
+  }
 
   attempt(key: WriteKey): Attempt | null {
     return this.entries.get(hashKey(key))?.attempt ?? null;
@@ -70,8 +167,13 @@ const stores = new WeakMap<QueryClient, IntentStore>();
 function intentStoreOf(client: QueryClient): IntentStore {
   let store = stores.get(client);
   if (!store) {
-    store = new IntentStore();
-    stores.set(client, store);
+    const made = new IntentStore();
+    store = made;
+    stores.set(client, made);
+    whenSessionEnds(client, () => {
+      made.end();
+      stores.delete(client);
+    });
   }
   return store;
 }
@@ -147,6 +249,23 @@ async function readBack(key: IntentKey): Promise<IntentOutcome | null> {
   }
 }
 
+/** The refusal of the write whose action is starting, while its first steps run (`startNamed`). */
+let starting: string | null = null;
+
+/**
+ * Runs the first, synchronous steps of a write's action with its name known: an intent it sends
+ * then under a key of its own (an order's payment, sent by the order's change) is named by it too.
+ */
+export function startNamed<T>(name: string | null, start: () => T): T {
+  const before = starting;
+  starting = name;
+  try {
+    return start();
+  } finally {
+    starting = before;
+  }
+}
+
 /** `KeptIntent.send` for the intent kept under `writeKey` in `store`. */
 async function sendIntent<R>(
   store: IntentStore,
@@ -156,20 +275,32 @@ async function sendIntent<R>(
   recorded: (answer: unknown, kept: unknown) => void,
   kept?: unknown,
 ): Promise<R | undefined> {
+  if (starting) store.name(writeKey, starting);
   const text = JSON.stringify(body ?? null);
   let previous = store.attempt(writeKey);
   if (previous?.lost) {
-    const outcome = await readBack(previous.key);
-    if (outcome === null) throw new Error(OUTCOME_UNKNOWN_TEXT);
-    if (outcome.state === "running") throw new Error(STILL_RECORDING_TEXT);
-    if (outcome.state === "recorded") {
-      store.set(writeKey, null);
-      if (outcome.status >= 400) throw storedRefusal(outcome);
-      recorded(outcome.answer, previous.kept);
-      return undefined;
+    const lost = previous;
+    const outcome = await readBack(lost.key);
+    if (store.attempt(writeKey) !== lost) {
+      // Read back on its own meanwhile (`watch`): what it learnt holds.
+      previous = store.attempt(writeKey);
+    } else {
+      if (outcome === null) throw new Error(OUTCOME_UNKNOWN_TEXT);
+      if (outcome.state === "running") throw new Error(STILL_RECORDING_TEXT);
+      if (outcome.state === "recorded") {
+        store.set(writeKey, null);
+        if (outcome.status >= 400) throw storedRefusal(outcome);
+        recorded(outcome.answer, lost.kept);
+        return undefined;
+      }
+      // Never seen: nothing of it was recorded.
+      previous = { ...lost, lost: false };
     }
-    // Never seen: nothing of it was recorded.
-    previous = { ...previous, lost: false };
+  }
+  if (previous?.known) {
+    store.set(writeKey, null);
+    recorded(previous.known.answer, previous.kept);
+    return undefined;
   }
   const attempt: Attempt = {
     key: previous && previous.body === text ? previous.key : newIntentKey(kindOf(writeKey)),
@@ -185,7 +316,12 @@ async function sendIntent<R>(
   } catch (thrown) {
     const lost = isLostAnswer(thrown);
     const reused = isKeyReused(thrown);
-    if (store.attempt(writeKey) === attempt) store.set(writeKey, { ...attempt, lost: lost || reused });
+    if (store.attempt(writeKey) === attempt) {
+      const kept = { ...attempt, lost: lost || reused };
+      store.set(writeKey, kept);
+      // Its loss is told now; what became of it is told when it is known, wherever the user is.
+      if (lost) store.watch(writeKey, kept, recorded);
+    }
     if (reused) throw new ApiError(SENT_BEFORE_TEXT, { status: 422 });
     if (lost) throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" });
     throw thrown;
@@ -231,6 +367,9 @@ export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptInten
   const optionsRef = useRef(options);
   optionsRef.current = options;
   const hash = hashKey(key);
+  // The words of the screen shown last for the key tell what a lost attempt recorded late.
+  // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
+  useLayoutEffect(() => store.tellWith(keyRef.current, optionsRef), [store, hash]);
   // biome-ignore lint/correctness/useExhaustiveDependencies: the key is read through its hash
   const read = useCallback(() => store.attempt(keyRef.current), [store, hash]);
   const attempt = useSyncExternalStore(store.subscribe, read, read);
@@ -253,6 +392,11 @@ export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptInten
   const settle = useCallback(async (): Promise<Settled> => {
     const writeKey = keyRef.current;
     const open = store.attempt(writeKey);
+    if (open?.known) {
+      // Told already, when it was read back on its own.
+      store.set(writeKey, null);
+      return "recorded";
+    }
     if (!open?.lost) {
       if (open) store.set(writeKey, null);
       return "free";
@@ -270,4 +414,9 @@ export function useIntent(key: WriteKey, options: IntentOptions = {}): KeptInten
   const end = useCallback(() => store.set(keyRef.current, null), [store, hash]);
 
   return { key: attempt?.key ?? null, lost: attempt?.lost === true, send, settle, end };
+}
+
+/** Names the write of `key` by its refusal, for what a lost attempt of it tells late. */
+export function nameIntent(client: QueryClient, key: WriteKey, refusal: string | null): void {
+  intentStoreOf(client).name(key, refusal);
 }

@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { Text, TextInput } from "react-native";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -7,6 +7,7 @@ import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { api, apiPath, endpoint } from "@/services/api/api";
 import { errorText, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { heldReplies, ok, type Reply, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import { clearAlerts, getCurrent } from "@/utils/Alert";
 import {
   STILL_RECORDING_TEXT,
   useAction,
@@ -16,6 +17,7 @@ import {
   useWriteBusy,
 } from ".";
 import { Button, busyOf, fieldOf, renderInSession } from "./coreTesting";
+import { LATE_WATCH_MS } from "./intent";
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -204,6 +206,117 @@ describe("an intent is kept under its write's key until its outcome is known", (
     fireEvent.click(screen.getByRole("button", { name: "Valider" }));
     await waitFor(() => expect(posts).toHaveLength(2));
     expect(posts[1].key).not.toBe(posts[0].key);
+  });
+});
+
+describe("a lost attempt's outcome is told once it is known, wherever the user is", () => {
+  type Outcome = Reply;
+  const recorded = ok({ state: "recorded", status: 201, answer: { data: { amount: 5000 } } });
+  const running = ok({ state: "running" });
+  /** The purchases sent, and the read-backs answered in turn from `outcomes` (the last one stays). */
+  function lateBackend(outcomes: Outcome[]) {
+    const routes = routeApi((method, path) => {
+      if (method === "post") return timedOut;
+      if (path.startsWith("/intents/"))
+        return outcomes.length > 1 ? (outcomes.shift() as Reply) : outcomes[0];
+      return ok(null);
+    });
+    const count = (method: string, prefix: string) =>
+      routes.requests.filter((r) => r.method === method && r.path.startsWith(prefix)).length;
+    return { posts: () => count("post", "/cards/"), readBacks: () => count("get", "/intents/") };
+  }
+  /** Moves the clock by the watch's first waits, letting each read-back land. */
+  async function waitRounds(rounds: number) {
+    for (const wait of LATE_WATCH_MS.slice(0, rounds))
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(wait);
+      });
+  }
+  /** Pressed once, its answer lost and told, then the sheet closed. */
+  async function loseAndClose() {
+    const view = renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await act(async () => {});
+    expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT);
+    view.show(null);
+    return view;
+  }
+
+  beforeEach(() => {
+    told.length = 0;
+    clearAlerts();
+    vi.useFakeTimers();
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    clearAlerts();
+  });
+
+  it.each([
+    {
+      name: "recorded once the held answer landed: told in the sheet's own words",
+      outcomes: [running, recorded],
+      told: ["L'achat de 5000 Ar est enregistré sur KR-DEMO001"],
+      alert: null,
+    },
+    {
+      name: "refused once it landed: told as refused, naming its target",
+      outcomes: [running, ok({ state: "recorded", status: 409, answer: { error: "Carte désactivée" } })],
+      told: [],
+      alert: ["Erreur", "Achat sur KR-DEMO001 refusé : Carte désactivée"],
+    },
+    {
+      name: "never received: told that nothing was recorded",
+      outcomes: [ok({ state: "unseen" })],
+      told: [],
+      alert: [
+        "Non enregistré",
+        "Achat sur KR-DEMO001 : rien n'a été enregistré. Vous pouvez appuyer de nouveau.",
+      ],
+    },
+  ])("the sheet closed, $name", async (row) => {
+    const backend = lateBackend([...row.outcomes]);
+    await loseAndClose();
+    await waitRounds(row.outcomes.length);
+    expect(told).toEqual(row.told);
+    const alert = getCurrent();
+    expect(alert ? [alert.title, alert.message] : null).toEqual(row.alert);
+    // Nothing more is asked once the outcome is known, and nothing is sent again.
+    const asked = backend.readBacks();
+    await waitRounds(LATE_WATCH_MS.length);
+    expect([backend.readBacks(), backend.posts()]).toEqual([asked, 1]);
+  });
+
+  it("pressed again before the watch reads it back: told once, by the press", async () => {
+    const backend = lateBackend([recorded]);
+    const view = await loseAndClose();
+    view.show(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await act(async () => {});
+    await waitRounds(LATE_WATCH_MS.length);
+    expect(told).toEqual(["L'achat de 5000 Ar est enregistré sur KR-DEMO001"]);
+    expect([backend.readBacks(), backend.posts()]).toEqual([1, 1]);
+  });
+
+  it("told once it landed, then pressed again: nothing is sent, the press tells what was recorded", async () => {
+    const backend = lateBackend([running, recorded]);
+    const view = await loseAndClose();
+    await waitRounds(2);
+    expect(told).toEqual(["L'achat de 5000 Ar est enregistré sur KR-DEMO001"]);
+    const asked = backend.readBacks();
+    view.show(<PurchaseSheet card="KR-DEMO001" />);
+    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+    await act(async () => {});
+    expect(told).toHaveLength(2);
+    expect([backend.readBacks(), backend.posts()]).toEqual([asked, 1]);
+  });
+
+  it("the session ended (sign-out): nothing more is asked or told", async () => {
+    const backend = lateBackend([running, recorded]);
+    const view = await loseAndClose();
+    view.unmount();
+    await waitRounds(LATE_WATCH_MS.length);
+    expect([told, getCurrent(), backend.readBacks()]).toEqual([[], null, 0]);
   });
 });
 

@@ -60,8 +60,32 @@ export function SessionQueries({ session, children }: PropsWithChildren<{ sessio
     setHeld(current);
   }
   const { client } = current;
-  useEffect(() => () => client.clear(), [client]);
+  useEffect(() => () => endSession(client), [client]);
   return <QueryClientProvider client={client}>{children}</QueryClientProvider>;
+}
+
+/** What each part kept beside a session's store does when the session ends (drafts emptied, watches stopped). */
+const endings = new WeakMap<QueryClient, Set<() => void>>();
+
+/**
+ * Runs `ending` when the session of `client` ends (sign-out, another user): what is kept beside the
+ * store (typed drafts, intents watched) goes with it.
+ */
+export function whenSessionEnds(client: QueryClient, ending: () => void): void {
+  let set = endings.get(client);
+  if (!set) {
+    set = new Set();
+    endings.set(client, set);
+  }
+  set.add(ending);
+}
+
+/** Ends the session of `client`: its store is cleared, and every part kept beside it. */
+export function endSession(client: QueryClient): void {
+  client.clear();
+  const set = endings.get(client);
+  endings.delete(client);
+  for (const ending of set ?? []) ending();
 }
 
 /** What a screen or a domain file does with the session's store beyond its own loads and writes. */

@@ -16,6 +16,7 @@ import {
 export { tellFailure };
 
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
+import { nameIntent, startNamed } from "./intent";
 import { useSessionClient } from "./session";
 
 /**
@@ -216,10 +217,14 @@ function useWrite<A extends unknown[], R>(
       const bound = bindingRef.current;
       const live = bindRun(bound);
       const refusal = optionsRef.current.refusal?.(...args) ?? bound.refusal;
+      // What a lost attempt of its intent (same key) tells once its outcome is known names it so.
+      nameIntent(queryClient, key, refusal);
       // The action of this press, started at the press itself: what it sends is what the form held
       // then.
       const action = actionRef.current;
-      const settled = runAsPending(queryClient, key, args, () => action(live, ...args));
+      const settled = runAsPending(queryClient, key, args, () =>
+        startNamed(refusal, () => action(live, ...args)),
+      );
       let result: R;
       try {
         result = await settled;

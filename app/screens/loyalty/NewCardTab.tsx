@@ -59,8 +59,9 @@ export function NewCardTab(props: {
   /** Shows the new card in the purchase tab. */
   onCreated: (card: LoyaltyCard) => void;
 }) {
-  // The form as typed: a key in one of its texts draws nothing here; a press reads it.
-  const draft = useDraft<NewCardForm>(EMPTY_FORM);
+  // The form as typed, kept in the session's store: a key in one of its texts draws nothing here; a
+  // press reads it; the screen left and come back to shows it until its card is made.
+  const draft = useDraft<NewCardForm>(["card", "new"], EMPTY_FORM);
   const [phoneError, setPhoneError] = useState<string | null>(null);
   const [amountError, setAmountError] = useState<string | null>(null);
   const edits = useMemo(

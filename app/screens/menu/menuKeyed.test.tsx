@@ -7,6 +7,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
+import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { api } from "@/services/api/api";
 import { ok, type Reply, refused, timedOut } from "@/test/apiRoutes";
 import { SessionForTests } from "@/test/SessionForTests";
@@ -199,6 +200,69 @@ describe("a creation's intent is kept until its outcome is known", () => {
     await waitFor(() => expect(getCurrent()?.message).toBe("L'article « Miel » est créé."));
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
     expect(sent.filter((r) => r.path.startsWith("/intents/"))).toHaveLength(1);
+  });
+});
+
+describe("a creation whose answer comes after the time-out", () => {
+  it.each([
+    {
+      what: "a category",
+      tab: "menu-tab-categories",
+      field: "category-name",
+      button: "category-create",
+      path: "/menu/categories",
+      made: { id: "c2", name: "Galettes" },
+      told: "La catégorie « Galettes » est créée.",
+    },
+    {
+      what: "an option group",
+      tab: "menu-tab-modifiers",
+      field: "group-name",
+      button: "group-create",
+      path: "/modifiers",
+      made: { id: "g2", name: "Galettes" },
+      told: "Le groupe « Galettes » est créé.",
+    },
+  ])("$what: busy on the screen drawn again, sent once, its late success told", async (row) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      holdWrites();
+      const view = show();
+      fireEvent.click(await screen.findByTestId(row.tab));
+      type(row.field, "Galettes");
+      fireEvent.click(screen.getByTestId(row.button));
+      await waitFor(() => expect(writes()).toHaveLength(1));
+
+      // The menu drawn again (left and come back to), in the same session.
+      view.rerender(<SessionForTests>{null}</SessionForTests>);
+      view.rerender(
+        <SessionForTests>
+          <TestSafeArea>
+            <MenuScreen />
+          </TestSafeArea>
+        </SessionForTests>,
+      );
+      fireEvent.click(await screen.findByTestId(row.tab));
+      expect(busy(row.button)).toBe(true);
+      fireEvent.click(screen.getByTestId(row.button));
+
+      await act(async () => writes()[0].answer(timedOut));
+      while (getCurrent()) act(() => dismissAlert());
+      auto = (method, path) =>
+        path.startsWith("/intents/")
+          ? ok({ state: "recorded", status: 200, answer: { result: row.made } })
+          : method === "get"
+            ? DEFAULTS(method, path)
+            : undefined;
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+      });
+      await waitFor(() => expect(getCurrent()?.message).toBe(row.told));
+      expect(writes().map((w) => w.path)).toEqual([row.path]);
+      expect(busy(row.button)).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { FieldInput } from "@/components/FieldInput";
 import { useAuth } from "@/context/AuthContext";
@@ -10,12 +10,13 @@ import { formatMoney } from "@/models/cart";
 import { allowedTransitions, paymentRows, paymentToggleLabel, sessionRunning } from "@/models/orderDetail";
 import { STATUS_COLOURS, timeOfDay } from "@/models/orderList";
 import type { Order, OrderItem } from "@/models/sale";
-import { refusalText, useAction, usePendingWrite } from "@/queries/core";
+import { refusalText, useAction } from "@/queries/core";
 import { orderWrites } from "@/queries/orders";
 import { requestPrint } from "@/screens/pos/requestPrint";
 import { Sheet } from "@/screens/pos/Sheet";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { TickRow } from "./OrderItemRow";
 import { LoyaltySection, useOrderLoyalty } from "./OrderLoyalty";
 import { ActionButton, BRAND, Line, Section, sheetStyles } from "./sheetParts";
@@ -42,24 +43,30 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
   // order. Each write names its own refusal, told with the order's reference once the sheet has gone.
   const sheet = useBinding(order.id, null);
 
-  const { change, pay, moveTo } = useOrderChange(order, sheet, onUpdated, onClose);
+  const { change, pay, moveTo, moving } = useOrderChange(order, sheet, onUpdated, onClose);
 
-  // Note: a sheet opened again while its note is being saved shows the text being saved.
+  // Note: typed, it is kept in the session's store under its order, so a sheet closed and opened
+  // again shows what was typed (while its save runs, and since); untouched, it is the order's own.
   const noteKey = ["order", order.id, "note"] as const;
-  const savingNote = usePendingWrite<[string]>(noteKey)?.[0];
-  const [note, setNote] = useState(savingNote ?? order.notes ?? "");
-  // Another order, or its note changed elsewhere, resets the field; the answer of a save does not
-  // reset what was typed since.
+  const noteDraft = useDraft<{ typed: string | null }>(noteKey, { typed: null });
+  const typedNote = useDraftValue(noteDraft, (form) => form.typed);
+  const note = typedNote ?? order.notes ?? "";
+  const setNote = (typed: string) => noteDraft.set({ typed });
+  // The note changed elsewhere replaces a draft that held the note as it was; what was typed stays.
   const shownNote = useRef({ id: order.id, notes: order.notes });
   useEffect(() => {
     const before = shownNote.current;
     shownNote.current = { id: order.id, notes: order.notes };
-    if (before.id !== order.id) setNote(order.notes ?? "");
-    else if (before.notes !== order.notes)
-      setNote((typed) => (typed === (before.notes ?? "") ? (order.notes ?? "") : typed));
-  }, [order.id, order.notes]);
+    if (before.id === order.id && before.notes !== order.notes)
+      noteDraft.clearSent({ typed: before.notes ?? "" });
+  }, [order.id, order.notes, noteDraft]);
   const saveNote = useAction(
-    async (text: string) => onUpdated(await orderWrites.setNotes(order.id, text)),
+    async (text: string) => {
+      const saved = await orderWrites.setNotes(order.id, text);
+      // Saved: the order's note is what was typed, whether or not the sheet is still shown.
+      noteDraft.clearSent({ typed: text });
+      onUpdated(saved);
+    },
     sheet,
     {
       key: noteKey,
@@ -214,7 +221,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
                   key={target}
                   label={ORDER_STATUS_LABELS[target]}
                   colour={target === "CANCELLED" ? colors.palette.red500 : STATUS_COLOURS[target]}
-                  busy={false}
+                  busy={moving === target}
                   disabled={change.busy}
                   onPress={() => moveTo(target)}
                   testID={`order-status-${target}`}

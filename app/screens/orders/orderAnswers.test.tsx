@@ -7,6 +7,7 @@ import { act, fireEvent, render, screen, waitFor, within } from "@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
+import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
   lastOrders,
@@ -111,7 +112,92 @@ describe("the order sheet closed and opened again while its writes run", () => {
   });
 });
 
+describe("an order's note as typed", () => {
+  it.each([
+    ["typed, never saved", false, "Table 9", "Table 9", 0],
+    ["typed again while its save runs", true, "Table 9 — terrasse", "Table 9 — terrasse", 1],
+    ["saved, untouched since", true, null, "Table 9", 1],
+  ])("%s: the sheet closed and opened again shows it", async (_case, saved, since, shown, sent) => {
+    const sheet = (open: boolean, notes?: string) => (
+      <ServerTestRoot>
+        {open ? (
+          <OrderDetailSheet order={order("w", { notes })} onClose={() => {}} onUpdated={() => {}} />
+        ) : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const field = () => screen.getByTestId("order-note") as HTMLTextAreaElement;
+    const view = render(sheet(true));
+    fireEvent.change(field(), { target: { value: "Table 9" } });
+    if (saved) fireEvent.click(screen.getByTestId("order-note-save"));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    if (since) fireEvent.change(field(), { target: { value: since } });
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
+    expect(field().value).toBe(shown);
+
+    if (saved) {
+      await act(async () => patches()[0].resolve(order("w", { notes: "Table 9" })));
+      view.rerender(sheet(false));
+      // Opened again on the order as saved: what was typed since stays, else the saved note shows.
+      view.rerender(sheet(true, "Table 9"));
+      expect(field().value).toBe(since ?? "Table 9");
+    }
+    expect(patches()).toHaveLength(sent);
+  });
+});
+
+describe("a status change held past its answer", () => {
+  it("stays busy on its own button through the sheet closed and opened again, and is sent once", async () => {
+    const sheet = (shown: boolean) => (
+      <ServerTestRoot>
+        {shown ? <OrderDetailSheet order={order("w")} onClose={() => {}} onUpdated={() => {}} /> : null}
+        <AlertHost />
+      </ServerTestRoot>
+    );
+    const view = render(sheet(true));
+    fireEvent.click(screen.getByTestId("order-status-CANCELLED"));
+    await pressAlertButton("Oui, annuler");
+    await waitFor(() => expect(patches()).toHaveLength(1));
+
+    view.rerender(sheet(false));
+    view.rerender(sheet(true));
+    const cancel = screen.getByTestId("order-status-CANCELLED");
+    expect(cancel.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(cancel);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(getCurrent()).toBeNull();
+    expect(patches().map((r) => [r.path, r.arg])).toEqual([["/orders/w/status", { status: "CANCELLED" }]]);
+
+    await act(async () => patches()[0].resolve(order("w")));
+    expect(screen.getByTestId("order-status-CANCELLED").getAttribute("aria-busy")).toBe("false");
+  });
+});
+
 describe("a payment whose answer was lost", () => {
+  it("refused once it landed, the sheet closed meanwhile: told naming the order", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const { view } = renderSheet(order("t", { reference: "CMD-0020" }));
+    fireEvent.click(screen.getByTestId("order-pay-toggle"));
+    await pressAlertButton("Espèces");
+    await act(async () => patches()[0].lose());
+    dismissAlert();
+    view.rerender(<AlertHost />);
+    server.answer = (method, path) =>
+      method === "get" && path.startsWith("/intents/")
+        ? { state: "recorded", status: 409, answer: { error: "Caisse verrouillée" } }
+        : undefined;
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+    });
+    await waitFor(() => expect(getCurrent()).not.toBeNull());
+    expect([getCurrent()?.title, getCurrent()?.message]).toEqual([
+      "Erreur",
+      "Encaissement de la commande CMD-0020 refusé : Caisse verrouillée",
+    ]);
+    expect(patches()).toHaveLength(1);
+  });
+
   it("is read back at the next press: told as this till's, its receipt printed, nothing sent again", async () => {
     renderSheet(order("t", { reference: "CMD-0020" }));
     fireEvent.click(screen.getByTestId("order-pay-toggle"));

@@ -15,6 +15,7 @@ import {
   STILL_RECORDING_TEXT,
   useAction,
   useIntent,
+  usePendingWrite,
 } from "@/queries/core";
 import { orderOfAnswer, orderWrites } from "@/queries/orders";
 import { requestPrint } from "@/screens/pos/requestPrint";
@@ -68,6 +69,8 @@ interface Change {
   /** "Encaissement de la commande C-12 refusé". */
   refusal: string;
   failure: string;
+  /** The status a status change moves the order to: its button is the one shown busy. */
+  status?: OrderStatus;
   /** The shift of this till a collection names: only its refusal may let that shift go. */
   collectedOn?: string;
 }
@@ -135,9 +138,10 @@ export function useOrderChange(
     return answered;
   };
 
+  const changeKey = ["order", order.id, "change"] as const;
   const change = useAction((c: Change) => sendChange(c, order.id), sheet, {
     // Payment and status share one flag: one change of the order at a time, on every opening.
-    key: ["order", order.id, "change"],
+    key: changeKey,
     refusal: (c) => c.refusal,
     failed: (error, c) => {
       if (error instanceof PaidMeanwhile) Alert.alert(ALREADY_PAID, alreadyPaidMessage(error.now));
@@ -229,6 +233,7 @@ export function useOrderChange(
         .run({
           send: () => orderWrites.setStatus(order.id, target),
           refusal: statusRefusal(order, target),
+          status: target,
           failure: "Impossible de changer le statut",
         })
         .then((answered) => {
@@ -242,5 +247,7 @@ export function useOrderChange(
     ]);
   };
 
-  return { change: { ...change, busy: change.busy || readBack.busy }, pay, moveTo };
+  // The status being set, on every opening of the sheet while its change runs.
+  const moving = usePendingWrite<[Change]>(changeKey)?.[0]?.status ?? null;
+  return { change: { ...change, busy: change.busy || readBack.busy }, pay, moveTo, moving };
 }

@@ -17,7 +17,7 @@ import { refusalText, useAction, useIntent, useServerLoad } from "@/queries/core
 import { cardOfPhoneQuery, saleLoyalty } from "@/queries/orders";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
-import { useDraft } from "@/utils/formDraft";
+import { useOpeningDraft } from "@/utils/formDraft";
 import { loyaltyDoneKey, saveString } from "@/utils/storage";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
@@ -181,8 +181,9 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
   generation: { current: number };
 }) {
   const { card, generation } = props;
-  // The code as typed: a key draws nothing here; a search reads it.
-  const draft = useDraft({ code: "" });
+  // The code as typed: a key draws nothing here; a search reads it (it writes nothing, so it is
+  // the opening's own).
+  const draft = useOpeningDraft({ code: "" });
   const field = useBinding("card-field", null);
   // A search is a read: its answer, or its failure, reaches only the sale it was started for.
   const search = useAction(

@@ -36,6 +36,7 @@ import {
 import { recordedBody } from "@/queries/sentWords";
 import { ingredientsQuery, stockWrites, suppliersQuery, unitsQuery } from "@/queries/stock";
 import { Alert } from "@/utils/Alert";
+import { useDraft } from "@/utils/formDraft";
 import { LinkButtonOutlined, adminStyles as styles } from "./adminParts";
 import { IngredientComponents } from "./RecipeLines";
 import { SupplierSection } from "./SupplierSection";
@@ -78,7 +79,20 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
   const search = useSearchPaginate(ingredients, (i) => i.name);
   // Each draft opened is its own: a save of an earlier draft fills or closes nothing of it.
   const drafted = useOpened<IngredientDraft>();
-  const { value: draft, setValue: setDraft, open: showDraft } = drafted;
+  const { value: draft, setValue: setOpenDraft, open: showDraft } = drafted;
+  // The new ingredient's form as typed is kept in the session's store: reopened (the section left
+  // and come back to, the form closed) while nothing made it yet, or while its save runs, it shows
+  // what was typed. Its save recorded, or "Annuler" pressed while none runs, empties it.
+  const keptNew = useDraft<{ form: IngredientDraft | null }>(["ingredient", "new"], { form: null });
+  const setDraft = (
+    next: IngredientDraft | null | ((open: IngredientDraft | null) => IngredientDraft | null),
+  ) =>
+    setOpenDraft((open) => {
+      const value = typeof next === "function" ? next(open) : next;
+      if (value && !value.id) keptNew.set({ form: value });
+      return value;
+    });
+  const openNew = () => showDraft(keptNew.get().form ?? newIngredientDraft(units));
   const draftBinding = useBinding(
     drafted.target,
     draft ? `Enregistrement de ${draft.name.trim()} refusé` : null,
@@ -141,6 +155,8 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
         } else {
           id = await create(d);
           if (id === null) return;
+          // Made: the new ingredient's form has done its work, whether or not it is still shown.
+          keptNew.reset();
           // From here on the draft edits the ingredient just made: a retry updates it.
           const madeId = id;
           if (live()) setDraft((open) => (open ? { ...open, id: madeId } : open));
@@ -252,16 +268,15 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
             units={units}
             busy={save.pendingFor(draft)}
             onChange={setDraft}
-            onCancel={() => showDraft(null)}
+            onCancel={() => {
+              if (!draft.id && !save.pendingFor(draft)) keptNew.reset();
+              showDraft(null);
+            }}
             onSave={() => void save.run(draft)}
           />
         ) : (
           <View style={styles.newButton}>
-            <LinkButtonOutlined
-              label="+ Nouvel ingrédient"
-              onPress={() => showDraft(newIngredientDraft(units))}
-              testID="ingredient-new"
-            />
+            <LinkButtonOutlined label="+ Nouvel ingrédient" onPress={openNew} testID="ingredient-new" />
           </View>
         )}
 

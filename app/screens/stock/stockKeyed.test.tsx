@@ -243,6 +243,55 @@ describe("a creation of the administration is made once per intent", () => {
   });
 });
 
+describe("the new ingredient's form is kept under its target", () => {
+  const manageIn = async (view: ReturnType<typeof show>, shown: boolean) => {
+    view.rerender(<SessionForTests>{shown ? <StockScreen /> : null}</SessionForTests>);
+    if (!shown) return;
+    fireEvent.click(await screen.findByTestId("stock-tab-manage"));
+    await screen.findByTestId("stock-admin");
+  };
+  const nameField = () => screen.getByTestId("ingredient-name") as HTMLInputElement;
+  const posts = () => sent.filter((r) => r.method === "post" && r.path === "/stock/ingredients");
+
+  it("the screen left and come back to while its save is held shows what was typed, busy; its answer empties it", async () => {
+    const view = show();
+    await manageIn(view, true);
+    fireEvent.click(screen.getByTestId("ingredient-new"));
+    fireEvent.change(nameField(), { target: { value: "Miel" } });
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+    await waitFor(() => expect(posts()).toHaveLength(1));
+
+    await manageIn(view, false);
+    await manageIn(view, true);
+    fireEvent.click(screen.getByTestId("ingredient-new"));
+    expect(nameField().value).toBe("Miel");
+    expect(screen.getByTestId("ingredient-save").getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(screen.getByTestId("ingredient-save"));
+
+    await manageIn(view, false);
+    await act(async () => posts()[0]?.answer(ok({ id: "miel", name: "Miel", unitFamily: "MASS" })));
+    await manageIn(view, true);
+    fireEvent.click(screen.getByTestId("ingredient-new"));
+    expect(nameField().value).toBe("");
+    expect(posts()).toHaveLength(1);
+  });
+
+  it.each([
+    ["closed by the screen left", false, "Beurre"],
+    ["given up with Annuler", true, ""],
+  ])("a form %s (Annuler pressed: %s), nothing sent, reopens with %j", async (_case, cancelled, shown) => {
+    const view = show();
+    await manageIn(view, true);
+    fireEvent.click(screen.getByTestId("ingredient-new"));
+    fireEvent.change(nameField(), { target: { value: "Beurre" } });
+    if (cancelled) fireEvent.click(within(screen.getByTestId("ingredient-editor")).getByText("Annuler"));
+    await manageIn(view, false);
+    await manageIn(view, true);
+    fireEvent.click(screen.getByTestId("ingredient-new"));
+    expect(nameField().value).toBe(shown);
+  });
+});
+
 describe("a failed load never takes away what was shown", () => {
   it("a failed reload of the levels keeps them under the failure band, and Réessayer asks again", async () => {
     show();

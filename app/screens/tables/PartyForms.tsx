@@ -8,6 +8,7 @@ import { useBinding } from "@/hooks/useBinding";
 import { checkDraftReservation } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
 import { errorText, useAction, useIntent } from "@/queries/core";
+import { recordedBody } from "@/queries/sentWords";
 import { addToQueue, createReservation, listReservations, tableWrites } from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
 import type { FieldFormat } from "@/utils/keptCaret";
@@ -108,10 +109,13 @@ export function QueueFormSheet(props: {
   const { ctx, form, setForm, onClose } = props;
   // One customer added, kept across the form's closing and opening until its outcome is known.
   const addKey = tableWrites.addToQueue(ctx.storeId);
+  // Told with the customer the lost press sent (kept with its intent), even once another is typed.
   const addIntent = useIntent(addKey, {
-    recorded: () => {
-      Alert.alert("File d'attente", `${form.name.trim()} est dans la file d'attente.`);
-      setForm(() => EMPTY_QUEUE_FORM);
+    recorded: (answer, kept) => {
+      const sent = kept as QueueFormState | undefined;
+      const name = recordedBody<{ name?: string }>(answer)?.name ?? sent?.name.trim() ?? "";
+      Alert.alert("File d'attente", `${name} est dans la file d'attente.`);
+      setForm((now) => (now === sent ? EMPTY_QUEUE_FORM : now));
       ctx.reload();
     },
   });
@@ -135,7 +139,7 @@ export function QueueFormSheet(props: {
         expectedDurationMinutes: form.minutes,
       };
       const sent = form;
-      if ((await addIntent.send(entry, (key) => addToQueue(entry, key))) === undefined) return false;
+      if ((await addIntent.send(entry, (key) => addToQueue(entry, key), sent)) === undefined) return false;
       // The form is emptied once its customer is added, unless typed again since (even closed).
       setForm((now) => (now === sent ? EMPTY_QUEUE_FORM : now));
       ctx.reload();
@@ -194,10 +198,13 @@ export function ReservationFormSheet(props: {
   const [timePickerOpen, setTimePickerOpen] = useState(false);
 
   const bookKey = tableWrites.book(ctx.storeId);
+  // Told with the booking the lost press sent (kept with its intent), even once another is typed.
   const bookIntent = useIntent(bookKey, {
-    recorded: () => {
-      Alert.alert("Réservation", `La réservation de ${form.name.trim()} est enregistrée.`);
-      setForm((f) => ({ ...EMPTY_QUEUE_FORM, date: f.date, time: "" }));
+    recorded: (answer, kept) => {
+      const sent = kept as ReservationFormState | undefined;
+      const name = recordedBody<{ name?: string }>(answer)?.name ?? sent?.name.trim() ?? "";
+      Alert.alert("Réservation", `La réservation de ${name} est enregistrée.`);
+      setForm((now) => (now === sent ? { ...EMPTY_QUEUE_FORM, date: now.date, time: "" } : now));
       ctx.reload();
     },
   });
@@ -212,7 +219,9 @@ export function ReservationFormSheet(props: {
       note: form.note.trim(),
       expectedDurationMinutes: form.minutes,
     };
-    if ((await bookIntent.send(reservation, (key) => createReservation(reservation, key))) === undefined)
+    if (
+      (await bookIntent.send(reservation, (key) => createReservation(reservation, key), sent)) === undefined
+    )
       return false;
     // Emptied once booked (the date kept), unless typed again since, even with the form closed.
     setForm((now) => (now === sent ? { ...EMPTY_QUEUE_FORM, date: now.date, time: "" } : now));

@@ -2,10 +2,11 @@
  * The writes of the tables screen across its sheets and its openings: a write in flight stays busy and is sent once, and a refusal landing once the screen has gone names its target.
  */
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Table } from "@/models/tables";
 import { SessionQueries } from "@/queries/core";
-import { getCurrent } from "@/utils/Alert";
+import { LATE_WATCH_MS } from "@/queries/core/intent";
+import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
   ago,
   draw,
@@ -116,5 +117,116 @@ describe("a write of the tables screen refused once the screen has gone", () => 
     view.unmount();
     await act(async () => posts(path)[0].fail("Cette table est déjà occupée"));
     expect(getCurrent()).toMatchObject({ title: "Erreur", message: told });
+  });
+});
+
+describe("a write of the tables screen whose answer comes after the time-out", () => {
+  const free = (): Table => ({ id: "t1", name: "Table 1", tiers: [], sessions: [] });
+  const openQueueForm = async () => {
+    fireEvent.click(await screen.findByTestId("queue-add"));
+    await pressInAlert("Ajouter", "File d'attente");
+    return screen.findByTestId("queue-form");
+  };
+  it.each<{
+    write: string;
+    shown: () => void;
+    press: () => Promise<void>;
+    /** The button of the write, found again after a reopen. */
+    button: () => Promise<HTMLElement>;
+    /** What the user does once the screen is back, before the answer lands. */
+    meanwhile?: () => Promise<void>;
+    path: string;
+    answer: unknown;
+    told: [string, string];
+    after?: () => void;
+  }>([
+    {
+      write: "a table's start",
+      shown: () => {
+        server.tables = [free()];
+      },
+      press: async () => {
+        fireEvent.click(within(await screen.findByTestId("table-card-Table 1")).getByText("Démarrer"));
+        fireEvent.click(within(await screen.findByTestId("start-sheet")).getByText("Nouvelle commande"));
+      },
+      button: async () =>
+        within(await screen.findByTestId("table-card-Table 1")).getByRole("button", { name: "Démarrer" }),
+      path: "/tables/t1/sessions/start",
+      answer: { id: "tss_t1" },
+      told: ["Billard démarré", "Table 1 a bien démarré."],
+    },
+    {
+      write: "a session's stop",
+      shown: () => {
+        server.tables = [running("t1", "Table 1", 30)];
+      },
+      press: async () => {
+        fireEvent.click(
+          within(await screen.findByTestId("table-card-Table 1")).getByText("Arrêter & facturer"),
+        );
+        await pressInAlert("Arrêter le billard", "Arrêter & facturer");
+      },
+      button: async () =>
+        within(await screen.findByTestId("table-card-Table 1")).getByRole("button", {
+          name: "Arrêter & facturer",
+        }),
+      path: "/tables/sessions/tss_t1/stop",
+      answer: { billedPrice: 6000, orderId: "ord_t1" },
+      told: ["Billard facturé", "Table 1 : 6\u202f000 Ar ajoutés à la commande."],
+    },
+    {
+      write: "a customer added to the queue, another typed since",
+      shown: () => {
+        server.tables = [free()];
+      },
+      press: async () => {
+        const form = await openQueueForm();
+        fireEvent.change(within(form).getByLabelText("Nom *"), { target: { value: "Rivo" } });
+        fireEvent.click(within(form).getByText("Ajouter"));
+      },
+      button: async () => within(await openQueueForm()).getByRole("button", { name: "Ajouter" }),
+      meanwhile: async () => {
+        fireEvent.change(within(screen.getByTestId("queue-form")).getByLabelText("Nom *"), {
+          target: { value: "Hery" },
+        });
+      },
+      path: "/tables/queue",
+      answer: { id: "que_1", name: "Rivo" },
+      told: ["File d'attente", "Rivo est dans la file d'attente."],
+      after: () =>
+        expect(
+          (within(screen.getByTestId("queue-form")).getByLabelText("Nom *") as HTMLInputElement).value,
+        ).toBe("Hery"),
+    },
+  ])("$write: busy through a reopen, sent once, its late outcome told for its own target", async (row) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    row.shown();
+    const view = draw();
+    await row.press();
+    await waitFor(() => expect(posts(row.path)).toHaveLength(1));
+
+    view.rerender(<SessionQueries session="test">{null}</SessionQueries>);
+    view.rerender(shown());
+    const button = await row.button();
+    expect(button.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(button);
+    await row.meanwhile?.();
+
+    // The client's time-out: the answer is lost; the back-end records it a moment later.
+    await act(async () => posts(row.path)[0].lose());
+    while (getCurrent()) act(() => dismissAlert());
+    const key = posts(row.path)[0].key;
+    const route = server.route;
+    server.route = (method, path, arg) =>
+      path === `/intents/${key}`
+        ? { state: "recorded", status: 200, answer: { data: row.answer } }
+        : route(method, path, arg);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+    });
+    await waitFor(() => expect(getCurrent()).not.toBeNull());
+    expect([getCurrent()?.title, getCurrent()?.message]).toEqual(row.told);
+    expect(posts(row.path)).toHaveLength(1);
+    row.after?.();
   });
 });
