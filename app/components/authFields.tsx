@@ -1,11 +1,6 @@
-import { memo, useLayoutEffect } from "react";
+import { memo } from "react";
 import { View } from "react-native";
-import {
-  hideSessionEmailCheck,
-  sessionEmailText,
-  showSessionEmailCheck,
-  useSessionEmailError,
-} from "@/context/AuthContext";
+import { sessionEmailText, useSessionEmailError } from "@/context/AuthContext";
 import type { TxKeyPath } from "@/i18n/translate";
 import { $dim, $header, $heading } from "./authStyles";
 import { Button } from "./Button";
@@ -29,14 +24,12 @@ export const AuthHeader = memo(function AuthHeader(props: { title: string; subti
 
 /**
  * The session's typed e-mail, stored on every keystroke, with its check shown as the helper in
- * the error state once the field has been left or the form pressed (never on a field just opened).
- * A key draws it again only when it changes the check.
+ * the error state. A key draws it again only when it changes the check.
  */
 export const SessionEmailField = memo(function SessionEmailField(props: {
   testID: string;
   placeholder: string;
 }) {
-  useLayoutEffect(() => hideSessionEmailCheck(), []);
   const validationError = useSessionEmailError();
   return (
     <TextField
@@ -47,7 +40,6 @@ export const SessionEmailField = memo(function SessionEmailField(props: {
       keyboardType="email-address"
       autoCapitalize="none"
       autoCorrect={false}
-      onBlur={showSessionEmailCheck}
       helper={validationError || undefined}
       status={validationError ? "error" : undefined}
     />

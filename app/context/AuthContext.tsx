@@ -229,53 +229,15 @@ export const sessionEmailText: DraftText = {
   subscribe: (listener) => storage.subscribe(StorageKeys.authEmail, listener),
 };
 
-/**
- * Whether the e-mail's check is shown: not while the field has only just been opened, only once the
- * user has left it or pressed the form's button. Each opening of the field starts with it hidden.
- */
-const emailCheck = { shown: false, listeners: new Set<() => void>() };
-
-function setEmailCheckShown(shown: boolean): void {
-  if (emailCheck.shown === shown) return;
-  emailCheck.shown = shown;
-  for (const listener of [...emailCheck.listeners]) listener();
-}
-
-/** The e-mail's field was left: its check is shown from now on, and follows what is typed. */
-export function showSessionEmailCheck(): void {
-  setEmailCheckShown(true);
-}
-
-/** A new opening of the e-mail's field: its check waits until the field is left or the form sent. */
-export function hideSessionEmailCheck(): void {
-  setEmailCheckShown(false);
-}
-
-function subscribeEmailCheck(listener: () => void): () => void {
-  const dropText = sessionEmailText.subscribe(listener);
-  emailCheck.listeners.add(listener);
-  return () => {
-    dropText();
-    emailCheck.listeners.delete(listener);
-  };
-}
-
-/**
- * The typed e-mail's check, once it is shown (else ""): its field is drawn again only when the
- * check's text changes.
- */
+/** The typed e-mail's check: its field is drawn again only when the check's text changes. */
 export function useSessionEmailError(): string {
-  const check = () => (emailCheck.shown ? emailValidationError(loadString(StorageKeys.authEmail)) : "");
-  return useSyncExternalStore(subscribeEmailCheck, check, check);
+  const check = () => emailValidationError(loadString(StorageKeys.authEmail));
+  return useSyncExternalStore(sessionEmailText.subscribe, check, check);
 }
 
-/**
- * The e-mail as typed at this moment, and its check: what a press of the form's button sends. The
- * press shows the check under the field from then on.
- */
+/** The e-mail as typed at this moment, and its check: what a press of the form's button sends. */
 export function typedSessionEmail(): { email: string; validationError: string } {
   const email = loadString(StorageKeys.authEmail) ?? "";
-  showSessionEmailCheck();
   return { email, validationError: emailValidationError(email) };
 }
 

@@ -5,11 +5,11 @@ import { emailValidationError, parseOrganization, parseUser } from "./session";
 
 describe("session values", () => {
   it.each([
-    ["", "Saisissez votre adresse e-mail"],
-    [undefined, "Saisissez votre adresse e-mail"],
-    ["caisse@port", "Adresse e-mail invalide"],
-    ["cai sse@port.mg", "Adresse e-mail invalide"],
-    ["caisse@port@x.mg", "Adresse e-mail invalide"],
+    ["", "Email is required"],
+    [undefined, "Email is required"],
+    ["caisse@port", "Email is invalid"],
+    ["cai sse@port.mg", "Email is invalid"],
+    ["caisse@port@x.mg", "Email is invalid"],
     ["caisse@port.mg", ""],
   ])("checks the e-mail %j", (email, expected) => {
     expect(emailValidationError(email)).toBe(expected);

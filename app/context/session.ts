@@ -85,15 +85,9 @@ export function storedRefreshToken(): string | null {
 
 const EMAIL_PATTERN = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
 
-/** What the check of an e-mail left empty says. */
-export const EMAIL_REQUIRED_TEXT = "Saisissez votre adresse e-mail";
-
-/** What the check of an e-mail that is not one says. */
-export const EMAIL_INVALID_TEXT = "Adresse e-mail invalide";
-
-/** The check of the typed e-mail: `EMAIL_REQUIRED_TEXT`, `EMAIL_INVALID_TEXT`, or "". */
+/** The check of the typed e-mail: "Email is required", "Email is invalid", or "". */
 export function emailValidationError(email: string | null | undefined): string {
-  if (!email) return EMAIL_REQUIRED_TEXT;
-  if (!EMAIL_PATTERN.test(email)) return EMAIL_INVALID_TEXT;
+  if (!email) return "Email is required";
+  if (!EMAIL_PATTERN.test(email)) return "Email is invalid";
   return "";
 }
