@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useRef } from "react";
 import { ActivityIndicator, Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { ShiftAmountField } from "@/components/ShiftAmountField";
 import { $tillHeader } from "@/components/tillHeader";
