@@ -310,4 +310,14 @@ describe("a letter made with a dead key or the compose key", () => {
     expect(changes).toEqual(handed);
     expect(input.value).toBe(shown);
   });
+
+  it("a formatted field leaves a preedit as the editor shows it, not reformatted", async () => {
+    render(<Phone />);
+    const input = screen.getByTestId("phone") as HTMLInputElement;
+    input.focus();
+    edit(input, "34 12 34 56 7^", "insertCompositionText");
+    await microtasksDone();
+    await afterTheKey();
+    expect(input.value).toBe("34 12 34 56 7^");
+  });
 });
