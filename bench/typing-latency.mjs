@@ -1,7 +1,8 @@
 // Where the time of a typed key goes in the host window, field by field: keys are typed from the
 // display (XTest), one at a time (each alone, at a slow pace), into the sign-in e-mail, the
-// checkout's card code, a plain name (also with letters made with a French keyboard's dead keys
-// and with its compose key, each of their keys measured) and the loyalty phone; for each key:
+// checkout's fields (card code, customer's name and phone, comment, cash received), a plain name
+// (also with letters made with a French keyboard's dead keys and with its compose key, each of
+// their keys measured) and the loyalty phone; for each key:
 //   - key to paint: from the key press sent to the X server to the window's next change on screen
 //     (XDamage), what the cashier sees;
 //   - the page's work: from the page's keydown to the end of that key's task (the field's
@@ -61,6 +62,10 @@ const ROWS = [
   ["sign-in", BARE],
   ["sign-in", FIELD.email],
   ["checkout", FIELD.cardCode],
+  ["checkout", FIELD.customer],
+  ["checkout", FIELD.customerPhone],
+  ["checkout", FIELD.comment],
+  ["checkout", FIELD.received],
   ["new card", FIELD.name],
   ["new card", composed("a name, dead keys", DEAD)],
   ["new card", composed("a name, compose key", COMPOSE)],

@@ -54,21 +54,30 @@ export interface CheckoutState {
   customerPhone: string;
 }
 
-export function initialCheckoutState(): CheckoutState {
+/** The checkout's free texts, as typed: the sheet keeps them apart from its choices. */
+export type CheckoutTexts = Pick<CheckoutState, "received" | "comment" | "customerName" | "customerPhone">;
+/** The rest of the checkout's form: what its buttons and the split editor set. */
+export type CheckoutChoices = Omit<CheckoutState, keyof CheckoutTexts>;
+
+export function initialCheckoutChoices(): CheckoutChoices {
   return {
     orderType: "ON_SITE",
     deferred: false,
     split: false,
     method: "CASH",
-    received: "",
     splitLines: [
       { method: "CASH", amount: "" },
       { method: "MVOLA", amount: "" },
     ],
-    comment: "",
-    customerName: "",
-    customerPhone: "",
   };
+}
+
+export function initialCheckoutTexts(): CheckoutTexts {
+  return { received: "", comment: "", customerName: "", customerPhone: "" };
+}
+
+export function initialCheckoutState(): CheckoutState {
+  return { ...initialCheckoutChoices(), ...initialCheckoutTexts() };
 }
 
 /** Packaging charged on a take-away sale: each line's packaging price × its quantity. */

@@ -159,7 +159,8 @@ export function useDraftValue<T extends object, V>(draft: Draft<T>, select: (for
 
 /**
  * A draft of one opening, gone with its component: for a form that writes nothing (a search's
- * code), whose text need not outlive its sheet.
+ * code), whose text need not outlive its sheet, or a sheet whose close gives up what was typed and
+ * whose write, once sent, is kept by its owner (the checkout and its sale).
  */
 export function useOpeningDraft<T extends object>(initial: T): Draft<T> {
   const own = useRef<Draft<T> | null>(null);

@@ -234,12 +234,17 @@ describe("the caret of a reformatted field", () => {
   });
 });
 
-// The key that ends a composed letter takes the preedit away and puts the letter in its place, in
-// one task: the field hands the app the letter, never the text without it in between.
+// A composition's preedit is the editor's, not the field's text: the app is handed none of it. The
+// key that ends a composed letter takes the preedit away and puts the letter in its place, in one
+// task: the field hands the app the letter, never the text without it in between.
 describe("a letter made with a dead key or the compose key", () => {
   const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")?.set;
-  // The browser's edit of the field, then its input event.
+  // The browser's edit of the field, then its input event; or the composition's end.
   const edit = (input: HTMLInputElement, value: string, inputType: string) => {
+    if (inputType === "compositionend") {
+      fireEvent.compositionEnd(input, { data: value });
+      return;
+    }
     setValue?.call(input, value);
     fireEvent.input(input, { inputType, isComposing: true });
   };
@@ -250,23 +255,48 @@ describe("a letter made with a dead key or the compose key", () => {
 
   it.each([
     [
-      "the letter in the preedit's place",
+      "a dead key's letter in the preedit's place",
       [
         ["Jér^", "insertCompositionText"],
         ["Jér", "deleteCompositionText"],
         ["Jérô", "insertFromComposition"],
+        ["ô", "compositionend"],
       ],
-      ["Jér^", "Jérô"],
+      ["Jérô"],
+      "Jérô",
+    ],
+    [
+      "a compose sequence's letter",
+      [
+        ["Jér·", "insertCompositionText"],
+        ["Jér·^", "insertCompositionText"],
+        ["Jér", "deleteCompositionText"],
+        ["Jérô", "insertFromComposition"],
+        ["ô", "compositionend"],
+      ],
+      ["Jérô"],
+      "Jérô",
     ],
     [
       "a composition given up: the text it leaves, once the key is over",
       [
         ["Jér^", "insertCompositionText"],
         ["Jér", "deleteCompositionText"],
+        ["", "compositionend"],
       ],
-      ["Jér^", "Jér"],
+      [],
+      "Jér",
     ],
-  ])("%s", async (_case, edits, handed) => {
+    [
+      "a preedit kept as the composition ends (the field left): the text it leaves",
+      [
+        ["Jér^", "insertCompositionText"],
+        ["^", "compositionend"],
+      ],
+      ["Jér^"],
+      "Jér^",
+    ],
+  ])("%s", async (_case, edits, handed, shown) => {
     const changes: string[] = [];
     render(<Name changes={changes} />);
     const input = screen.getByTestId("name") as HTMLInputElement;
@@ -278,7 +308,17 @@ describe("a letter made with a dead key or the compose key", () => {
     }
     await afterTheKey();
     expect(changes).toEqual(handed);
-    expect(input.value).toBe(handed[handed.length - 1]);
+    expect(input.value).toBe(shown);
+  });
+
+  it("a formatted field leaves a preedit as the editor shows it, not reformatted", async () => {
+    render(<Phone />);
+    const input = screen.getByTestId("phone") as HTMLInputElement;
+    input.focus();
+    edit(input, "34 12 34 56 7^", "insertCompositionText");
+    await microtasksDone();
+    await afterTheKey();
+    expect(input.value).toBe("34 12 34 56 7^");
   });
 });
 

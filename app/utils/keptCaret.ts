@@ -199,37 +199,55 @@ function keyEditOf(event: InputEvent): KeyEdit | null {
 }
 
 /**
- * The key that ends a composed letter (a dead key's letter, a compose sequence's last key) first
- * takes the preedit away, then puts the letter in its place, in the same task: the text between
- * the two, without the letter, is not the field's, and is not handed to the app (which would draw
- * the form for it). Once the key's task is over, a text left so (a composition given up, no letter)
- * is handed on as any change is. Answers what stops the watch.
+ * A composition's preedit (the "^" of a dead key, a compose sequence's keys so far) is shown by the
+ * page's editor, but it is not the field's text: it is not handed to the app, which would draw the
+ * form and format the text for each of those keys. The key that ends a composed letter (a dead
+ * key's letter, a compose sequence's last key) first takes the preedit away, then puts the letter
+ * in its place, in the same task: the text between the two, without the letter, is not handed on
+ * either, and the letter is. Once the key's task is over, a text left so (a composition given up,
+ * a preedit kept as it was when the composition ended) is handed on as any change is. Answers what
+ * stops the watch.
  */
 function watchPreeditTaken(node: EditedNode): () => void {
   let due: ReturnType<typeof setTimeout> | null = null;
+  // A preedit's change was kept from the app since the last text handed on.
+  let withheld = false;
   const settle = () => {
     if (due === null) return;
     clearTimeout(due);
     due = null;
   };
+  const handOnLater = () => {
+    settle();
+    due = setTimeout(() => {
+      due = null;
+      withheld = false;
+      node.dispatchEvent(new Event("input", { bubbles: true }));
+    }, 0);
+  };
   const input = (event: InputEvent) => {
-    if (event.inputType !== "deleteCompositionText") {
+    const preedit = event.inputType === "insertCompositionText" && event.isComposing;
+    if (!preedit && event.inputType !== "deleteCompositionText") {
+      withheld = false;
       settle();
       return;
     }
     // The field's own listener, at the input: the page's handlers, React's among them, listen
     // further up and never see it.
     event.stopPropagation();
-    settle();
-    due = setTimeout(() => {
-      due = null;
-      node.dispatchEvent(new Event("input", { bubbles: true }));
-    }, 0);
+    withheld = true;
+    if (preedit) settle();
+    else handOnLater();
+  };
+  const ended = () => {
+    if (withheld && due === null) handOnLater();
   };
   node.addEventListener("input", input);
+  node.addEventListener("compositionend", ended);
   return () => {
     settle();
     node.removeEventListener("input", input);
+    node.removeEventListener("compositionend", ended);
   };
 }
 
@@ -364,10 +382,13 @@ export function useFormattedInput(
       if (editing.current) return;
       const edit = keyEditOf(event);
       const { format: f } = latest.current;
+      // A field with no format, or an edit that is not a key's (a composition's among them), is
+      // the browser's: nothing of the field is read for it.
+      if (!f || !edit) return;
       const before = textNow() ?? "";
       const start = node.selectionStart;
       const end = node.selectionEnd;
-      if (!f || !edit || node.value !== before || start === null || end === null) return;
+      if (node.value !== before || start === null || end === null) return;
       const shown = editAsShown(before, start, end, edit, f);
       if (!shown) return;
       if (shown.from === shown.to && shown.text === "") {

@@ -27,6 +27,19 @@ export const FIELD = {
     text: "Rakoto",
     read: asTyped,
   },
+  customerPhone: {
+    name: "the customer's phone",
+    at: byLabel("Téléphone client"),
+    text: "0341234567",
+    read: asTyped,
+  },
+  comment: {
+    name: "the comment",
+    at: byLabel("Commentaire (optionnel)"),
+    text: "sans sucre",
+    read: asTyped,
+  },
+  received: { name: "the cash received", at: byLabel("Reçu"), text: "20000", read: asTyped },
 };
 
 // How the French keyboard makes each accented letter that has no key of its own.

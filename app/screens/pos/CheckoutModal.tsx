@@ -1,14 +1,15 @@
-import { type RefObject, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type RefObject, useCallback, useMemo, useRef, useState } from "react";
 import { ActivityIndicator, ScrollView, StyleSheet, Text, View } from "react-native";
 import { useAuth } from "@/context/AuthContext";
 import { usePym } from "@/context/PymContext";
 import { useHandler } from "@/hooks/useHandler";
 import { type CartLine, formatMoney } from "@/models/cart";
 import {
-  type CheckoutState,
+  type CheckoutChoices,
   type CheckoutStep,
-  changeOf,
-  initialCheckoutState,
+  type CheckoutTexts,
+  initialCheckoutChoices,
+  initialCheckoutTexts,
   PRINT_REQUESTS,
   packagingOf,
   SALE_UNANSWERED,
@@ -19,7 +20,7 @@ import type { LoyaltyCard } from "@/models/loyalty";
 import type { Order } from "@/models/sale";
 import { colors } from "@/theme/colors";
 import { useFocusOnShow } from "@/utils/focus";
-import { announce } from "@/utils/liveRegion";
+import { useOpeningDraft } from "@/utils/formDraft";
 import {
   CartLines,
   type CheckoutUpdate,
@@ -50,10 +51,15 @@ export function CheckoutModal(props: {
   const { config } = usePym();
   const { hasFeature } = useAuth();
   const loyaltyMode = counterLoyaltyMode(hasFeature("loyalty"), config?.loyaltyAutoEnabled);
-  const [state, setState] = useState<CheckoutState>(initialCheckoutState);
+  // The choices draw the sheet; the texts are its draft: a key typed in one draws nothing here, and
+  // the sale reads them when it is sent. Both belong to this opening: a sheet closed in its form step
+  // drops what was typed, and a sale already sent is kept by the till (`sentSale`), not by the sheet.
+  const [state, setState] = useState<CheckoutChoices>(initialCheckoutChoices);
+  const draft = useOpeningDraft<CheckoutTexts>(initialCheckoutTexts());
   const [step, setStep] = useState<CheckoutStep>("form");
-  // The automatic step: the order answered (its total the total to pay) and the phone typed.
-  const [autoStep, setAutoStep] = useState<{ order: Order; phone: string } | null>(null);
+  // The automatic step: the order answered (its total the total to pay), the phone sent and the
+  // name typed.
+  const [autoStep, setAutoStep] = useState<{ order: Order; phone: string; name: string } | null>(null);
   // The manual card: the card found for the typed code (the field keeps the code) and the card whose
   // gift was chosen.
   const [card, setCard] = useState<LoyaltyCard | null>(null);
@@ -66,35 +72,22 @@ export function CheckoutModal(props: {
 
   const packaging = packagingOf(cart, state.orderType);
   const total = totalToPay(cart, state.orderType);
-  const change = changeOf(state.method, state.received, total);
-  // The change due is read out as it changes (the live region keeps only the last figure).
-  useEffect(() => {
-    if (change > 0) announce(`Rendu : ${formatMoney(change)}`);
-  }, [change]);
-  // Made once, as are the fields' handlers: the parts of the form keep their props from key to key.
+  // Made once: the parts of the form keep their props from key to key.
   const update = useCallback<CheckoutUpdate>(
     (patch) => setState((current) => ({ ...current, ...patch })),
     [],
   );
-  const edits = useMemo(
-    () => ({
-      comment: (comment: string) => update({ comment }),
-      customerName: (customerName: string) => update({ customerName }),
-      customerPhone: (customerPhone: string) => update({ customerPhone }),
-    }),
-    [update],
-  );
-  const { deferred, split, splitLines, method, received } = state;
+  const { deferred, split, splitLines, method } = state;
   const payment = useMemo(
-    () => ({ deferred, split, splitLines, method, received }),
-    [deferred, split, splitLines, method, received],
+    () => ({ deferred, split, splitLines, method }),
+    [deferred, split, splitLines, method],
   );
 
   const { submit, closeAfterDoubt, unanswered, mayBeRecorded, giftValidated } = useCheckoutSale({
     cart,
     cartId: props.cartId,
     sentSale: props.sentSale,
-    state,
+    form: () => ({ ...state, ...draft.get() }),
     total,
     loyaltyMode,
     card,
@@ -102,7 +95,7 @@ export function CheckoutModal(props: {
     onClose: props.onClose,
     onSaleFinished: props.onSaleFinished,
     onLoyaltyStep: (order, phone) => {
-      setAutoStep({ order, phone });
+      setAutoStep({ order, phone, name: draft.get().customerName });
       setStep("loyalty");
     },
   });
@@ -163,7 +156,7 @@ export function CheckoutModal(props: {
         <LoyaltyStep
           order={autoStep.order}
           phone={autoStep.phone}
-          typedName={state.customerName}
+          typedName={autoStep.name}
           organisationThreshold={config?.rewardThreshold}
           onFinish={finishAutoStep}
           onBusy={setStepBusy}
@@ -172,21 +165,9 @@ export function CheckoutModal(props: {
         <ScrollView contentContainerStyle={styles.content} keyboardShouldPersistTaps="handled">
           <OrderTypeChoice orderType={state.orderType} firstChoice={firstChoice} update={update} />
           <CartLines cart={cart} packaging={packaging} total={total} />
-          <CommentField comment={state.comment} onChange={edits.comment} />
-          <PaymentBlock
-            payment={payment}
-            total={total}
-            change={change}
-            update={update}
-            onSubmit={submitSale}
-          />
-          <CustomerFields
-            name={state.customerName}
-            phone={state.customerPhone}
-            loyaltyMode={loyaltyMode}
-            onName={edits.customerName}
-            onPhone={edits.customerPhone}
-          />
+          <CommentField draft={draft} />
+          <PaymentBlock payment={payment} draft={draft} total={total} update={update} onSubmit={submitSale} />
+          <CustomerFields draft={draft} loyaltyMode={loyaltyMode} />
           {loyaltyMode === "manual" ? (
             <LoyaltyCardField
               onCodeChanged={cardCodeChanged}

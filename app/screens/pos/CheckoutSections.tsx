@@ -1,21 +1,34 @@
 /**
- * The parts of the checkout's form. Each is drawn again only when its own values change: a key
- * typed in one field of the checkout draws that field's part alone, not the lines, the choices or
- * the other fields (the sheet hands them handlers made once).
+ * The parts of the checkout's form. Each is drawn again only when its own values change: the
+ * choices are the sheet's state, handed with handlers made once; the texts are the sheet's draft,
+ * so a key typed in one of them draws nothing, except the change due, drawn alone from the amount
+ * received.
  */
-import { memo, type Ref } from "react";
+import { memo, type Ref, useEffect } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";
 import { FieldInput } from "@/components/FieldInput";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
 import { type CartLine, formatMoney } from "@/models/cart";
-import { type CheckoutState, PAYMENT_METHOD_OPTIONS, splitBadge, typeSplitAmount } from "@/models/checkout";
+import {
+  type CheckoutChoices,
+  type CheckoutTexts,
+  changeOf,
+  PAYMENT_METHOD_OPTIONS,
+  splitBadge,
+  typeSplitAmount,
+} from "@/models/checkout";
 import { type CounterLoyaltyMode, phoneFieldTitle } from "@/models/checkoutLoyalty";
 import type { OrderType } from "@/models/sale";
 import { colors } from "@/theme/colors";
+import { type Draft, useDraftValue } from "@/utils/formDraft";
+import { announce } from "@/utils/liveRegion";
 import { POS_COLORS, sheetStyles } from "./Sheet";
 
-/** A change of the checkout's form: the fields it names take the values it gives. */
-export type CheckoutUpdate = (patch: Partial<CheckoutState>) => void;
+/** A change of the checkout's choices: the fields it names take the values it gives. */
+export type CheckoutUpdate = (patch: Partial<CheckoutChoices>) => void;
+
+/** The checkout's texts as typed (`useDraft`). */
+export type CheckoutDraft = Draft<CheckoutTexts>;
 
 const ORDER_TYPE_BUTTONS: readonly { value: Exclude<OrderType, "DELIVERY">; label: string }[] = [
   { value: "ON_SITE", label: "🏠 Sur place" },
@@ -83,17 +96,13 @@ export const CartLines = memo(function CartLines(props: {
 });
 
 /** "Commentaire (optionnel)". */
-export const CommentField = memo(function CommentField(props: {
-  comment: string;
-  onChange: (comment: string) => void;
-}) {
+export const CommentField = memo(function CommentField(props: { draft: CheckoutDraft }) {
   return (
     <>
       <Text style={sheetStyles.sectionTitle}>Commentaire (optionnel)</Text>
       <FieldInput
         style={COMMENT_STYLE}
-        value={props.comment}
-        onChangeText={props.onChange}
+        text={props.draft.text("comment")}
         placeholder="Ex : sans sucre, allergie gluten…"
         placeholderTextColor={POS_COLORS.placeholder}
         accessibilityLabel="Commentaire (optionnel)"
@@ -108,13 +117,13 @@ export const CommentField = memo(function CommentField(props: {
  * the change due). Enter in the amount received sends the sale (`onSubmit`).
  */
 export const PaymentBlock = memo(function PaymentBlock(props: {
-  payment: Pick<CheckoutState, "deferred" | "split" | "splitLines" | "method" | "received">;
+  payment: Pick<CheckoutChoices, "deferred" | "split" | "splitLines" | "method">;
+  draft: CheckoutDraft;
   total: number;
-  change: number;
   update: CheckoutUpdate;
   onSubmit: () => void;
 }) {
-  const { payment, total, change, update } = props;
+  const { payment, draft, total, update } = props;
   const badge = splitBadge(payment.splitLines, total);
   const badgeStyle =
     badge.kind === "ok"
@@ -158,7 +167,7 @@ export const PaymentBlock = memo(function PaymentBlock(props: {
                   accessibilityLabel={`${method.label} ${index + 1}`}
                   chosen={line.method === method.value}
                   onPress={() => {
-                    const lines = [...payment.splitLines] as CheckoutState["splitLines"];
+                    const lines = [...payment.splitLines] as CheckoutChoices["splitLines"];
                     lines[index] = { ...lines[index], method: method.value };
                     update({ splitLines: lines });
                   }}
@@ -203,8 +212,7 @@ export const PaymentBlock = memo(function PaymentBlock(props: {
               <Text style={styles.receivedLabel}>Reçu</Text>
               <FieldInput
                 style={[sheetStyles.input, styles.flex]}
-                value={payment.received}
-                onChangeText={(received) => update({ received })}
+                text={draft.text("received")}
                 placeholder={formatMoney(total)}
                 placeholderTextColor={POS_COLORS.placeholder}
                 inputMode="decimal"
@@ -213,9 +221,7 @@ export const PaymentBlock = memo(function PaymentBlock(props: {
                 blurOnSubmit={false}
                 onSubmitEditing={props.onSubmit}
               />
-              {change > 0 ? (
-                <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>
-              ) : null}
+              <ChangeDue draft={draft} total={total} />
             </View>
           ) : null}
         </View>
@@ -224,21 +230,33 @@ export const PaymentBlock = memo(function PaymentBlock(props: {
   );
 });
 
+/**
+ * The change due on the cash received, the one part drawn again by a key in "Reçu", and only when
+ * the figure changes. It is read out as it changes (the live region keeps only the last figure).
+ */
+function ChangeDue(props: { draft: CheckoutDraft; total: number }) {
+  const { total } = props;
+  // Below the total there is no change: such keys draw nothing.
+  const change = useDraftValue(props.draft, (texts) => Math.max(0, changeOf("CASH", texts.received, total)));
+  useEffect(() => {
+    if (change > 0) announce(`Rendu : ${formatMoney(change)}`);
+  }, [change]);
+  return change > 0 ? (
+    <Text style={[styles.badge, styles.badgeOk]}>Rendu : {formatMoney(change)}</Text>
+  ) : null;
+}
+
 /** The customer's name and phone (the phone's title says what the loyalty mode does with it). */
 export const CustomerFields = memo(function CustomerFields(props: {
-  name: string;
-  phone: string;
+  draft: CheckoutDraft;
   loyaltyMode: CounterLoyaltyMode;
-  onName: (name: string) => void;
-  onPhone: (phone: string) => void;
 }) {
   return (
     <>
       <Text style={sheetStyles.sectionTitle}>Nom client (optionnel)</Text>
       <FieldInput
         style={sheetStyles.input}
-        value={props.name}
-        onChangeText={props.onName}
+        text={props.draft.text("customerName")}
         placeholder="Laisser vide si anonyme"
         placeholderTextColor={POS_COLORS.placeholder}
         accessibilityLabel="Nom client (optionnel)"
@@ -246,8 +264,7 @@ export const CustomerFields = memo(function CustomerFields(props: {
       <Text style={sheetStyles.sectionTitle}>{phoneFieldTitle(props.loyaltyMode)}</Text>
       <FieldInput
         style={sheetStyles.input}
-        value={props.phone}
-        onChangeText={props.onPhone}
+        text={props.draft.text("customerPhone")}
         placeholder="034 XX XXX XX"
         placeholderTextColor={POS_COLORS.placeholder}
         inputMode="tel"

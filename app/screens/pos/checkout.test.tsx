@@ -5,11 +5,13 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatMoney } from "@/models/cart";
+import { SALE_UNANSWERED } from "@/models/checkout";
 import { api } from "@/services/api/api";
-import { ok, type Reply, refused } from "@/test/apiRoutes";
+import { heldReplies, ok, type Reply, refused, timedOut } from "@/test/apiRoutes";
 import { drawnDuring } from "@/test/drawnComponents";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
 import {
+  baseRoute,
   cartBar,
   MENU,
   norm,
@@ -236,38 +238,68 @@ describe("checkout", () => {
 });
 
 describe("typing in the checkout", () => {
-  // The checkout's other parts keep their props from key to key; the card code is the card field's
-  // draft, which a key does not draw at all.
+  // The texts are the sheet's draft and the card field's: a key draws no part of the sheet, not
+  // even the input (its text is the page's own). In "Reçu", the change due alone, and only when its
+  // figure changes (below the total there is none).
+  const CHANGE_DUE = ["ChangeDue", "Text", "LocaleProvider"];
   it.each([
-    {
-      field: "Carte fidélité",
-      typed: "kr",
-      shown: "KR",
-      notDrawn: ["CheckoutModal", "Sheet", "Choice", "Radio", "LoyaltyCardField"],
-    },
-    {
-      field: "Nom client (optionnel)",
-      typed: "Ra",
-      notDrawn: ["Choice", "Toggle", "Radio", "LoyaltyCardField"],
-    },
-    {
-      field: "Commentaire (optionnel)",
-      typed: "s",
-      notDrawn: ["Choice", "Toggle", "Radio", "LoyaltyCardField"],
-    },
-    { field: "Reçu", typed: "5", notDrawn: ["Choice", "LoyaltyCardField"] },
+    { field: "Carte fidélité", typed: "kr", shown: "KR", drawn: [] },
+    { field: "Nom client (optionnel)", typed: "Ra", drawn: [] },
+    { field: "Téléphone client", typed: "034", drawn: [] },
+    { field: "Commentaire (optionnel)", typed: "s", drawn: [] },
+    { field: "Reçu", typed: "8000", drawn: [] },
+    { field: "Reçu", typed: "10 000", drawn: CHANGE_DUE },
+  ])("a key typed in the checkout's $field ($typed) draws $drawn", async ({ field, typed, shown, drawn }) => {
+    await renderTill();
+    await tap("Fromage");
+    await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
+    const input = screen.getByLabelText(field) as HTMLInputElement;
+    const seen = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
+    expect(input.value).toBe(shown ?? typed);
+    expect([...seen.keys()].sort()).toEqual([...drawn].sort());
+  });
+
+  it.each([
+    { late: "refused", answer: refused("Stock épuisé", 400), told: "Erreur" },
+    { late: "lost", answer: timedOut, told: SALE_UNANSWERED.title },
   ])(
-    "a key typed in the checkout's $field draws that field alone",
-    async ({ field, typed, shown, notDrawn }) => {
+    "the sale sends the texts of its press; what is typed while it is sent stays when its late answer is $late",
+    async ({ answer, told }) => {
+      const held = heldReplies();
       await renderTill();
       await tap("Fromage");
       await act(async () => fireEvent.click(screen.getByTestId("cart-checkout")));
-      const input = screen.getByLabelText(field) as HTMLInputElement;
-      const drawn = drawnDuring(() => fireEvent.change(input, { target: { value: typed } }));
-      expect(input.value).toBe(shown ?? typed);
-      // Not even the input: its text is the page's own.
-      expect(drawn.has("TextInput")).toBe(false);
-      expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);
+      const sheet = within(screen.getByTestId("checkout"));
+      const type = (label: string, value: string) =>
+        act(async () => fireEvent.change(sheet.getByLabelText(label), { target: { value } }));
+      const shown = () =>
+        ["Nom client (optionnel)", "Téléphone client", "Commentaire (optionnel)", "Reçu"].map(
+          (label) => (sheet.getByLabelText(label) as HTMLInputElement).value,
+        );
+      await type("Nom client (optionnel)", "Rivo");
+      await type("Téléphone client", "034 12 345 67");
+      await type("Commentaire (optionnel)", "sans sucre");
+      await type("Reçu", "9 500,5");
+      server.route = (method, path, arg) =>
+        method === "post" && path === "/orders" ? held.hold("sale") : baseRoute(method, path, arg);
+      await act(async () => fireEvent.click(screen.getByTestId("checkout-submit")));
+      await type("Reçu", "20 000");
+      await type("Commentaire (optionnel)", "sans sucre, bien chaud");
+
+      await held.release("sale", answer);
+      expect(getCurrent()?.title).toBe(told);
+      act(() => dismissAlert());
+      expect(shown()).toEqual(["Rivo", "034 12 345 67", "sans sucre, bien chaud", "20 000"]);
+      expect(sheet.getByText(norm(`Rendu : ${formatMoney(11000)}`))).toBeTruthy();
+      const [[, body], ...more] = orderPosts();
+      expect(more).toEqual([]);
+      expect(body).toMatchObject({
+        paymentMethod: "CASH",
+        customerName: "Rivo",
+        customerPhone: "034 12 345 67",
+        notes: "sans sucre",
+        total: 9000,
+      });
     },
   );
 });

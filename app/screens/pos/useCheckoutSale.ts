@@ -40,7 +40,8 @@ export interface CheckoutSaleInput {
   cartId: string;
   /** What the sale of this cart sent last, kept by the till across the sheet's openings. */
   sentSale: RefObject<SentSale | null>;
-  state: CheckoutState;
+  /** The checkout's form as it is now, read when the sale is sent. */
+  form: () => CheckoutState;
   total: number;
   loyaltyMode: CounterLoyaltyMode;
   /** The card found in the sheet's card field (manual loyalty). */
@@ -57,7 +58,7 @@ export interface CheckoutSaleInput {
  * the loyalty step or the tickets and the confirmation).
  */
 export function useCheckoutSale(input: CheckoutSaleInput) {
-  const { cart, cartId, sentSale, state, total, loyaltyMode, card, giftCardId, onClose } = input;
+  const { cart, cartId, sentSale, form, total, loyaltyMode, card, giftCardId, onClose } = input;
   const { onSaleFinished, onLoyaltyStep } = input;
   const { activeStore, activeShift, device } = usePos();
   const { config } = usePym();
@@ -131,6 +132,7 @@ export function useCheckoutSale(input: CheckoutSaleInput) {
 
   const submit = useAction(
     async () => {
+      const state = form();
       const checked = validateCheckout(state, total);
       if (!checked.ok && !sale.lost) {
         Alert.alert(checked.title, checked.message);
