@@ -5,13 +5,7 @@
  */
 import { hashKey, type Mutation, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useSyncExternalStore } from "react";
-import {
-  type ActionOptions,
-  type ActionState,
-  lateLostText,
-  tellFailure,
-  tellLateFailure,
-} from "@/hooks/useAction";
+import { type ActionOptions, type ActionState, endFailedRun, lateLostText, tellFailure } from "@/hooks/useAction";
 
 export { tellFailure };
 
@@ -224,13 +218,13 @@ function useWrite<A extends unknown[], R>(
       try {
         result = await settled;
       } catch (thrown) {
-        if (live()) {
-          const failed = optionsRef.current.failed;
-          if (!failed) throw thrown;
-          failed(thrown, ...args);
-        } else if (refusal !== null) {
-          tellLateFailure(refusal, thrown);
-        }
+        await endFailedRun({
+          thrown,
+          args,
+          live,
+          refusal,
+          options: optionsRef.current,
+        });
         return undefined;
       }
       if (!live()) return undefined;
