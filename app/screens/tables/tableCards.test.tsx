@@ -3,6 +3,8 @@
  */
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { getCurrent } from "@/utils/Alert";
 import {
   draw,
   navigate,
@@ -58,7 +60,11 @@ describe("the table cards", () => {
     await pressInAlert("Arrêter le billard", "Arrêter & facturer");
     await waitFor(() => expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1));
     await act(async () => posts("/tables/sessions/tss_t1/stop")[0].lose());
-    await pressInAlert("Erreur", "OK");
+    expect(getCurrent()).toMatchObject({
+      title: "Connexion perdue",
+      message: `Arrêt de Table 1 : ${TIMEOUT_TEXT}`,
+    });
+    await pressInAlert("Connexion perdue", "OK");
     fireEvent.click(within(card).getByText("Arrêter & facturer"));
     await pressInAlert("Arrêter le billard", "Arrêter & facturer");
     const box = await screen.findByRole("alert");
