@@ -130,15 +130,6 @@ export async function endFailedRun<A extends unknown[]>(run: FailedRun<A>): Prom
 }
 
 /**
- * What a write's failure tells while its screen is shown: a lost answer names its write and says it
- * may be recorded, as once the screen has gone; a refusal reads `refused`.
- */
-export function tellFailure(refusal: string, thrown: unknown, refused: string): void {
-  if (isLostAnswer(thrown)) tellLateFailure(refusal, thrown);
-  else Alert.alert("Erreur", refused);
-}
-
-/**
  * Wraps the request of an action button: a second press while the first request runs is ignored
  * (checked synchronously, so two presses in one frame still send once), and `busy` tells the button.
  *

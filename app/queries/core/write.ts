@@ -5,9 +5,7 @@
  */
 import { hashKey, type Mutation, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useSyncExternalStore } from "react";
-import { type ActionOptions, type ActionState, endFailedRun, lateLostText, tellFailure } from "@/hooks/useAction";
-
-export { tellFailure };
+import { type ActionOptions, type ActionState, endFailedRun, lateLostText } from "@/hooks/useAction";
 
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
 import { useSessionClient } from "./session";
@@ -129,8 +127,10 @@ export { lateLostText };
  *
  * The binding rule holds on top of the store: `done` and `failed` run only while the run's binding
  * is live (its sheet shown, its target the same); a refusal that lands once it has ended is told,
- * naming its target, by the binding's refusal (or `refusal`); a lost answer that lands then says the
- * write may have been recorded, never that it was refused. A run whose binding has ended resolves to
+ * naming its target, by the binding's refusal (or `refusal`); a lost answer says the write may have
+ * been recorded, never that it was refused, and is told by the layer alone, naming the write,
+ * whether its sheet is still shown or not: `failed` gets refusals only, and `lost` what the screen
+ * gives back or reads again first. A run whose binding has ended resolves to
  * undefined. The action lets its failure escape (the lint refuses a catch inside it).
  */
 export function useAction<F extends (...args: never[]) => Promise<unknown>>(
