@@ -113,6 +113,30 @@ describe("the table cards", () => {
     await waitFor(() => expect(spoken).toEqual(["start Table 1"]));
   });
 
+  it("a start whose answer was lost shows the tables read again, then is told naming the table, sent once", async () => {
+    server.tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    const card = await screen.findByTestId("table-card-Table 1");
+    fireEvent.click(within(card).getByText("Démarrer"));
+    const sheet = await screen.findByTestId("start-sheet");
+    fireEvent.click(within(sheet).getByText("1h30"));
+    fireEvent.click(within(sheet).getByText("Nouvelle commande"));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    // The back-end started it; its answer never comes.
+    server.tables = [running("t1", "Table 1", 0)];
+    await act(async () => posts("/tables/t1/sessions/start")[0].lose());
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Connexion perdue",
+        message: `Démarrage de Table 1 : ${TIMEOUT_TEXT}`,
+      }),
+    );
+    // Read again before it was told: the card shows the session running, not a free table.
+    expect(within(screen.getByTestId("table-card-Table 1")).getByText("Arrêter & facturer")).toBeTruthy();
+    expect(posts("/tables/t1/sessions/start")).toHaveLength(1);
+    expect(spoken).toEqual([]);
+  });
+
   it("speaks the ten-minute reminder once per session, across reloads", async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     server.tables = [running("t1", "Table 1", 51), running("t2", "Table 2", 30)];
