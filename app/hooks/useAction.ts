@@ -101,6 +101,29 @@ export interface FailedRun<A extends unknown[]> {
   /** What names the write (its binding's refusal, or `refusal` of its arguments); null for a read. */
   refusal: string | null;
   options: Pick<ActionOptions<A>, "failed" | "lost">;
+  /** `lost` has run already, while the write was still pending (its button busy). */
+  readAgain?: true;
+}
+
+/** Whether a failure is a write's lost answer on its screen, which `lost` reads again for. */
+function lostOnScreen(thrown: unknown, live: Live, refusal: string | null): boolean {
+  return live() && refusal !== null && isLostAnswer(thrown);
+}
+
+/**
+ * Runs a live write's `lost` after its answer was lost, before the loss is told. Its own failure
+ * is not told: the loss is. Resolves to whether it ran.
+ */
+export async function readAgainAfterLoss<A extends unknown[]>(
+  run: Pick<FailedRun<A>, "thrown" | "args" | "live" | "refusal" | "options">,
+): Promise<boolean> {
+  if (!lostOnScreen(run.thrown, run.live, run.refusal)) return false;
+  try {
+    await run.options.lost?.(...run.args);
+  } catch {
+    // What the screen reads again after a loss may fail too.
+  }
+  return true;
 }
 
 /**
@@ -116,17 +139,13 @@ export async function endFailedRun<A extends unknown[]>(run: FailedRun<A>): Prom
     if (refusal !== null) tellLateFailure(refusal, thrown);
     return;
   }
-  if (refusal === null || !isLostAnswer(thrown)) {
+  if (!lostOnScreen(thrown, live, refusal)) {
     if (!options.failed) throw thrown;
     options.failed(thrown, ...args);
     return;
   }
-  try {
-    await options.lost?.(...args);
-  } catch {
-    // What the screen reads again after a loss may fail too: the loss is what is told.
-  }
-  tellLateFailure(refusal, thrown);
+  if (!run.readAgain) await readAgainAfterLoss(run);
+  tellLateFailure(refusal ?? "", thrown);
 }
 
 /**

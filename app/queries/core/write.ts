@@ -5,7 +5,13 @@
  */
 import { hashKey, type Mutation, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useRef, useSyncExternalStore } from "react";
-import { type ActionOptions, type ActionState, endFailedRun, lateLostText } from "@/hooks/useAction";
+import {
+  type ActionOptions,
+  type ActionState,
+  endFailedRun,
+  lateLostText,
+  readAgainAfterLoss,
+} from "@/hooks/useAction";
 
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
 import { useSessionClient } from "./session";
@@ -213,7 +219,15 @@ function useWrite<A extends unknown[], R>(
       // The action of this press, started at the press itself: what it sends is what the form held
       // then.
       const action = actionRef.current;
-      const settled = runAsPending(queryClient, key, args, () => action(live, ...args));
+      // After a lost answer the screen reads its target again while the write is still pending:
+      // its button stays busy until the row shows what is recorded.
+      let readAgain = false;
+      const settled = runAsPending(queryClient, key, args, () =>
+        action(live, ...args).catch(async (thrown: unknown) => {
+          readAgain = await readAgainAfterLoss({ thrown, args, live, refusal, options: optionsRef.current });
+          throw thrown;
+        }),
+      );
       let result: R;
       try {
         result = await settled;
@@ -224,6 +238,7 @@ function useWrite<A extends unknown[], R>(
           live,
           refusal,
           options: optionsRef.current,
+          readAgain: readAgain || undefined,
         });
         return undefined;
       }

@@ -266,8 +266,9 @@ describe("a write's failure on its screen: a refusal is the screen's, a lost ans
     expect(checkedOf("Crêpe")).toBe("true");
     await act(async () => answer.reject(row.thrown));
     if (row.alert) {
-      // Nothing is told before the dish is read again.
+      // Nothing is told before the dish is read again, and its box stays busy meanwhile.
       expect(getCurrent()).toBeNull();
+      expect(busyOfBox("Crêpe")).toBe("true");
       await act(async () => reread.resolve(true));
     }
     await waitFor(() => expect(busyOfBox("Crêpe")).toBe("false"));
