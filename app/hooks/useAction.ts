@@ -19,8 +19,19 @@ export interface ActionState<A extends unknown[], R> {
 export interface ActionOptions<A extends unknown[], R = unknown> {
   /** What a success does on screen (closes, alerts, opens), while the run's binding is still live. */
   done?: (result: R, ...args: A) => void;
-  /** Shows the failure of a run whose binding is still live (its sheet is open, its target shown). */
-  failed?: (thrown: unknown, ...args: A) => void;
+  /**
+   * Shows the refusal of a run whose binding is still live (its sheet is open, its target shown):
+   * the back-end's own text (403, 409, 400), a check of the screen. The lost answer of a write never
+   * comes here: it may have been recorded, and `useAction` tells it, naming the write (see `lost`).
+   * A read (a binding that names no refusal) gets every failure here.
+   */
+  failed?: (refusal: unknown, ...args: A) => void;
+  /**
+   * What a live run gives back or reads again when its answer was lost (a row enabled again, an
+   * optimistic change undone, its target reloaded: awaited), before `useAction` tells the user the
+   * write may have been recorded. Its own failure is not told: the loss is.
+   */
+  lost?: (...args: A) => unknown;
   /** Names the write from its arguments (a row's delete), in place of the binding's refusal. */
   refusal?: (...args: A) => string;
 }
@@ -82,13 +93,59 @@ export function tellLateFailure(refusal: string, thrown: unknown): void {
   else Alert.alert("Erreur", lateRefusalText(refusal, thrown));
 }
 
+/** How a run's failure ends on screen: what `useAction`'s runs share. */
+export interface FailedRun<A extends unknown[]> {
+  thrown: unknown;
+  args: A;
+  live: Live;
+  /** What names the write (its binding's refusal, or `refusal` of its arguments); null for a read. */
+  refusal: string | null;
+  options: Pick<ActionOptions<A>, "failed" | "lost">;
+  /** `lost` has run already, while the write was still pending (its button busy). */
+  readAgain?: true;
+}
+
+/** Whether a failure is a write's lost answer on its screen, which `lost` reads again for. */
+function lostOnScreen(thrown: unknown, live: Live, refusal: string | null): boolean {
+  return live() && refusal !== null && isLostAnswer(thrown);
+}
+
 /**
- * What a write's failure tells while its screen is shown: a lost answer names its write and says it
- * may be recorded, as once the screen has gone; a refusal reads `refused`.
+ * Runs a live write's `lost` after its answer was lost, before the loss is told. Its own failure
+ * is not told: the loss is. Resolves to whether it ran.
  */
-export function tellFailure(refusal: string, thrown: unknown, refused: string): void {
-  if (isLostAnswer(thrown)) tellLateFailure(refusal, thrown);
-  else Alert.alert("Erreur", refused);
+export async function readAgainAfterLoss<A extends unknown[]>(
+  run: Pick<FailedRun<A>, "thrown" | "args" | "live" | "refusal" | "options">,
+): Promise<boolean> {
+  if (!lostOnScreen(run.thrown, run.live, run.refusal)) return false;
+  try {
+    await run.options.lost?.(...run.args);
+  } catch {
+    // What the screen reads again after a loss may fail too.
+  }
+  return true;
+}
+
+/**
+ * Tells a run's failure. A refusal goes to `failed` while the run is live (thrown on without one),
+ * and is told naming its write once it is not. A lost answer of a write is the layer's alone: the
+ * screen gives back or reads again what it must (`lost`, awaited), then the user is told, naming
+ * the write, that it may have been recorded. A write sent with its intent's key reads its outcome
+ * back at the next press (or close) before sending anything: pressing again is safe.
+ */
+export async function endFailedRun<A extends unknown[]>(run: FailedRun<A>): Promise<void> {
+  const { thrown, args, live, refusal, options } = run;
+  if (!live()) {
+    if (refusal !== null) tellLateFailure(refusal, thrown);
+    return;
+  }
+  if (!lostOnScreen(thrown, live, refusal)) {
+    if (!options.failed) throw thrown;
+    options.failed(thrown, ...args);
+    return;
+  }
+  if (!run.readAgain) await readAgainAfterLoss(run);
+  tellLateFailure(refusal ?? "", thrown);
 }
 
 /**
@@ -173,13 +230,7 @@ function useRun<A extends unknown[], R>(
     try {
       result = await actionRef.current(live, ...args);
     } catch (thrown) {
-      if (live()) {
-        const failed = optionsRef.current.failed;
-        if (!failed) throw thrown;
-        failed(thrown, ...args);
-      } else if (refusal !== null) {
-        tellLateFailure(refusal, thrown);
-      }
+      await endFailedRun({ thrown, args, live, refusal, options: optionsRef.current });
       return undefined;
     } finally {
       if (key !== undefined) setGuestRun(key, false);

@@ -15,7 +15,7 @@ import {
   readAmount,
   type ShiftStats,
 } from "@/models/shift";
-import { errorText, tellFailure, useAction, useIntent, useServerLoad } from "@/queries/core";
+import { errorText, useAction, useIntent, useServerLoad } from "@/queries/core";
 import { recordOfAnswer } from "@/queries/orders";
 import { shiftSummaryQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
@@ -127,8 +127,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
     closingScreen,
     {
       key: ["shift", shiftId ?? "none", "close"],
-      failed: (error) =>
-        tellFailure(closingScreen.refusal ?? "", error, errorText(error, "Impossible de fermer la caisse")),
+      failed: (error) => Alert.alert("Erreur", errorText(error, "Impossible de fermer la caisse")),
     },
   );
 

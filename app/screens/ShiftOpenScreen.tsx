@@ -6,7 +6,7 @@ import { usePym } from "@/context/PymContext";
 import { useBinding } from "@/hooks/useBinding";
 import type { Device } from "@/models/device";
 import { isOpenShift, readAmount, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
-import { errorText, tellFailure, useAction, useServerLoad } from "@/queries/core";
+import { errorText, useAction, useServerLoad } from "@/queries/core";
 import { activeShiftQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -109,12 +109,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
     openingScreen,
     {
       key: ["shift", "new", "open"],
-      failed: (error) =>
-        tellFailure(
-          openingScreen.refusal ?? "",
-          error,
-          errorText(error, "") || "Impossible d'ouvrir la caisse",
-        ),
+      failed: (error) => Alert.alert("Erreur", errorText(error, "") || "Impossible d'ouvrir la caisse"),
     },
   );
 

@@ -6,6 +6,7 @@ import { ARRIVAL_GUARD_MS } from "@/hooks/useArrivalGuard";
 import { AppNavigator } from "@/navigators/AppNavigator";
 import { navigationRef } from "@/navigators/navigationUtilities";
 import { api } from "@/services/api/api";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { drawnDuring } from "@/test/drawnComponents";
@@ -419,7 +420,12 @@ describe("registration screen", () => {
     await openRegistration();
     typeRegistration();
     press("register-submit");
-    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Connexion perdue",
+        message: `Création du compte administrateur : ${TIMEOUT_TEXT}`,
+      }),
+    );
     act(() => dismissAlert());
 
     press("register-submit");

@@ -101,8 +101,11 @@ describe(`till and orders on a slow link (seed ${SEED})`, () => {
     await movement.getByLabel("Motif").fill("Monnaie lente");
     await movement.getByText("Enregistrer l'entrée", { exact: true }).click();
     // Its answer is given up after the time-out: it may be recorded, and closing reads it back.
-    assert.match(await alertText(page, "Erreur"), /peut-être été enregistrée/);
-    await pressAlert(page, "Erreur", "OK");
+    assert.match(
+      await alertText(page, "Connexion perdue"),
+      /Mouvement de caisse : .*peut-être été enregistrée/,
+    );
+    await pressAlert(page, "Connexion perdue", "OK");
     await movement.getByLabel("Fermer la fenêtre").click();
     const told = await alertText(page, "Mouvement enregistré");
     assert.equal(

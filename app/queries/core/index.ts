@@ -30,7 +30,7 @@
  *   of that key still on their way.
  *
  * ## Writes
- * `useAction(action, binding, { key, done?, failed?, refusal? })` is the one way to write; `key` (a
+ * `useAction(action, binding, { key, done?, failed?, lost?, refusal? })` is the one way to write; `key` (a
  * `WriteKey`: `["item", id, "save"]`, `["item", "new", "create"]`, `["card", id, "purchase"]`,
  * `["order", id, "payment"]`, or a function of the run's arguments for a row's button) is required.
  * - `busy` is true while a run with that key is pending anywhere in the session (another opening,
@@ -41,6 +41,11 @@
  * - The binding rule holds: `done`/`failed` run only while the run's binding is live; a refusal that
  *   lands once it has ended is told naming its target (the binding's refusal); a lost answer then
  *   says it may have been recorded.
+ * - A lost answer never reaches `failed`, which gets refusals only: the layer tells it while the
+ *   sheet is shown too, naming the write ("Arrêt de Table 1 : La connexion a été perdue : …"). A
+ *   screen that must give back or read again what it showed says so in `lost` (awaited first: the
+ *   row shows what is recorded when the loss is told). A keyed write reads its outcome back at the
+ *   next press, so pressing again is safe.
  * - `useLiveAction` hands the action its run's `live`, as before.
  *
  * ## Intents
@@ -121,7 +126,6 @@ export {
 export {
   isWritePending,
   lateLostText,
-  tellFailure,
   useAction,
   useLiveAction,
   usePendingWrite,

@@ -67,6 +67,11 @@ function PurchaseSheet(props: { card: string }) {
   );
 }
 
+/** What a lost answer of the purchase tells: its write and target named, and that it may be recorded. */
+const PURCHASE_LOST = `Achat sur KR-DEMO001 : ${TIMEOUT_TEXT}`;
+const toldLost = () =>
+  expect(getCurrent()).toMatchObject({ title: "Connexion perdue", message: PURCHASE_LOST });
+
 describe("an intent is kept under its write's key until its outcome is known", () => {
   /** The purchases the back-end saw, with their keys, and what it answers for each key asked. */
   function purchaseBackend(firstAnswer: Reply, outcome: "recorded" | "unseen" | "running") {
@@ -99,13 +104,17 @@ describe("an intent is kept under its write's key until its outcome is known", (
     ["a gateway 504", { ok: false, status: 504, problem: "SERVER_ERROR" }],
   ];
 
-  it.each(lostAnswers)("after %s the sheet says it may be recorded, never refused", async (_name, answer) => {
-    purchaseBackend(answer, "unseen");
-    renderInSession(<PurchaseSheet card="KR-DEMO001" />);
-    fireEvent.click(screen.getByRole("button", { name: "Valider" }));
-    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
-    expect(screen.getByTestId("lost").textContent).toBe("à vérifier");
-  });
+  it.each(lostAnswers)(
+    "after %s the user is told it may be recorded, never refused",
+    async (_name, answer) => {
+      purchaseBackend(answer, "unseen");
+      renderInSession(<PurchaseSheet card="KR-DEMO001" />);
+      fireEvent.click(screen.getByRole("button", { name: "Valider" }));
+      await waitFor(toldLost);
+      expect(screen.getByTestId("said").textContent).toBe("");
+      expect(screen.getByTestId("lost").textContent).toBe("à vérifier");
+    },
+  );
 
   it.each([
     {
@@ -147,7 +156,7 @@ describe("an intent is kept under its write's key until its outcome is known", (
     const { posts, routes } = purchaseBackend(timedOut, row.outcome);
     const { show } = renderInSession(<PurchaseSheet card="KR-DEMO001" />);
     fireEvent.click(screen.getByRole("button", { name: "Valider" }));
-    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
+    await waitFor(toldLost);
     const firstKey = posts[0].key;
 
     show(null);
@@ -189,7 +198,7 @@ describe("an intent is kept under its write's key until its outcome is known", (
     const { posts, routes } = purchaseBackend(timedOut, row.outcome === "unknown" ? "unseen" : row.outcome);
     renderInSession(<PurchaseSheet card="KR-DEMO001" />);
     fireEvent.click(screen.getByRole("button", { name: "Valider" }));
-    await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT));
+    await waitFor(toldLost);
     if (row.outcome === "unknown") routes.setRoute(() => timedOut);
     fireEvent.click(screen.getByRole("button", { name: "Fermer" }));
     await waitFor(() => expect(screen.getByTestId("said").textContent).toBe(row.settled));

@@ -8,12 +8,10 @@ import { useCallback, useRef, useSyncExternalStore } from "react";
 import {
   type ActionOptions,
   type ActionState,
+  endFailedRun,
   lateLostText,
-  tellFailure,
-  tellLateFailure,
+  readAgainAfterLoss,
 } from "@/hooks/useAction";
-
-export { tellFailure };
 
 import { type Binding, bindRun, type Live } from "@/hooks/useBinding";
 import { nameIntent, startNamed } from "./intent";
@@ -136,8 +134,10 @@ export { lateLostText };
  *
  * The binding rule holds on top of the store: `done` and `failed` run only while the run's binding
  * is live (its sheet shown, its target the same); a refusal that lands once it has ended is told,
- * naming its target, by the binding's refusal (or `refusal`); a lost answer that lands then says the
- * write may have been recorded, never that it was refused. A run whose binding has ended resolves to
+ * naming its target, by the binding's refusal (or `refusal`); a lost answer says the write may have
+ * been recorded, never that it was refused, and is told by the layer alone, naming the write,
+ * whether its sheet is still shown or not: `failed` gets refusals only, and `lost` what the screen
+ * gives back or reads again first. A run whose binding has ended resolves to
  * undefined. The action lets its failure escape (the lint refuses a catch inside it).
  */
 export function useAction<F extends (...args: never[]) => Promise<unknown>>(
@@ -222,20 +222,27 @@ function useWrite<A extends unknown[], R>(
       // The action of this press, started at the press itself: what it sends is what the form held
       // then.
       const action = actionRef.current;
+      // After a lost answer the screen reads its target again while the write is still pending:
+      // its button stays busy until the row shows what is recorded.
+      let readAgain = false;
       const settled = runAsPending(queryClient, key, args, () =>
-        startNamed(refusal, () => action(live, ...args)),
+        startNamed(refusal, () => action(live, ...args)).catch(async (thrown: unknown) => {
+          readAgain = await readAgainAfterLoss({ thrown, args, live, refusal, options: optionsRef.current });
+          throw thrown;
+        }),
       );
       let result: R;
       try {
         result = await settled;
       } catch (thrown) {
-        if (live()) {
-          const failed = optionsRef.current.failed;
-          if (!failed) throw thrown;
-          failed(thrown, ...args);
-        } else if (refusal !== null) {
-          tellLateFailure(refusal, thrown);
-        }
+        await endFailedRun({
+          thrown,
+          args,
+          live,
+          refusal,
+          options: optionsRef.current,
+          readAgain: readAgain || undefined,
+        });
         return undefined;
       }
       if (!live()) return undefined;

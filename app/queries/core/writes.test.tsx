@@ -1,9 +1,9 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
-import { Text, TextInput } from "react-native";
+import { Pressable, Text, TextInput } from "react-native";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useBinding } from "@/hooks/useBinding";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { ApiError, errorText, NETWORK_TEXT, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { useAction, usePendingWrite } from ".";
 import { Button, busyOf, deferred, fieldOf, renderInSession } from "./coreTesting";
@@ -179,5 +179,139 @@ describe("a write in flight belongs to its key, not to the sheet that started it
     expect(busyOf("Supprimer B")).toBe("false");
     await act(async () => held.resolve());
     await waitFor(() => expect(busyOf("Supprimer A")).toBe("false"));
+  });
+});
+
+/**
+ * A dish's availability: the box shows the value sent at once, and a refusal puts back what was
+ * shown. After a lost answer the dish is read again (`reread`), and the box shows what was read.
+ */
+function DishRow(props: {
+  name: string;
+  write: (available: boolean) => Promise<void>;
+  reread: () => Promise<boolean>;
+  binding?: "write" | "read";
+}) {
+  const binding = useBinding(
+    props.name,
+    props.binding === "read" ? null : `Disponibilité de ${props.name} refusée`,
+  );
+  const [available, setAvailable] = useState(false);
+  const [said, setSaid] = useState("");
+  const toggle = useAction(props.write, binding, {
+    key: ["dish", props.name, "available"],
+    failed: (refusal, next) => {
+      setAvailable(!next);
+      setSaid(errorText(refusal, "?"));
+    },
+    lost: async () => setAvailable(await props.reread()),
+  });
+  return (
+    <>
+      <Pressable
+        accessibilityRole="checkbox"
+        accessibilityLabel={props.name}
+        accessibilityState={{ checked: available, busy: toggle.busy }}
+        onPress={() => {
+          setAvailable(!available);
+          void toggle.run(!available);
+        }}
+      />
+      <Text testID={`said-${props.name}`}>{said}</Text>
+    </>
+  );
+}
+
+const busyOfBox = (name: string) => screen.getByRole("checkbox", { name }).getAttribute("aria-busy");
+const checkedOf = (name: string) => screen.getByRole("checkbox", { name }).getAttribute("aria-checked");
+
+describe("a write's failure on its screen: a refusal is the screen's, a lost answer the layer's", () => {
+  const timedOutError = new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" });
+  it.each([
+    {
+      name: "a refusal goes to the screen, which puts back what it showed",
+      thrown: new ApiError("Ce plat est archivé", { status: 409 }),
+      said: "Ce plat est archivé",
+      alert: null,
+      checked: "false",
+    },
+    {
+      name: "a time-out is told naming the write, after the dish is read again",
+      thrown: timedOutError,
+      said: "",
+      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${TIMEOUT_TEXT}` },
+      checked: "true",
+    },
+    {
+      name: "a connection cut once sent is told the same way",
+      thrown: new ApiError(NETWORK_TEXT, { problem: "NETWORK_ERROR" }),
+      said: "",
+      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${TIMEOUT_TEXT}` },
+      checked: "true",
+    },
+    {
+      name: "a gateway's 504 is told the same way",
+      thrown: new ApiError("Gateway Timeout", { status: 504 }),
+      said: "",
+      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${TIMEOUT_TEXT}` },
+      checked: "true",
+    },
+  ])("$name", async (row) => {
+    const answer = deferred<void>();
+    const write = vi.fn((_available: boolean) => answer.promise);
+    // The back-end recorded it: the dish reads back available.
+    const reread = deferred<boolean>();
+    renderInSession(<DishRow name="Crêpe" write={write} reread={() => reread.promise} />);
+    fireEvent.click(screen.getByRole("checkbox", { name: "Crêpe" }));
+    expect(checkedOf("Crêpe")).toBe("true");
+    await act(async () => answer.reject(row.thrown));
+    if (row.alert) {
+      // Nothing is told before the dish is read again, and its box stays busy meanwhile.
+      expect(getCurrent()).toBeNull();
+      expect(busyOfBox("Crêpe")).toBe("true");
+      await act(async () => reread.resolve(true));
+    }
+    await waitFor(() => expect(busyOfBox("Crêpe")).toBe("false"));
+    if (row.alert) expect(getCurrent()).toMatchObject(row.alert);
+    else expect(getCurrent()).toBeNull();
+    expect(screen.getByTestId("said-Crêpe").textContent).toBe(row.said);
+    expect(checkedOf("Crêpe")).toBe(row.checked);
+    expect(document.body.textContent).not.toContain("TIMEOUT_ERROR");
+    expect(write).toHaveBeenCalledTimes(1);
+  });
+
+  it("two lost answers in a row are both told, each naming its dish, one after the other", async () => {
+    const lost = () => Promise.reject(new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" }));
+    renderInSession(
+      <>
+        <DishRow name="Crêpe" write={lost} reread={() => Promise.resolve(false)} />
+        <DishRow name="Galette" write={lost} reread={() => Promise.resolve(false)} />
+      </>,
+    );
+    fireEvent.click(screen.getByRole("checkbox", { name: "Crêpe" }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Galette" }));
+    await waitFor(() => expect(busyOfBox("Galette")).toBe("false"));
+    await act(async () => {});
+    expect(getCurrent()?.message).toBe(`Disponibilité de Crêpe : ${TIMEOUT_TEXT}`);
+    act(() => dismissAlert());
+    expect(getCurrent()?.message).toBe(`Disponibilité de Galette : ${TIMEOUT_TEXT}`);
+    act(() => dismissAlert());
+    expect(getCurrent()).toBeNull();
+  });
+
+  it("a read, which names no refusal, gets its lost answer itself: nothing was recorded", async () => {
+    const reread = vi.fn(() => Promise.resolve(true));
+    renderInSession(
+      <DishRow
+        name="Crêpe"
+        binding="read"
+        write={() => Promise.reject(new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" }))}
+        reread={reread}
+      />,
+    );
+    fireEvent.click(screen.getByRole("checkbox", { name: "Crêpe" }));
+    await waitFor(() => expect(screen.getByTestId("said-Crêpe").textContent).toBe(TIMEOUT_TEXT));
+    expect(getCurrent()).toBeNull();
+    expect(reread).not.toHaveBeenCalled();
   });
 });

@@ -179,6 +179,7 @@ function SendButton({ card, reload }: { card: LoyaltyCard; reload: () => void })
         if (sent) Alert.alert(brandName(), TEXTS.queued);
       },
       failed: (error) => Alert.alert(brandName(), errorText(error, TEXTS.sendFailed)),
+      lost: reload,
     },
   );
   return (

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { SessionQueries } from "@/queries/core";
 import { type ApiPath, api as client } from "@/services/api/api";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { drawnDuring } from "@/test/drawnComponents";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -546,7 +547,17 @@ describe("a write whose answer was lost", () => {
     draw();
     fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
     fireEvent.click(await screen.findByTestId("card-whatsapp-KR-NEW0001"));
-    await waitFor(() => expect(getCurrent()?.message).toMatch(/peut-être été enregistrée/u));
+    const listed = () =>
+      vi.mocked(client.get).mock.calls.filter(([path]) => path === "/loyalty/cards").length;
+    const before = listed();
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Connexion perdue",
+        message: `Envoi WhatsApp de la carte KR-NEW0001 : ${TIMEOUT_TEXT}`,
+      }),
+    );
+    // The cards were read again before it was told, so the row shows what is recorded.
+    expect(listed()).toBeGreaterThan(before);
     act(() => dismissAlert());
     fireEvent.click(screen.getByTestId("card-whatsapp-KR-NEW0001"));
     await waitFor(() =>

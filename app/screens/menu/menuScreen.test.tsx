@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
-import { NETWORK_TEXT } from "@/services/api/apiErrors";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { renderInSession } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
@@ -194,7 +194,10 @@ describe("menu editor", () => {
     fireEvent.change(screen.getByLabelText("Prix Analakely"), { target: { value: "5500" } });
     fireEvent.change(screen.getByLabelText("Prix Ivandry"), { target: { value: "4 500" } });
     fireEvent.click(screen.getByTestId("sheet-save"));
-    await waitFor(() => expect(getCurrent()?.message).toBe(NETWORK_TEXT));
+    // A connection cut may have let the write through: it is told as a lost answer of its write.
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe(`Enregistrement de l'article Sucre : ${TIMEOUT_TEXT}`),
+    );
     act(() => dismissAlert());
     fireEvent.change(screen.getByLabelText("Prix Analakely"), { target: { value: "" } });
     fireEvent.click(screen.getByTestId("sheet-save"));

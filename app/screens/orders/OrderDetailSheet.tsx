@@ -88,6 +88,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
     tickChain.current = next.catch(() => undefined);
     return next;
   };
+  const readOrder = () => orderWrites.read(order.id).then(onUpdated);
 
   // Billiard
   const tableStart = useTableStart(order, sheet, activeStore?.id, onUpdated);
@@ -176,6 +177,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
               item={item}
               refusal={`Mise à jour du plat ${item.name} de la commande ${order.reference} refusée`}
               disabled={cancelled}
+              onLost={readOrder}
               onTick={(ready) => {
                 if (ready && loyalty.holds) {
                   Alert.alert(

@@ -13,17 +13,21 @@ export function TickRow({
   refusal,
   disabled,
   onTick,
+  onLost,
 }: {
   item: OrderItem;
   /** Told, with the back-end's reason, when the tick is refused once the row has gone. */
   refusal: string;
   disabled: boolean;
   onTick: (ready: boolean) => Promise<void>;
+  /** Reads the order again after a tick whose answer was lost, so the row shows what is recorded. */
+  onLost: () => Promise<unknown>;
 }) {
   const row = useBinding(item.id, refusal);
   const tick = useAction((ready: boolean) => onTick(ready), row, {
     key: ["orderItem", item.id ?? item.name, "ready"],
     failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de mettre à jour ce plat")),
+    lost: onLost,
   });
   const ready = item.isReady === true;
   const off = disabled || tick.busy || !item.id;

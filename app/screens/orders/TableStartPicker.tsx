@@ -25,7 +25,8 @@ export function useTableStart(
     fallbackError: "Impossible de charger les tables",
   });
   // Read the order again so the payment is blocked while the table runs.
-  const refresh = (orderId: string) => void orderWrites.read(orderId).then(onUpdated, () => {});
+  const reread = (orderId: string) => orderWrites.read(orderId).then(onUpdated, () => {});
+  const refresh = (orderId: string) => void reread(orderId);
   // The start of a table for this order is one intent: its key is kept until its outcome is known.
   const startKey = ["order", order.id, "table-start"] as const;
   const start = useIntent(startKey, { recorded: () => refresh(order.id) });
@@ -42,6 +43,8 @@ export function useTableStart(
       key: startKey,
       refusal: (table) => `Démarrage du billard sur ${table.name} pour la commande ${order.reference} refusé`,
       failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de démarrer la session")),
+      // The order shows whether its table runs before the loss is told.
+      lost: () => reread(order.id),
       done: () => {
         setPickerOpen(false);
         Alert.alert(

@@ -7,6 +7,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
 import type { Order } from "@/models/sale";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import type { HeldRequest } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
@@ -170,6 +171,34 @@ describe("a write of the order detail refused once its sheet is closed", () => {
     expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Caisse verrouillée" });
   });
 });
+describe("a write of the order detail whose answer was lost", () => {
+  it("a ready tick reads its order again, then is told naming the dish and the order, sent once", async () => {
+    const o = order("a");
+    const { updates } = renderSheet(o);
+    fireEvent.click(screen.getByTestId("order-item-a-l1"));
+    await waitFor(() => expect(patches()).toHaveLength(1));
+    await act(async () => patches()[0].lose());
+    // The order is read again before anything is told: the row shows what was recorded.
+    const reread = await waitFor(() => {
+      const found = server.requests.find((r) => r.method === "get" && r.path === "/orders/a");
+      expect(found).toBeTruthy();
+      return found as HeldRequest;
+    });
+    expect(getCurrent()).toBeNull();
+    const recorded = { ...o, items: o.items.map((item) => ({ ...item, isReady: true })) };
+    await act(async () => reread.resolve(recorded));
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Connexion perdue",
+        message: `Mise à jour du plat Complète de la commande CMD-a : ${TIMEOUT_TEXT}`,
+      }),
+    );
+    // The list's row and the sheet get the order as read back.
+    expect(updates.at(-1)?.items[0].isReady).toBe(true);
+    expect(patches()).toHaveLength(1);
+  });
+});
+
 describe("the order detail", () => {
   it('offers the four methods and "Annuler"; a method sends once however often it is pressed', async () => {
     const o = order("a");

@@ -47,8 +47,9 @@ describe("answers lost to the time-out, then pressed again", () => {
       return base(method, p, arg);
     };
   };
-  const expectTimeoutText = () => {
-    expect(getCurrent()?.message).toBe(TIMEOUT_TEXT);
+  /** The lost answer is told naming its write, and that it may be recorded. */
+  const expectTimeoutText = (write: string) => {
+    expect(getCurrent()).toMatchObject({ title: "Connexion perdue", message: `${write} : ${TIMEOUT_TEXT}` });
     expect(document.body.textContent).not.toContain("TIMEOUT_ERROR");
   };
   /** The write went out twice, both times with the one key of its intent. */
@@ -98,7 +99,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     await screen.findByText("🧾 Ajout à la commande CMD-0007 · Table 3");
     await tap("Fromage");
     await act(async () => fireEvent.click(screen.getByTestId("cart-append")));
-    expectTimeoutText();
+    expectTimeoutText("Ajout d'articles à la commande CMD-0007");
     act(() => dismissAlert());
     // The lines sent may be on the order: they cannot change until the append is answered.
     const minus = screen.getByLabelText("Retirer Fromage");
@@ -129,7 +130,7 @@ describe("answers lost to the time-out, then pressed again", () => {
   it("a cash movement: the sheet stays, the retry sends the same key once, then closes", async () => {
     server.route = lostOnce("/shifts/sh1/movements", () => ok({ id: "m1" }), server.route);
     const sheet = await sendMovement("↓ Entrée", "20 000", "monnaie");
-    expectTimeoutText();
+    expectTimeoutText("Mouvement de caisse");
     act(() => dismissAlert());
     expect(screen.getByTestId("cash-movement")).toBeTruthy();
     await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
@@ -160,7 +161,7 @@ describe("answers lost to the time-out, then pressed again", () => {
     );
     const step = await sellToLoyaltyStep();
     await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));
-    expectTimeoutText();
+    expectTimeoutText("Validation du cadeau fidélité de la commande CMD-0042");
     act(() => dismissAlert());
     expect(printed.calls).toEqual([]);
     await act(async () => fireEvent.click(step.getByText("Valider le cadeau")));

@@ -78,6 +78,7 @@ export function AccountsSection() {
     {
       key: (user) => ["account", user.id, "active"],
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "")),
+      lost: onChanged,
       refusal: (user) => `Modification du compte ${user.fullName} refusée`,
     },
   );

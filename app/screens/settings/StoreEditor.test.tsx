@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/services/api/api";
-import { NETWORK_TEXT } from "@/services/api/apiErrors";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { renderInSession as render } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
@@ -45,7 +45,9 @@ describe("store editor", () => {
     fireEvent.change(screen.getByTestId("store-name"), { target: { value: "Ivato" } });
     fireEvent.click(screen.getByTestId("store-save"));
     // The hours' answer never came: it is told as a lost answer, never as a refusal.
-    await waitFor(() => expect(getCurrent()?.message).toBe(NETWORK_TEXT));
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe(`Enregistrement du magasin Ivato : ${TIMEOUT_TEXT}`),
+    );
     act(() => dismissAlert());
     hoursReply = ok(null);
     // The button takes presses again once the failed save has wound up.

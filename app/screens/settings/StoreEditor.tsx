@@ -7,7 +7,7 @@ import { useBinding } from "@/hooks";
 import type { BusinessHours, ClosedDate, Store } from "@/models/store";
 import {
   errorText,
-  isLostAnswer,
+  refusalText,
   useAction,
   useIntent,
   useServerLoad,
@@ -130,9 +130,8 @@ export function StoreEditor({
           );
         onClose(true);
       },
-      // A lost answer may have been recorded: it is told so, and the next press reads it back.
-      failed: (thrown) =>
-        Alert.alert("Erreur", isLostAnswer(thrown) ? errorText(thrown, "") : "Impossible de sauvegarder"),
+      // A lost answer is told by the layer, naming the store; the next press reads it back.
+      failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible de sauvegarder")),
     },
   );
 
@@ -151,7 +150,7 @@ export function StoreEditor({
     dayOn,
     {
       key: ["store", storeId ?? "new", "closedDate"],
-      failed: () => Alert.alert("Erreur", "Impossible d'ajouter"),
+      failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible d'ajouter")),
     },
   );
   const removeDay = (date: string) => {

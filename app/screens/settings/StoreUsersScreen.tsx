@@ -8,7 +8,7 @@ import { ListState } from "@/components/ListState";
 import { useBinding, useShowing } from "@/hooks";
 import type { User } from "@/models/auth";
 import type { StoreUser } from "@/models/store";
-import { useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { refusalText, useAction, useServerLoad, useSessionClient } from "@/queries/core";
 import { settingsWrites, storeUsersQuery, usersQuery } from "@/queries/settings";
 import { Alert } from "@/utils/Alert";
 import { settingsStyles as ss } from "./settingsParts";
@@ -62,7 +62,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
       done: (added) => {
         if (added) setAdding(false);
       },
-      failed: () => Alert.alert("Erreur", "Impossible d'ajouter cet accès"),
+      failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible d'ajouter cet accès")),
     },
   );
   const remove = useAction(
@@ -73,7 +73,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
     access,
     {
       key: ["storeAccess", storeId, "remove"],
-      failed: () => Alert.alert("Erreur", "Impossible de retirer l'accès"),
+      failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible de retirer l'accès")),
       refusal: (row) => `Retrait de l'accès de ${row.user?.fullName ?? row.userId} refusé`,
     },
   );

@@ -5,7 +5,7 @@ import { Pressable, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks";
 import type { Store } from "@/models/store";
-import { useAction, useServerLoad, useSessionClient } from "@/queries/core";
+import { refusalText, useAction, useServerLoad, useSessionClient } from "@/queries/core";
 import { settingsWrites, storesQuery } from "@/queries/settings";
 import { Alert } from "@/utils/Alert";
 import { RED, settingsStyles as ss } from "./settingsParts";
@@ -42,7 +42,8 @@ export function StoresSection({
     section,
     {
       key: (store) => ["store", store.id, "delete"],
-      failed: () => Alert.alert("Erreur", "Impossible (des commandes y sont peut-être liées)"),
+      failed: (refusal) =>
+        Alert.alert("Erreur", refusalText(refusal, "Impossible (des commandes y sont peut-être liées)")),
       refusal: (store) => `Suppression du magasin ${store.name} refusée`,
     },
   );

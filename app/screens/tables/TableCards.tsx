@@ -61,7 +61,7 @@ export function TableCard(props: {
       void speak(startAnnouncementText(table.name));
     },
     card.refusing(`Démarrage de ${table.name} refusé`),
-    { key: startKey, failed: failedWith("Impossible de démarrer la session") },
+    { key: startKey, failed: failedWith("Impossible de démarrer la session"), lost: ctx.reload },
   );
 
   /** The bill of a stopped session: told even once the card has gone, naming its table. */
@@ -90,7 +90,7 @@ export function TableCard(props: {
       billed(result, `${formatElapsed(toMs(startedAt), getSyncedNow())} — `);
     },
     card.refusing(`Arrêt de ${table.name} refusé`),
-    { key: stopKey, failed: failedWith("Impossible d'arrêter la session") },
+    { key: stopKey, failed: failedWith("Impossible d'arrêter la session"), lost: ctx.reload },
   );
 
   const cancel = useAction(
@@ -99,7 +99,11 @@ export function TableCard(props: {
       ctx.reload();
     },
     card.refusing(`Annulation de la session de ${table.name} refusée`),
-    { key: tableWrites.cancel(table.id), failed: failedWith("Impossible d'annuler la session") },
+    {
+      key: tableWrites.cancel(table.id),
+      failed: failedWith("Impossible d'annuler la session"),
+      lost: ctx.reload,
+    },
   );
 
   if (!session) {

@@ -60,7 +60,8 @@ export interface TablesScreenContext {
    * answers true (the shift's alert told it); any other refusal is left to the caller.
    */
   shiftGone: (error: unknown, sentShiftId: string | undefined) => boolean;
-  reload: () => void;
+  /** Lists the tables again; resolves once they are read (a lost answer is told after it). */
+  reload: () => Promise<unknown>;
   openOrderPicker: (state: OrderPickerState) => void;
   openTableChooser: (state: TableChooserState) => void;
   /** The till tab is shown for this user: orders can be opened there to add articles. */
@@ -118,7 +119,7 @@ export function TablesScreen() {
   const reservations = reservationsLoad.data;
   const column = bothLoads(queueLoad, reservationsLoad);
 
-  const reload = useCallback(() => void invalidate(tablesOfStore(storeId)), [invalidate, storeId]);
+  const reload = useCallback(() => invalidate(tablesOfStore(storeId)), [invalidate, storeId]);
   // Busy while the reload it asked for runs (the polls do not hold it busy).
   const refresh = useAction(() => invalidate(tablesOfStore(storeId)), useBinding(storeId, null), {
     key: ["tables", storeId, "refresh"],

@@ -3,6 +3,8 @@
  */
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { getCurrent } from "@/utils/Alert";
 import {
   draw,
   navigate,
@@ -58,7 +60,11 @@ describe("the table cards", () => {
     await pressInAlert("Arrêter le billard", "Arrêter & facturer");
     await waitFor(() => expect(posts("/tables/sessions/tss_t1/stop")).toHaveLength(1));
     await act(async () => posts("/tables/sessions/tss_t1/stop")[0].lose());
-    await pressInAlert("Erreur", "OK");
+    expect(getCurrent()).toMatchObject({
+      title: "Connexion perdue",
+      message: `Arrêt de Table 1 : ${TIMEOUT_TEXT}`,
+    });
+    await pressInAlert("Connexion perdue", "OK");
     fireEvent.click(within(card).getByText("Arrêter & facturer"));
     await pressInAlert("Arrêter le billard", "Arrêter & facturer");
     const box = await screen.findByRole("alert");
@@ -105,6 +111,30 @@ describe("the table cards", () => {
     });
     await act(async () => posts("/tables/t1/sessions/start")[0].resolve({}));
     await waitFor(() => expect(spoken).toEqual(["start Table 1"]));
+  });
+
+  it("a start whose answer was lost shows the tables read again, then is told naming the table, sent once", async () => {
+    server.tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+    draw();
+    const card = await screen.findByTestId("table-card-Table 1");
+    fireEvent.click(within(card).getByText("Démarrer"));
+    const sheet = await screen.findByTestId("start-sheet");
+    fireEvent.click(within(sheet).getByText("1h30"));
+    fireEvent.click(within(sheet).getByText("Nouvelle commande"));
+    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    // The back-end started it; its answer never comes.
+    server.tables = [running("t1", "Table 1", 0)];
+    await act(async () => posts("/tables/t1/sessions/start")[0].lose());
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Connexion perdue",
+        message: `Démarrage de Table 1 : ${TIMEOUT_TEXT}`,
+      }),
+    );
+    // Read again before it was told: the card shows the session running, not a free table.
+    expect(within(screen.getByTestId("table-card-Table 1")).getByText("Arrêter & facturer")).toBeTruthy();
+    expect(posts("/tables/t1/sessions/start")).toHaveLength(1);
+    expect(spoken).toEqual([]);
   });
 
   it("speaks the ten-minute reminder once per session, across reloads", async () => {
