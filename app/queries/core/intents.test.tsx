@@ -246,7 +246,9 @@ describe("a lost attempt's outcome is told once it is known, wherever the user i
     const view = renderInSession(<PurchaseSheet card="KR-DEMO001" />);
     fireEvent.click(screen.getByRole("button", { name: "Valider" }));
     await act(async () => {});
-    expect(screen.getByTestId("said").textContent).toBe(TIMEOUT_TEXT);
+    toldLost();
+    // The user dismisses the loss's alert; what follows is told on its own.
+    clearAlerts();
     view.show(null);
     return view;
   }
