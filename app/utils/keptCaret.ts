@@ -142,7 +142,7 @@ function caretNode(input: TextInput | null): CaretNode | null {
   return node && typeof node.setSelectionRange === "function" ? (node as CaretNode) : null;
 }
 
-type EditingEvent = "beforeinput" | "input" | "compositionstart" | "compositionend";
+type EditingEvent = "beforeinput" | "input" | "compositionend";
 
 /** The input element a key lands in on the web, as editing events reach it. */
 type EditedNode = CaretNode & {
@@ -284,10 +284,6 @@ export function useFormattedInput(
   // True while an edit made here is in the editor's hands; the text it leaves, until its change.
   const editing = useRef(false);
   const madeHere = useRef<string | null>(null);
-  // While a letter is being composed (a dead key, the compose key, an input method), its preedit
-  // is the input method's: a formatted field leaves it as it is and formats the letter it ends with.
-  const composing = useRef(false);
-  const changedComposing = useRef(false);
   const latest = useRef({ format, value, source, onChangeText, onKeyPress });
   latest.current = { format, value, source, onChangeText, onKeyPress };
   // The text the field shows now: its source's, else its `value` (none: the input's own).
@@ -316,10 +312,6 @@ export function useFormattedInput(
   const handleChange = useCallback(
     (typedText: string) => {
       const { format: f } = latest.current;
-      if (f && composing.current) {
-        changedComposing.current = true;
-        return;
-      }
       const before = textNow() ?? "";
       // Once the form has answered the change (a key's answer is drawn at once), the input shows
       // the form's text.
@@ -406,26 +398,13 @@ export function useFormattedInput(
         editing.current = false;
       }
     };
-    const compositionStart = () => {
-      composing.current = true;
-    };
-    const compositionEnd = () => {
-      composing.current = false;
-      if (!changedComposing.current) return;
-      changedComposing.current = false;
-      handleChange(node.value);
-    };
     node.addEventListener("beforeinput", beforeInput);
-    node.addEventListener("compositionstart", compositionStart);
-    node.addEventListener("compositionend", compositionEnd);
     const stopWatching = watchPreeditTaken(node);
     return () => {
       node.removeEventListener("beforeinput", beforeInput);
-      node.removeEventListener("compositionstart", compositionStart);
-      node.removeEventListener("compositionend", compositionEnd);
       stopWatching();
     };
-  }, [textNow, handleChange]);
+  }, [textNow]);
 
   useLayoutEffect(showValue);
   useLayoutEffect(() => source?.subscribe(showValue), [source, showValue]);
