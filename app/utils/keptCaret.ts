@@ -233,7 +233,10 @@ function watchPreeditTaken(node: EditedNode): () => void {
   };
 }
 
-/** Whether the deletion `event` is about to make leaves `node` with no text at all. */
+/**
+ * Whether the deletion `event` is about to make leaves `node` with no text at all. An e-mail input
+ * tells no caret: its deletions stay the editor's.
+ */
 function deletionEmpties(node: EditedNode, event: InputEvent): boolean {
   if (event.isComposing || !event.inputType.startsWith("delete")) return false;
   const { value, selectionStart: start, selectionEnd: end } = node;
