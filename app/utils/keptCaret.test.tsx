@@ -360,3 +360,58 @@ describe("a letter composed in a formatted field", () => {
     expect([input.value, draft.get().phone]).toEqual(["34 12 5", "+26134125"]);
   });
 });
+
+// A deletion that leaves a field with no text is made by the field, not by the page's editor
+// (what the editor leaves there costs WebKit a drawing of the whole window at the next key): the
+// browser's edit is refused and the field is emptied, its change told as a typed one.
+describe("a deletion that empties the field", () => {
+  const deletion = (input: HTMLInputElement, inputType: string) => {
+    const event = new InputEvent("beforeinput", { inputType, bubbles: true, cancelable: true });
+    input.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+
+  it.each([
+    ["the whole text selected, then Backspace", "Jér", 0, 3, "deleteContentBackward"],
+    ["the whole text selected, then Delete", "Jér", 0, 3, "deleteContentForward"],
+    ["Backspace after the only letter", "J", 1, 1, "deleteContentBackward"],
+    ["Delete before the only letter", "J", 0, 0, "deleteContentForward"],
+  ])("%s: emptied by the field", (_case, text, start, end, inputType) => {
+    const changes: string[] = [];
+    render(<Name changes={changes} />);
+    const input = screen.getByTestId("name") as HTMLInputElement;
+    fireEvent.change(input, { target: { value: text } });
+    changes.length = 0;
+    input.focus();
+    input.setSelectionRange(start, end);
+    expect(deletion(input, inputType)).toBe(true);
+    expect([input.value, changes]).toEqual(["", [""]]);
+  });
+
+  it.each([
+    ["part of the text selected", "Jér", 1, 3, "deleteContentBackward"],
+    ["Backspace inside the text", "Jér", 2, 2, "deleteContentBackward"],
+    ["Backspace before the only letter", "J", 0, 0, "deleteContentBackward"],
+    ["a letter typed over the whole text", "Jér", 0, 3, "insertText"],
+  ])("%s: left to the browser", (_case, text, start, end, inputType) => {
+    const changes: string[] = [];
+    render(<Name changes={changes} />);
+    const input = screen.getByTestId("name") as HTMLInputElement;
+    fireEvent.change(input, { target: { value: text } });
+    changes.length = 0;
+    input.focus();
+    input.setSelectionRange(start, end);
+    expect(deletion(input, inputType)).toBe(false);
+    expect([input.value, changes]).toEqual([text, []]);
+  });
+
+  it("the phone field emptied so hands its draft no digit", () => {
+    const draft = makeDraft({ phone: "+2613412" });
+    render(<Phone draft={draft} />);
+    const input = screen.getByTestId("phone") as HTMLInputElement;
+    input.focus();
+    input.setSelectionRange(0, input.value.length);
+    expect(deletion(input, "deleteContentBackward")).toBe(true);
+    expect([input.value, draft.get().phone]).toEqual(["", "+261"]);
+  });
+});

@@ -251,6 +251,42 @@ function watchPreeditTaken(node: EditedNode): () => void {
   };
 }
 
+/**
+ * Whether the deletion `event` is about to make leaves `node` with no text at all. An e-mail input
+ * tells no caret: its deletions stay the editor's.
+ */
+function deletionEmpties(node: EditedNode, event: InputEvent): boolean {
+  if (event.isComposing || !event.inputType.startsWith("delete")) return false;
+  const { value, selectionStart: start, selectionEnd: end } = node;
+  if (value === "" || start === null || end === null) return false;
+  if (start !== end) return start === 0 && end === value.length;
+  if (value.length !== 1) return false;
+  return (
+    (event.inputType === "deleteContentBackward" && start === 1) ||
+    (event.inputType === "deleteContentForward" && start === 0)
+  );
+}
+
+/**
+ * A key that deletes the whole text (Backspace, Delete, a select-all and a deletion) empties the
+ * field from here, as the form empties it, in place of the page's editor: what the editor leaves in
+ * a field it has emptied makes WebKit draw the whole window for the next key typed there, 15 to 100
+ * ms. The field's change is told as the editor's would be. Answers what stops the watch.
+ */
+function watchEmptied(node: EditedNode): () => void {
+  const beforeInput = (event: InputEvent) => {
+    // The element's own setter (an input's or a text area's): React sees the change at the input
+    // event, as a typed one.
+    const setValue = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(node), "value")?.set;
+    if (!setValue || !deletionEmpties(node, event)) return;
+    event.preventDefault();
+    setValue.call(node, "");
+    node.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: event.inputType }));
+  };
+  node.addEventListener("beforeinput", beforeInput);
+  return () => node.removeEventListener("beforeinput", beforeInput);
+}
+
 function placeCaret(input: TextInput | null, at: number): void {
   const node = caretNode(input);
   if (node && typeof document !== "undefined" && document.activeElement === (node as unknown)) {
@@ -371,7 +407,7 @@ export function useFormattedInput(
     const node = editedNode(ref.current);
     if (!node) return;
     const beforeInput = (event: InputEvent) => {
-      if (editing.current) return;
+      if (editing.current || event.defaultPrevented) return;
       const edit = keyEditOf(event);
       const { format: f } = latest.current;
       // A field with no format, or an edit that is not a key's (a composition's among them), is
@@ -398,11 +434,14 @@ export function useFormattedInput(
         editing.current = false;
       }
     };
+    // First: a deletion of the whole text is made there, whatever the format.
+    const stopEmptying = watchEmptied(node);
     node.addEventListener("beforeinput", beforeInput);
     const stopWatching = watchPreeditTaken(node);
     return () => {
       node.removeEventListener("beforeinput", beforeInput);
       stopWatching();
+      stopEmptying();
     };
   }, [textNow]);
 
