@@ -372,11 +372,15 @@ describe("a deletion that empties the field", () => {
   };
 
   it.each([
-    ["the whole text selected, then Backspace", "Jér", 0, 3, "deleteContentBackward"],
-    ["the whole text selected, then Delete", "Jér", 0, 3, "deleteContentForward"],
-    ["Backspace after the only letter", "J", 1, 1, "deleteContentBackward"],
-    ["Delete before the only letter", "J", 0, 0, "deleteContentForward"],
-  ])("%s: emptied by the field", (_case, text, start, end, inputType) => {
+    ["the whole text selected, then Backspace", "Jér", 0, 3, "deleteContentBackward", true],
+    ["the whole text selected, then Delete", "Jér", 0, 3, "deleteContentForward", true],
+    ["Backspace after the only letter", "J", 1, 1, "deleteContentBackward", true],
+    ["Delete before the only letter", "J", 0, 0, "deleteContentForward", true],
+    ["part of the text selected", "Jér", 1, 3, "deleteContentBackward", false],
+    ["Backspace inside the text", "Jér", 2, 2, "deleteContentBackward", false],
+    ["Backspace before the only letter", "J", 0, 0, "deleteContentBackward", false],
+    ["a letter typed over the whole text", "Jér", 0, 3, "insertText", false],
+  ])("%s", (_case, text, start, end, inputType, emptied) => {
     const changes: string[] = [];
     render(<Name changes={changes} />);
     const input = screen.getByTestId("name") as HTMLInputElement;
@@ -384,25 +388,9 @@ describe("a deletion that empties the field", () => {
     changes.length = 0;
     input.focus();
     input.setSelectionRange(start, end);
-    expect(deletion(input, inputType)).toBe(true);
-    expect([input.value, changes]).toEqual(["", [""]]);
-  });
-
-  it.each([
-    ["part of the text selected", "Jér", 1, 3, "deleteContentBackward"],
-    ["Backspace inside the text", "Jér", 2, 2, "deleteContentBackward"],
-    ["Backspace before the only letter", "J", 0, 0, "deleteContentBackward"],
-    ["a letter typed over the whole text", "Jér", 0, 3, "insertText"],
-  ])("%s: left to the browser", (_case, text, start, end, inputType) => {
-    const changes: string[] = [];
-    render(<Name changes={changes} />);
-    const input = screen.getByTestId("name") as HTMLInputElement;
-    fireEvent.change(input, { target: { value: text } });
-    changes.length = 0;
-    input.focus();
-    input.setSelectionRange(start, end);
-    expect(deletion(input, inputType)).toBe(false);
-    expect([input.value, changes]).toEqual([text, []]);
+    // Emptied by the field: the browser's edit refused, one empty change told. Else the browser's.
+    expect(deletion(input, inputType)).toBe(emptied);
+    expect([input.value, changes]).toEqual(emptied ? ["", [""]] : [text, []]);
   });
 
   it("the phone field emptied so hands its draft no digit", () => {

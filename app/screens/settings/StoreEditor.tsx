@@ -5,14 +5,7 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { FieldInput } from "@/components/FieldInput";
 import { useBinding } from "@/hooks";
 import type { BusinessHours, ClosedDate, Store } from "@/models/store";
-import {
-  errorText,
-  refusalText,
-  useAction,
-  useIntent,
-  useServerLoad,
-  useSessionClient,
-} from "@/queries/core";
+import { refusalText, useAction, useIntent, useServerLoad, useSessionClient } from "@/queries/core";
 import { settingsWrites, storeQuery, storesQuery } from "@/queries/settings";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";

@@ -95,7 +95,8 @@ describe("the table cards", () => {
     expect(within(box).getByText("Plus tard")).toBeTruthy();
   });
 
-  it("starts a free table with the chosen play time and announces it", async () => {
+  /** A free Table 1 started from its card for 1h30: its start is sent. */
+  async function startFreeTableFor90Minutes() {
     server.tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
     draw();
     const card = await screen.findByTestId("table-card-Table 1");
@@ -104,6 +105,10 @@ describe("the table cards", () => {
     fireEvent.click(within(sheet).getByText("1h30"));
     fireEvent.click(within(sheet).getByText("Nouvelle commande"));
     await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+  }
+
+  it("starts a free table with the chosen play time and announces it", async () => {
+    await startFreeTableFor90Minutes();
     expect(posts("/tables/t1/sessions/start")[0].arg).toEqual({
       shiftId: "shf_1",
       deviceId: "dev_1",
@@ -114,14 +119,7 @@ describe("the table cards", () => {
   });
 
   it("a start whose answer was lost shows the tables read again, then is told naming the table, sent once", async () => {
-    server.tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
-    draw();
-    const card = await screen.findByTestId("table-card-Table 1");
-    fireEvent.click(within(card).getByText("Démarrer"));
-    const sheet = await screen.findByTestId("start-sheet");
-    fireEvent.click(within(sheet).getByText("1h30"));
-    fireEvent.click(within(sheet).getByText("Nouvelle commande"));
-    await waitFor(() => expect(posts("/tables/t1/sessions/start")).toHaveLength(1));
+    await startFreeTableFor90Minutes();
     // The back-end started it; its answer never comes.
     server.tables = [running("t1", "Table 1", 0)];
     await act(async () => posts("/tables/t1/sessions/start")[0].lose());
