@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { isLostAnswer, requestKindOf } from "@/services/api/apiErrors";
 import { refusalText } from "@/services/api/refusal";
 import { Alert } from "@/utils/Alert";
 import { type Binding, bindRun, type Live } from "./useBinding";
@@ -32,6 +32,14 @@ export interface ActionOptions<A extends unknown[], R = unknown> {
    * write may have been recorded. Its own failure is not told: the loss is.
    */
   lost?: (...args: A) => unknown;
+  /**
+   * Declares a write that sets its target to a state named by its arguments ("active: false",
+   * "ready"), which sent again lands in the same state, and reads that target back (awaited) after
+   * a lost answer: the loss is then told as "what is shown is what is recorded", and pressing again
+   * as safe. A write that flips, adds, deletes or creates is no such write: it leaves this out and
+   * its loss is told with a word of caution, unless it went with its intent's key.
+   */
+  sets?: (...args: A) => unknown;
   /** Names the write from its arguments (a row's delete), in place of the binding's refusal. */
   refusal?: (...args: A) => string;
 }
@@ -82,16 +90,61 @@ export function subjectOf(refusal: string): string {
   return refusal.replace(/\s+(refusée?s?|impossibles?)$/u, "");
 }
 
-/** What a write whose answer was lost after its sheet had gone says: it may have been recorded. */
-export function lateLostText(refusal: string): string {
-  return `${subjectOf(refusal)} : ${TIMEOUT_TEXT}`;
+/**
+ * How a lost write is told, from how it was sent and what its screen read back:
+ * - "keyed": sent with its intent's key; the next press reads its outcome back before sending
+ *   anything, so pressing again is safe;
+ * - "sets": it sets a state, and its target was read back: what is shown is what is recorded;
+ * - "unsure": anything else (a toggle, an addition, a delete, a state not read back): it may have
+ *   been recorded, and what is shown is to be checked before pressing again.
+ */
+export type LostWrite = "keyed" | "sets" | "unsure";
+
+/** A keyed write's lost answer: its outcome is read back at the next press. */
+export const LOST_KEYED_TEXT =
+  "La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.";
+
+/** A state-setting write's lost answer, its target read back since. */
+export const LOST_SETS_TEXT =
+  "la connexion a été perdue. L'état affiché est celui enregistré : s'il n'est pas celui voulu, vous pouvez appuyer de nouveau sans risque.";
+
+/** Any other write's lost answer: nothing says pressing again is safe. */
+export const LOST_UNSURE_TEXT =
+  "la connexion a été perdue : l'action a peut-être été enregistrée. Vérifiez l'état affiché avant d'appuyer de nouveau.";
+
+const LOST_TEXTS: Record<LostWrite, string> = {
+  keyed: LOST_KEYED_TEXT,
+  sets: LOST_SETS_TEXT,
+  unsure: LOST_UNSURE_TEXT,
+};
+
+/** What a lost answer of a write tells, naming the write (its refusal's subject). */
+export function lostWriteText(refusal: string, lost: LostWrite): string {
+  return `${subjectOf(refusal)} : ${LOST_TEXTS[lost]}`;
+}
+
+/** What a write whose answer was lost after its sheet had gone says: nothing was read back. */
+export function lateLostText(refusal: string, thrown?: unknown): string {
+  return lostWriteText(refusal, requestKindOf(thrown) === "keyed" ? "keyed" : "unsure");
+}
+
+/** How a lost write is told, once its screen read back (or not) what it must. */
+function lostWriteOf(thrown: unknown, readBack: ReadBack): LostWrite {
+  if (requestKindOf(thrown) === "keyed") return "keyed";
+  return readBack === "read" ? "sets" : "unsure";
 }
 
 /** What a write that failed once its sheet had gone tells: a refusal, or that it may be recorded. */
 export function tellLateFailure(refusal: string, thrown: unknown): void {
-  if (isLostAnswer(thrown)) Alert.alert("Connexion perdue", lateLostText(refusal));
+  if (isLostAnswer(thrown)) Alert.alert("Connexion perdue", lateLostText(refusal, thrown));
   else Alert.alert("Erreur", lateRefusalText(refusal, thrown));
 }
+
+/**
+ * What a live run read again after its answer was lost: nothing ("none"), its target read back as a
+ * state-setting write declares (`sets`: "read"), or that read failed ("unread").
+ */
+export type ReadBack = "none" | "read" | "unread";
 
 /** How a run's failure ends on screen: what `useAction`'s runs share. */
 export interface FailedRun<A extends unknown[]> {
@@ -100,52 +153,79 @@ export interface FailedRun<A extends unknown[]> {
   live: Live;
   /** What names the write (its binding's refusal, or `refusal` of its arguments); null for a read. */
   refusal: string | null;
-  options: Pick<ActionOptions<A>, "failed" | "lost">;
-  /** `lost` has run already, while the write was still pending (its button busy). */
-  readAgain?: true;
+  options: Pick<ActionOptions<A>, "failed" | "lost" | "sets">;
+  /** `lost` and `sets` have run already, while the write was still pending (its button busy). */
+  readAgain?: ReadBack;
+}
+
+/** What names a write whose screen gave it no name, when its lost request shows it wrote. */
+const UNNAMED_WRITE = "L'opération";
+
+/**
+ * The name a lost answer is told by, when it is a write's: the run's refusal, or, for a run that
+ * named none, a generic one when what was lost is known to be a write (so a write no screen named
+ * still says it may have been recorded). Null for a read's loss, which goes to `failed`.
+ */
+function lostWriteName(thrown: unknown, refusal: string | null): string | null {
+  if (!isLostAnswer(thrown)) return null;
+  if (refusal !== null) return refusal;
+  const kind = requestKindOf(thrown);
+  return kind === "write" || kind === "keyed" ? UNNAMED_WRITE : null;
 }
 
 /** Whether a failure is a write's lost answer on its screen, which `lost` reads again for. */
 function lostOnScreen(thrown: unknown, live: Live, refusal: string | null): boolean {
-  return live() && refusal !== null && isLostAnswer(thrown);
+  return live() && lostWriteName(thrown, refusal) !== null;
 }
 
 /**
- * Runs a live write's `lost` after its answer was lost, before the loss is told. Its own failure
- * is not told: the loss is. Resolves to whether it ran.
+ * Runs a live write's `lost` and `sets` after its answer was lost, before the loss is told. Their
+ * own failure is not told: the loss is, with a word of caution when `sets` could not read its
+ * target back.
  */
 export async function readAgainAfterLoss<A extends unknown[]>(
   run: Pick<FailedRun<A>, "thrown" | "args" | "live" | "refusal" | "options">,
-): Promise<boolean> {
-  if (!lostOnScreen(run.thrown, run.live, run.refusal)) return false;
+): Promise<ReadBack | undefined> {
+  if (!lostOnScreen(run.thrown, run.live, run.refusal)) return undefined;
   try {
     await run.options.lost?.(...run.args);
   } catch {
-    // What the screen reads again after a loss may fail too.
+    // What the screen gives back or reads again after a loss may fail too.
   }
-  return true;
+  const sets = run.options.sets;
+  if (!sets) return "none";
+  try {
+    await sets(...run.args);
+    return "read";
+  } catch {
+    return "unread";
+  }
 }
 
 /**
  * Tells a run's failure. A refusal goes to `failed` while the run is live (thrown on without one),
  * and is told naming its write once it is not. A lost answer of a write is the layer's alone: the
- * screen gives back or reads again what it must (`lost`, awaited), then the user is told, naming
- * the write, that it may have been recorded. A write sent with its intent's key reads its outcome
- * back at the next press (or close) before sending anything: pressing again is safe.
+ * screen gives back or reads again what it must (`lost`, `sets`: awaited), then the user is told,
+ * naming the write, what may have been recorded, in words true for how it was sent: safe to press
+ * again for a write sent with its intent's key, or a state read back (`LostWrite`); to be checked
+ * first for any other. A read's loss is a failed read: it goes to `failed`, with the transport's
+ * words, which say nothing was recorded.
  */
 export async function endFailedRun<A extends unknown[]>(run: FailedRun<A>): Promise<void> {
   const { thrown, args, live, refusal, options } = run;
+  const name = lostWriteName(thrown, refusal);
   if (!live()) {
     if (refusal !== null) tellLateFailure(refusal, thrown);
+    else if (name !== null) tellLateFailure(name, thrown);
     return;
   }
-  if (!lostOnScreen(thrown, live, refusal)) {
+  if (name === null) {
     if (!options.failed) throw thrown;
     options.failed(thrown, ...args);
     return;
   }
-  if (!run.readAgain) await readAgainAfterLoss(run);
-  tellLateFailure(refusal ?? "", thrown);
+  const readBack = run.readAgain ?? (await readAgainAfterLoss(run)) ?? "none";
+  Alert.alert("Connexion perdue", lostWriteText(name, lostWriteOf(thrown, readBack)));
 }
 
 /**

@@ -30,7 +30,7 @@
  *   of that key still on their way.
  *
  * ## Writes
- * `useAction(action, binding, { key, done?, failed?, lost?, refusal? })` is the one way to write; `key` (a
+ * `useAction(action, binding, { key, done?, failed?, lost?, sets?, refusal? })` is the one way to write; `key` (a
  * `WriteKey`: `["item", id, "save"]`, `["item", "new", "create"]`, `["card", id, "purchase"]`,
  * `["order", id, "payment"]`, or a function of the run's arguments for a row's button) is required.
  * - `busy` is true while a run with that key is pending anywhere in the session (another opening,
@@ -44,8 +44,13 @@
  * - A lost answer never reaches `failed`, which gets refusals only: the layer tells it while the
  *   sheet is shown too, naming the write ("Arrêt de Table 1 : La connexion a été perdue : …"). A
  *   screen that must give back or read again what it showed says so in `lost` (awaited first: the
- *   row shows what is recorded when the loss is told). A keyed write reads its outcome back at the
- *   next press, so pressing again is safe.
+ *   row shows what is recorded when the loss is told).
+ * - The words of a loss are true for how the write was sent (`LostWrite`): a write sent with its
+ *   intent's key reads its outcome back at the next press, so pressing again is safe; a write that
+ *   sets a state and says so with `sets` (its target's read-back, awaited) is told that what is shown
+ *   is what is recorded; any other (a toggle, an addition, a delete) is told to check what is shown
+ *   before pressing again. A read (a binding that names no refusal) gets its loss in `failed`,
+ *   with the transport's words: nothing was recorded.
  * - `useLiveAction` hands the action its run's `live`, as before.
  *
  * ## Intents
@@ -54,8 +59,8 @@
  * left, until its outcome is known. Inside the action: `intent.send(body, (intentKey) =>
  * service(..., intentKey))`, where `body` is what the write sends (what decides whether a retry is
  * the same intent).
- * - A lost answer (a time-out, a connection cut, a gateway 502/503/504) rejects with the "may be
- *   recorded" text (`TIMEOUT_TEXT`), never a refusal, and keeps the intent `lost`.
+ * - A lost answer (a time-out, a connection cut, a gateway 502/503/504) rejects with a time-out
+ *   known as keyed, never a refusal, and keeps the intent `lost`.
  * - Its outcome is then read back on its own (soon, then less and less often: `LATE_WATCH_MS`) until
  *   it is known, and told wherever the user is, the screen closed or not: recorded, in the words of
  *   the last screen that named the key (its `recorded`), and kept for the next press, which sends
@@ -123,6 +128,7 @@ export {
   type StoreKey,
   useSessionClient,
 } from "./session";
+export { LOST_KEYED_TEXT, LOST_SETS_TEXT, LOST_UNSURE_TEXT, type LostWrite, lostWriteText } from "@/hooks/useAction";
 export {
   isWritePending,
   lateLostText,

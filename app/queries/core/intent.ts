@@ -209,8 +209,8 @@ export interface KeptIntent {
    * recorded → `recorded` tells it, nothing is sent and this resolves to undefined; still running →
    * rejects with `STILL_RECORDING_TEXT`, nothing sent; never seen → the write goes with `body` as it
    * is now (a changed body under a new key). A success ends the intent; a refusal keeps its key for
-   * the same body sent again; a lost answer rejects with the "may be recorded" text (`TIMEOUT_TEXT`)
-   * and keeps the intent, lost. `kept` is what the press means beyond its body, kept with the
+   * the same body sent again; a lost answer rejects with a time-out known as keyed (which `useAction`
+   * tells as safe to press again) and keeps the intent, lost. `kept` is what the press means beyond its body, kept with the
    * attempt for `recorded`.
    */
   send: <R>(body: unknown, write: (key: IntentKey) => Promise<R>, kept?: unknown) => Promise<R | undefined>;
@@ -323,7 +323,8 @@ async function sendIntent<R>(
       if (lost) store.watch(writeKey, kept, recorded);
     }
     if (reused) throw new ApiError(SENT_BEFORE_TEXT, { status: 422 });
-    if (lost) throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR" });
+    // Sent with its key: its outcome is read back before anything is sent again.
+    if (lost) throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR", request: "keyed" });
     throw thrown;
   }
 }

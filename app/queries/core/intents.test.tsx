@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useBinding } from "@/hooks/useBinding";
 import { type IntentKey, keyHeader } from "@/models/intentKey";
 import { api, apiPath, endpoint } from "@/services/api/api";
-import { errorText, TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { errorText } from "@/services/api/apiErrors";
 import { heldReplies, ok, type Reply, refused, routeApi, timedOut } from "@/test/apiRoutes";
 import { clearAlerts, getCurrent } from "@/utils/Alert";
 import {
@@ -17,6 +17,7 @@ import {
   useWriteBusy,
 } from ".";
 import { Button, busyOf, fieldOf, renderInSession } from "./coreTesting";
+import { LOST_KEYED_TEXT } from ".";
 import { LATE_WATCH_MS } from "./intent";
 
 afterEach(() => {
@@ -68,7 +69,7 @@ function PurchaseSheet(props: { card: string }) {
 }
 
 /** What a lost answer of the purchase tells: its write and target named, and that it may be recorded. */
-const PURCHASE_LOST = `Achat sur KR-DEMO001 : ${TIMEOUT_TEXT}`;
+const PURCHASE_LOST = `Achat sur KR-DEMO001 : ${LOST_KEYED_TEXT}`;
 const toldLost = () =>
   expect(getCurrent()).toMatchObject({ title: "Connexion perdue", message: PURCHASE_LOST });
 

@@ -10,6 +10,7 @@ import {
   type ActionState,
   endFailedRun,
   lateLostText,
+  type ReadBack,
   readAgainAfterLoss,
 } from "@/hooks/useAction";
 
@@ -224,7 +225,7 @@ function useWrite<A extends unknown[], R>(
       const action = actionRef.current;
       // After a lost answer the screen reads its target again while the write is still pending:
       // its button stays busy until the row shows what is recorded.
-      let readAgain = false;
+      let readAgain: ReadBack | undefined;
       const settled = runAsPending(queryClient, key, args, () =>
         startNamed(refusal, () => action(live, ...args)).catch(async (thrown: unknown) => {
           readAgain = await readAgainAfterLoss({ thrown, args, live, refusal, options: optionsRef.current });
@@ -241,7 +242,7 @@ function useWrite<A extends unknown[], R>(
           live,
           refusal,
           options: optionsRef.current,
-          readAgain: readAgain || undefined,
+          readAgain,
         });
         return undefined;
       }

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { useBinding } from "@/hooks/useBinding";
 import { ApiError, errorText, NETWORK_TEXT, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { useAction, usePendingWrite } from ".";
+import { LOST_KEYED_TEXT, LOST_SETS_TEXT, LOST_UNSURE_TEXT, useAction, usePendingWrite } from ".";
 import { Button, busyOf, deferred, fieldOf, renderInSession } from "./coreTesting";
 
 afterEach(() => {
@@ -135,7 +135,7 @@ describe("a write in flight belongs to its key, not to the sheet that started it
     // Queued after the first, never over it; a lost answer says it may be recorded, never "refusé".
     expect(getCurrent()?.message).toBe("Enregistrement de Crêpe refusé : Prix invalide");
     act(() => dismissAlert());
-    expect(getCurrent()?.message).toBe(`Enregistrement de Crêpe : ${TIMEOUT_TEXT}`);
+    expect(getCurrent()?.message).toBe(`Enregistrement de Crêpe : ${LOST_UNSURE_TEXT}`);
   });
 
   it("a press sends at once what the form held at the press, whatever the same press changes after", async () => {
@@ -239,21 +239,21 @@ describe("a write's failure on its screen: a refusal is the screen's, a lost ans
       name: "a time-out is told naming the write, after the dish is read again",
       thrown: timedOutError,
       said: "",
-      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${TIMEOUT_TEXT}` },
+      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${LOST_UNSURE_TEXT}` },
       checked: "true",
     },
     {
       name: "a connection cut once sent is told the same way",
       thrown: new ApiError(NETWORK_TEXT, { problem: "NETWORK_ERROR" }),
       said: "",
-      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${TIMEOUT_TEXT}` },
+      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${LOST_UNSURE_TEXT}` },
       checked: "true",
     },
     {
       name: "a gateway's 504 is told the same way",
       thrown: new ApiError("Gateway Timeout", { status: 504 }),
       said: "",
-      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${TIMEOUT_TEXT}` },
+      alert: { title: "Connexion perdue", message: `Disponibilité de Crêpe : ${LOST_UNSURE_TEXT}` },
       checked: "true",
     },
   ])("$name", async (row) => {
@@ -292,9 +292,9 @@ describe("a write's failure on its screen: a refusal is the screen's, a lost ans
     fireEvent.click(screen.getByRole("checkbox", { name: "Galette" }));
     await waitFor(() => expect(busyOfBox("Galette")).toBe("false"));
     await act(async () => {});
-    expect(getCurrent()?.message).toBe(`Disponibilité de Crêpe : ${TIMEOUT_TEXT}`);
+    expect(getCurrent()?.message).toBe(`Disponibilité de Crêpe : ${LOST_UNSURE_TEXT}`);
     act(() => dismissAlert());
-    expect(getCurrent()?.message).toBe(`Disponibilité de Galette : ${TIMEOUT_TEXT}`);
+    expect(getCurrent()?.message).toBe(`Disponibilité de Galette : ${LOST_UNSURE_TEXT}`);
     act(() => dismissAlert());
     expect(getCurrent()).toBeNull();
   });
@@ -315,3 +315,140 @@ describe("a write's failure on its screen: a refusal is the screen's, a lost ans
     expect(reread).not.toHaveBeenCalled();
   });
 });
+
+/**
+ * One write of each kind, its answer lost: a row's state shown, the write's `failed` said in place,
+ * and, for a write that declares it sets a state, its read-back (`sets`).
+ */
+function LostCase(props: {
+  refusal: string | null;
+  thrown: unknown;
+  sets?: () => Promise<string>;
+}) {
+  const binding = useBinding("row", props.refusal);
+  const [shown, setShown] = useState("ouverte");
+  const [said, setSaid] = useState("");
+  const sets = props.sets;
+  const write = useAction(() => Promise.reject(props.thrown), binding, {
+    key: ["row", "1", "write"],
+    failed: (thrown) => setSaid(errorText(thrown, "?")),
+    ...(sets ? { sets: async () => setShown(await sets()) } : {}),
+  });
+  return (
+    <>
+      <Button label="Appliquer" busy={write.busy} onPress={() => void write.run()} />
+      <Text testID="shown">{shown}</Text>
+      <Text testID="said">{said}</Text>
+    </>
+  );
+}
+
+describe("a lost answer is told in words true for what was lost", () => {
+  const lost = (request?: "read" | "write" | "keyed") =>
+    new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR", request });
+  it.each([
+    {
+      name: "a read: a failed read in its screen's place, which says nothing of a record",
+      refusal: null,
+      thrown: lost("read"),
+      alert: null,
+      said: TIMEOUT_TEXT,
+      shown: "ouverte",
+    },
+    {
+      name: "a write sent with its intent's key: safe to press again",
+      refusal: "Fermeture de la table refusée",
+      thrown: lost("keyed"),
+      alert: `Fermeture de la table : ${LOST_KEYED_TEXT}`,
+      said: "",
+      shown: "ouverte",
+    },
+    {
+      name: "a write that sets a state, read back: what is shown is what is recorded",
+      refusal: "Fermeture de la table refusée",
+      thrown: lost("write"),
+      sets: () => Promise.resolve("fermée"),
+      alert: `Fermeture de la table : ${LOST_SETS_TEXT}`,
+      said: "",
+      shown: "fermée",
+    },
+    {
+      name: "a write that sets a state whose read-back failed: to be checked",
+      refusal: "Fermeture de la table refusée",
+      thrown: lost("write"),
+      sets: () => Promise.reject(lost("read")),
+      alert: `Fermeture de la table : ${LOST_UNSURE_TEXT}`,
+      said: "",
+      shown: "ouverte",
+    },
+    {
+      name: "any other write (a toggle, an addition, a delete): to be checked",
+      refusal: "Fermeture de la table refusée",
+      thrown: lost("write"),
+      alert: `Fermeture de la table : ${LOST_UNSURE_TEXT}`,
+      said: "",
+      shown: "ouverte",
+    },
+    {
+      name: "a write its screen named not, its request a write: told as one, never as a read",
+      refusal: null,
+      thrown: lost("write"),
+      alert: `L'opération : ${LOST_UNSURE_TEXT}`,
+      said: "",
+      shown: "ouverte",
+    },
+  ])("$name", async (row) => {
+    const sets = row.sets ? vi.fn(row.sets) : undefined;
+    renderInSession(<LostCase refusal={row.refusal} thrown={row.thrown} sets={sets} />);
+    fireEvent.click(screen.getByRole("button", { name: "Appliquer" }));
+    await waitFor(() => expect(busyOf("Appliquer")).toBe("false"));
+    await act(async () => {});
+    if (row.alert) expect(getCurrent()).toMatchObject({ title: "Connexion perdue", message: row.alert });
+    else expect(getCurrent()).toBeNull();
+    expect(screen.getByTestId("said").textContent).toBe(row.said);
+    expect(screen.getByTestId("shown").textContent).toBe(row.shown);
+    if (sets) expect(sets).toHaveBeenCalledTimes(1);
+    const told = `${getCurrent()?.message ?? ""} ${document.body.textContent}`;
+    // Only a keyed write or a state read back says pressing again is safe; a read records nothing.
+    expect(told.includes("sans risque")).toBe(row.alert === null ? false : !row.alert.includes(LOST_UNSURE_TEXT));
+    if (row.alert === null) expect(told).not.toMatch(/enregistr/);
+  });
+
+  it("a state-setting write stays busy until its target is read back, then says so", async () => {
+    const reread = deferred<string>();
+    renderInSession(
+      <LostCase
+        refusal="Fermeture de la table refusée"
+        thrown={lost("write")}
+        sets={() => reread.promise}
+      />,
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Appliquer" }));
+    await act(async () => {});
+    expect(busyOf("Appliquer")).toBe("true");
+    expect(getCurrent()).toBeNull();
+    await act(async () => reread.resolve("fermée"));
+    await waitFor(() => expect(busyOf("Appliquer")).toBe("false"));
+    expect(screen.getByTestId("shown").textContent).toBe("fermée");
+    expect(getCurrent()?.message).toBe(`Fermeture de la table : ${LOST_SETS_TEXT}`);
+  });
+
+  it.each([
+    ["sent with its key: safe to press again", lost("keyed"), LOST_KEYED_TEXT],
+    ["sent without: to be checked", lost("write"), LOST_UNSURE_TEXT],
+  ])("a write lost once its sheet has gone, %s", async (_name, thrown, text) => {
+    const held = deferred<never>();
+    const { show } = renderInSession(<OneShot thrown={held.promise} />);
+    fireEvent.click(screen.getByRole("button", { name: "Lancer" }));
+    show(null);
+    await act(async () => held.reject(thrown));
+    expect(getCurrent()).toMatchObject({ title: "Connexion perdue", message: `Envoi de la note : ${text}` });
+  });
+});
+
+/** A write whose answer is held by the test, its sheet closed meanwhile. */
+function OneShot(props: { thrown: Promise<never> }) {
+  const binding = useBinding("note", "Envoi de la note refusé");
+  const write = useAction(() => props.thrown, binding, { key: ["note", "1", "send"] });
+  return <Button label="Lancer" busy={write.busy} onPress={() => void write.run()} />;
+}

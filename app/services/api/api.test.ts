@@ -439,15 +439,15 @@ describe("error text", () => {
     expect(getApiErrorMessage(answer)).toBe(NETWORK_TEXT);
   });
 
-  it("says in French, never as a code, that an answer which did not come in time may be recorded", async () => {
+  it("says in French, never as a code, that an answer did not come in time, and which request it was", async () => {
     server.setHandler(() => ({ json: {}, delayMs: 300 }));
     const client = new ApiClient({ baseURL: server.baseURL, timeout: 50 });
     const answer = await client.get(apiPath`/slow`);
     expect(answer.problem).toBe("TIMEOUT_ERROR");
     expect(getApiErrorMessage(answer)).toBe(TIMEOUT_TEXT);
-    expect(TIMEOUT_TEXT).toMatch(
-      /connexion a été perdue.*peut-être été enregistrée.*appuyer de nouveau sans risque/,
-    );
+    // The transport's words hold for a read too: they say nothing of a record.
+    expect(TIMEOUT_TEXT).toMatch(/n'a pas répondu à temps/);
+    expect(TIMEOUT_TEXT).not.toMatch(/enregistr|sans risque/);
     let thrown: unknown;
     try {
       unwrap(answer);
@@ -455,7 +455,10 @@ describe("error text", () => {
       thrown = error;
     }
     expect(isTimeout(thrown)).toBe(true);
+    expect(thrown).toMatchObject({ request: "read" });
     expect(isTimeout(new Error("NETWORK_ERROR"))).toBe(false);
+    const write = await client.post(apiPath`/slow`, {});
+    expect(() => unwrap(write)).toThrow(expect.objectContaining({ request: "write" }));
   });
 
   it("falls back to the given text, else Unknown error", () => {

@@ -19,7 +19,7 @@ import type { ApisauceInstance, PROBLEM_CODE, ApiResponse as SauceResponse } fro
 import type { AxiosAdapter, AxiosError, AxiosRequestConfig } from "axios";
 import { API_URL } from "@/config";
 import type { OrganizationSummary } from "@/models/auth";
-import { ApiError, getApiErrorMessage, isRecord, SESSION_KEPT_TEXT } from "./apiErrors";
+import { ApiError, getApiErrorMessage, isRecord, requestKindOfAnswer, SESSION_KEPT_TEXT } from "./apiErrors";
 import { RequestGate } from "./requestGate";
 
 export type ApiProblem = PROBLEM_CODE;
@@ -398,7 +398,11 @@ export function forgetSession(): void {
  */
 export function unwrap<T>(response: ApiResponse<T>): T {
   if (!response.ok)
-    throw new ApiError(getApiErrorMessage(response), { status: response.status, problem: response.problem });
+    throw new ApiError(getApiErrorMessage(response), {
+      status: response.status,
+      problem: response.problem,
+      request: requestKindOfAnswer(response),
+    });
   return response.data as T;
 }
 

@@ -9,11 +9,11 @@ export function isRecord(value: unknown): value is Record<string, unknown> {
 export const UNKNOWN_ERROR_TEXT = "Unknown error";
 
 /**
- * What a request whose answer did not come in time says: the write may have been recorded, and
- * pressing again is safe (every write with a money or stock effect is sent again with its key).
+ * What a request whose answer did not come in time says, whatever it was: the transport's words
+ * alone. What a lost write may have recorded, and whether pressing again is safe, is told by the
+ * write's layer (`useAction`), which knows how the write was sent.
  */
-export const TIMEOUT_TEXT =
-  "La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.";
+export const TIMEOUT_TEXT = "Le serveur n'a pas répondu à temps : vérifiez la connexion, puis réessayez.";
 
 /** What a request that got no answer at all says: nothing reached the till, trying again is the way. */
 export const NETWORK_TEXT = "Le serveur ne répond pas : vérifiez la connexion, puis réessayez.";
@@ -46,10 +46,18 @@ function problemText(problem: string | null | undefined): string | null {
   }
 }
 
-/** Whether a call failed because its answer did not come in time (it may have been recorded). */
+/** Whether a call failed because its answer did not come in time (a write may have been recorded). */
 export function isTimeout(error: unknown): boolean {
+  if (error instanceof ApiError && error.status === undefined && error.problem === "TIMEOUT_ERROR") return true;
   return error instanceof Error && error.message === TIMEOUT_TEXT;
 }
+
+/**
+ * What a failed request was, as far as its answer tells: a read (GET), a write, or a write sent
+ * with its intent's key (whose outcome is read back before anything is sent again); undefined when
+ * the answer does not say (a test's stub).
+ */
+export type RequestKind = "read" | "write" | "keyed";
 
 /**
  * The failure of a call, as `unwrap` throws it: its text (`message`), the answer's status when one
@@ -58,12 +66,29 @@ export function isTimeout(error: unknown): boolean {
 export class ApiError extends Error {
   readonly status: number | undefined;
   readonly problem: string | null;
-  constructor(message: string, answer: { status?: number; problem?: string | null } = {}) {
+  readonly request: RequestKind | undefined;
+  constructor(
+    message: string,
+    answer: { status?: number; problem?: string | null; request?: RequestKind } = {},
+  ) {
     super(message);
     this.name = "ApiError";
     this.status = answer.status;
     this.problem = answer.problem ?? null;
+    this.request = answer.request;
   }
+}
+
+/** What a failure says of its request (see `RequestKind`). */
+export function requestKindOf(error: unknown): RequestKind | undefined {
+  return error instanceof ApiError ? error.request : undefined;
+}
+
+/** The kind of the request an answer (or its absence) came for, from the method it was sent with. */
+export function requestKindOfAnswer(response: { config?: { method?: string } | null }): RequestKind | undefined {
+  const method = response.config?.method?.toLowerCase();
+  if (method === undefined) return undefined;
+  return method === "get" || method === "head" ? "read" : "write";
 }
 
 /** Gateway answers: the proxy in front of the back-end lost its answer, which may have been committed. */
