@@ -24,7 +24,7 @@ import {
   type User,
 } from "@/models/auth";
 import { forgetSession, refusesSession, setAuthHandlers } from "@/services/api/api";
-import { ApiError, isLostAnswer } from "@/services/api/apiErrors";
+import { ApiError, isLostAnswer, readBackLoss } from "@/services/api/apiErrors";
 import { authService, getBootstrapStatus, type RegisterBody } from "@/services/api/authService";
 import { Alert } from "@/utils/Alert";
 import { setBrandName } from "@/utils/brand";
@@ -130,7 +130,8 @@ export const guestRequests = {
       return { result: await authService.register(body), readBack: false };
     } catch (failure) {
       registrationLost = isLostAnswer(failure);
-      throw failure;
+      // Read back at the next press, by signing in with what was typed: pressing again is safe.
+      throw registrationLost ? readBackLoss() : failure;
     }
   },
   bootstrapOpen: (): Promise<boolean> =>

@@ -3,7 +3,7 @@
  * writes of the till's drawer. Screens reach the shift service only through here.
  */
 import type { IntentKey } from "@/models/intentKey";
-import type { CashMovementBody, ShiftFilter } from "@/services/api/shiftService";
+import type { CashMovementBody, OpenShiftBody, ShiftFilter } from "@/services/api/shiftService";
 import {
   closeShift,
   createCashMovement,
@@ -50,7 +50,7 @@ export const myStoresQuery = () => serverQuery(["stores", "mine"], () => getMySt
 
 /** The writes of the drawer. */
 export const shiftWrites = {
-  open: openShift,
+  open: (body: OpenShiftBody, key: IntentKey) => openShift(body, key),
   close: (shiftId: string, closingCash: number, key: IntentKey) => closeShift(shiftId, closingCash, key),
   addMovement: (shiftId: string, body: CashMovementBody, key: IntentKey) =>
     createCashMovement(shiftId, body, key),

@@ -6,7 +6,8 @@ import { usePym } from "@/context/PymContext";
 import { useBinding } from "@/hooks/useBinding";
 import type { Device } from "@/models/device";
 import { isOpenShift, readAmount, type Shift, UNKNOWN_DEVICE_TEXT } from "@/models/shift";
-import { errorText, useAction, useServerLoad } from "@/queries/core";
+import { errorText, useAction, useIntent, useServerLoad } from "@/queries/core";
+import { recordOfAnswer } from "@/queries/orders";
 import { activeShiftQuery, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
@@ -81,25 +82,42 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
 
   // The shift opened is the till's: its outcome is told even once the screen has gone.
   const openingScreen = useBinding("shift-open", "Ouverture de la caisse refusée");
+  // One opening, its key kept until its outcome is known: pressed again after a lost answer, the
+  // shift it may have opened is read back first, and none is opened twice.
+  const openKey = ["shift", "new", "open"] as const;
+  const opened = (shift: Shift) => {
+    floatDraft.reset();
+    setActiveShift(shift);
+    onShiftOpened();
+  };
+  const openIntent = useIntent(openKey, {
+    recorded: (answer) => {
+      const shift = recordOfAnswer(answer) as unknown as Shift;
+      if (!isOpenShift(shift)) return;
+      Alert.alert("Caisse ouverte", "La caisse avait bien été ouverte.");
+      opened(shift);
+    },
+  });
+  const openOn = (body: { deviceId: string; storeId: string; openingCash: number }) =>
+    openIntent.send(body, (key) => shiftWrites.open(body, key));
   const opening = useAction(
     async (storeId: string, openingCash: number) => {
       let till = device;
       try {
         till = till ?? (await initDevice(storeId));
-        let shift: Shift;
+        let shift: Shift | undefined;
         try {
-          shift = await shiftWrites.open({ deviceId: till.id, storeId, openingCash });
+          shift = await openOn({ deviceId: till.id, storeId, openingCash });
         } catch (error) {
           // A stored device the back-end does not know is registered again, and its shift dropped.
           if (errorText(error, "") !== UNKNOWN_DEVICE_TEXT) throw error;
           setActiveShift(null);
           setDevice(null);
           till = await initDevice(storeId);
-          shift = await shiftWrites.open({ deviceId: till.id, storeId, openingCash });
+          shift = await openOn({ deviceId: till.id, storeId, openingCash });
         }
-        floatDraft.reset();
-        setActiveShift(shift);
-        onShiftOpened();
+        // Opened by the attempt whose answer was lost: `recorded` took it up.
+        if (shift) opened(shift);
       } catch (error) {
         // A shift already open for this till is taken up instead.
         if (!namesOpenShift(errorText(error, "")) || !till) throw error;
@@ -108,7 +126,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
     },
     openingScreen,
     {
-      key: ["shift", "new", "open"],
+      key: openKey,
       failed: (error) => Alert.alert("Erreur", errorText(error, "") || "Impossible d'ouvrir la caisse"),
     },
   );

@@ -6,7 +6,7 @@ import { ARRIVAL_GUARD_MS } from "@/hooks/useArrivalGuard";
 import { AppNavigator } from "@/navigators/AppNavigator";
 import { navigationRef } from "@/navigators/navigationUtilities";
 import { api } from "@/services/api/api";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import { withTestBackend } from "@/services/api/testing/appBackend";
 import type { RecordedRequest, Reply } from "@/services/api/testing/httpServer";
 import { drawnDuring } from "@/test/drawnComponents";
@@ -423,7 +423,7 @@ describe("registration screen", () => {
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({
         title: "Connexion perdue",
-        message: `Création du compte administrateur : ${TIMEOUT_TEXT}`,
+        message: `Création du compte administrateur : ${LOST_KEYED_TEXT}`,
       }),
     );
     act(() => dismissAlert());

@@ -9,7 +9,8 @@ import {
   shiftLetGoMessage,
 } from "@/models/shift";
 import { SessionQueries } from "@/queries/core";
-import { heldReplies, ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import { LOST_KEYED_TEXT } from "@/hooks/useAction";
+import { heldReplies, keysPostedTo, ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { ShiftCloseScreen } from "./ShiftCloseScreen";
@@ -117,19 +118,45 @@ describe("shift opening", () => {
     expect(requests.filter((r) => r.method === "post" && r.path === "/shifts")).toHaveLength(1);
   });
 
-  it("an opening whose answer was lost, told on the screen still shown, names the till's opening and says it may be recorded", async () => {
+  it.each([
+    ["opened by the lost press: taken up, nothing sent again", true],
+    ["never received: sent again under the same key", false],
+  ])("an opening whose answer was lost is told as safe to press again, and is read back: %s", async (_case, made) => {
     saveString(StorageKeys.posActiveStore, JSON.stringify(store));
     saveString(StorageKeys.posDevice, JSON.stringify(device));
-    route = (method, path) => (method === "post" && path === "/shifts" ? timedOut : ok(null));
-    renderOpening();
+    let lost = true;
+    route = (method, path) => {
+      if (method === "post" && path === "/shifts") {
+        if (lost) return timedOut;
+        return ok(shift);
+      }
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok(made ? { state: "recorded", status: 201, answer: { data: shift } } : { state: "unseen" });
+      return ok(null);
+    };
+    const opened = renderOpening();
     await typeAndOpen("100");
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({
         title: "Connexion perdue",
-        message:
-          "Ouverture de la caisse : La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.",
+        message: `Ouverture de la caisse : ${LOST_KEYED_TEXT}`,
       }),
     );
+    act(() => dismissAlert());
+    expect(opened).not.toHaveBeenCalled();
+    lost = false;
+    await act(async () => {
+      fireEvent.click(screen.getByText("Ouvrir la caisse"));
+    });
+    await waitFor(() => expect(opened).toHaveBeenCalledTimes(1));
+    expect(screen.getByTestId("shift").textContent).toBe("sh1");
+    const [first, ...again] = keysPostedTo("/shifts");
+    expect(first).toMatch(/.+/);
+    expect(again).toEqual(made ? [] : [first]);
+    expect(paths().filter((p) => p !== "get /shifts/active")).toEqual(
+      made ? ["post /shifts", `get /intents/${encodeURIComponent(first)}`] : ["post /shifts", `get /intents/${encodeURIComponent(first)}`, "post /shifts"],
+    );
+    if (made) expect(getCurrent()).toMatchObject({ title: "Caisse ouverte" });
   });
 
   it("adopts at mount the open shift the back-end holds for this till, without showing the form", async () => {

@@ -7,7 +7,7 @@ import { hashKey, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useLayoutEffect, useRef, useSyncExternalStore } from "react";
 import { lateRefusalText, subjectOf } from "@/hooks/useAction";
 import { type IntentKey, KEY_REUSED_TEXT, newIntentKey } from "@/models/intentKey";
-import { ApiError, backendErrorOf, isLostAnswer, TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { ApiError, backendErrorOf, isLostAnswer, readBackLoss } from "@/services/api/apiErrors";
 import { getIntentOutcome, type IntentOutcome } from "@/services/api/intentService";
 import { Alert } from "@/utils/Alert";
 import { useSessionClient, whenSessionEnds } from "./session";
@@ -324,7 +324,7 @@ async function sendIntent<R>(
     }
     if (reused) throw new ApiError(SENT_BEFORE_TEXT, { status: 422 });
     // Sent with its key: its outcome is read back before anything is sent again.
-    if (lost) throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR", request: "keyed" });
+    if (lost) throw readBackLoss();
     throw thrown;
   }
 }

@@ -53,9 +53,9 @@ export function isTimeout(error: unknown): boolean {
 }
 
 /**
- * What a failed request was, as far as its answer tells: a read (GET), a write, or a write sent
- * with its intent's key (whose outcome is read back before anything is sent again); undefined when
- * the answer does not say (a test's stub).
+ * What a failed request was, as far as its answer tells: a read (GET), a write, or a write whose
+ * outcome is read back before anything is sent again ("keyed": its intent's key); undefined when the
+ * answer does not say (a test's stub).
  */
 export type RequestKind = "read" | "write" | "keyed";
 
@@ -77,6 +77,14 @@ export class ApiError extends Error {
     this.problem = answer.problem ?? null;
     this.request = answer.request;
   }
+}
+
+/**
+ * The lost answer of a write whose outcome is read back before anything is sent again (its intent's
+ * key, a registration signed in with first): pressing again is safe.
+ */
+export function readBackLoss(): ApiError {
+  return new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR", request: "keyed" });
 }
 
 /** What a failure says of its request (see `RequestKind`). */

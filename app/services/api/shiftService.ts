@@ -53,9 +53,10 @@ export function getActiveShift(deviceId: string): Promise<Shift | null> {
   );
 }
 
-export function openShift(body: OpenShiftBody): Promise<Shift> {
+/** POST /shifts with the opening's key: opened once per key. */
+export function openShift(body: OpenShiftBody, key: IntentKey): Promise<Shift> {
   const { deviceId, storeId, openingCash } = body;
-  return endpoint<Shift>(api.post(apiPath`/shifts`, { deviceId, storeId, openingCash }));
+  return endpoint<Shift>(api.post(apiPath`/shifts`, { deviceId, storeId, openingCash }, keyHeader(key)));
 }
 
 /** PATCH /shifts/{id}/close with the closing's key: closed once per key. */

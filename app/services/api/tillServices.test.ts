@@ -98,9 +98,10 @@ describe("shift service", () => {
 
   it("opens and closes with the documented bodies and reads the data envelope", async () => {
     answer({ data: { id: "sh1", status: "OPEN", openingCash: 5 } });
-    const opened = await openShift({ openingCash: 5, storeId: "s1", deviceId: "d1" } as never);
+    const opened = await openShift({ openingCash: 5, storeId: "s1", deviceId: "d1" } as never, KEY);
     expect(opened.id).toBe("sh1");
     expect(Object.keys(calls[0].args[1] as object)).toEqual(["deviceId", "storeId", "openingCash"]);
+    expect(calls[0].args[2]).toEqual({ headers: { "Idempotency-Key": KEY } });
     await closeShift("sh1", 430, KEY);
     expect(calls[1]).toEqual({
       method: "patch",
