@@ -270,6 +270,34 @@ describe("messages to every customer", () => {
     });
   });
 
+  it("a count whose answer was lost is a failed read: nothing said recorded, the message kept, asked again", async () => {
+    const { api } = await import("@/services/api/api");
+    const base = vi.mocked(api.get).getMockImplementation();
+    let lost = true;
+    vi.mocked(api.get).mockImplementation(((path: string, arg: unknown) => {
+      if (path !== "/loyalty/customers" || !lost) return base?.(path as never, arg as never);
+      requests.push({ method: "get", path, arg });
+      return Promise.resolve({ ok: false, problem: "TIMEOUT_ERROR" });
+    }) as never);
+    drawScreen();
+    const field = screen.getByTestId("notification-message") as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: "Soirée crêpes" } });
+    fireEvent.click(screen.getByTestId("notification-send"));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Clients non chargés"));
+    expect(getCurrent()?.message).not.toMatch(/enregistr|sans risque/u);
+    expect(getCurrent()?.message).toContain("Rien n'a été envoyé.");
+    expect(getCurrent()?.buttons.map((b) => b.text)).toEqual(["Annuler", "Réessayer"]);
+    expect(field.value).toBe("Soirée crêpes");
+    lost = false;
+    pressButton("Réessayer");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Envoyer à tous les clients ?"));
+    expect(requests.filter((r) => r.path === "/loyalty/customers")).toHaveLength(2);
+    expect(requests.some((r) => r.path === "/notifications/send")).toBe(false);
+    pressButton("Envoyer");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Notification envoyée"));
+    expect(requests.filter((r) => r.path === "/notifications/send")).toHaveLength(1);
+  });
+
   describe("pressed again after a lost answer", () => {
     /** The first post's answer is lost; GET /intents tells it recorded with `answer`. */
     async function loseFirst(answer: unknown) {

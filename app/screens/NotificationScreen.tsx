@@ -137,7 +137,16 @@ export function NotificationScreen() {
       done: (count) => {
         if (count !== null) askToSend(count);
       },
-      failed: (error) => Alert.alert("Erreur", errorText(error, "Envoi impossible")),
+      // A read: nothing was sent yet, and it can be asked again; the message stays as typed.
+      failed: (error) =>
+        Alert.alert(
+          "Clients non chargés",
+          `Le nombre de clients à prévenir n'a pas pu être lu : ${errorText(error, "réessayez.")} Rien n'a été envoyé.`,
+          [
+            { text: "Annuler", style: "cancel" },
+            { text: "Réessayer", onPress: () => void confirm.run() },
+          ],
+        ),
     },
   );
 

@@ -99,6 +99,12 @@ export interface SessionClient {
    * rejects.
    */
   invalidate: (prefix: StoreKey) => Promise<void>;
+  /**
+   * Loads again now every key on screen that starts with `prefix`, and rejects when one of them
+   * fails: what a write that sets a state reads back after its answer was lost (`useAction`'s
+   * `sets`), so that "what is shown is what is recorded" is said only once it is so.
+   */
+  readBack: (prefix: StoreKey) => Promise<void>;
 }
 
 const clients = new WeakMap<QueryClient, SessionClient>();
@@ -110,6 +116,7 @@ export function sessionClientOf(queryClient: QueryClient): SessionClient {
     found = {
       queryClient,
       invalidate: (prefix) => queryClient.invalidateQueries({ queryKey: prefix }).catch(() => undefined),
+      readBack: (prefix) => queryClient.refetchQueries({ queryKey: prefix, type: "active" }, { throwOnError: true }),
     };
     clients.set(queryClient, found);
   }

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { SessionQueries } from "@/queries/core";
 import { type ApiPath, api as client } from "@/services/api/api";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { drawnDuring } from "@/test/drawnComponents";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -553,7 +553,7 @@ describe("a write whose answer was lost", () => {
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({
         title: "Connexion perdue",
-        message: `Envoi WhatsApp de la carte KR-NEW0001 : ${TIMEOUT_TEXT}`,
+        message: `Envoi WhatsApp de la carte KR-NEW0001 : ${LOST_KEYED_TEXT}`,
       }),
     );
     // The cards were read again before it was told, so the row shows what is recorded.

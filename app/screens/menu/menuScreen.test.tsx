@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { renderInSession } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
@@ -196,7 +196,7 @@ describe("menu editor", () => {
     fireEvent.click(screen.getByTestId("sheet-save"));
     // A connection cut may have let the write through: it is told as a lost answer of its write.
     await waitFor(() =>
-      expect(getCurrent()?.message).toBe(`Enregistrement de l'article Sucre : ${TIMEOUT_TEXT}`),
+      expect(getCurrent()?.message).toBe(`Enregistrement de l'article Sucre : ${LOST_UNSURE_TEXT}`),
     );
     act(() => dismissAlert());
     fireEvent.change(screen.getByLabelText("Prix Analakely"), { target: { value: "" } });

@@ -27,7 +27,8 @@ export function TickRow({
   const tick = useAction((ready: boolean) => onTick(ready), row, {
     key: ["orderItem", item.id ?? item.name, "ready"],
     failed: (error) => Alert.alert("Erreur", refusalText(error, "Impossible de mettre à jour ce plat")),
-    lost: onLost,
+    // A tick sets the dish ready or not: sent again, it lands the same.
+    sets: onLost,
   });
   const ready = item.isReady === true;
   const off = disabled || tick.busy || !item.id;

@@ -5,9 +5,9 @@
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
+import { LOST_SETS_TEXT, LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import type { Order } from "@/models/sale";
 import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import type { HeldRequest } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
@@ -172,7 +172,10 @@ describe("a write of the order detail refused once its sheet is closed", () => {
   });
 });
 describe("a write of the order detail whose answer was lost", () => {
-  it("a ready tick reads its order again, then is told naming the dish and the order, sent once", async () => {
+  it.each([
+    ["read back: told that what is shown is what is recorded", true, LOST_SETS_TEXT],
+    ["its read-back lost too: told to check before pressing again", false, LOST_UNSURE_TEXT],
+  ])("a ready tick sets the dish's state, reads its order again, then is %s", async (_case, readable, text) => {
     const o = order("a");
     const { updates } = renderSheet(o);
     fireEvent.click(screen.getByTestId("order-item-a-l1"));
@@ -185,16 +188,19 @@ describe("a write of the order detail whose answer was lost", () => {
       return found as HeldRequest;
     });
     expect(getCurrent()).toBeNull();
+    expect(screen.getByTestId("order-item-a-l1").getAttribute("aria-busy")).toBe("true");
     const recorded = { ...o, items: o.items.map((item) => ({ ...item, isReady: true })) };
-    await act(async () => reread.resolve(recorded));
+    await act(async () => (readable ? reread.resolve(recorded) : reread.lose()));
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({
         title: "Connexion perdue",
-        message: `Mise à jour du plat Complète de la commande CMD-a : ${TIMEOUT_TEXT}`,
+        message: `Mise à jour du plat Complète de la commande CMD-a : ${text}`,
       }),
     );
+    // "Sans risque" only once the row shows what was recorded.
+    expect(getCurrent()?.message.includes("sans risque")).toBe(readable);
     // The list's row and the sheet get the order as read back.
-    expect(updates.at(-1)?.items[0].isReady).toBe(true);
+    if (readable) expect(updates.at(-1)?.items[0].isReady).toBe(true);
     expect(patches()).toHaveLength(1);
   });
 });

@@ -78,7 +78,8 @@ export function AccountsSection() {
     {
       key: (user) => ["account", user.id, "active"],
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "")),
-      lost: onChanged,
+      // It sets the account active or not, as the row showed it: sent again, it lands the same.
+      sets: () => client.readBack(usersQuery.key),
       refusal: (user) => `Modification du compte ${user.fullName} refusée`,
     },
   );

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/services/api/api";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { renderInSession as render } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
@@ -46,7 +46,7 @@ describe("store editor", () => {
     fireEvent.click(screen.getByTestId("store-save"));
     // The hours' answer never came: it is told as a lost answer, never as a refusal.
     await waitFor(() =>
-      expect(getCurrent()?.message).toBe(`Enregistrement du magasin Ivato : ${TIMEOUT_TEXT}`),
+      expect(getCurrent()?.message).toBe(`Enregistrement du magasin Ivato : ${LOST_UNSURE_TEXT}`),
     );
     act(() => dismissAlert());
     hoursReply = ok(null);

@@ -45,7 +45,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
     fallbackError: "Impossible de charger les tables",
   });
   const shown = tables.data;
-  const { invalidate } = useSessionClient();
+  const { invalidate, readBack } = useSessionClient();
   const reload = () => void invalidate(tablesOfStore(storeId));
   // The section opened again lists the tables again.
   const { reload: reloadList } = tables;
@@ -121,6 +121,8 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
     {
       key: (table) => tableWrites.deactivate(table.id),
       refusal: (table) => `Désactivation de la table ${table.name} refusée`,
+      // It sets the table inactive: sent again, it lands the same.
+      sets: () => readBack(tablesOfStore(storeId)),
       failed: (failure) => Alert.alert("Erreur", errorText(failure, "Échec de la désactivation")),
     },
   );

@@ -3,7 +3,7 @@
  */
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
+import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import { getCurrent } from "@/utils/Alert";
 import {
   draw,
@@ -62,7 +62,7 @@ describe("the table cards", () => {
     await act(async () => posts("/tables/sessions/tss_t1/stop")[0].lose());
     expect(getCurrent()).toMatchObject({
       title: "Connexion perdue",
-      message: `Arrêt de Table 1 : ${TIMEOUT_TEXT}`,
+      message: `Arrêt de Table 1 : ${LOST_KEYED_TEXT}`,
     });
     await pressInAlert("Connexion perdue", "OK");
     fireEvent.click(within(card).getByText("Arrêter & facturer"));
@@ -126,7 +126,7 @@ describe("the table cards", () => {
     await waitFor(() =>
       expect(getCurrent()).toMatchObject({
         title: "Connexion perdue",
-        message: `Démarrage de Table 1 : ${TIMEOUT_TEXT}`,
+        message: `Démarrage de Table 1 : ${LOST_KEYED_TEXT}`,
       }),
     );
     // Read again before it was told: the card shows the session running, not a free table.
