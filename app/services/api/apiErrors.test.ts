@@ -27,6 +27,11 @@ describe("a write's answer is lost when no answer of the back-end's own came", (
       { status: 401, problem: "TIMEOUT_ERROR", data: { error: SESSION_KEPT_TEXT } },
       false,
     ],
+    [
+      "a session kept after its renewal timed out (no status)",
+      { problem: "TIMEOUT_ERROR", data: { error: SESSION_KEPT_TEXT } },
+      false,
+    ],
   ])("%s: lost %s", (_name, answer, lost) => {
     expect(isLostAnswer(thrownFor(answer))).toBe(lost);
   });

@@ -48,6 +48,8 @@ function problemText(problem: string | null | undefined): string | null {
 
 /** Whether a call failed because its answer did not come in time (a write may have been recorded). */
 export function isTimeout(error: unknown): boolean {
+  // A session kept for want of a renewal's answer is no time-out of the request: its 401 did nothing.
+  if (error instanceof Error && error.message === SESSION_KEPT_TEXT) return false;
   if (error instanceof ApiError && error.status === undefined && error.problem === "TIMEOUT_ERROR") return true;
   return error instanceof Error && error.message === TIMEOUT_TEXT;
 }
