@@ -198,7 +198,7 @@ describe("a write of the order detail whose answer was lost", () => {
       }),
     );
     // "Sans risque" only once the row shows what was recorded.
-    expect(getCurrent()?.message.includes("sans risque")).toBe(readable);
+    expect(getCurrent()?.message?.includes("sans risque")).toBe(readable);
     // The list's row and the sheet get the order as read back.
     if (readable) expect(updates.at(-1)?.items[0].isReady).toBe(true);
     expect(patches()).toHaveLength(1);

@@ -128,6 +128,22 @@ export function StoreEditor({
     },
   );
 
+  // A closing day is one intent until its outcome is known: pressed again after a lost answer, the
+  // day it may have added is read back first, and none is added twice.
+  const dayKey = ["store", storeId ?? "new", "closedDate"] as const;
+  const dayAdded = (day: ClosedDate) => {
+    setClosed((list) => (list.some((d) => d.date === day.date) ? list : [...list, day]));
+    setNewDate("");
+    setNewReason("");
+  };
+  const dayIntent = useIntent(dayKey, {
+    recorded: (_answer, kept) => {
+      const day = kept as ClosedDate | undefined;
+      if (!day) return;
+      Alert.alert("Jour fermé ajouté", `Le jour fermé ${day.date} est enregistré.`);
+      dayAdded(day);
+    },
+  });
   const addDay = useAction(
     async () => {
       if (!storeId) return;
@@ -135,14 +151,18 @@ export function StoreEditor({
         Alert.alert("Format invalide", "YYYY-MM-DD");
         return;
       }
-      await settingsWrites.addStoreClosedDate(storeId, newDate, newReason);
-      setClosed((list) => [...list, { date: newDate, reason: newReason }]);
-      setNewDate("");
-      setNewReason("");
+      const id = storeId;
+      const day: ClosedDate = { date: newDate, reason: newReason };
+      const added = await dayIntent.send(
+        day,
+        (key) => settingsWrites.addStoreClosedDate(id, day.date, day.reason, key).then(() => true),
+        day,
+      );
+      if (added) dayAdded(day);
     },
     dayOn,
     {
-      key: ["store", storeId ?? "new", "closedDate"],
+      key: dayKey,
       failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible d'ajouter")),
     },
   );

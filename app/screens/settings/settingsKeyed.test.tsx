@@ -98,3 +98,57 @@ describe("a store's creation keeps its intent until its outcome is known", () =>
     ]);
   });
 });
+
+describe("a closing day is added with its intent's key", () => {
+  const ANALAKELY = { id: "s1", name: "Analakely", isActive: true };
+  it.each([
+    {
+      name: "recorded by the lost press: read back, shown once, nothing sent again",
+      outcome: ok({ state: "recorded", status: 200, answer: { data: null } }),
+      posts: 1,
+    },
+    {
+      name: "never received: sent again with the same key",
+      outcome: ok({ state: "unseen" }),
+      posts: 2,
+    },
+  ])("$name", async ({ outcome, posts }) => {
+    const path = "/stores/s1/closed-dates";
+    auto = (method, p) => {
+      if (method === "get" && p === "/stores/s1") return ok({ ...ANALAKELY, closedDates: [] });
+      return method === "post" && p === path ? timedOut : DEFAULTS(method, p);
+    };
+    render(
+      <SessionForTests>
+        <TestSafeArea>
+          <StoreEditor store={ANALAKELY} onClose={vi.fn()} />
+        </TestSafeArea>
+      </SessionForTests>,
+    );
+    fireEvent.change(await screen.findByLabelText("Date (YYYY-MM-DD)"), { target: { value: "2026-12-25" } });
+    fireEvent.change(screen.getByLabelText("Raison"), { target: { value: "Noël" } });
+    const add = () => screen.getByRole("button", { name: "+ Ajouter ce jour fermé" });
+    await waitFor(() => expect(add().getAttribute("aria-disabled")).not.toBe("true"));
+    fireEvent.click(add());
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe(
+        "Ajout du jour fermé 2026-12-25 : La connexion a été perdue : l'action a peut-être été enregistrée. Vous pouvez appuyer de nouveau sans risque.",
+      ),
+    );
+    act(() => dismissAlert());
+    auto = (method, p) => {
+      if (p.startsWith("/intents/")) return outcome;
+      if (method === "get" && p === "/stores/s1") return ok({ ...ANALAKELY, closedDates: [] });
+      return DEFAULTS(method, p);
+    };
+    await waitFor(() => expect(add().getAttribute("aria-busy")).not.toBe("true"));
+    fireEvent.click(add());
+    await waitFor(() => expect(screen.getAllByText("2026-12-25")).toHaveLength(1));
+    const keys = writes()
+      .filter((w) => w.path === path)
+      .map((w) => w.key);
+    expect(keys).toHaveLength(posts);
+    expect(keys[0]).toBeTruthy();
+    expect(new Set(keys).size).toBe(1);
+  });
+});
