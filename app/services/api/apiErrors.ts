@@ -89,6 +89,17 @@ export function readBackLoss(): ApiError {
   return new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR", request: "keyed" });
 }
 
+/**
+ * A request that records nothing anyone sees, though it is sent as a write (an upload's signature):
+ * its lost answer is told as a read that failed, nothing recorded, to be asked again.
+ */
+export function preparing<T>(request: Promise<T>): Promise<T> {
+  return request.catch((thrown: unknown) => {
+    if (!isLostAnswer(thrown)) throw thrown;
+    throw new ApiError(TIMEOUT_TEXT, { problem: "TIMEOUT_ERROR", request: "read" });
+  });
+}
+
 /** What a failure says of its request (see `RequestKind`). */
 export function requestKindOf(error: unknown): RequestKind | undefined {
   return error instanceof ApiError ? error.request : undefined;

@@ -32,6 +32,7 @@ import {
 import { type IntentKey, keyHeader } from "@/models/intentKey";
 import type { Customer } from "@/models/loyalty";
 import { api, apiPath, endpoint } from "./api";
+import { preparing } from "./apiErrors";
 import { getBootstrapStatus } from "./authService";
 import { addItemsToOrder } from "./orderService";
 import { getHealth, getPublicMenu } from "./publicService";
@@ -80,7 +81,7 @@ export function deleteItem(itemId: string): Promise<void> {
 }
 
 export function createMenuImageUploadUrl(body: MenuImageUploadRequest): Promise<PresignedUpload> {
-  return endpoint(api.post(apiPath`/menu/uploads/presign`, body), "result");
+  return preparing(endpoint(api.post(apiPath`/menu/uploads/presign`, body), "result"));
 }
 
 export function listModifierGroups(): Promise<ModifierGroup[]> {
@@ -153,7 +154,7 @@ export function patchConfig(changes: Partial<ConfigUpdateBody>): Promise<Config>
 }
 
 export function createHeroVideoUploadUrl(body: unknown): Promise<PresignedUpload> {
-  return endpoint(api.post(apiPath`/config/uploads/hero-video/presign`, body), "result");
+  return preparing(endpoint(api.post(apiPath`/config/uploads/hero-video/presign`, body), "result"));
 }
 
 export function listUsers(): Promise<User[]> {

@@ -2,6 +2,7 @@
 
 import type { PresignedUpload } from "@/models/catalogue";
 import { api, apiPath, endpoint } from "@/services/api/api";
+import { preparing } from "@/services/api/apiErrors";
 import { cropToJpeg } from "./imageCrop";
 import { type PickedFile, pickFile, postSignedUpload } from "./signedUpload";
 import { UNREADABLE_IMAGE } from "./uploadImage";
@@ -18,7 +19,7 @@ export function createAdSlideUploadUrl(body: {
   contentType: string;
   mediaType: MediaType;
 }): Promise<PresignedUpload> {
-  return endpoint(api.post(apiPath`/ads/uploads/presign`, body), "result");
+  return preparing(endpoint(api.post(apiPath`/ads/uploads/presign`, body), "result"));
 }
 
 /** The limits of a slide video; a duration or size the picker does not report passes. */

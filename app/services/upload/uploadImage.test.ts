@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { type Reply, refused, routeApi } from "@/test/apiRoutes";
 import type { PickedFile } from "./signedUpload";
 
@@ -43,6 +44,14 @@ const png = (name: string, type = "image/png", bytes = 12): PickedFile => {
 };
 
 describe("menu picture upload", () => {
+  it("a signature whose answer was lost is a failed read: nothing recorded, nothing uploaded", async () => {
+    picker.next = png("crêpe.png");
+    presignReply = { ok: false, problem: "TIMEOUT_ERROR" };
+    const thrown = await pickAndUploadMenuImage("item").catch((error: unknown) => error);
+    expect(thrown).toMatchObject({ request: "read", message: TIMEOUT_TEXT });
+    expect(fetchSpy).not.toHaveBeenCalled();
+  });
+
   it("a cancelled pick sends nothing and answers null", async () => {
     picker.next = null;
     expect(await pickAndUploadMenuImage("item")).toBeNull();
