@@ -1,7 +1,8 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ok, routeApi } from "@/test/apiRoutes";
+import { LOST_KEYED_TEXT } from "@/hooks/useAction";
+import { keysPostedTo, ok, routeApi } from "@/test/apiRoutes";
 import { renderInSession as render } from "@/test/SessionForTests";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
@@ -100,6 +101,58 @@ describe("advertisement slides", () => {
       path: "/ads",
       arg: { mediaUrl: upload.url, mediaType: "VIDEO", sortOrder: 1 },
     });
+  });
+});
+
+describe("a slide added whose answer was lost", () => {
+  it.each([
+    ["recorded by the lost press: read back before any file is picked, added once", true],
+    ["never received: read back, then a file is picked again and sent", false],
+  ])("%s", async (_case, made) => {
+    let lost = true;
+    const added = { ...slide(9), mediaType: "VIDEO" };
+    const server = routeApi((method, path) => {
+      if (method === "post" && path === "/ads") {
+        if (lost) return { ok: false, problem: "TIMEOUT_ERROR" };
+        return { ok: true, status: 200, data: { result: added }, problem: null };
+      }
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok(made ? { state: "recorded", status: 201, answer: { result: added } } : { state: "unseen" });
+      return ok(null);
+    });
+    render(<Harness initial={[slide(0)]} />);
+    fireEvent.click(screen.getByText("+ Vidéo"));
+    await waitFor(() => expect(upload.release).toBeTruthy());
+    act(() => upload.release?.());
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Connexion perdue",
+        message: `Ajout de la publicité : ${LOST_KEYED_TEXT}`,
+      }),
+    );
+    act(() => dismissAlert());
+    lost = false;
+    upload.release = null;
+    await waitFor(() =>
+      expect(screen.getByText("+ Photo").closest("[aria-disabled]")?.getAttribute("aria-disabled")).not.toBe(
+        "true",
+      ),
+    );
+    fireEvent.click(screen.getByText("+ Vidéo"));
+    if (made) await waitFor(() => expect(getCurrent()?.title).toBe("Publicité ajoutée"));
+    else {
+      await waitFor(() => expect(upload.release).toBeTruthy());
+      act(() => upload.release?.());
+      await waitFor(() => expect(server.requests.filter((r) => r.path === "/ads")).toHaveLength(2));
+    }
+    expect(upload.release === null).toBe(made);
+    // Each post goes with a key; nothing of the first was recorded when a second one goes.
+    const keys = keysPostedTo("/ads");
+    expect(keys).toHaveLength(made ? 1 : 2);
+    expect(keys.every((key) => typeof key === "string" && key !== "")).toBe(true);
+    expect(server.requests.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toEqual([
+      `/intents/${encodeURIComponent(keys[0])}`,
+    ]);
   });
 });
 

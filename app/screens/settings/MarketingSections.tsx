@@ -4,7 +4,15 @@ import { ActivityIndicator, Image, Pressable, StyleSheet, Text, View } from "rea
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks";
 import type { AdSlide } from "@/models/config";
-import { errorText, useAction, useServerLoad } from "@/queries/core";
+import {
+  errorText,
+  OUTCOME_UNKNOWN_TEXT,
+  STILL_RECORDING_TEXT,
+  useAction,
+  useIntent,
+  useServerLoad,
+} from "@/queries/core";
+import { recordedBody } from "@/queries/sentWords";
 import { adsQuery, settingsWrites, type WhatsappLinkState, whatsappLinkQuery } from "@/queries/settings";
 import {
   type MediaType,
@@ -144,8 +152,25 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
   const [uploading, setUploading] = useState<MediaType | null>(null);
   // One upload at a time: both buttons wait for the one that runs.
   const section = useBinding("ads", "Ajout de la publicité refusé");
+  // One slide added is one intent until its outcome is known: after a lost answer, the next press
+  // reads back the slide it may have added before a file is picked again.
+  const adKey = ["ad", "new", "create"] as const;
+  const adIntent = useIntent(adKey, {
+    recorded: (answer) => {
+      const slide = recordedBody<AdSlide>(answer);
+      Alert.alert("Publicité ajoutée", "La publicité avait bien été ajoutée.");
+      if (slide?.id) ads.setSlides((list) => (list.some((s) => s.id === slide.id) ? list : [...list, slide]));
+      else ads.reload();
+    },
+  });
   const upload = useAction(
     async (type: MediaType) => {
+      if (adIntent.lost) {
+        const settled = await adIntent.settle();
+        if (settled === "recorded") return;
+        if (settled === "running") throw new Error(STILL_RECORDING_TEXT);
+        if (settled === "unknown") throw new Error(OUTCOME_UNKNOWN_TEXT);
+      }
       if (ads.slides.length >= 3) return;
       const sortOrder = ads.slides.length;
       setUploading(type);
@@ -153,18 +178,15 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
         const picked =
           type === "VIDEO" ? await pickAndUploadAdSlideVideo() : await pickAndUploadAdSlideImage();
         if (!picked) return;
-        const slide = await settingsWrites.createAd({
-          mediaUrl: picked.url,
-          mediaType: picked.mediaType,
-          sortOrder,
-        });
-        ads.setSlides((list) => [...list, slide]);
+        const body = { mediaUrl: picked.url, mediaType: picked.mediaType, sortOrder };
+        const slide = await adIntent.send(body, (key) => settingsWrites.createAd(body, key));
+        if (slide) ads.setSlides((list) => [...list, slide]);
       } finally {
         setUploading(null);
       }
     },
     section,
-    { key: ["ad", "new", "create"], failed: (thrown) => Alert.alert("Upload échoué", errorText(thrown, "")) },
+    { key: adKey, failed: (thrown) => Alert.alert("Upload échoué", errorText(thrown, "")) },
   );
   const remove = useAction(
     async (slide: AdSlide) => {

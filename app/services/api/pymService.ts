@@ -210,8 +210,12 @@ export function listAds(): Promise<AdSlide[]> {
 }
 
 /** Keys in this order: `mediaUrl`, `mediaType`, `sortOrder`. */
-export function createAd(body: Pick<AdSlide, "mediaUrl" | "mediaType" | "sortOrder">): Promise<AdSlide> {
-  return endpoint(api.post(apiPath`/ads`, body), "result");
+/** POST /ads with the addition's key: added once per key. */
+export function createAd(
+  body: Pick<AdSlide, "mediaUrl" | "mediaType" | "sortOrder">,
+  key: IntentKey,
+): Promise<AdSlide> {
+  return endpoint(api.post(apiPath`/ads`, body, keyHeader(key)), "result");
 }
 
 /** Sends the body as it is handed. */
