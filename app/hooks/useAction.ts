@@ -106,11 +106,11 @@ export const LOST_KEYED_TEXT =
 
 /** A state-setting write's lost answer, its target read back since. */
 export const LOST_SETS_TEXT =
-  "la connexion a été perdue. L'état affiché est celui enregistré : s'il n'est pas celui voulu, vous pouvez appuyer de nouveau sans risque.";
+  "La connexion a été perdue. L'état affiché est celui enregistré : s'il n'est pas celui voulu, vous pouvez appuyer de nouveau sans risque.";
 
 /** Any other write's lost answer: nothing says pressing again is safe. */
 export const LOST_UNSURE_TEXT =
-  "la connexion a été perdue : l'action a peut-être été enregistrée. Vérifiez l'état affiché avant d'appuyer de nouveau.";
+  "La connexion a été perdue : l'action a peut-être été enregistrée. Vérifiez l'état affiché avant d'appuyer de nouveau.";
 
 const LOST_TEXTS: Record<LostWrite, string> = {
   keyed: LOST_KEYED_TEXT,

@@ -2,6 +2,7 @@ import { act, fireEvent, render as renderBare, screen, waitFor } from "@testing-
 import type { ReactElement } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider, usePos } from "@/context/PosContext";
+import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import {
   AMOUNT_TOO_LARGE_MESSAGE,
   INVALID_AMOUNT_MESSAGE,
@@ -9,8 +10,16 @@ import {
   shiftLetGoMessage,
 } from "@/models/shift";
 import { SessionQueries } from "@/queries/core";
-import { LOST_KEYED_TEXT } from "@/hooks/useAction";
-import { heldReplies, keysPostedTo, ok, type Reply, type Route, refused, routeApi, timedOut } from "@/test/apiRoutes";
+import {
+  heldReplies,
+  keysPostedTo,
+  ok,
+  type Reply,
+  type Route,
+  refused,
+  routeApi,
+  timedOut,
+} from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { clear, loadString, StorageKeys, saveString } from "@/utils/storage";
 import { ShiftCloseScreen } from "./ShiftCloseScreen";
@@ -121,43 +130,48 @@ describe("shift opening", () => {
   it.each([
     ["opened by the lost press: taken up, nothing sent again", true],
     ["never received: sent again under the same key", false],
-  ])("an opening whose answer was lost is told as safe to press again, and is read back: %s", async (_case, made) => {
-    saveString(StorageKeys.posActiveStore, JSON.stringify(store));
-    saveString(StorageKeys.posDevice, JSON.stringify(device));
-    let lost = true;
-    route = (method, path) => {
-      if (method === "post" && path === "/shifts") {
-        if (lost) return timedOut;
-        return ok(shift);
-      }
-      if (method === "get" && path.startsWith("/intents/"))
-        return ok(made ? { state: "recorded", status: 201, answer: { data: shift } } : { state: "unseen" });
-      return ok(null);
-    };
-    const opened = renderOpening();
-    await typeAndOpen("100");
-    await waitFor(() =>
-      expect(getCurrent()).toMatchObject({
-        title: "Connexion perdue",
-        message: `Ouverture de la caisse : ${LOST_KEYED_TEXT}`,
-      }),
-    );
-    act(() => dismissAlert());
-    expect(opened).not.toHaveBeenCalled();
-    lost = false;
-    await act(async () => {
-      fireEvent.click(screen.getByText("Ouvrir la caisse"));
-    });
-    await waitFor(() => expect(opened).toHaveBeenCalledTimes(1));
-    expect(screen.getByTestId("shift").textContent).toBe("sh1");
-    const [first, ...again] = keysPostedTo("/shifts");
-    expect(first).toMatch(/.+/);
-    expect(again).toEqual(made ? [] : [first]);
-    expect(paths().filter((p) => p !== "get /shifts/active")).toEqual(
-      made ? ["post /shifts", `get /intents/${encodeURIComponent(first)}`] : ["post /shifts", `get /intents/${encodeURIComponent(first)}`, "post /shifts"],
-    );
-    if (made) expect(getCurrent()).toMatchObject({ title: "Caisse ouverte" });
-  });
+  ])(
+    "an opening whose answer was lost is told as safe to press again, and is read back: %s",
+    async (_case, made) => {
+      saveString(StorageKeys.posActiveStore, JSON.stringify(store));
+      saveString(StorageKeys.posDevice, JSON.stringify(device));
+      let lost = true;
+      route = (method, path) => {
+        if (method === "post" && path === "/shifts") {
+          if (lost) return timedOut;
+          return ok(shift);
+        }
+        if (method === "get" && path.startsWith("/intents/"))
+          return ok(made ? { state: "recorded", status: 201, answer: { data: shift } } : { state: "unseen" });
+        return ok(null);
+      };
+      const opened = renderOpening();
+      await typeAndOpen("100");
+      await waitFor(() =>
+        expect(getCurrent()).toMatchObject({
+          title: "Connexion perdue",
+          message: `Ouverture de la caisse : ${LOST_KEYED_TEXT}`,
+        }),
+      );
+      act(() => dismissAlert());
+      expect(opened).not.toHaveBeenCalled();
+      lost = false;
+      await act(async () => {
+        fireEvent.click(screen.getByText("Ouvrir la caisse"));
+      });
+      await waitFor(() => expect(opened).toHaveBeenCalledTimes(1));
+      expect(screen.getByTestId("shift").textContent).toBe("sh1");
+      const [first, ...again] = keysPostedTo("/shifts");
+      expect(first).toMatch(/.+/);
+      expect(again).toEqual(made ? [] : [first]);
+      expect(paths().filter((p) => p !== "get /shifts/active")).toEqual(
+        made
+          ? ["post /shifts", `get /intents/${encodeURIComponent(first)}`]
+          : ["post /shifts", `get /intents/${encodeURIComponent(first)}`, "post /shifts"],
+      );
+      if (made) expect(getCurrent()).toMatchObject({ title: "Caisse ouverte" });
+    },
+  );
 
   it("adopts at mount the open shift the back-end holds for this till, without showing the form", async () => {
     saveString(StorageKeys.posDevice, JSON.stringify(device));

@@ -99,6 +99,13 @@
  * `isLostAnswer`, `isTimeout`, `TIMEOUT_TEXT`.
  */
 
+export {
+  LOST_KEYED_TEXT,
+  LOST_SETS_TEXT,
+  LOST_UNSURE_TEXT,
+  type LostWrite,
+  lostWriteText,
+} from "@/hooks/useAction";
 export { errorText, isLostAnswer, isTimeout, TIMEOUT_TEXT } from "@/services/api/apiErrors";
 export { getIntentOutcome, type IntentOutcome } from "@/services/api/intentService";
 export { refusalText } from "@/services/api/refusal";
@@ -128,7 +135,6 @@ export {
   type StoreKey,
   useSessionClient,
 } from "./session";
-export { LOST_KEYED_TEXT, LOST_SETS_TEXT, LOST_UNSURE_TEXT, type LostWrite, lostWriteText } from "@/hooks/useAction";
 export {
   isWritePending,
   lateLostText,

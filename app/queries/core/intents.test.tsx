@@ -9,6 +9,7 @@ import { errorText } from "@/services/api/apiErrors";
 import { heldReplies, ok, type Reply, refused, routeApi, timedOut } from "@/test/apiRoutes";
 import { clearAlerts, getCurrent } from "@/utils/Alert";
 import {
+  LOST_KEYED_TEXT,
   STILL_RECORDING_TEXT,
   useAction,
   useIntent,
@@ -17,7 +18,6 @@ import {
   useWriteBusy,
 } from ".";
 import { Button, busyOf, fieldOf, renderInSession } from "./coreTesting";
-import { LOST_KEYED_TEXT } from ".";
 import { LATE_WATCH_MS } from "./intent";
 
 afterEach(() => {

@@ -116,7 +116,8 @@ export function sessionClientOf(queryClient: QueryClient): SessionClient {
     found = {
       queryClient,
       invalidate: (prefix) => queryClient.invalidateQueries({ queryKey: prefix }).catch(() => undefined),
-      readBack: (prefix) => queryClient.refetchQueries({ queryKey: prefix, type: "active" }, { throwOnError: true }),
+      readBack: (prefix) =>
+        queryClient.refetchQueries({ queryKey: prefix, type: "active" }, { throwOnError: true }),
     };
     clients.set(queryClient, found);
   }

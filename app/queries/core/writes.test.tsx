@@ -320,11 +320,7 @@ describe("a write's failure on its screen: a refusal is the screen's, a lost ans
  * One write of each kind, its answer lost: a row's state shown, the write's `failed` said in place,
  * and, for a write that declares it sets a state, its read-back (`sets`).
  */
-function LostCase(props: {
-  refusal: string | null;
-  thrown: unknown;
-  sets?: () => Promise<string>;
-}) {
+function LostCase(props: { refusal: string | null; thrown: unknown; sets?: () => Promise<string> }) {
   const binding = useBinding("row", props.refusal);
   const [shown, setShown] = useState("ouverte");
   const [said, setSaid] = useState("");
@@ -410,18 +406,16 @@ describe("a lost answer is told in words true for what was lost", () => {
     if (sets) expect(sets).toHaveBeenCalledTimes(1);
     const told = `${getCurrent()?.message ?? ""} ${document.body.textContent}`;
     // Only a keyed write or a state read back says pressing again is safe; a read records nothing.
-    expect(told.includes("sans risque")).toBe(row.alert === null ? false : !row.alert.includes(LOST_UNSURE_TEXT));
+    expect(told.includes("sans risque")).toBe(
+      row.alert === null ? false : !row.alert.includes(LOST_UNSURE_TEXT),
+    );
     if (row.alert === null) expect(told).not.toMatch(/enregistr/);
   });
 
   it("a state-setting write stays busy until its target is read back, then says so", async () => {
     const reread = deferred<string>();
     renderInSession(
-      <LostCase
-        refusal="Fermeture de la table refusée"
-        thrown={lost("write")}
-        sets={() => reread.promise}
-      />,
+      <LostCase refusal="Fermeture de la table refusée" thrown={lost("write")} sets={() => reread.promise} />,
     );
     fireEvent.click(screen.getByRole("button", { name: "Appliquer" }));
     await act(async () => {});

@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { SessionQueries } from "@/queries/core";
 import { type ApiPath, api as client } from "@/services/api/api";
-import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import { type Reply, routeApi } from "@/test/apiRoutes";
 import { drawnDuring } from "@/test/drawnComponents";
 import { dismissAlert, getCurrent } from "@/utils/Alert";

@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import type { Category, ModifierGroup } from "@/models/catalogue";
 import { api } from "@/services/api/api";
-import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { renderInSession } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";

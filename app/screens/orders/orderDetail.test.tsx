@@ -175,34 +175,37 @@ describe("a write of the order detail whose answer was lost", () => {
   it.each([
     ["read back: told that what is shown is what is recorded", true, LOST_SETS_TEXT],
     ["its read-back lost too: told to check before pressing again", false, LOST_UNSURE_TEXT],
-  ])("a ready tick sets the dish's state, reads its order again, then is %s", async (_case, readable, text) => {
-    const o = order("a");
-    const { updates } = renderSheet(o);
-    fireEvent.click(screen.getByTestId("order-item-a-l1"));
-    await waitFor(() => expect(patches()).toHaveLength(1));
-    await act(async () => patches()[0].lose());
-    // The order is read again before anything is told: the row shows what was recorded.
-    const reread = await waitFor(() => {
-      const found = server.requests.find((r) => r.method === "get" && r.path === "/orders/a");
-      expect(found).toBeTruthy();
-      return found as HeldRequest;
-    });
-    expect(getCurrent()).toBeNull();
-    expect(screen.getByTestId("order-item-a-l1").getAttribute("aria-busy")).toBe("true");
-    const recorded = { ...o, items: o.items.map((item) => ({ ...item, isReady: true })) };
-    await act(async () => (readable ? reread.resolve(recorded) : reread.lose()));
-    await waitFor(() =>
-      expect(getCurrent()).toMatchObject({
-        title: "Connexion perdue",
-        message: `Mise à jour du plat Complète de la commande CMD-a : ${text}`,
-      }),
-    );
-    // "Sans risque" only once the row shows what was recorded.
-    expect(getCurrent()?.message?.includes("sans risque")).toBe(readable);
-    // The list's row and the sheet get the order as read back.
-    if (readable) expect(updates.at(-1)?.items[0].isReady).toBe(true);
-    expect(patches()).toHaveLength(1);
-  });
+  ])(
+    "a ready tick sets the dish's state, reads its order again, then is %s",
+    async (_case, readable, text) => {
+      const o = order("a");
+      const { updates } = renderSheet(o);
+      fireEvent.click(screen.getByTestId("order-item-a-l1"));
+      await waitFor(() => expect(patches()).toHaveLength(1));
+      await act(async () => patches()[0].lose());
+      // The order is read again before anything is told: the row shows what was recorded.
+      const reread = await waitFor(() => {
+        const found = server.requests.find((r) => r.method === "get" && r.path === "/orders/a");
+        expect(found).toBeTruthy();
+        return found as HeldRequest;
+      });
+      expect(getCurrent()).toBeNull();
+      expect(screen.getByTestId("order-item-a-l1").getAttribute("aria-busy")).toBe("true");
+      const recorded = { ...o, items: o.items.map((item) => ({ ...item, isReady: true })) };
+      await act(async () => (readable ? reread.resolve(recorded) : reread.lose()));
+      await waitFor(() =>
+        expect(getCurrent()).toMatchObject({
+          title: "Connexion perdue",
+          message: `Mise à jour du plat Complète de la commande CMD-a : ${text}`,
+        }),
+      );
+      // "Sans risque" only once the row shows what was recorded.
+      expect(getCurrent()?.message?.includes("sans risque")).toBe(readable);
+      // The list's row and the sheet get the order as read back.
+      if (readable) expect(updates.at(-1)?.items[0].isReady).toBe(true);
+      expect(patches()).toHaveLength(1);
+    },
+  );
 });
 
 describe("the order detail", () => {

@@ -5,8 +5,8 @@
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { AlertHost } from "@/components/AlertHost";
-import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { LOST_KEYED_TEXT } from "@/hooks/useAction";
+import { SHIFT_LET_GO_TITLE, shiftLetGoMessage } from "@/models/shift";
 import { keysPostedTo, ok, type Reply, type Route, refused, result, timedOut } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { loadString, StorageKeys } from "@/utils/storage";
@@ -49,7 +49,10 @@ describe("answers lost to the time-out, then pressed again", () => {
   };
   /** The lost answer is told naming its write, and that it may be recorded. */
   const expectTimeoutText = (write: string) => {
-    expect(getCurrent()).toMatchObject({ title: "Connexion perdue", message: `${write} : ${LOST_KEYED_TEXT}` });
+    expect(getCurrent()).toMatchObject({
+      title: "Connexion perdue",
+      message: `${write} : ${LOST_KEYED_TEXT}`,
+    });
     expect(document.body.textContent).not.toContain("TIMEOUT_ERROR");
   };
   /** The write went out twice, both times with the one key of its intent. */

@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { api } from "@/services/api/api";
 import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
+import { api } from "@/services/api/api";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { renderInSession as render } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";

@@ -50,7 +50,8 @@ function problemText(problem: string | null | undefined): string | null {
 export function isTimeout(error: unknown): boolean {
   // A session kept for want of a renewal's answer is no time-out of the request: its 401 did nothing.
   if (error instanceof Error && error.message === SESSION_KEPT_TEXT) return false;
-  if (error instanceof ApiError && error.status === undefined && error.problem === "TIMEOUT_ERROR") return true;
+  if (error instanceof ApiError && error.status === undefined && error.problem === "TIMEOUT_ERROR")
+    return true;
   return error instanceof Error && error.message === TIMEOUT_TEXT;
 }
 
@@ -106,7 +107,9 @@ export function requestKindOf(error: unknown): RequestKind | undefined {
 }
 
 /** The kind of the request an answer (or its absence) came for, from the method it was sent with. */
-export function requestKindOfAnswer(response: { config?: { method?: string } | null }): RequestKind | undefined {
+export function requestKindOfAnswer(response: {
+  config?: { method?: string } | null;
+}): RequestKind | undefined {
   const method = response.config?.method?.toLowerCase();
   if (method === undefined) return undefined;
   return method === "get" || method === "head" ? "read" : "write";

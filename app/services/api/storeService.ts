@@ -44,7 +44,12 @@ export function upsertStoreBusinessHours(id: string, hours: BusinessHours[]): Pr
 }
 
 /** POST /stores/{id}/closed-dates with the addition's key: added once per key. */
-export function addStoreClosedDate(id: string, date: string, reason: string, key: IntentKey): Promise<unknown> {
+export function addStoreClosedDate(
+  id: string,
+  date: string,
+  reason: string,
+  key: IntentKey,
+): Promise<unknown> {
   return endpoint<unknown>(api.post(apiPath`/stores/${id}/closed-dates`, { date, reason }, keyHeader(key)));
 }
 
