@@ -22,8 +22,10 @@ export interface ActionOptions<A extends unknown[], R = unknown> {
   /**
    * Shows the refusal of a run whose binding is still live (its sheet is open, its target shown):
    * the back-end's own text (403, 409, 400), a check of the screen. The lost answer of a write never
-   * comes here: it may have been recorded, and `useAction` tells it, naming the write (see `lost`).
-   * A read (a binding that names no refusal) gets every failure here.
+   * comes here: it may have been recorded, and `useAction` tells it, naming the write (see `lost`,
+   * `sets`). A read (a binding that names no refusal) gets every failure here, its lost answer with
+   * the transport's words, which say nothing was recorded; a run that names no refusal but whose
+   * lost request was a write is told as a write all the same.
    */
   failed?: (refusal: unknown, ...args: A) => void;
   /**
