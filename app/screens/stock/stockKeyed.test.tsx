@@ -114,6 +114,37 @@ describe("a movement's intent is kept across its sheet", () => {
       `/intents/${firstKey}`,
     ]);
   });
+
+  it("a loss whose answer was lost is shown as sent on reopening; its read-back tells the loss and empties what was sent", async () => {
+    show();
+    let sheet = await openLait();
+    fireEvent.click(within(sheet).getByText("🗑 Déclarer une perte"));
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "1,5" } });
+    fireEvent.change(within(sheet).getByLabelText("Motif de la perte"), { target: { value: "renversé" } });
+    auto = (method, path) => (path === "/stock/loss" ? timedOut : DEFAULTS(method, path));
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await waitFor(() => expect(getCurrent()?.message).toContain("La connexion a été perdue"));
+    act(() => dismissAlert());
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+
+    sheet = await openLait();
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("1,5");
+    expect((within(sheet).getByLabelText("Motif de la perte") as HTMLInputElement).value).toBe("renversé");
+    auto = (method, path) =>
+      path.startsWith("/intents/")
+        ? ok({ state: "recorded", status: 200, answer: null })
+        : DEFAULTS(method, path);
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("La perte de Lait est enregistrée."));
+    const losses = sent.filter((r) => r.method === "post" && r.path === "/stock/loss");
+    expect(losses.map((r) => r.arg)).toEqual([
+      { storeId: "s1", ingredientId: "lait", quantity: 1.5, unit: "l", reason: "renversé" },
+    ]);
+    expect(
+      within(sheet).getByRole("radio", { name: "📦 Réapprovisionner" }).getAttribute("aria-checked"),
+    ).toBe("true");
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("");
+  });
 });
 
 describe("a creation of the administration is made once per intent", () => {

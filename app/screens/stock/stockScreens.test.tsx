@@ -231,8 +231,14 @@ describe("the stock screen", () => {
 
     fireEvent.click(screen.getByTestId("stock-level-Farine"));
     sheet = await screen.findByTestId("stock-sheet");
-    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2" } });
+    // The reopened sheet shows the loss on its way, as it was typed, not a fresh restock.
+    expect(
+      within(sheet).getByRole("radio", { name: "🗑 Déclarer une perte" }).getAttribute("aria-checked"),
+    ).toBe("true");
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("2");
+    expect((within(sheet).getByLabelText("Motif de la perte") as HTMLInputElement).value).toBe("casse");
     const save = within(sheet).getByTestId("stock-save");
+    expect(save.getAttribute("aria-label")).toBe("Déclarer la perte");
     expect(save.getAttribute("aria-busy")).toBe("true");
     fireEvent.click(save);
     await flush();
