@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { api } from "@/services/api/api";
 import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
+import { holdApi, replying } from "@/test/heldApi";
 import { renderInSession as render } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -151,5 +152,64 @@ describe("store lists while they reload", () => {
     await screen.findByText("Aucun accès configuré.");
     expect(sent.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/stores/s1/users/u1"]);
     expect(sent.filter((r) => r.path === "/stores/s1/users" && r.method === "get")).toHaveLength(2);
+  });
+});
+
+describe("store access: an adding on its way", () => {
+  const rivo = { id: "u1", fullName: "Rivo", email: "rivo@port.test", role: "STAFF" };
+  let rows: unknown[];
+  let held: ReturnType<typeof holdApi>;
+  beforeEach(() => {
+    rows = [];
+    held = holdApi((method, path) => {
+      // The accounts answer under `result`.
+      if (path === "/users")
+        return replying({ ok: true, status: 200, data: { result: [rivo] }, problem: null });
+      if (method === "get") return rows;
+      return undefined;
+    });
+  });
+  const view = (shown: boolean) => (
+    <TestSafeArea>{shown ? <StoreUsersScreen storeId="s1" storeName="Port" /> : null}</TestSafeArea>
+  );
+  const posts = () => held.filter((r) => r.method === "post").map((r) => [r.path, r.arg]);
+  async function addRivo() {
+    fireEvent.click(await screen.findByTestId("store-users-add"));
+    fireEvent.click(await screen.findByText("Rivo"));
+    fireEvent.click(screen.getByTestId("store-users-confirm"));
+    await waitFor(() => expect(posts()).toHaveLength(1));
+  }
+  /** The box shows Rivo chosen, its button busy; pressed, it sends nothing more. */
+  function expectRivoBeingAdded() {
+    expect(screen.getByLabelText("Retirer le choix")).toBeTruthy();
+    expect(screen.getByText("rivo@port.test")).toBeTruthy();
+    const confirm = screen.getByTestId("store-users-confirm");
+    expect(confirm.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(confirm);
+  }
+
+  it("the view left and come back to shows, in the box, whom the adding adds", async () => {
+    const { rerender } = render(view(true));
+    await addRivo();
+    rerender(view(false));
+    rerender(view(true));
+    fireEvent.click(await screen.findByTestId("store-users-add"));
+    expectRivoBeingAdded();
+    await act(async () => held.find((r) => r.method === "post")?.resolve({ userId: "u1" }));
+    expect(posts()).toEqual([["/stores/s1/users", { userId: "u1" }]]);
+  });
+
+  it("the box closed and opened again shows the adding; its lost answer reads the rows again", async () => {
+    render(view(true));
+    await addRivo();
+    fireEvent.click(screen.getByText("Annuler"));
+    fireEvent.click(screen.getByTestId("store-users-add"));
+    expectRivoBeingAdded();
+
+    rows = [{ userId: "u1", user: rivo }];
+    await act(async () => held.find((r) => r.method === "post")?.lose());
+    await waitFor(() => expect(getCurrent()?.message).toBe(`Ajout de l'accès de Rivo : ${TIMEOUT_TEXT}`));
+    expect(await screen.findByLabelText("Retirer l'accès de Rivo")).toBeTruthy();
+    expect(posts()).toEqual([["/stores/s1/users", { userId: "u1" }]]);
   });
 });
