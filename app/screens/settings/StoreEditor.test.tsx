@@ -100,6 +100,68 @@ describe("store editor", () => {
   });
 });
 
+describe("store editor: its closing days", () => {
+  let held: ReturnType<typeof holdApi>;
+  let intent: unknown;
+  beforeEach(() => {
+    intent = undefined;
+    held = holdApi((method, path) => {
+      if (path === "/stores/s1")
+        return {
+          id: "s1",
+          name: "Port",
+          isActive: true,
+          businessHours: [],
+          closedDates: [{ date: "2026-05-01", reason: "" }],
+        };
+      if (path.startsWith("/intents/")) return intent;
+      return undefined;
+    });
+  });
+  const sentTo = (method: string, prefix: string) =>
+    held.filter((r) => r.method === method && r.path.startsWith(prefix));
+
+  it("a day whose answer was lost, pressed again, is read back by its key, held once and told", async () => {
+    show({ id: "s1", name: "Port", isActive: true });
+    await screen.findByTestId("hours-0");
+    fireEvent.change(screen.getByLabelText("Date (YYYY-MM-DD)"), { target: { value: "2026-12-25" } });
+    fireEvent.change(screen.getByLabelText("Raison"), { target: { value: "Noël" } });
+    fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
+    await waitFor(() => expect(sentTo("post", "/stores/s1/closed-dates")).toHaveLength(1));
+    const [first] = sentTo("post", "/stores/s1/closed-dates");
+    expect(first?.key).toMatch(/.+/u);
+    await act(async () => first?.lose());
+    await waitFor(() => expect(getCurrent()?.title).toBe("Connexion perdue"));
+    act(() => dismissAlert());
+
+    intent = { state: "recorded", status: 200, answer: { data: { date: "2026-12-25", reason: "Noël" } } };
+    fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Le 2026-12-25 est ajouté aux jours fermés."));
+    expect(sentTo("get", "/intents/").map((r) => r.path)).toEqual([`/intents/${first?.key}`]);
+    expect(sentTo("post", "/stores/s1/closed-dates")).toHaveLength(1);
+    expect(screen.getByText("Noël")).toBeTruthy();
+    expect((screen.getByLabelText("Date (YYYY-MM-DD)") as HTMLInputElement).value).toBe("");
+  });
+
+  it("a refused removal is told, naming its day, and keeps the row; a press meanwhile sends nothing", async () => {
+    show({ id: "s1", name: "Port", isActive: true });
+    fireEvent.click(await screen.findByLabelText("Retirer le 2026-05-01"));
+    act(() => dismissAlert(getCurrent()?.buttons?.find((b) => b.text === "Supprimer")));
+    await waitFor(() => expect(sentTo("delete", "/stores/s1/closed-dates")).toHaveLength(1));
+    const remove = screen.getByLabelText("Retirer le 2026-05-01");
+    expect(remove.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(remove);
+    expect(getCurrent()).toBeNull();
+
+    await act(async () => sentTo("delete", "/stores/s1/closed-dates")[0]?.fail("Accès refusé", 403));
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Accès refusé" });
+    expect(screen.getByText("2026-05-01")).toBeTruthy();
+    expect(sentTo("delete", "/stores/s1/closed-dates").map((r) => r.path)).toEqual([
+      "/stores/s1/closed-dates/2026-05-01",
+    ]);
+  });
+});
+
 /** A reply held back until the test lets it go. */
 function heldBack() {
   let release: (reply: Reply) => void = () => {};

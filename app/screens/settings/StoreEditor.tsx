@@ -128,17 +128,39 @@ export function StoreEditor({
     },
   );
 
+  // A closing day given is held once: the date was typed then, and what was typed since stays.
+  const dayGiven = (day: ClosedDate) => {
+    setClosed((list) => (list.some((d) => d.date === day.date) ? list : [...list, day]));
+    setNewDate((typed) => (typed === day.date ? "" : typed));
+    setNewReason((typed) => (typed === day.reason ? "" : typed));
+  };
+  // A closing day is a creation: sent with its intent's key, so that after a lost answer the next
+  // press reads back whether it was recorded instead of being refused as a day already closed.
+  const dayIntent = useIntent(["store", storeId ?? "new", "closedDate", "add"], {
+    recorded: (_answer, kept) => {
+      const day = kept as ClosedDate;
+      Alert.alert("Jour fermé ajouté", `Le ${day.date} est ajouté aux jours fermés.`);
+      dayGiven(day);
+    },
+  });
   const addDay = useAction(
     async () => {
       if (!storeId) return;
-      if (!isClosedDateText(newDate)) {
+      const day: ClosedDate = { date: newDate, reason: newReason };
+      if (!isClosedDateText(day.date)) {
         Alert.alert("Format invalide", "YYYY-MM-DD");
         return;
       }
-      await settingsWrites.addStoreClosedDate(storeId, newDate, newReason);
-      setClosed((list) => [...list, { date: newDate, reason: newReason }]);
-      setNewDate("");
-      setNewReason("");
+      let recorded = true;
+      await dayIntent.send(
+        day,
+        (key) => {
+          recorded = false;
+          return settingsWrites.addStoreClosedDate(storeId, day.date, day.reason, key);
+        },
+        day,
+      );
+      if (!recorded) dayGiven(day);
     },
     dayOn,
     {
@@ -146,19 +168,24 @@ export function StoreEditor({
       failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible d'ajouter")),
     },
   );
+  const dayRemoval = useAction(
+    async (date: string) => {
+      if (!storeId) return;
+      await settingsWrites.removeStoreClosedDate(storeId, date);
+      setClosed((list) => list.filter((d) => d.date !== date));
+    },
+    editor,
+    {
+      key: ["store", storeId ?? "new", "closedDate", "remove"],
+      refusal: (date) => `Retrait du jour fermé ${date} refusé`,
+      failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible de retirer ce jour")),
+    },
+  );
   const removeDay = (date: string) => {
-    if (!storeId) return;
+    if (!storeId || dayRemoval.busy) return;
     Alert.alert("Supprimer ?", `Retirer le ${date} ?`, [
       { text: "Annuler", style: "cancel" },
-      {
-        text: "Supprimer",
-        style: "destructive",
-        onPress: () =>
-          void settingsWrites.removeStoreClosedDate(storeId, date).then(
-            () => setClosed((list) => list.filter((d) => d.date !== date)),
-            () => undefined,
-          ),
-      },
+      { text: "Supprimer", style: "destructive", onPress: () => void dayRemoval.run(date) },
     ]);
   };
 
@@ -262,7 +289,13 @@ export function StoreEditor({
                   <Text style={styles.bold}>{d.date}</Text>
                   {d.reason ? <Text style={styles.muted}>{d.reason}</Text> : null}
                 </View>
-                <Pressable accessibilityRole="button" onPress={() => removeDay(d.date)}>
+                <Pressable
+                  accessibilityRole="button"
+                  accessibilityLabel={`Retirer le ${d.date}`}
+                  accessibilityState={{ disabled: dayRemoval.busy, busy: dayRemoval.busy }}
+                  disabled={dayRemoval.busy}
+                  onPress={() => removeDay(d.date)}
+                >
                   <Text style={styles.danger}>Retirer</Text>
                 </Pressable>
               </View>
@@ -283,6 +316,7 @@ export function StoreEditor({
             />
             <Pressable
               accessibilityRole="button"
+              accessibilityState={{ disabled: addDay.busy || detail === "loading", busy: addDay.busy }}
               disabled={addDay.busy || detail === "loading"}
               style={[styles.outlineBrand, addDay.busy && styles.off]}
               onPress={() => void addDay.run()}

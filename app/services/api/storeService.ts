@@ -43,8 +43,13 @@ export function upsertStoreBusinessHours(id: string, hours: BusinessHours[]): Pr
   return endpoint<unknown>(api.put(apiPath`/stores/${id}/hours`, { hours }));
 }
 
-export function addStoreClosedDate(id: string, date: string, reason: string): Promise<unknown> {
-  return endpoint<unknown>(api.post(apiPath`/stores/${id}/closed-dates`, { date, reason }));
+export function addStoreClosedDate(
+  id: string,
+  date: string,
+  reason: string,
+  key: IntentKey,
+): Promise<unknown> {
+  return endpoint<unknown>(api.post(apiPath`/stores/${id}/closed-dates`, { date, reason }, keyHeader(key)));
 }
 
 export function removeStoreClosedDate(id: string, date: string): Promise<void> {
