@@ -281,7 +281,10 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const modifierGroups = groupsLoad.data;
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
-  const { form, setForm, emptyIfSent } = useNewRecordForm<GroupForm>(emptyGroupForm);
+  const { form, current, setForm, emptyIfSent } = useNewRecordForm<GroupForm>(
+    ["group", "new", "form"],
+    emptyGroupForm,
+  );
   const [editing, setEditing] = useState<string | null>(null);
   const [adder, setAdder] = useState<string | null>(null);
   const stock = hasFeature("stock");
@@ -291,13 +294,13 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
     ["group", "new", "create"],
     (name) => `Le groupe « ${name ?? form.name.trim()} » est créé.`,
     catalogueWrites.createModifierGroup,
+    emptyIfSent,
   );
   const create = (live: Live) => {
-    const sent = form;
-    return actions.send(live, groupBody(sent), createGroup, {
+    const sent = current();
+    // Emptied once recorded, whether or not the editor is still shown; what was typed since stays.
+    return actions.send(live, groupBody(sent), (made) => createGroup(made, sent), {
       success: "Groupe créé.",
-      // What was typed since the press stays.
-      onShown: () => emptyIfSent(sent),
     });
   };
 

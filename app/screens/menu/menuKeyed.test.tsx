@@ -223,47 +223,53 @@ describe("a creation whose answer comes after the time-out", () => {
       made: { id: "g2", name: "Galettes" },
       told: "Le groupe « Galettes » est créé.",
     },
-  ])("$what: busy on the screen drawn again, sent once, its late success told", async (row) => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    try {
-      holdWrites();
-      const view = show();
-      fireEvent.click(await screen.findByTestId(row.tab));
-      type(row.field, "Galettes");
-      fireEvent.click(screen.getByTestId(row.button));
-      await waitFor(() => expect(writes()).toHaveLength(1));
+  ])(
+    "$what: busy on the screen drawn again with what it creates, sent once, its late success told and emptied",
+    async (row) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      try {
+        holdWrites();
+        const view = show();
+        fireEvent.click(await screen.findByTestId(row.tab));
+        type(row.field, "Galettes");
+        fireEvent.click(screen.getByTestId(row.button));
+        await waitFor(() => expect(writes()).toHaveLength(1));
 
-      // The menu drawn again (left and come back to), in the same session.
-      view.rerender(<SessionForTests>{null}</SessionForTests>);
-      view.rerender(
-        <SessionForTests>
-          <TestSafeArea>
-            <MenuScreen />
-          </TestSafeArea>
-        </SessionForTests>,
-      );
-      fireEvent.click(await screen.findByTestId(row.tab));
-      expect(busy(row.button)).toBe(true);
-      fireEvent.click(screen.getByTestId(row.button));
+        // The menu drawn again (left and come back to), in the same session.
+        view.rerender(<SessionForTests>{null}</SessionForTests>);
+        view.rerender(
+          <SessionForTests>
+            <TestSafeArea>
+              <MenuScreen />
+            </TestSafeArea>
+          </SessionForTests>,
+        );
+        fireEvent.click(await screen.findByTestId(row.tab));
+        expect(busy(row.button)).toBe(true);
+        expect(fieldValue(row.field)).toBe("Galettes");
+        fireEvent.click(screen.getByTestId(row.button));
 
-      await act(async () => writes()[0].answer(timedOut));
-      while (getCurrent()) act(() => dismissAlert());
-      auto = (method, path) =>
-        path.startsWith("/intents/")
-          ? ok({ state: "recorded", status: 200, answer: { result: row.made } })
-          : method === "get"
-            ? DEFAULTS(method, path)
-            : undefined;
-      await act(async () => {
-        await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
-      });
-      await waitFor(() => expect(getCurrent()?.message).toBe(row.told));
-      expect(writes().map((w) => w.path)).toEqual([row.path]);
-      expect(busy(row.button)).toBe(false);
-    } finally {
-      vi.useRealTimers();
-    }
-  });
+        await act(async () => writes()[0].answer(timedOut));
+        while (getCurrent()) act(() => dismissAlert());
+        auto = (method, path) =>
+          path.startsWith("/intents/")
+            ? ok({ state: "recorded", status: 200, answer: { result: row.made } })
+            : method === "get"
+              ? DEFAULTS(method, path)
+              : undefined;
+        await act(async () => {
+          await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+        });
+        await waitFor(() => expect(getCurrent()?.message).toBe(row.told));
+        expect(writes().map((w) => w.path)).toEqual([row.path]);
+        expect(busy(row.button)).toBe(false);
+        // Made: its form is emptied, so nothing offers to create it a second time.
+        expect(fieldValue(row.field)).toBe("");
+      } finally {
+        vi.useRealTimers();
+      }
+    },
+  );
 });
 
 describe("a failed load never takes away what was shown", () => {
