@@ -156,8 +156,8 @@ describe("a write in flight is known by its target on every opening", () => {
     expect(fieldValue("sheet-price")).toBe("6 500");
   });
 
-  it('"Créer l\'article" folded and unfolded during its save stays busy and creates one article', async () => {
-    show();
+  it('"Créer l\'article" folded, unfolded and drawn again during its save stays busy with what it creates, and creates one article', async () => {
+    const view = show();
     holdWrites();
     fireEvent.click(await screen.findByTestId("new-item-fold"));
     type("new-item-name", "Miel");
@@ -167,13 +167,28 @@ describe("a write in flight is known by its target on every opening", () => {
     fireEvent.click(screen.getByTestId("new-item-fold"));
     expect(busy("new-item-create")).toBe(true);
     fireEvent.click(screen.getByTestId("new-item-create"));
+    // The menu left and come back to, in the same session: the form is the one being created.
+    view.rerender(<SessionForTests>{null}</SessionForTests>);
+    view.rerender(
+      <SessionForTests>
+        <TestSafeArea>
+          <MenuScreen />
+        </TestSafeArea>
+      </SessionForTests>,
+    );
+    fireEvent.click(await screen.findByTestId("new-item-fold"));
+    expect(busy("new-item-create")).toBe(true);
+    expect([fieldValue("new-item-name"), fieldValue("new-item-price")]).toEqual(["Miel", "6 000"]);
+    fireEvent.click(screen.getByTestId("new-item-create"));
     await answerWrites({
       ok: true,
       status: 200,
       data: { result: { id: "i2", name: "Miel" } },
       problem: null,
     });
-    await waitFor(() => expect(getCurrent()?.message).toBe("Article créé."));
+    // Made: its form is emptied (the screen it was sent from is gone: the list shows it).
+    await waitFor(() => expect(busy("new-item-create")).toBe(false));
+    expect(fieldValue("new-item-name")).toBe("");
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
   });
 });
@@ -200,6 +215,10 @@ describe("a creation's intent is kept until its outcome is known", () => {
     await waitFor(() => expect(getCurrent()?.message).toBe("L'article « Miel » est créé."));
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
     expect(sent.filter((r) => r.path.startsWith("/intents/"))).toHaveLength(1);
+    // Made: its form is folded and emptied, so nothing offers to create it a second time.
+    expect(screen.queryByTestId("new-item-name")).toBeNull();
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    expect(fieldValue("new-item-name")).toBe("");
   });
 });
 

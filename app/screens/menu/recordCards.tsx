@@ -23,8 +23,15 @@ export function useNewRecordForm<F>(key: StoreKey, empty: () => F) {
   const current = () => draft.get().form;
   const setForm = (next: F | ((typed: F) => F)) =>
     draft.set({ form: typeof next === "function" ? (next as (typed: F) => F)(draft.get().form) : next });
-  /** Empties the form after the creation of `sent`, when it still holds what was sent. */
-  const emptyIfSent = (sent: F) => draft.clearSent({ form: sent });
+  /**
+   * Empties the form (to `next`, else the empty one) after the creation of `sent`, when it still
+   * holds what was sent; answers whether it did.
+   */
+  const emptyIfSent = (sent: F, next?: F): boolean => {
+    if (!Object.is(draft.get().form, sent)) return false;
+    draft.set({ form: next ?? empty() });
+    return true;
+  };
   return { form, current, setForm, emptyIfSent };
 }
 
