@@ -193,6 +193,37 @@ describe("a write in flight is known by its target on every opening", () => {
   });
 });
 
+describe("an option on its way is shown by its group's adder", () => {
+  it("the adder closed and opened again shows the option being added, busy; once made its form is emptied", async () => {
+    show();
+    holdWrites();
+    fireEvent.click(await screen.findByTestId("menu-tab-modifiers"));
+    const group = () => screen.getByTestId("group-card-Suppléments");
+    fireEvent.click(
+      within(await screen.findByTestId("group-card-Suppléments")).getByText("+ Ajouter une option"),
+    );
+    type("option-name", "Miel");
+    type("option-price", "500");
+    fireEvent.click(screen.getByTestId("option-add"));
+    await waitFor(() => expect(writes()).toHaveLength(1));
+    fireEvent.click(within(group()).getByText("Annuler"));
+    fireEvent.click(within(group()).getByText("+ Ajouter une option"));
+    expect([fieldValue("option-name"), fieldValue("option-price")]).toEqual(["Miel", "500"]);
+    expect(busy("option-add")).toBe(true);
+    fireEvent.click(screen.getByTestId("option-add"));
+
+    await answerWrites({
+      ok: true,
+      status: 200,
+      data: { result: { id: "o1", name: "Miel" } },
+      problem: null,
+    });
+    await waitFor(() => expect(busy("option-add")).toBe(false));
+    expect(fieldValue("option-name")).toBe("");
+    expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /modifiers/g1/options"]);
+  });
+});
+
 describe("a creation's intent is kept until its outcome is known", () => {
   it('"Créer l\'article" pressed again after a lost answer reads back first, says what was made and sends nothing', async () => {
     show();
