@@ -554,6 +554,55 @@ describe("the recipe editor", () => {
   });
 });
 
+describe("a line on its way is shown by its editor opened again", () => {
+  const pate: Ingredient = { id: "p", name: "Pâte", unitFamily: "VOLUME" };
+  const farine: Ingredient = { id: "f", name: "Farine", unitFamily: "MASS" };
+  it.each([
+    {
+      what: "a recipe line",
+      editor: () => (
+        <RecipeLines
+          target={{ kind: "item", id: "m1", name: "Sucre" }}
+          ingredients={[farine]}
+          units={UNITS}
+        />
+      ),
+      lines: "/stock/menu-items/m1/ingredients",
+    },
+    {
+      what: "a component",
+      editor: () => (
+        <IngredientComponents parentIngredient={pate} ingredients={[pate, farine]} units={UNITS} />
+      ),
+      lines: "/stock/ingredients/p/components",
+    },
+  ])("$what: shown as sent and busy after a remount, sent once, its box gone once recorded", async (row) => {
+    const { rerender } = render(row.editor());
+    await answerAll("get", row.lines, []);
+    fireEvent.click(screen.getByText("+ Farine"));
+    fireEvent.change(screen.getByLabelText("Quantité de Farine"), { target: { value: "2,5" } });
+    fireEvent.click(screen.getByText("kg"));
+    fireEvent.click(screen.getByLabelText("Ajouter"));
+    await flush();
+    expect(sent("post", row.lines)).toHaveLength(1);
+
+    // The sheet holding the editor closed and opened again, in the same session.
+    rerender(<></>);
+    rerender(row.editor());
+    expect((screen.getByLabelText("Quantité de Farine") as HTMLInputElement).value).toBe("2,5");
+    expect(screen.getByRole("radio", { name: "kg" }).getAttribute("aria-checked")).toBe("true");
+    const addButton = screen.getByLabelText("Ajouter");
+    expect(addButton.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(addButton);
+    await flush();
+    expect(sent("post", row.lines)).toHaveLength(1);
+    expect(sent("post", row.lines)[0]?.arg).toMatchObject({ quantity: 2.5, unit: "kg" });
+
+    await act(async () => sent("post", row.lines)[0]?.answer({}));
+    await waitFor(() => expect(screen.queryByLabelText("Quantité de Farine")).toBeNull());
+  });
+});
+
 describe("the composition editor", () => {
   const pate: Ingredient = { id: "p", name: "Pâte", unitFamily: "VOLUME" };
   const all: Ingredient[] = [pate, { id: "f", name: "Farine", unitFamily: "MASS" }];
