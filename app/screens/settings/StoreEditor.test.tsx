@@ -105,7 +105,7 @@ describe("store editor: its closing days", () => {
   let intent: unknown;
   beforeEach(() => {
     intent = undefined;
-    held = holdApi((method, path) => {
+    held = holdApi((_method, path) => {
       if (path === "/stores/s1")
         return {
           id: "s1",

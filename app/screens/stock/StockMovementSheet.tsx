@@ -24,7 +24,6 @@ import {
   movementModes,
   movementRefusal,
   planMovement,
-  type RestockCostMode,
   type SheetIngredient,
 } from "@/models/stockMovement";
 import {

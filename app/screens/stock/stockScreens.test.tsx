@@ -587,7 +587,7 @@ describe("a line on its way is shown by its editor opened again", () => {
     expect(sent("post", row.lines)).toHaveLength(1);
 
     // The sheet holding the editor closed and opened again, in the same session.
-    rerender(<></>);
+    rerender(<div />);
     rerender(row.editor());
     expect((screen.getByLabelText("Quantité de Farine") as HTMLInputElement).value).toBe("2,5");
     expect(screen.getByRole("radio", { name: "kg" }).getAttribute("aria-checked")).toBe("true");
