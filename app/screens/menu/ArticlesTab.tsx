@@ -61,6 +61,8 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
     <View style={{ gap: 12 }}>
       <Pressable
         accessibilityRole="button"
+        accessibilityLabel="Ajouter un article"
+        accessibilityState={{ expanded: open }}
         onPress={() => setOpen((o) => !o)}
         style={menuStyles.card}
         testID="new-item-fold"
@@ -113,7 +115,12 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
               {filter === "all" ? <Text style={menuStyles.caps}>{entry.categoryName}</Text> : null}
               {entry.item.isAvailable ? null : <Text style={menuStyles.unavailable}>Indisponible</Text>}
             </View>
-            <PlainButton label="Modifier" small onPress={() => props.onEdit(entry)} />
+            <PlainButton
+              label="Modifier"
+              name={`Modifier ${entry.item.name}`}
+              small
+              onPress={() => props.onEdit(entry)}
+            />
           </View>
         ))}
       </ListState>

@@ -82,7 +82,7 @@ export function CardHeading(props: { name: string; hint: string; onEdit: () => v
         <Text style={menuStyles.name}>{props.name}</Text>
         <Text style={menuStyles.hint}>{props.hint}</Text>
       </View>
-      <PlainButton label="Modifier" small onPress={props.onEdit} />
+      <PlainButton label="Modifier" name={`Modifier ${props.name}`} small onPress={props.onEdit} />
     </>
   );
 }

@@ -108,9 +108,14 @@ export function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[
               <Text style={stockStyles.muted}>{supplierContactLine(s)}</Text>
             </View>
             <View style={styles.links}>
-              <LinkButton label="Éditer" onPress={() => openDraft(supplierDraft(s))} />
+              <LinkButton
+                label="Éditer"
+                name={`Éditer ${s.name}`}
+                onPress={() => openDraft(supplierDraft(s))}
+              />
               <LinkButton
                 label="Suppr."
+                name={`Supprimer ${s.name}`}
                 danger
                 disabled={remove.pendingFor(s)}
                 onPress={() => askRemove(s)}

@@ -396,6 +396,17 @@ describe("the stock administration", () => {
     await waitFor(() => expect(sent("get", "/stock/suppliers").length).toBeGreaterThan(1));
   });
 
+  it("each row's links name what they act on, and Composition tells whether it is open", async () => {
+    auto = lists;
+    render(<StockAdminSection storeId="s1" />);
+    const composition = await screen.findByRole("button", { name: "Composition de Lait" });
+    for (const name of ["Éditer Lait", "Supprimer Lait", "Éditer Fruits", "Supprimer Fruits"])
+      expect(screen.getByRole("button", { name })).toBeTruthy();
+    expect(composition.getAttribute("aria-expanded")).toBe("false");
+    fireEvent.click(composition);
+    expect(composition.getAttribute("aria-expanded")).toBe("true");
+  });
+
   it("refuses a threshold that is not a number before anything is sent", async () => {
     auto = lists;
     render(<StockAdminSection storeId="s1" />);
