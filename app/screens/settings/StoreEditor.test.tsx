@@ -65,6 +65,40 @@ describe("store editor", () => {
     expect(hours.hours).toHaveLength(7);
   });
 
+  it("a new store's editor opened again after its hours were lost shows what was typed and edits the store made", async () => {
+    hoursReply = offline;
+    const editor = (onClose = vi.fn()) => (
+      <TestSafeArea>
+        <StoreEditor store={null} onClose={onClose} />
+      </TestSafeArea>
+    );
+    const view = render(editor());
+    fireEvent.change(screen.getByTestId("store-name"), { target: { value: "Ivato" } });
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Connexion perdue"));
+    act(() => dismissAlert());
+    await waitFor(() => expect(screen.getByTestId("store-save").getAttribute("aria-busy")).toBe("false"));
+
+    // Left (the settings closed) and opened again: the store typed, already made, is edited.
+    view.rerender(<TestSafeArea>{null}</TestSafeArea>);
+    const onClose = vi.fn();
+    view.rerender(editor(onClose));
+    expect((screen.getByTestId("store-name") as HTMLInputElement).value).toBe("Ivato");
+    hoursReply = ok(null);
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
+    expect(writes()).toEqual([
+      "post /stores",
+      "put /stores/new-1/hours",
+      "patch /stores/new-1",
+      "put /stores/new-1/hours",
+    ]);
+    // Saved: the next new store starts empty.
+    view.rerender(<TestSafeArea>{null}</TestSafeArea>);
+    view.rerender(editor());
+    expect((screen.getByTestId("store-name") as HTMLInputElement).value).toBe("");
+  });
+
   it("after a failed detail only the texts are saved, and it says so", async () => {
     detailReply = refused("Magasin introuvable", 404);
     const onClose = show({ id: "s/1", name: "Port", isActive: true });

@@ -9,6 +9,7 @@ import { refusalText, useAction, useIntent, useServerLoad, useSessionClient } fr
 import { settingsWrites, storeQuery, storesQuery } from "@/queries/settings";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { RED, settingsStyles as ss } from "./settingsParts";
 import { DAY_NAMES, type DetailState, defaultWeek, isClosedDateText, planStoreSave } from "./storeRules";
 import { BRAND, storeStyles as styles } from "./storeStyles";
@@ -18,6 +19,14 @@ interface StoreForm {
   address?: string;
   phone?: string;
   openingHours?: string;
+}
+
+/** What the editor keeps of a store being typed: null where nothing was typed yet. */
+interface KeptStoreForm {
+  form: StoreForm | null;
+  hours: BusinessHours[] | null;
+  /** The new store the creation already made, edited from then on. */
+  madeId: string | null;
 }
 
 function formOf(store: Store | null): StoreForm {
@@ -34,16 +43,32 @@ export function StoreEditor({
   onClose: (changed: boolean) => void;
 }) {
   const insets = useSafeAreaInsets();
-  const [storeId, setStoreId] = useState<string | null>(store?.id ?? null);
-  const [form, setForm] = useState<StoreForm>(() => formOf(store));
-  const [hours, setHours] = useState<BusinessHours[]>(defaultWeek);
+  const initialId = store?.id ?? null;
+  // What is typed is kept in the session's store under the store edited (or the new one), like its
+  // save: the editor closed and opened again while a save runs, or after it failed, shows what was
+  // typed, and a new store already made is edited, never made again. A save recorded, or "Annuler"
+  // pressed while none runs, gives it up.
+  const kept = useDraft<KeptStoreForm>(["store", initialId ?? "new", "form"], {
+    form: null,
+    hours: null,
+    madeId: null,
+  });
+  const typed = useDraftValue(kept, (draft) => draft);
+  const [storeId, setStoreId] = useState<string | null>(() => store?.id ?? kept.get().madeId);
+  const [shownForm] = useState<StoreForm>(() => formOf(store));
+  const [loadedHours, setLoadedHours] = useState<BusinessHours[]>(defaultWeek);
+  const form = typed.form ?? shownForm;
+  const hours = typed.hours ?? loadedHours;
+  const setForm = (change: (f: StoreForm) => StoreForm) =>
+    kept.set({ form: change(kept.get().form ?? shownForm) });
+  const setHours = (change: (rows: BusinessHours[]) => BusinessHours[]) =>
+    kept.set({ hours: change(kept.get().hours ?? loadedHours) });
   const [closed, setClosed] = useState<ClosedDate[]>([]);
   const [detail, setDetail] = useState<DetailState>(store ? "loading" : "new");
   const [newDate, setNewDate] = useState("");
   const [newReason, setNewReason] = useState("");
-  const [created, setCreated] = useState(false);
+  const [created, setCreated] = useState(() => kept.get().madeId !== null);
 
-  const initialId = store?.id ?? null;
   const loaded = useServerLoad(storeQuery(initialId ?? ""), {
     initial: null as Store | null,
     enabled: initialId !== null,
@@ -59,7 +84,7 @@ export function StoreEditor({
     filled.current = true;
     const rows = loaded.data.businessHours;
     if (Array.isArray(rows) && rows.length > 0)
-      setHours(
+      setLoadedHours(
         rows.map(({ dayOfWeek, isOpen, openTime, closeTime }) => ({
           dayOfWeek,
           isOpen,
@@ -81,6 +106,7 @@ export function StoreEditor({
     recorded: (answer) => {
       const made = (answer as { data?: Store } | null)?.data;
       if (made?.id) {
+        kept.set({ madeId: made.id });
         setStoreId(made.id);
         setCreated(true);
       }
@@ -102,12 +128,15 @@ export function StoreEditor({
         if (!made) return null;
         id = made.id;
         // From here on a retry updates this store instead of creating another one.
+        kept.set({ madeId: id });
         setStoreId(id);
         setCreated(true);
       } else {
         await settingsWrites.updateStore(id, form);
       }
       if (plan.hours) await settingsWrites.upsertStoreBusinessHours(id, plan.hours);
+      // Saved: what was typed has done its work, whether or not the editor is still shown.
+      kept.reset();
       void client.invalidate(storesQuery.key);
       return plan;
     },
@@ -211,7 +240,13 @@ export function StoreEditor({
   return (
     <View style={[styles.cream, { paddingTop: insets.top }]} testID="store-editor">
       <View style={styles.bar}>
-        <Pressable accessibilityRole="button" onPress={() => onClose(created)}>
+        <Pressable
+          accessibilityRole="button"
+          onPress={() => {
+            if (!save.busy) kept.reset();
+            onClose(created);
+          }}
+        >
           <Text style={styles.barSide}>Annuler</Text>
         </Pressable>
         <Text style={styles.barTitle}>{store ? "Modifier" : "Nouveau magasin"}</Text>
