@@ -282,7 +282,10 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await page.getByText("+ Ajouter ce jour fermé", { exact: true }).click();
     const told = await acknowledge(page, "2027-08-15");
     assert.match(told, /ajouté aux jours fermés/);
-    await page.getByTestId("store-editor").getByText("Assomption", { exact: true }).waitFor({ timeout: TIMEOUT });
+    await page
+      .getByTestId("store-editor")
+      .getByText("Assomption", { exact: true })
+      .waitFor({ timeout: TIMEOUT });
     assert.equal(await page.getByLabel("Date (YYYY-MM-DD)").inputValue(), "");
     const store = (await api(DEMO.admin, "GET", "/stores")).find((s) => s.name === "Analakely");
     const days = (await api(DEMO.admin, "GET", `/stores/${store.id}`)).closedDates.filter(
