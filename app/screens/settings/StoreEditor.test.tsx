@@ -251,6 +251,29 @@ describe("store lists while they reload", () => {
   });
 });
 
+describe("store list: a removal on its way", () => {
+  it("is busy by its store, and its lost answer reads the stores again", async () => {
+    let stores = [
+      { id: "s1", name: "Port", isActive: true },
+      { id: "s2", name: "Ivato", isActive: true },
+    ];
+    const held = holdApi((method) => (method === "get" ? stores : undefined));
+    render(<StoresSection reloadKey={1} activeStoreId="s1" onEdit={vi.fn()} onAccess={vi.fn()} />);
+    fireEvent.click(await screen.findByRole("button", { name: "Supprimer Ivato" }));
+    act(() => dismissAlert(getCurrent()?.buttons?.find((b) => b.text === "Supprimer")));
+    await waitFor(() => expect(held.filter((r) => r.method === "delete")).toHaveLength(1));
+    const remove = screen.getByRole("button", { name: "Supprimer Ivato" });
+    expect(remove.getAttribute("aria-busy")).toBe("true");
+    expect(screen.getByRole("button", { name: "Supprimer Port" }).getAttribute("aria-busy")).toBe("false");
+
+    stores = [stores[0]];
+    await act(async () => held.find((r) => r.method === "delete")?.lose());
+    await waitFor(() => expect(getCurrent()?.message).toBe(`Suppression du magasin Ivato : ${TIMEOUT_TEXT}`));
+    await waitFor(() => expect(screen.queryByTestId("store-card-Ivato")).toBeNull());
+    expect(held.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/stores/s2"]);
+  });
+});
+
 describe("store access: an adding on its way", () => {
   const rivo = { id: "u1", fullName: "Rivo", email: "rivo@port.test", role: "STAFF" };
   let rows: unknown[];
