@@ -110,7 +110,10 @@ export function StockMovementSheet({
     reasonText: "",
   });
   const form = useDraftValue(draft, (typed) => typed);
-  const { mode, quantityText, unit, costMode, costText, supplierId, noteText, reasonText } = form;
+  const { mode, quantityText, costMode, costText, supplierId, noteText, reasonText } = form;
+  // A form first opened before the units were known takes the family's last unit once they are.
+  const unitNow = (typed: MovementForm) => typed.unit || lastUnit(units, ingredient.unitFamily);
+  const unit = unitNow(form);
   const edit = (patch: Partial<MovementForm>) => draft.set(patch);
 
   const movements = useServerLoad(movementsQuery(storeId, ingredient.id), { initial: [] as StockMovement[] });
@@ -139,7 +142,12 @@ export function StockMovementSheet({
     async () => {
       const sent = draft.get();
       modeSent.current = sent.mode;
-      const plan = planMovement(sent.mode, { storeId, ingredientId: ingredient.id, ...sent });
+      const plan = planMovement(sent.mode, {
+        storeId,
+        ingredientId: ingredient.id,
+        ...sent,
+        unit: unitNow(sent),
+      });
       if ("refused" in plan) {
         Alert.alert(plan.refused.title, plan.refused.message);
         return false;

@@ -258,6 +258,24 @@ describe("the stock screen", () => {
     expect(within(screen.getByTestId("stock-sheet")).getByText("Sucre")).toBeTruthy();
   });
 
+  it("a sheet first opened before the units came takes the last unit once they have", async () => {
+    const lists = stockAnswers([level("Farine")]);
+    auto = (method, path) => (path === "/stock/units" ? undefined : lists(method, path));
+    render(<StockScreen />);
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    let sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "3" } });
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+    await answerAll("get", "/stock/units", UNITS);
+
+    fireEvent.click(screen.getByTestId("stock-level-Farine"));
+    sheet = await screen.findByTestId("stock-sheet");
+    expect(within(sheet).getByRole("radio", { name: "kg" }).getAttribute("aria-checked")).toBe("true");
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
+    expect(sent("post", "/stock/restock")[0]?.arg).toMatchObject({ quantity: 3, unit: "kg" });
+  });
+
   it("a failed load says so with Réessayer, never as an empty stock nor an empty history", async () => {
     const ok = stockAnswers([level("Farine")]);
     let failing = true;
