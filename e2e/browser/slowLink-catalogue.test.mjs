@@ -192,9 +192,10 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     await page.getByTestId("stock-sheet").waitFor({ state: "hidden", timeout: TIMEOUT });
     await open();
     assert.ok(await isBusy(page.getByTestId("stock-save")), "the reopened sheet's restock is busy");
+    // The reopened sheet shows the restock on its way, as typed.
+    assert.equal(await page.getByTestId("stock-quantity").inputValue(), "2");
     await acknowledge(page, LOST);
     await held.delivered();
-    await page.getByTestId("stock-quantity").fill("2");
     await page.getByTestId("stock-save").click();
     const told = await acknowledge(page, "Lait");
     assert.match(told, /enregistré/);
@@ -263,6 +264,34 @@ describe(`catalogue, stock and settings on a slow link (seed ${SEED})`, () => {
     assert.match(told, /créé/);
     const made = (await api(DEMO.admin, "GET", "/stores")).filter((s) => s.name === "Ivato");
     assert.equal(made.length, 1, `the store exists ${made.length} times`);
+    await finish();
+  });
+
+  it("settings: a store's closing day whose answer was lost, pressed again, is held once and told", async () => {
+    const { page } = suite.ui;
+    await openMoreTile(page, suite.ui.url, DEMO.admin, "settings", "settings-screen");
+    await page.getByTestId("settings-stores-header").click({ timeout: TIMEOUT });
+    await page.getByTestId("store-card-Analakely").getByText("Modifier", { exact: true }).click();
+    await page.getByTestId("store-editor").getByTestId("hours-0").waitFor({ timeout: TIMEOUT });
+    await slow(page);
+    await suite.loseAnswer("/stores/{id}/closed-dates");
+    await page.getByLabel("Date (YYYY-MM-DD)").fill("2027-08-15");
+    await page.getByLabel("Raison").fill("Assomption");
+    await page.getByText("+ Ajouter ce jour fermé", { exact: true }).click();
+    await acknowledge(page, LOST);
+    await page.getByText("+ Ajouter ce jour fermé", { exact: true }).click();
+    const told = await acknowledge(page, "2027-08-15");
+    assert.match(told, /ajouté aux jours fermés/);
+    await page
+      .getByTestId("store-editor")
+      .getByText("Assomption", { exact: true })
+      .waitFor({ timeout: TIMEOUT });
+    assert.equal(await page.getByLabel("Date (YYYY-MM-DD)").inputValue(), "");
+    const store = (await api(DEMO.admin, "GET", "/stores")).find((s) => s.name === "Analakely");
+    const days = (await api(DEMO.admin, "GET", `/stores/${store.id}`)).closedDates.filter(
+      (d) => d.date === "2027-08-15",
+    );
+    assert.equal(days.length, 1, `the day is held ${days.length} times`);
     await finish();
   });
 });

@@ -17,6 +17,7 @@ import { catalogueWrites } from "@/queries/catalogue";
 import { ItemFields } from "./ItemFields";
 import { useCreation, useMenu, useMenuActions } from "./menuActions";
 import { ActionButton, Box, Chip, menuStyles, PlainButton, Thumb } from "./menuParts";
+import { useNewRecordForm } from "./recordCards";
 
 const CREATE_KEY = ["item", "new", "create"] as const;
 
@@ -25,9 +26,15 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
   const menu = menuLoad.data;
   const actions = useMenuActions();
   const [open, setOpen] = useState(false);
-  const [form, setForm] = useState<ItemForm>(() => emptyItemForm());
-  const typed = useRef(form);
-  typed.current = form;
+  const { form, current, setForm, emptyIfSent } = useNewRecordForm<ItemForm>(["item", "new", "form"], () =>
+    emptyItemForm(),
+  );
+  // The form a recorded creation left (its category kept): still shown, nothing was typed since.
+  const emptied = useRef<ItemForm | null>(null);
+  const madeFrom = (sent: ItemForm) => {
+    const next = emptyItemForm(sent.categoryId);
+    if (emptyIfSent(sent, next)) emptied.current = next;
+  };
   const [filter, setFilter] = useState<CategoryFilter>("all");
   const listed = listedItems(menu, filter);
   const creation = useBinding("new-item", `Création de l'article ${form.name.trim()} refusée`);
@@ -36,17 +43,16 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
     CREATE_KEY,
     (name) => `L'article « ${name ?? form.name.trim()} » est créé.`,
     catalogueWrites.createItem,
+    madeFrom,
   );
 
   const create = (live: Live) => {
-    const sent = form;
-    return actions.send(live, itemCreateBody(sent), createItem, {
+    const sent = current();
+    return actions.send(live, itemCreateBody(sent), (body) => createItem(body, sent), {
       success: "Article créé.",
-      // The form is emptied (its category kept) and folded only when nothing was typed since.
+      // Emptied once recorded (its category kept); folded only when nothing was typed since.
       onShown: () => {
-        if (typed.current !== sent) return;
-        setForm(emptyItemForm(sent.categoryId));
-        setOpen(false);
+        if (current() === emptied.current) setOpen(false);
       },
     });
   };
@@ -55,6 +61,8 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
     <View style={{ gap: 12 }}>
       <Pressable
         accessibilityRole="button"
+        accessibilityLabel="Ajouter un article"
+        accessibilityState={{ expanded: open }}
         onPress={() => setOpen((o) => !o)}
         style={menuStyles.card}
         testID="new-item-fold"
@@ -107,7 +115,12 @@ export function ArticlesTab(props: { onEdit: (listed: ListedItem) => void }) {
               {filter === "all" ? <Text style={menuStyles.caps}>{entry.categoryName}</Text> : null}
               {entry.item.isAvailable ? null : <Text style={menuStyles.unavailable}>Indisponible</Text>}
             </View>
-            <PlainButton label="Modifier" small onPress={() => props.onEdit(entry)} />
+            <PlainButton
+              label="Modifier"
+              name={`Modifier ${entry.item.name}`}
+              small
+              onPress={() => props.onEdit(entry)}
+            />
           </View>
         ))}
       </ListState>

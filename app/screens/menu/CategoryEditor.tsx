@@ -129,7 +129,10 @@ export function CategoryEditor() {
   const menuLoad = useMenu();
   const menu = menuLoad.data;
   const actions = useMenuActions();
-  const { form, setForm, emptyIfSent } = useNewRecordForm<CategoryForm>(emptyCategoryForm);
+  const { form, current, setForm, emptyIfSent } = useNewRecordForm<CategoryForm>(
+    ["category", "new", "form"],
+    emptyCategoryForm,
+  );
   const [editing, setEditing] = useState<string | null>(null);
   const screen = useBinding("categories", null);
   const creation = useBinding("new-category", `Création de la catégorie ${form.name.trim()} refusée`);
@@ -137,14 +140,14 @@ export function CategoryEditor() {
     ["category", "new", "create"],
     (name) => `La catégorie « ${name ?? form.name.trim()} » est créée.`,
     catalogueWrites.createCategory,
+    emptyIfSent,
   );
 
   const create = (live: Live) => {
-    const sent = form;
-    return actions.send(live, categoryCreateBody(sent), createCategory, {
+    const sent = current();
+    // Emptied once recorded, whether or not the editor is still shown; what was typed since stays.
+    return actions.send(live, categoryCreateBody(sent), (made) => createCategory(made, sent), {
       success: "Catégorie créée.",
-      // What was typed since the press stays.
-      onShown: () => emptyIfSent(sent),
     });
   };
 

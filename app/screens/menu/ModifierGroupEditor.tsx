@@ -1,5 +1,5 @@
 /** Tab "Modificateurs": option groups, their options and where they are assigned. */
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useAuth } from "@/context/AuthContext";
@@ -134,22 +134,36 @@ function OptionRow(props: {
 
 function OptionAdder({ group, onClose }: { group: ModifierGroup; onClose: () => void }) {
   const actions = useMenuActions();
-  const [form, setForm] = useState<OptionForm>(emptyOptionForm);
+  // Kept under the group's adding: the adder closed and opened again while an option is on its way
+  // shows the option being added.
+  const { form, current, setForm, emptyIfSent } = useNewRecordForm<OptionForm>(
+    ["option", `new-${group.id}`, "form"],
+    emptyOptionForm,
+  );
+  // The form a recorded adding left: still shown, nothing was typed since.
+  const emptied = useRef<OptionForm | null>(null);
+  const madeFrom = (sent: OptionForm) => {
+    const next = emptyOptionForm();
+    if (emptyIfSent(sent, next)) emptied.current = next;
+  };
   // The adder is shown for one group at a time: closed, its answer closes nothing opened since.
   const adder = useBinding(group.id, `Ajout de l'option ${form.name.trim()} à ${group.name} refusé`);
   const addOption = useCreation(
     ["option", `new-${group.id}`, "create"],
     (name) => `L'option « ${name ?? form.name.trim()} » est ajoutée à ${group.name}.`,
     (body: ModifierOptionAddBody, key: IntentKey) => catalogueWrites.addModifierOption(group.id, body, key),
+    madeFrom,
   );
-  const add = (live: Live) =>
-    actions.send(live, optionBody(form), addOption, {
+  const add = (live: Live) => {
+    const sent = current();
+    return actions.send(live, optionBody(sent), (body) => addOption(body, sent), {
       success: "Option ajoutée.",
+      // Closed only when nothing was typed since the press.
       onShown: () => {
-        setForm(emptyOptionForm());
-        onClose();
+        if (current() === emptied.current) onClose();
       },
     });
+  };
   return (
     <View style={[menuStyles.card, { backgroundColor: colors.palette.gray50 }]}>
       <MenuField
@@ -281,7 +295,10 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
   const modifierGroups = groupsLoad.data;
   const { hasFeature } = useAuth();
   const actions = useMenuActions();
-  const { form, setForm, emptyIfSent } = useNewRecordForm<GroupForm>(emptyGroupForm);
+  const { form, current, setForm, emptyIfSent } = useNewRecordForm<GroupForm>(
+    ["group", "new", "form"],
+    emptyGroupForm,
+  );
   const [editing, setEditing] = useState<string | null>(null);
   const [adder, setAdder] = useState<string | null>(null);
   const stock = hasFeature("stock");
@@ -291,13 +308,13 @@ export function ModifierGroupEditor({ onRecipeChanged }: { onRecipeChanged: () =
     ["group", "new", "create"],
     (name) => `Le groupe « ${name ?? form.name.trim()} » est créé.`,
     catalogueWrites.createModifierGroup,
+    emptyIfSent,
   );
   const create = (live: Live) => {
-    const sent = form;
-    return actions.send(live, groupBody(sent), createGroup, {
+    const sent = current();
+    // Emptied once recorded, whether or not the editor is still shown; what was typed since stays.
+    return actions.send(live, groupBody(sent), (made) => createGroup(made, sent), {
       success: "Groupe créé.",
-      // What was typed since the press stays.
-      onShown: () => emptyIfSent(sent),
     });
   };
 

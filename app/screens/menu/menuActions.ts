@@ -118,27 +118,36 @@ function recordedName(answer: unknown): string | null {
  * A creation of the menu editor, with its intent kept in the session under `key` across folds,
  * closes and tabs: the write given wraps `create` with the intent's key; after a lost answer the
  * next press reads back first, and a creation found recorded is told ("L'article « Miel » est
- * créé.") in place of being sent again (the write then resolves to `TOLD`).
+ * créé.") in place of being sent again (the write then resolves to `TOLD`). `made` is handed what
+ * the press kept beside its body (the form sent) once the creation is known recorded, either way.
  */
-export function useCreation<B, R>(
+export function useCreation<B, R, K = undefined>(
   key: WriteKey,
   told: (name: string | null) => string,
   create: (body: B, intentKey: IntentKey) => Promise<R>,
-): (body: B) => Promise<R | typeof TOLD> {
+  made?: (kept: K) => void,
+): (body: B, kept?: K) => Promise<R | typeof TOLD> {
   const client = useSessionClient();
   const intent = useIntent(key, {
-    recorded: (answer) => {
+    recorded: (answer, kept) => {
       Alert.alert(brandName(), told(recordedName(answer)));
+      made?.(kept as K);
       void client.invalidate(menuQuery.key);
       void client.invalidate(modifierGroupsQuery.key);
     },
   });
-  return async (body: B) => {
+  return async (body: B, kept?: K) => {
     let sent = false;
-    const answer = await intent.send(body, (intentKey) => {
-      sent = true;
-      return create(body, intentKey);
-    });
-    return sent ? (answer as R) : TOLD;
+    const answer = await intent.send(
+      body,
+      (intentKey) => {
+        sent = true;
+        return create(body, intentKey);
+      },
+      kept,
+    );
+    if (!sent) return TOLD;
+    made?.(kept as K);
+    return answer as R;
   };
 }

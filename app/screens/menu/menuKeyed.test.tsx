@@ -156,8 +156,8 @@ describe("a write in flight is known by its target on every opening", () => {
     expect(fieldValue("sheet-price")).toBe("6 500");
   });
 
-  it('"Créer l\'article" folded and unfolded during its save stays busy and creates one article', async () => {
-    show();
+  it('"Créer l\'article" folded, unfolded and drawn again during its save stays busy with what it creates, and creates one article', async () => {
+    const view = show();
     holdWrites();
     fireEvent.click(await screen.findByTestId("new-item-fold"));
     type("new-item-name", "Miel");
@@ -167,14 +167,60 @@ describe("a write in flight is known by its target on every opening", () => {
     fireEvent.click(screen.getByTestId("new-item-fold"));
     expect(busy("new-item-create")).toBe(true);
     fireEvent.click(screen.getByTestId("new-item-create"));
+    // The menu left and come back to, in the same session: the form is the one being created.
+    view.rerender(<SessionForTests>{null}</SessionForTests>);
+    view.rerender(
+      <SessionForTests>
+        <TestSafeArea>
+          <MenuScreen />
+        </TestSafeArea>
+      </SessionForTests>,
+    );
+    fireEvent.click(await screen.findByTestId("new-item-fold"));
+    expect(busy("new-item-create")).toBe(true);
+    expect([fieldValue("new-item-name"), fieldValue("new-item-price")]).toEqual(["Miel", "6 000"]);
+    fireEvent.click(screen.getByTestId("new-item-create"));
     await answerWrites({
       ok: true,
       status: 200,
       data: { result: { id: "i2", name: "Miel" } },
       problem: null,
     });
-    await waitFor(() => expect(getCurrent()?.message).toBe("Article créé."));
+    // Made: its form is emptied (the screen it was sent from is gone: the list shows it).
+    await waitFor(() => expect(busy("new-item-create")).toBe(false));
+    expect(fieldValue("new-item-name")).toBe("");
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
+  });
+});
+
+describe("an option on its way is shown by its group's adder", () => {
+  it("the adder closed and opened again shows the option being added, busy; once made its form is emptied", async () => {
+    show();
+    holdWrites();
+    fireEvent.click(await screen.findByTestId("menu-tab-modifiers"));
+    const group = () => screen.getByTestId("group-card-Suppléments");
+    fireEvent.click(
+      within(await screen.findByTestId("group-card-Suppléments")).getByText("+ Ajouter une option"),
+    );
+    type("option-name", "Miel");
+    type("option-price", "500");
+    fireEvent.click(screen.getByTestId("option-add"));
+    await waitFor(() => expect(writes()).toHaveLength(1));
+    fireEvent.click(within(group()).getByText("Annuler"));
+    fireEvent.click(within(group()).getByText("+ Ajouter une option"));
+    expect([fieldValue("option-name"), fieldValue("option-price")]).toEqual(["Miel", "500"]);
+    expect(busy("option-add")).toBe(true);
+    fireEvent.click(screen.getByTestId("option-add"));
+
+    await answerWrites({
+      ok: true,
+      status: 200,
+      data: { result: { id: "o1", name: "Miel" } },
+      problem: null,
+    });
+    await waitFor(() => expect(busy("option-add")).toBe(false));
+    expect(fieldValue("option-name")).toBe("");
+    expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /modifiers/g1/options"]);
   });
 });
 
@@ -200,6 +246,10 @@ describe("a creation's intent is kept until its outcome is known", () => {
     await waitFor(() => expect(getCurrent()?.message).toBe("L'article « Miel » est créé."));
     expect(writes().map((w) => `${w.method} ${w.path}`)).toEqual(["post /menu/items"]);
     expect(sent.filter((r) => r.path.startsWith("/intents/"))).toHaveLength(1);
+    // Made: its form is folded and emptied, so nothing offers to create it a second time.
+    expect(screen.queryByTestId("new-item-name")).toBeNull();
+    fireEvent.click(screen.getByTestId("new-item-fold"));
+    expect(fieldValue("new-item-name")).toBe("");
   });
 });
 
@@ -223,47 +273,53 @@ describe("a creation whose answer comes after the time-out", () => {
       made: { id: "g2", name: "Galettes" },
       told: "Le groupe « Galettes » est créé.",
     },
-  ])("$what: busy on the screen drawn again, sent once, its late success told", async (row) => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    try {
-      holdWrites();
-      const view = show();
-      fireEvent.click(await screen.findByTestId(row.tab));
-      type(row.field, "Galettes");
-      fireEvent.click(screen.getByTestId(row.button));
-      await waitFor(() => expect(writes()).toHaveLength(1));
+  ])(
+    "$what: busy on the screen drawn again with what it creates, sent once, its late success told and emptied",
+    async (row) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      try {
+        holdWrites();
+        const view = show();
+        fireEvent.click(await screen.findByTestId(row.tab));
+        type(row.field, "Galettes");
+        fireEvent.click(screen.getByTestId(row.button));
+        await waitFor(() => expect(writes()).toHaveLength(1));
 
-      // The menu drawn again (left and come back to), in the same session.
-      view.rerender(<SessionForTests>{null}</SessionForTests>);
-      view.rerender(
-        <SessionForTests>
-          <TestSafeArea>
-            <MenuScreen />
-          </TestSafeArea>
-        </SessionForTests>,
-      );
-      fireEvent.click(await screen.findByTestId(row.tab));
-      expect(busy(row.button)).toBe(true);
-      fireEvent.click(screen.getByTestId(row.button));
+        // The menu drawn again (left and come back to), in the same session.
+        view.rerender(<SessionForTests>{null}</SessionForTests>);
+        view.rerender(
+          <SessionForTests>
+            <TestSafeArea>
+              <MenuScreen />
+            </TestSafeArea>
+          </SessionForTests>,
+        );
+        fireEvent.click(await screen.findByTestId(row.tab));
+        expect(busy(row.button)).toBe(true);
+        expect(fieldValue(row.field)).toBe("Galettes");
+        fireEvent.click(screen.getByTestId(row.button));
 
-      await act(async () => writes()[0].answer(timedOut));
-      while (getCurrent()) act(() => dismissAlert());
-      auto = (method, path) =>
-        path.startsWith("/intents/")
-          ? ok({ state: "recorded", status: 200, answer: { result: row.made } })
-          : method === "get"
-            ? DEFAULTS(method, path)
-            : undefined;
-      await act(async () => {
-        await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
-      });
-      await waitFor(() => expect(getCurrent()?.message).toBe(row.told));
-      expect(writes().map((w) => w.path)).toEqual([row.path]);
-      expect(busy(row.button)).toBe(false);
-    } finally {
-      vi.useRealTimers();
-    }
-  });
+        await act(async () => writes()[0].answer(timedOut));
+        while (getCurrent()) act(() => dismissAlert());
+        auto = (method, path) =>
+          path.startsWith("/intents/")
+            ? ok({ state: "recorded", status: 200, answer: { result: row.made } })
+            : method === "get"
+              ? DEFAULTS(method, path)
+              : undefined;
+        await act(async () => {
+          await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+        });
+        await waitFor(() => expect(getCurrent()?.message).toBe(row.told));
+        expect(writes().map((w) => w.path)).toEqual([row.path]);
+        expect(busy(row.button)).toBe(false);
+        // Made: its form is emptied, so nothing offers to create it a second time.
+        expect(fieldValue(row.field)).toBe("");
+      } finally {
+        vi.useRealTimers();
+      }
+    },
+  );
 });
 
 describe("a failed load never takes away what was shown", () => {

@@ -115,6 +115,8 @@ export function ActionButton(props: {
 
 export function PlainButton(props: {
   label: string;
+  /** What it is heard as when its label alone does not say what it acts on ("Modifier Sucre"). */
+  name?: string;
   onPress: () => void;
   kind?: ButtonKind;
   busy?: boolean;
@@ -126,7 +128,7 @@ export function PlainButton(props: {
   return (
     <Pressable
       accessibilityRole="button"
-      accessibilityLabel={props.label}
+      accessibilityLabel={props.name ?? props.label}
       accessibilityState={{ disabled: !!props.disabled, busy: !!props.busy }}
       disabled={props.disabled}
       onPress={props.onPress}

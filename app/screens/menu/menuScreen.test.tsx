@@ -167,6 +167,17 @@ describe("menu editor", () => {
     expect(writes()).toEqual([]);
   });
 
+  it("each card's Modifier names its record, and the new article's fold tells whether it is open", async () => {
+    await show();
+    const fold = screen.getByRole("button", { name: "Ajouter un article" });
+    expect(fold.getAttribute("aria-expanded")).toBe("false");
+    fireEvent.click(fold);
+    expect(fold.getAttribute("aria-expanded")).toBe("true");
+    expect(screen.getByRole("button", { name: "Modifier Sucre" })).toBeTruthy();
+    fireEvent.click(screen.getByTestId("menu-tab-categories"));
+    expect(screen.getByRole("button", { name: "Modifier Crêpes" })).toBeTruthy();
+  });
+
   it("a price that gives no number is refused before anything is sent", async () => {
     await show();
     fireEvent.click(screen.getByTestId("new-item-fold"));

@@ -2,23 +2,37 @@
  * What the category and option-group editors share: the box of a new record and its form, and a
  * record's card, shown or being edited, with its save, "Annuler" and its removal.
  */
-import { type ReactNode, useRef, useState } from "react";
+import type { ReactNode } from "react";
 import { Text, View } from "react-native";
 import { type Binding, type Live, useBinding, useShowing } from "@/hooks";
+import type { StoreKey } from "@/queries/core";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { ActionButton, Box, type Confirmation, menuStyles, PlainButton } from "./menuParts";
 
 type Write = (live: Live) => Promise<unknown>;
 
-/** The form of a new record: emptied once its creation is shown, unless something was typed since. */
-export function useNewRecordForm<F>(empty: () => F) {
-  const [form, setForm] = useState<F>(empty);
-  const typed = useRef(form);
-  typed.current = form;
-  /** Empties the form after the creation of `sent`, when it still holds what was sent. */
-  const emptyIfSent = (sent: F) => {
-    if (typed.current === sent) setForm(empty());
+/**
+ * The form of a new record, kept in the session's store under `key` (`["category", "new", "form"]`):
+ * the editor left and come back to while its creation runs shows what is being created. Emptied
+ * once that creation is recorded (`emptyIfSent`), unless something was typed since.
+ */
+export function useNewRecordForm<F>(key: StoreKey, empty: () => F) {
+  const draft = useDraft<{ form: F }>(key, { form: empty() });
+  const form = useDraftValue(draft, (kept) => kept.form);
+  /** The form as it is now, for a press. */
+  const current = () => draft.get().form;
+  const setForm = (next: F | ((typed: F) => F)) =>
+    draft.set({ form: typeof next === "function" ? (next as (typed: F) => F)(draft.get().form) : next });
+  /**
+   * Empties the form (to `next`, else the empty one) after the creation of `sent`, when it still
+   * holds what was sent; answers whether it did.
+   */
+  const emptyIfSent = (sent: F, next?: F): boolean => {
+    if (!Object.is(draft.get().form, sent)) return false;
+    draft.set({ form: next ?? empty() });
+    return true;
   };
-  return { form, setForm, emptyIfSent };
+  return { form, current, setForm, emptyIfSent };
 }
 
 /** The box of a new record: its fields, then its create button. */
@@ -68,7 +82,7 @@ export function CardHeading(props: { name: string; hint: string; onEdit: () => v
         <Text style={menuStyles.name}>{props.name}</Text>
         <Text style={menuStyles.hint}>{props.hint}</Text>
       </View>
-      <PlainButton label="Modifier" small onPress={props.onEdit} />
+      <PlainButton label="Modifier" name={`Modifier ${props.name}`} small onPress={props.onEdit} />
     </>
   );
 }

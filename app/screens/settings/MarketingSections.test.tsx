@@ -3,6 +3,7 @@ import { useEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import { keysPostedTo, ok, routeApi } from "@/test/apiRoutes";
+import { holdApi } from "@/test/heldApi";
 import { renderInSession as render } from "@/test/SessionForTests";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import {
@@ -153,6 +154,26 @@ describe("a slide added whose answer was lost", () => {
     expect(server.requests.filter((r) => r.path.startsWith("/intents/")).map((r) => r.path)).toEqual([
       `/intents/${encodeURIComponent(keys[0])}`,
     ]);
+  });
+});
+
+describe("an advertisement removal on its way", () => {
+  it("is busy by its slide on the section folded and opened again, and sends nothing twice", async () => {
+    const held = holdApi(() => undefined);
+    const view = render(<Harness initial={[slide(0), slide(1)]} />);
+    fireEvent.click(screen.getByRole("button", { name: "Supprimer photo-1.jpg" }));
+    await waitFor(() => expect(held.filter((r) => r.method === "delete")).toHaveLength(1));
+
+    view.rerender(<div />);
+    view.rerender(<Harness initial={[slide(0), slide(1)]} />);
+    const remove = screen.getByRole("button", { name: "Supprimer photo-1.jpg" });
+    expect(remove.getAttribute("aria-busy")).toBe("true");
+    expect(screen.getByRole("button", { name: "Supprimer photo-0.jpg" }).getAttribute("aria-busy")).toBe(
+      "false",
+    );
+    fireEvent.click(remove);
+    await act(async () => held.find((r) => r.method === "delete")?.resolve(null));
+    expect(held.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/ads/ad1"]);
   });
 });
 

@@ -148,7 +148,6 @@ export function useAdSlides(enabled: boolean): AdSlides {
 const fileName = (url: string) => url.slice(url.lastIndexOf("/") + 1);
 
 export function AdsSection({ ads }: { ads: AdSlides }) {
-  const [deleting, setDeleting] = useState<string | null>(null);
   const [uploading, setUploading] = useState<MediaType | null>(null);
   // One upload at a time: both buttons wait for the one that runs.
   const section = useBinding("ads", "Ajout de la publicité refusé");
@@ -190,13 +189,8 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
   );
   const remove = useAction(
     async (slide: AdSlide) => {
-      setDeleting(slide.id);
-      try {
-        await settingsWrites.deleteAd(slide.id);
-        ads.setSlides((list) => list.filter((s) => s.id !== slide.id));
-      } finally {
-        setDeleting(null);
-      }
+      await settingsWrites.deleteAd(slide.id);
+      ads.setSlides((list) => list.filter((s) => s.id !== slide.id));
     },
     section,
     {
@@ -216,30 +210,34 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
         spinnerColor={RED}
         testID="ads"
       >
-        {ads.slides.map((slide) => (
-          <View key={slide.id} style={styles.slide}>
-            <View style={styles.flex}>
-              <Text style={styles.bold}>{slide.mediaType === "VIDEO" ? "Vidéo" : "Photo"}</Text>
-              <Text numberOfLines={1} style={ss.grey}>
-                {fileName(slide.mediaUrl)}
-              </Text>
+        {ads.slides.map((slide) => {
+          // Busy by its slide, on every opening of the section, while its removal runs.
+          const deleting = remove.pendingFor(slide);
+          return (
+            <View key={slide.id} style={styles.slide}>
+              <View style={styles.flex}>
+                <Text style={styles.bold}>{slide.mediaType === "VIDEO" ? "Vidéo" : "Photo"}</Text>
+                <Text numberOfLines={1} style={ss.grey}>
+                  {fileName(slide.mediaUrl)}
+                </Text>
+              </View>
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={`Supprimer ${fileName(slide.mediaUrl)}`}
+                accessibilityState={{ disabled: deleting, busy: deleting }}
+                disabled={deleting}
+                style={[ss.outline, ss.danger]}
+                onPress={() => void remove.run(slide)}
+              >
+                {deleting ? (
+                  <ActivityIndicator color={RED} />
+                ) : (
+                  <Text style={[ss.outlineText, ss.dangerText]}>Supprimer</Text>
+                )}
+              </Pressable>
             </View>
-            <Pressable
-              accessibilityRole="button"
-              accessibilityLabel="Supprimer"
-              accessibilityState={{ disabled: deleting === slide.id, busy: deleting === slide.id }}
-              disabled={deleting === slide.id}
-              style={[ss.outline, ss.danger]}
-              onPress={() => void remove.run(slide)}
-            >
-              {deleting === slide.id ? (
-                <ActivityIndicator color={RED} />
-              ) : (
-                <Text style={[ss.outlineText, ss.dangerText]}>Supprimer</Text>
-              )}
-            </Pressable>
-          </View>
-        ))}
+          );
+        })}
       </ListState>
       {ads.slides.length < 3 && ads.error === null ? (
         <View style={ss.row}>

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import { api } from "@/services/api/api";
 import { offline, ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
+import { holdApi, replying } from "@/test/heldApi";
 import { renderInSession as render } from "@/test/SessionForTests";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -64,6 +65,40 @@ describe("store editor", () => {
     expect(hours.hours).toHaveLength(7);
   });
 
+  it("a new store's editor opened again after its hours were lost shows what was typed and edits the store made", async () => {
+    hoursReply = offline;
+    const editor = (onClose = vi.fn()) => (
+      <TestSafeArea>
+        <StoreEditor store={null} onClose={onClose} />
+      </TestSafeArea>
+    );
+    const view = render(editor());
+    fireEvent.change(screen.getByTestId("store-name"), { target: { value: "Ivato" } });
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Connexion perdue"));
+    act(() => dismissAlert());
+    await waitFor(() => expect(screen.getByTestId("store-save").getAttribute("aria-busy")).toBe("false"));
+
+    // Left (the settings closed) and opened again: the store typed, already made, is edited.
+    view.rerender(<TestSafeArea>{null}</TestSafeArea>);
+    const onClose = vi.fn();
+    view.rerender(editor(onClose));
+    expect((screen.getByTestId("store-name") as HTMLInputElement).value).toBe("Ivato");
+    hoursReply = ok(null);
+    fireEvent.click(screen.getByTestId("store-save"));
+    await waitFor(() => expect(onClose).toHaveBeenCalledWith(true));
+    expect(writes()).toEqual([
+      "post /stores",
+      "put /stores/new-1/hours",
+      "patch /stores/new-1",
+      "put /stores/new-1/hours",
+    ]);
+    // Saved: the next new store starts empty.
+    view.rerender(<TestSafeArea>{null}</TestSafeArea>);
+    view.rerender(editor());
+    expect((screen.getByTestId("store-name") as HTMLInputElement).value).toBe("");
+  });
+
   it("after a failed detail only the texts are saved, and it says so", async () => {
     detailReply = refused("Magasin introuvable", 404);
     const onClose = show({ id: "s/1", name: "Port", isActive: true });
@@ -96,6 +131,68 @@ describe("store editor", () => {
     fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
     await waitFor(() => expect(getCurrent()?.title).toBe("Format invalide"));
     expect(writes()).toEqual([]);
+  });
+});
+
+describe("store editor: its closing days", () => {
+  let held: ReturnType<typeof holdApi>;
+  let intent: unknown;
+  beforeEach(() => {
+    intent = undefined;
+    held = holdApi((_method, path) => {
+      if (path === "/stores/s1")
+        return {
+          id: "s1",
+          name: "Port",
+          isActive: true,
+          businessHours: [],
+          closedDates: [{ date: "2026-05-01", reason: "" }],
+        };
+      if (path.startsWith("/intents/")) return intent;
+      return undefined;
+    });
+  });
+  const sentTo = (method: string, prefix: string) =>
+    held.filter((r) => r.method === method && r.path.startsWith(prefix));
+
+  it("a day whose answer was lost, pressed again, is read back by its key, held once and told", async () => {
+    show({ id: "s1", name: "Port", isActive: true });
+    await screen.findByTestId("hours-0");
+    fireEvent.change(screen.getByLabelText("Date (YYYY-MM-DD)"), { target: { value: "2026-12-25" } });
+    fireEvent.change(screen.getByLabelText("Raison"), { target: { value: "Noël" } });
+    fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
+    await waitFor(() => expect(sentTo("post", "/stores/s1/closed-dates")).toHaveLength(1));
+    const [first] = sentTo("post", "/stores/s1/closed-dates");
+    expect(first?.key).toMatch(/.+/u);
+    await act(async () => first?.lose());
+    await waitFor(() => expect(getCurrent()?.title).toBe("Connexion perdue"));
+    act(() => dismissAlert());
+
+    intent = { state: "recorded", status: 200, answer: { data: { date: "2026-12-25", reason: "Noël" } } };
+    fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("Le 2026-12-25 est ajouté aux jours fermés."));
+    expect(sentTo("get", "/intents/").map((r) => r.path)).toEqual([`/intents/${first?.key}`]);
+    expect(sentTo("post", "/stores/s1/closed-dates")).toHaveLength(1);
+    expect(screen.getByText("Noël")).toBeTruthy();
+    expect((screen.getByLabelText("Date (YYYY-MM-DD)") as HTMLInputElement).value).toBe("");
+  });
+
+  it("a refused removal is told, naming its day, and keeps the row; a press meanwhile sends nothing", async () => {
+    show({ id: "s1", name: "Port", isActive: true });
+    fireEvent.click(await screen.findByLabelText("Retirer le 2026-05-01"));
+    act(() => dismissAlert(getCurrent()?.buttons?.find((b) => b.text === "Supprimer")));
+    await waitFor(() => expect(sentTo("delete", "/stores/s1/closed-dates")).toHaveLength(1));
+    const remove = screen.getByLabelText("Retirer le 2026-05-01");
+    expect(remove.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(remove);
+    expect(getCurrent()).toBeNull();
+
+    await act(async () => sentTo("delete", "/stores/s1/closed-dates")[0]?.fail("Accès refusé", 403));
+    expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Accès refusé" });
+    expect(screen.getByText("2026-05-01")).toBeTruthy();
+    expect(sentTo("delete", "/stores/s1/closed-dates").map((r) => r.path)).toEqual([
+      "/stores/s1/closed-dates/2026-05-01",
+    ]);
   });
 });
 
@@ -151,5 +248,87 @@ describe("store lists while they reload", () => {
     await screen.findByText("Aucun accès configuré.");
     expect(sent.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/stores/s1/users/u1"]);
     expect(sent.filter((r) => r.path === "/stores/s1/users" && r.method === "get")).toHaveLength(2);
+  });
+});
+
+describe("store list: a removal on its way", () => {
+  it("is busy by its store, and its lost answer reads the stores again", async () => {
+    let stores = [
+      { id: "s1", name: "Port", isActive: true },
+      { id: "s2", name: "Ivato", isActive: true },
+    ];
+    const held = holdApi((method) => (method === "get" ? stores : undefined));
+    render(<StoresSection reloadKey={1} activeStoreId="s1" onEdit={vi.fn()} onAccess={vi.fn()} />);
+    fireEvent.click(await screen.findByRole("button", { name: "Supprimer Ivato" }));
+    act(() => dismissAlert(getCurrent()?.buttons?.find((b) => b.text === "Supprimer")));
+    await waitFor(() => expect(held.filter((r) => r.method === "delete")).toHaveLength(1));
+    const remove = screen.getByRole("button", { name: "Supprimer Ivato" });
+    expect(remove.getAttribute("aria-busy")).toBe("true");
+    expect(screen.getByRole("button", { name: "Supprimer Port" }).getAttribute("aria-busy")).toBe("false");
+
+    stores = [stores[0]];
+    await act(async () => held.find((r) => r.method === "delete")?.lose());
+    await waitFor(() => expect(getCurrent()?.message).toBe(`Suppression du magasin Ivato : ${TIMEOUT_TEXT}`));
+    await waitFor(() => expect(screen.queryByTestId("store-card-Ivato")).toBeNull());
+    expect(held.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/stores/s2"]);
+  });
+});
+
+describe("store access: an adding on its way", () => {
+  const rivo = { id: "u1", fullName: "Rivo", email: "rivo@port.test", role: "STAFF" };
+  let rows: unknown[];
+  let held: ReturnType<typeof holdApi>;
+  beforeEach(() => {
+    rows = [];
+    held = holdApi((method, path) => {
+      // The accounts answer under `result`.
+      if (path === "/users")
+        return replying({ ok: true, status: 200, data: { result: [rivo] }, problem: null });
+      if (method === "get") return rows;
+      return undefined;
+    });
+  });
+  const view = (shown: boolean) => (
+    <TestSafeArea>{shown ? <StoreUsersScreen storeId="s1" storeName="Port" /> : null}</TestSafeArea>
+  );
+  const posts = () => held.filter((r) => r.method === "post").map((r) => [r.path, r.arg]);
+  async function addRivo() {
+    fireEvent.click(await screen.findByTestId("store-users-add"));
+    fireEvent.click(await screen.findByText("Rivo"));
+    fireEvent.click(screen.getByTestId("store-users-confirm"));
+    await waitFor(() => expect(posts()).toHaveLength(1));
+  }
+  /** The box shows Rivo chosen, its button busy; pressed, it sends nothing more. */
+  function expectRivoBeingAdded() {
+    expect(screen.getByLabelText("Retirer le choix")).toBeTruthy();
+    expect(screen.getByText("rivo@port.test")).toBeTruthy();
+    const confirm = screen.getByTestId("store-users-confirm");
+    expect(confirm.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(confirm);
+  }
+
+  it("the view left and come back to shows, in the box, whom the adding adds", async () => {
+    const { rerender } = render(view(true));
+    await addRivo();
+    rerender(view(false));
+    rerender(view(true));
+    fireEvent.click(await screen.findByTestId("store-users-add"));
+    expectRivoBeingAdded();
+    await act(async () => held.find((r) => r.method === "post")?.resolve({ userId: "u1" }));
+    expect(posts()).toEqual([["/stores/s1/users", { userId: "u1" }]]);
+  });
+
+  it("the box closed and opened again shows the adding; its lost answer reads the rows again", async () => {
+    render(view(true));
+    await addRivo();
+    fireEvent.click(screen.getByText("Annuler"));
+    fireEvent.click(screen.getByTestId("store-users-add"));
+    expectRivoBeingAdded();
+
+    rows = [{ userId: "u1", user: rivo }];
+    await act(async () => held.find((r) => r.method === "post")?.lose());
+    await waitFor(() => expect(getCurrent()?.message).toBe(`Ajout de l'accès de Rivo : ${TIMEOUT_TEXT}`));
+    expect(await screen.findByLabelText("Retirer l'accès de Rivo")).toBeTruthy();
+    expect(posts()).toEqual([["/stores/s1/users", { userId: "u1" }]]);
   });
 });

@@ -9,6 +9,7 @@ import { refusalText, useAction, useIntent, useServerLoad, useSessionClient } fr
 import { settingsWrites, storeQuery, storesQuery } from "@/queries/settings";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { RED, settingsStyles as ss } from "./settingsParts";
 import { DAY_NAMES, type DetailState, defaultWeek, isClosedDateText, planStoreSave } from "./storeRules";
 import { BRAND, storeStyles as styles } from "./storeStyles";
@@ -18,6 +19,14 @@ interface StoreForm {
   address?: string;
   phone?: string;
   openingHours?: string;
+}
+
+/** What the editor keeps of a store being typed: null where nothing was typed yet. */
+interface KeptStoreForm {
+  form: StoreForm | null;
+  hours: BusinessHours[] | null;
+  /** The new store the creation already made, edited from then on. */
+  madeId: string | null;
 }
 
 function formOf(store: Store | null): StoreForm {
@@ -34,16 +43,32 @@ export function StoreEditor({
   onClose: (changed: boolean) => void;
 }) {
   const insets = useSafeAreaInsets();
-  const [storeId, setStoreId] = useState<string | null>(store?.id ?? null);
-  const [form, setForm] = useState<StoreForm>(() => formOf(store));
-  const [hours, setHours] = useState<BusinessHours[]>(defaultWeek);
+  const initialId = store?.id ?? null;
+  // What is typed is kept in the session's store under the store edited (or the new one), like its
+  // save: the editor closed and opened again while a save runs, or after it failed, shows what was
+  // typed, and a new store already made is edited, never made again. A save recorded, or "Annuler"
+  // pressed while none runs, gives it up.
+  const kept = useDraft<KeptStoreForm>(["store", initialId ?? "new", "form"], {
+    form: null,
+    hours: null,
+    madeId: null,
+  });
+  const typed = useDraftValue(kept, (draft) => draft);
+  const [storeId, setStoreId] = useState<string | null>(() => store?.id ?? kept.get().madeId);
+  const [shownForm] = useState<StoreForm>(() => formOf(store));
+  const [loadedHours, setLoadedHours] = useState<BusinessHours[]>(defaultWeek);
+  const form = typed.form ?? shownForm;
+  const hours = typed.hours ?? loadedHours;
+  const setForm = (change: (f: StoreForm) => StoreForm) =>
+    kept.set({ form: change(kept.get().form ?? shownForm) });
+  const setHours = (change: (rows: BusinessHours[]) => BusinessHours[]) =>
+    kept.set({ hours: change(kept.get().hours ?? loadedHours) });
   const [closed, setClosed] = useState<ClosedDate[]>([]);
   const [detail, setDetail] = useState<DetailState>(store ? "loading" : "new");
   const [newDate, setNewDate] = useState("");
   const [newReason, setNewReason] = useState("");
-  const [created, setCreated] = useState(false);
+  const [created, setCreated] = useState(() => kept.get().madeId !== null);
 
-  const initialId = store?.id ?? null;
   const loaded = useServerLoad(storeQuery(initialId ?? ""), {
     initial: null as Store | null,
     enabled: initialId !== null,
@@ -59,7 +84,7 @@ export function StoreEditor({
     filled.current = true;
     const rows = loaded.data.businessHours;
     if (Array.isArray(rows) && rows.length > 0)
-      setHours(
+      setLoadedHours(
         rows.map(({ dayOfWeek, isOpen, openTime, closeTime }) => ({
           dayOfWeek,
           isOpen,
@@ -81,6 +106,7 @@ export function StoreEditor({
     recorded: (answer) => {
       const made = (answer as { data?: Store } | null)?.data;
       if (made?.id) {
+        kept.set({ madeId: made.id });
         setStoreId(made.id);
         setCreated(true);
       }
@@ -102,12 +128,15 @@ export function StoreEditor({
         if (!made) return null;
         id = made.id;
         // From here on a retry updates this store instead of creating another one.
+        kept.set({ madeId: id });
         setStoreId(id);
         setCreated(true);
       } else {
         await settingsWrites.updateStore(id, form);
       }
       if (plan.hours) await settingsWrites.upsertStoreBusinessHours(id, plan.hours);
+      // Saved: what was typed has done its work, whether or not the editor is still shown.
+      kept.reset();
       void client.invalidate(storesQuery.key);
       return plan;
     },
@@ -128,57 +157,64 @@ export function StoreEditor({
     },
   );
 
-  // A closing day is one intent until its outcome is known: pressed again after a lost answer, the
-  // day it may have added is read back first, and none is added twice.
-  const dayKey = ["store", storeId ?? "new", "closedDate"] as const;
-  const dayAdded = (day: ClosedDate) => {
+  // A closing day given is held once: the date was typed then, and what was typed since stays.
+  const dayGiven = (day: ClosedDate) => {
     setClosed((list) => (list.some((d) => d.date === day.date) ? list : [...list, day]));
-    setNewDate("");
-    setNewReason("");
+    setNewDate((typed) => (typed === day.date ? "" : typed));
+    setNewReason((typed) => (typed === day.reason ? "" : typed));
   };
-  const dayIntent = useIntent(dayKey, {
+  // A closing day is a creation: sent with its intent's key, so that after a lost answer the next
+  // press reads back whether it was recorded instead of being refused as a day already closed.
+  const dayIntent = useIntent(["store", storeId ?? "new", "closedDate", "add"], {
     recorded: (_answer, kept) => {
-      const day = kept as ClosedDate | undefined;
-      if (!day) return;
-      Alert.alert("Jour fermé ajouté", `Le jour fermé ${day.date} est enregistré.`);
-      dayAdded(day);
+      const day = kept as ClosedDate;
+      Alert.alert("Jour fermé ajouté", `Le ${day.date} est ajouté aux jours fermés.`);
+      dayGiven(day);
     },
   });
   const addDay = useAction(
     async () => {
       if (!storeId) return;
-      if (!isClosedDateText(newDate)) {
+      const day: ClosedDate = { date: newDate, reason: newReason };
+      if (!isClosedDateText(day.date)) {
         Alert.alert("Format invalide", "YYYY-MM-DD");
         return;
       }
-      const id = storeId;
-      const day: ClosedDate = { date: newDate, reason: newReason };
-      const added = await dayIntent.send(
+      let recorded = true;
+      await dayIntent.send(
         day,
-        (key) => settingsWrites.addStoreClosedDate(id, day.date, day.reason, key).then(() => true),
+        (key) => {
+          recorded = false;
+          return settingsWrites.addStoreClosedDate(storeId, day.date, day.reason, key);
+        },
         day,
       );
-      if (added) dayAdded(day);
+      if (!recorded) dayGiven(day);
     },
     dayOn,
     {
-      key: dayKey,
+      key: ["store", storeId ?? "new", "closedDate"],
       failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible d'ajouter")),
     },
   );
+  const dayRemoval = useAction(
+    async (date: string) => {
+      if (!storeId) return;
+      await settingsWrites.removeStoreClosedDate(storeId, date);
+      setClosed((list) => list.filter((d) => d.date !== date));
+    },
+    editor,
+    {
+      key: ["store", storeId ?? "new", "closedDate", "remove"],
+      refusal: (date) => `Retrait du jour fermé ${date} refusé`,
+      failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible de retirer ce jour")),
+    },
+  );
   const removeDay = (date: string) => {
-    if (!storeId) return;
+    if (!storeId || dayRemoval.busy) return;
     Alert.alert("Supprimer ?", `Retirer le ${date} ?`, [
       { text: "Annuler", style: "cancel" },
-      {
-        text: "Supprimer",
-        style: "destructive",
-        onPress: () =>
-          void settingsWrites.removeStoreClosedDate(storeId, date).then(
-            () => setClosed((list) => list.filter((d) => d.date !== date)),
-            () => undefined,
-          ),
-      },
+      { text: "Supprimer", style: "destructive", onPress: () => void dayRemoval.run(date) },
     ]);
   };
 
@@ -204,7 +240,13 @@ export function StoreEditor({
   return (
     <View style={[styles.cream, { paddingTop: insets.top }]} testID="store-editor">
       <View style={styles.bar}>
-        <Pressable accessibilityRole="button" onPress={() => onClose(created)}>
+        <Pressable
+          accessibilityRole="button"
+          onPress={() => {
+            if (!save.busy) kept.reset();
+            onClose(created);
+          }}
+        >
           <Text style={styles.barSide}>Annuler</Text>
         </Pressable>
         <Text style={styles.barTitle}>{store ? "Modifier" : "Nouveau magasin"}</Text>
@@ -282,7 +324,13 @@ export function StoreEditor({
                   <Text style={styles.bold}>{d.date}</Text>
                   {d.reason ? <Text style={styles.muted}>{d.reason}</Text> : null}
                 </View>
-                <Pressable accessibilityRole="button" onPress={() => removeDay(d.date)}>
+                <Pressable
+                  accessibilityRole="button"
+                  accessibilityLabel={`Retirer le ${d.date}`}
+                  accessibilityState={{ disabled: dayRemoval.busy, busy: dayRemoval.busy }}
+                  disabled={dayRemoval.busy}
+                  onPress={() => removeDay(d.date)}
+                >
                   <Text style={styles.danger}>Retirer</Text>
                 </Pressable>
               </View>
@@ -303,6 +351,7 @@ export function StoreEditor({
             />
             <Pressable
               accessibilityRole="button"
+              accessibilityState={{ disabled: addDay.busy || detail === "loading", busy: addDay.busy }}
               disabled={addDay.busy || detail === "loading"}
               style={[styles.outlineBrand, addDay.busy && styles.off]}
               onPress={() => void addDay.run()}

@@ -5,12 +5,13 @@ import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { Dialog } from "@/components/Dialog";
 import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
-import { useBinding, useShowing } from "@/hooks";
+import { useBinding } from "@/hooks";
 import type { User } from "@/models/auth";
 import type { StoreUser } from "@/models/store";
 import { refusalText, useAction, useServerLoad, useSessionClient } from "@/queries/core";
 import { settingsWrites, storeUsersQuery, usersQuery } from "@/queries/settings";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { settingsStyles as ss } from "./settingsParts";
 import { BRAND, storeStyles as styles } from "./storeStyles";
 
@@ -27,8 +28,15 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
   const reload = () => client.invalidate(storeUsersQuery(storeId).key);
 
   const [adding, setAdding] = useState(false);
-  const [chosen, setChosen] = useState<User | null>(null);
-  const [search, setSearch] = useState("");
+  // The user chosen is kept in the session's store under the store's adding, like its run: the box
+  // opened again while an adding is on its way shows whom it adds.
+  const draft = useDraft<{ chosen: User | null; search: string }>(["storeAccess", storeId, "add"], {
+    chosen: null,
+    search: "",
+  });
+  const { chosen, search } = useDraftValue(draft, (form) => form);
+  const setChosen = (user: User | null) => draft.set({ chosen: user });
+  const setSearch = (text: string) => draft.set({ search: text });
 
   const candidates = useMemo(() => {
     const taken = new Set(lists.data.rows.map((r) => r.userId));
@@ -40,29 +48,34 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
     );
   }, [lists.data, search]);
 
-  // The box of one adding: its answer closes it only while it is the one shown.
-  const addBox = useBinding(
-    useShowing(adding),
-    chosen ? `Ajout de l'accès de ${chosen.fullName} refusé` : null,
-  );
+  // An adding belongs to the store's access rows: the box opened again while it runs shows that
+  // same adding (its choice is kept), so its answer closes whichever opening of the box is shown.
+  const addingTo = useBinding(storeId, () => {
+    const sent = draft.get().chosen;
+    return sent ? `Ajout de l'accès de ${sent.fullName} refusé` : null;
+  });
   const access = useBinding(storeId, null);
   const add = useAction(
     async () => {
-      if (!chosen) {
+      const sent = draft.get().chosen;
+      if (!sent) {
         Alert.alert("Validation", "Sélectionnez un utilisateur");
         return false;
       }
-      await settingsWrites.addUserToStore(storeId, chosen.id);
+      await settingsWrites.addUserToStore(storeId, sent.id);
+      draft.clearSent({ chosen: sent });
       await reload();
       return true;
     },
-    addBox,
+    addingTo,
     {
       key: ["storeAccess", storeId, "add"],
       done: (added) => {
         if (added) setAdding(false);
       },
       failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible d'ajouter cet accès")),
+      // The access may have been given: the rows say whether it was.
+      lost: () => reload(),
     },
   );
   const remove = useAction(
@@ -73,6 +86,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
     access,
     {
       key: ["storeAccess", storeId, "remove"],
+      lost: () => reload(),
       failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible de retirer l'accès")),
       refusal: (row) => `Retrait de l'accès de ${row.user?.fullName ?? row.userId} refusé`,
     },
@@ -105,8 +119,8 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
             testID="store-users-add"
             style={styles.brandButton}
             onPress={() => {
-              setChosen(null);
-              setSearch("");
+              // An adding on its way keeps its choice: the box shows whom it adds.
+              if (!add.busy) draft.reset();
               setAdding(true);
             }}
           >
@@ -130,6 +144,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
                 <Text style={[styles.role, role === "ADMIN" && styles.roleAdmin]}>{role}</Text>
                 <Pressable
                   accessibilityRole="button"
+                  accessibilityLabel={`Retirer l'accès de ${row.user?.fullName ?? row.userId}`}
                   style={styles.dangerOutline}
                   onPress={() => revoke(row)}
                 >

@@ -45,6 +45,8 @@ export function StoresSection({
       failed: (refusal) =>
         Alert.alert("Erreur", refusalText(refusal, "Impossible (des commandes y sont peut-être liées)")),
       refusal: (store) => `Suppression du magasin ${store.name} refusée`,
+      // The store may have been removed: the list says whether it was.
+      lost: () => client.invalidate(storesQuery.key),
     },
   );
   const askRemove = (store: Store) => {
@@ -90,14 +92,26 @@ export function StoresSection({
             {store.address ? <Text style={ss.grey}>{store.address}</Text> : null}
             {store.phone ? <Text style={ss.grey}>{store.phone}</Text> : null}
             <View style={ss.row}>
-              <Pressable accessibilityRole="button" style={ss.outline} onPress={() => onEdit(store)}>
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={`Modifier ${store.name}`}
+                style={ss.outline}
+                onPress={() => onEdit(store)}
+              >
                 <Text style={ss.outlineText}>Modifier</Text>
               </Pressable>
-              <Pressable accessibilityRole="button" style={ss.outline} onPress={() => onAccess(store)}>
+              <Pressable
+                accessibilityRole="button"
+                accessibilityLabel={`Equipe de ${store.name}`}
+                style={ss.outline}
+                onPress={() => onAccess(store)}
+              >
                 <Text style={ss.outlineText}>Equipe</Text>
               </Pressable>
               <Pressable
                 accessibilityRole="button"
+                accessibilityLabel={`Supprimer ${store.name}`}
+                accessibilityState={{ disabled: remove.pendingFor(store), busy: remove.pendingFor(store) }}
                 disabled={remove.pendingFor(store)}
                 style={[ss.outline, ss.danger]}
                 onPress={() => askRemove(store)}

@@ -3,7 +3,6 @@
  * composition of an ingredient made from others. Each is keyed by its target, so nothing typed for
  * one target (a chosen ingredient, a quantity) is ever saved against another.
  */
-import { useState } from "react";
 import { ActivityIndicator, Pressable, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import { useBinding } from "@/hooks";
@@ -27,6 +26,7 @@ import { noMatchText } from "@/models/stockFormat";
 import { errorText, type ServerQuery, useAction, useServerLoad, useSessionClient } from "@/queries/core";
 import { compositionQuery, recipeQuery, stockWrites } from "@/queries/stock";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import {
   ChoiceChip,
   LinkButton,
@@ -76,6 +76,19 @@ function useLines<L>(query: ServerQuery<L[]>, onChanged: (() => void) | undefine
   return { lines, changed };
 }
 
+/** What the box adding a recipe line holds. */
+interface RecipeAddForm {
+  chosen: Ingredient | null;
+  quantityText: string;
+  unit: string;
+}
+
+/** What the box adding a component holds. */
+interface ComponentAddForm extends RecipeAddForm {
+  perText: string;
+  perUnit: string;
+}
+
 const FAILED_SAVE = {
   failed: (thrown: unknown) => Alert.alert("Erreur", errorText(thrown, "Impossible d'enregistrer")),
 };
@@ -92,9 +105,17 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
   const calls = RECIPE_CALLS[target.kind];
   const { lines, changed } = useLines<RecipeLine>(recipeQuery(target.kind, target.id), onChanged);
   const recipeKey = ["recipe", target.kind, target.id] as const;
-  const [chosen, setChosen] = useState<Ingredient | null>(null);
-  const [quantityText, setQuantityText] = useState("");
-  const [unit, setUnit] = useState("");
+  // The line being added is kept under the recipe's adding, like its run: the editor opened again
+  // while a line is on its way shows that line.
+  const draft = useDraft<RecipeAddForm>([...recipeKey, "add", "form"], {
+    chosen: null,
+    quantityText: "",
+    unit: "",
+  });
+  const { chosen, quantityText, unit } = useDraftValue(draft, (form) => form);
+  const setChosen = (next: Ingredient | null) => draft.set({ chosen: next });
+  const setQuantityText = (text: string) => draft.set({ quantityText: text });
+  const setUnit = (next: string) => draft.set({ unit: next });
   const candidates = recipeCandidates(ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
 
@@ -106,13 +127,15 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
   const recipe = useBinding("recipe", `Lien de ${target.name} refusé`);
   const add = useAction(
     async () => {
-      if (!chosen) return false;
-      const plan = planRecipeLine(quantityText, unit);
+      const sent = draft.get();
+      if (!sent.chosen) return false;
+      const plan = planRecipeLine(sent.quantityText, sent.unit);
       if ("refused" in plan) {
         Alert.alert(plan.refused.title, plan.refused.message);
         return false;
       }
-      await calls.set(target.id, chosen.id, plan.quantity, unit);
+      await calls.set(target.id, sent.chosen.id, plan.quantity, sent.unit);
+      draft.clearSent(sent);
       await changed();
       return true;
     },
@@ -121,9 +144,7 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
       ...FAILED_SAVE,
       key: [...recipeKey, "add"],
       done: (added) => {
-        if (!added) return;
-        setChosen(null);
-        search.setQuery("");
+        if (added) search.setQuery("");
       },
     },
   );
@@ -150,11 +171,8 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
       failed: (thrown) => Alert.alert("Erreur", errorText(thrown, "Impossible de créer le lien")),
     },
   );
-  const choose = (ingredient: Ingredient) => {
-    setChosen(ingredient);
-    setQuantityText("");
-    setUnit(firstUnit(units, ingredient.unitFamily));
-  };
+  const choose = (ingredient: Ingredient) =>
+    draft.set({ chosen: ingredient, quantityText: "", unit: firstUnit(units, ingredient.unitFamily) });
 
   return (
     <View style={rl.box} testID={`recipe-${target.kind}-${target.id}`}>
@@ -231,11 +249,20 @@ function IngredientComponentsOf({
   onChanged,
 }: IngredientComponentsProps) {
   const { lines, changed } = useLines<IngredientComponent>(compositionQuery(parent.id), onChanged);
-  const [chosen, setChosen] = useState<Ingredient | null>(null);
-  const [perText, setPerText] = useState("1");
-  const [perUnit, setPerUnit] = useState("");
-  const [quantityText, setQuantityText] = useState("");
-  const [unit, setUnit] = useState("");
+  // The component being added is kept under the composition's adding, like its run.
+  const draft = useDraft<ComponentAddForm>(["composition", parent.id, "add", "form"], {
+    chosen: null,
+    perText: "1",
+    perUnit: "",
+    quantityText: "",
+    unit: "",
+  });
+  const { chosen, perText, perUnit, quantityText, unit } = useDraftValue(draft, (form) => form);
+  const setChosen = (next: Ingredient | null) => draft.set({ chosen: next });
+  const setPerText = (text: string) => draft.set({ perText: text });
+  const setPerUnit = (next: string) => draft.set({ perUnit: next });
+  const setQuantityText = (text: string) => draft.set({ quantityText: text });
+  const setUnit = (next: string) => draft.set({ unit: next });
   const candidates = componentCandidates(parent.id, ingredients, lines.data);
   const search = useSearchPaginate(candidates, (i) => i.name);
 
@@ -246,24 +273,20 @@ function IngredientComponentsOf({
   const composition = useBinding("composition", null);
   const add = useAction(
     async () => {
-      if (!chosen) return false;
-      const plan = planComponent(chosen.id, perText, perUnit, quantityText, unit);
+      const sent = draft.get();
+      if (!sent.chosen) return false;
+      const plan = planComponent(sent.chosen.id, sent.perText, sent.perUnit, sent.quantityText, sent.unit);
       if ("refused" in plan) {
         Alert.alert(plan.refused.title, plan.refused.message);
         return false;
       }
       await stockWrites.setIngredientComponent(parent.id, plan.body);
+      draft.clearSent(sent);
       await changed();
       return true;
     },
     addBox,
-    {
-      ...FAILED_SAVE,
-      key: ["composition", parent.id, "add"],
-      done: (added) => {
-        if (added) setChosen(null);
-      },
-    },
+    { ...FAILED_SAVE, key: ["composition", parent.id, "add"] },
   );
   const remove = useAction(
     async (line: IngredientComponent) => {
@@ -277,13 +300,14 @@ function IngredientComponentsOf({
       refusal: (line) => `Retrait de ${line.componentIngredient.name} de ${parent.name} refusé`,
     },
   );
-  const choose = (ingredient: Ingredient) => {
-    setChosen(ingredient);
-    setPerText("1");
-    setPerUnit(firstUnit(units, parent.unitFamily));
-    setQuantityText("");
-    setUnit(firstUnit(units, ingredient.unitFamily));
-  };
+  const choose = (ingredient: Ingredient) =>
+    draft.set({
+      chosen: ingredient,
+      perText: "1",
+      perUnit: firstUnit(units, parent.unitFamily),
+      quantityText: "",
+      unit: firstUnit(units, ingredient.unitFamily),
+    });
 
   return (
     <View style={rl.box} testID={`composition-${parent.id}`}>

@@ -234,14 +234,18 @@ export function StockAdminSection({ storeId, onChanged }: { storeId: string; onC
               <View style={styles.links}>
                 <LinkButton
                   label="Composition"
+                  name={`Composition de ${ingredient.name}`}
+                  expanded={composing === ingredient.id}
                   onPress={() => setComposing((open) => (open === ingredient.id ? null : ingredient.id))}
                 />
                 <LinkButton
                   label="Éditer"
+                  name={`Éditer ${ingredient.name}`}
                   onPress={() => showDraft(draftFromIngredient(ingredient, units))}
                 />
                 <LinkButton
                   label="Suppr."
+                  name={`Supprimer ${ingredient.name}`}
                   danger
                   disabled={remove.pendingFor(ingredient)}
                   onPress={() => askRemove(ingredient)}

@@ -1,5 +1,5 @@
 /** The sheet of one ingredient: restock, loss, adjustment or production, and its history. */
-import { useRef, useState } from "react";
+import { useRef } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { FieldInput } from "@/components/FieldInput";
 import { ListState } from "@/components/ListState";
@@ -19,11 +19,11 @@ import { formatDelta, formatStockQuantity, movementDetail, yieldText } from "@/m
 import {
   MOVEMENT_FAILURE,
   MOVEMENT_MODE_LABELS,
+  type MovementInput,
   type MovementMode,
   movementModes,
   movementRefusal,
   planMovement,
-  type RestockCostMode,
   type SheetIngredient,
 } from "@/models/stockMovement";
 import {
@@ -37,6 +37,7 @@ import {
 import { movementsQuery, stockWrites, suppliersQuery, yieldsQuery } from "@/queries/stock";
 import { Sheet } from "@/screens/pos/Sheet";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { BusyButton, ChoiceChip, NumberInput, STOCK_COLORS, stockStyles, UnitChips } from "./stockParts";
 
 const QUANTITY_TITLES: Record<MovementMode, string> = {
@@ -75,6 +76,9 @@ const RECORDED_TEXTS: Record<MovementMode, (name: string) => string> = {
   produce: (name) => `La production de ${name} est enregistrée.`,
 };
 
+/** What the sheet's form holds: the movement chosen and what is typed for it. */
+type MovementForm = Omit<MovementInput, "storeId" | "ingredientId"> & { mode: MovementMode };
+
 export function StockMovementSheet({
   storeId,
   ingredient,
@@ -93,14 +97,24 @@ export function StockMovementSheet({
 }) {
   const modes = movementModes(isAdmin, ingredient.hasRecipe);
   const familyUnits = unitsOf(units, ingredient.unitFamily);
-  const [mode, setMode] = useState<MovementMode>("restock");
-  const [quantityText, setQuantityText] = useState("");
-  const [unit, setUnit] = useState(() => lastUnit(units, ingredient.unitFamily));
-  const [costMode, setCostMode] = useState<RestockCostMode>("total");
-  const [costText, setCostText] = useState("");
-  const [supplierId, setSupplierId] = useState<string | null>(ingredient.defaultSupplierId ?? null);
-  const [noteText, setNoteText] = useState("");
-  const [reasonText, setReasonText] = useState("");
+  // What is typed is kept in the session's store under the ingredient's movement, like its run: a
+  // sheet closed and opened again while a movement is on its way shows the movement being sent.
+  const draft = useDraft<MovementForm>(["stock", storeId, ingredient.id, "movement", "form"], {
+    mode: "restock",
+    quantityText: "",
+    unit: lastUnit(units, ingredient.unitFamily),
+    costMode: "total",
+    costText: "",
+    supplierId: ingredient.defaultSupplierId ?? null,
+    noteText: "",
+    reasonText: "",
+  });
+  const form = useDraftValue(draft, (typed) => typed);
+  const { mode, quantityText, costMode, costText, supplierId, noteText, reasonText } = form;
+  // A form first opened before the units were known takes the family's last unit once they are.
+  const unitNow = (typed: MovementForm) => typed.unit || lastUnit(units, ingredient.unitFamily);
+  const unit = unitNow(form);
+  const edit = (patch: Partial<MovementForm>) => draft.set(patch);
 
   const movements = useServerLoad(movementsQuery(storeId, ingredient.id), { initial: [] as StockMovement[] });
   const suppliers = useServerLoad(suppliersQuery, { initial: [] as Supplier[], keepData: true });
@@ -116,39 +130,42 @@ export function StockMovementSheet({
   const movementKey: WriteKey = ["stock", storeId, ingredient.id, "movement"];
   const modeSent = useRef(mode);
   const movement = useIntent(movementKey, {
-    recorded: () => {
-      Alert.alert("Mouvement enregistré", RECORDED_TEXTS[modeSent.current](ingredient.name));
+    recorded: (_answer, kept) => {
+      const sent = kept as MovementForm;
+      Alert.alert("Mouvement enregistré", RECORDED_TEXTS[sent.mode](ingredient.name));
+      draft.clearSent(sent);
       onSaved();
       void client.invalidate(movementsQuery(storeId, ingredient.id).key);
     },
   });
   const save = useAction(
     async () => {
-      const plan = planMovement(mode, {
+      const sent = draft.get();
+      modeSent.current = sent.mode;
+      const plan = planMovement(sent.mode, {
         storeId,
         ingredientId: ingredient.id,
-        quantityText,
-        unit,
-        costMode,
-        costText,
-        supplierId,
-        noteText,
-        reasonText,
+        ...sent,
+        unit: unitNow(sent),
       });
       if ("refused" in plan) {
         Alert.alert(plan.refused.title, plan.refused.message);
         return false;
       }
-      modeSent.current = plan.mode;
       let recorded = true;
-      await movement.send(plan, (key) => {
-        recorded = false;
-        if (plan.mode === "restock") return stockWrites.restockIngredient(plan.body, key);
-        if (plan.mode === "loss") return stockWrites.declareLoss(plan.body, key);
-        if (plan.mode === "adjust") return stockWrites.adjustStock(plan.body, key);
-        return stockWrites.produceIngredient(plan.body, key);
-      });
+      await movement.send(
+        plan,
+        (key) => {
+          recorded = false;
+          if (plan.mode === "restock") return stockWrites.restockIngredient(plan.body, key);
+          if (plan.mode === "loss") return stockWrites.declareLoss(plan.body, key);
+          if (plan.mode === "adjust") return stockWrites.adjustStock(plan.body, key);
+          return stockWrites.produceIngredient(plan.body, key);
+        },
+        sent,
+      );
       if (recorded) return false;
+      draft.clearSent(sent);
       onSaved();
       void client.invalidate(movementsQuery(storeId, ingredient.id).key);
       return true;
@@ -159,7 +176,8 @@ export function StockMovementSheet({
       done: (saved) => {
         if (saved) onClose();
       },
-      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[mode])),
+      // The refusal names the movement that was sent, whichever is chosen now.
+      failed: (thrown) => Alert.alert("Erreur", errorText(thrown, MOVEMENT_FAILURE[modeSent.current])),
     },
   );
 
@@ -175,7 +193,7 @@ export function StockMovementSheet({
               key={m}
               label={MOVEMENT_MODE_LABELS[m]}
               chosen={m === mode}
-              onPress={() => setMode(m)}
+              onPress={() => edit({ mode: m })}
             />
           ))}
         </RadioGroup>
@@ -191,11 +209,11 @@ export function StockMovementSheet({
           <NumberInput
             label={QUANTITY_TITLES[mode]}
             value={quantityText}
-            onChange={setQuantityText}
+            onChange={(text) => edit({ quantityText: text })}
             placeholder="Quantité"
             testID="stock-quantity"
           />
-          <UnitChips units={familyUnits} value={unit} onChange={setUnit} />
+          <UnitChips units={familyUnits} value={unit} onChange={(chosen) => edit({ unit: chosen })} />
         </View>
 
         {mode === "restock" ? (
@@ -205,19 +223,19 @@ export function StockMovementSheet({
               <ModeButton
                 label="Prix total"
                 chosen={costMode === "total"}
-                onPress={() => setCostMode("total")}
+                onPress={() => edit({ costMode: "total" })}
               />
               <ModeButton
                 label={`Prix / ${unit || "unité"}`}
                 chosen={costMode === "unit"}
-                onPress={() => setCostMode("unit")}
+                onPress={() => edit({ costMode: "unit" })}
               />
             </RadioGroup>
             <View style={styles.gapTop}>
               <NumberInput
                 label="Coût"
                 value={costText}
-                onChange={setCostText}
+                onChange={(text) => edit({ costText: text })}
                 placeholder={costMode === "total" ? "Ex : 40000" : "Ex : 2000"}
                 testID="stock-cost"
               />
@@ -234,13 +252,17 @@ export function StockMovementSheet({
               <Text style={stockStyles.muted}>Aucun fournisseur configuré.</Text>
             ) : (
               <RadioGroup label="Fournisseur (optionnel)" style={stockStyles.chips}>
-                <ChoiceChip label="Aucun" chosen={supplierId === null} onPress={() => setSupplierId(null)} />
+                <ChoiceChip
+                  label="Aucun"
+                  chosen={supplierId === null}
+                  onPress={() => edit({ supplierId: null })}
+                />
                 {suppliers.data.map((s) => (
                   <ChoiceChip
                     key={s.id}
                     label={s.name}
                     chosen={supplierId === s.id}
-                    onPress={() => setSupplierId(s.id)}
+                    onPress={() => edit({ supplierId: s.id })}
                   />
                 ))}
               </RadioGroup>
@@ -254,7 +276,7 @@ export function StockMovementSheet({
             <FieldInput
               accessibilityLabel="Motif de la perte"
               value={reasonText}
-              onChangeText={setReasonText}
+              onChangeText={(text) => edit({ reasonText: text })}
               multiline
               placeholder="Ex : péremption, casse, erreur de préparation…"
               placeholderTextColor={STOCK_COLORS.faint}
@@ -267,7 +289,7 @@ export function StockMovementSheet({
             <FieldInput
               accessibilityLabel="Note"
               value={noteText}
-              onChangeText={setNoteText}
+              onChangeText={(text) => edit({ noteText: text })}
               multiline
               placeholder={NOTE_PLACEHOLDERS[mode]}
               placeholderTextColor={STOCK_COLORS.faint}

@@ -9,6 +9,7 @@ import { errorText, useAction, useIntent, type WriteKey } from "@/queries/core";
 import { recordedBody } from "@/queries/sentWords";
 import { stockWrites } from "@/queries/stock";
 import { Alert } from "@/utils/Alert";
+import { useDraft } from "@/utils/formDraft";
 import { LinkButtonOutlined, adminStyles as styles } from "./adminParts";
 import { BusyButton, Field, LinkButton, stockStyles } from "./stockParts";
 
@@ -18,7 +19,18 @@ const NEW_SUPPLIER: WriteKey = ["supplier", "new", "save"];
 export function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[]; onChanged: () => void }) {
   // Each draft opened is its own: the save of an earlier one closes nothing of it.
   const drafted = useOpened<SupplierDraft>();
-  const { value: draft, setValue: setDraftState, open: openDraft } = drafted;
+  const { value: draft, setValue: setOpenDraft, open: openDraft } = drafted;
+  // The new supplier's form as typed is kept in the session's store, like the new ingredient's:
+  // reopened while nothing made it yet, or while its save runs, it shows what was typed. Its save
+  // recorded, or "Annuler" pressed while none runs, empties it.
+  const keptNew = useDraft<{ form: SupplierDraft | null }>(["supplier", "new"], { form: null });
+  const setDraftState = (next: (open: SupplierDraft | null) => SupplierDraft | null) =>
+    setOpenDraft((open) => {
+      const value = next(open);
+      if (value && !value.id) keptNew.set({ form: value });
+      return value;
+    });
+  const openNew = () => openDraft(keptNew.get().form ?? supplierDraft());
   const draftBinding = useBinding(
     drafted.target,
     draft ? `Enregistrement du fournisseur ${draft.name.trim()} refusé` : null,
@@ -32,6 +44,7 @@ export function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[
       made.current = recordedBody<Supplier>(answer);
       const name = made.current?.name ?? draft?.name.trim() ?? "";
       Alert.alert("Fournisseur créé", `Le fournisseur « ${name} » est créé.`);
+      keptNew.reset();
       onChanged();
     },
   });
@@ -49,6 +62,8 @@ export function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[
         // Read back as made by an earlier attempt: it is brought to what the draft now holds.
         const recorded = created ? null : (made.current as Supplier | null);
         if (recorded?.id && !recordHolds(recorded, body)) await stockWrites.updateSupplier(recorded.id, body);
+        // Made: the new supplier's form has done its work, whether or not it is still shown.
+        keptNew.reset();
       }
       onChanged();
       return true;
@@ -93,9 +108,14 @@ export function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[
               <Text style={stockStyles.muted}>{supplierContactLine(s)}</Text>
             </View>
             <View style={styles.links}>
-              <LinkButton label="Éditer" onPress={() => openDraft(supplierDraft(s))} />
+              <LinkButton
+                label="Éditer"
+                name={`Éditer ${s.name}`}
+                onPress={() => openDraft(supplierDraft(s))}
+              />
               <LinkButton
                 label="Suppr."
+                name={`Supprimer ${s.name}`}
                 danger
                 disabled={remove.pendingFor(s)}
                 onPress={() => askRemove(s)}
@@ -130,7 +150,13 @@ export function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[
           />
           <Field label="Adresse" value={draft.address} onChange={set("address")} placeholder="Adresse" />
           <View style={styles.editorActions}>
-            <LinkButton label="Annuler" onPress={() => openDraft(null)} />
+            <LinkButton
+              label="Annuler"
+              onPress={() => {
+                if (!draft.id && !save.pendingFor(draft)) keptNew.reset();
+                openDraft(null);
+              }}
+            />
             <BusyButton
               label="Enregistrer"
               onPress={() => void save.run(draft)}
@@ -142,11 +168,7 @@ export function SupplierSection({ suppliers, onChanged }: { suppliers: Supplier[
         </View>
       ) : (
         <View style={styles.newButton}>
-          <LinkButtonOutlined
-            label="+ Nouveau fournisseur"
-            onPress={() => openDraft(supplierDraft())}
-            testID="supplier-new"
-          />
+          <LinkButtonOutlined label="+ Nouveau fournisseur" onPress={openNew} testID="supplier-new" />
         </View>
       )}
     </View>

@@ -114,6 +114,37 @@ describe("a movement's intent is kept across its sheet", () => {
       `/intents/${firstKey}`,
     ]);
   });
+
+  it("a loss whose answer was lost is shown as sent on reopening; its read-back tells the loss and empties what was sent", async () => {
+    show();
+    let sheet = await openLait();
+    fireEvent.click(within(sheet).getByText("🗑 Déclarer une perte"));
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "1,5" } });
+    fireEvent.change(within(sheet).getByLabelText("Motif de la perte"), { target: { value: "renversé" } });
+    auto = (method, path) => (path === "/stock/loss" ? timedOut : DEFAULTS(method, path));
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await waitFor(() => expect(getCurrent()?.message).toContain("La connexion a été perdue"));
+    act(() => dismissAlert());
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+
+    sheet = await openLait();
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("1,5");
+    expect((within(sheet).getByLabelText("Motif de la perte") as HTMLInputElement).value).toBe("renversé");
+    auto = (method, path) =>
+      path.startsWith("/intents/")
+        ? ok({ state: "recorded", status: 200, answer: null })
+        : DEFAULTS(method, path);
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await waitFor(() => expect(getCurrent()?.message).toBe("La perte de Lait est enregistrée."));
+    const losses = sent.filter((r) => r.method === "post" && r.path === "/stock/loss");
+    expect(losses.map((r) => r.arg)).toEqual([
+      { storeId: "s1", ingredientId: "lait", quantity: 1.5, unit: "l", reason: "renversé" },
+    ]);
+    expect(
+      within(sheet).getByRole("radio", { name: "📦 Réapprovisionner" }).getAttribute("aria-checked"),
+    ).toBe("true");
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("");
+  });
 });
 
 describe("a creation of the administration is made once per intent", () => {
@@ -243,52 +274,76 @@ describe("a creation of the administration is made once per intent", () => {
   });
 });
 
-describe("the new ingredient's form is kept under its target", () => {
+describe("a new record's form is kept under its target", () => {
   const manageIn = async (view: ReturnType<typeof show>, shown: boolean) => {
     view.rerender(<SessionForTests>{shown ? <StockScreen /> : null}</SessionForTests>);
     if (!shown) return;
     fireEvent.click(await screen.findByTestId("stock-tab-manage"));
     await screen.findByTestId("stock-admin");
   };
-  const nameField = () => screen.getByTestId("ingredient-name") as HTMLInputElement;
-  const posts = () => sent.filter((r) => r.method === "post" && r.path === "/stock/ingredients");
+  const FORMS = [
+    {
+      what: "ingredient",
+      open: "ingredient-new",
+      save: "ingredient-save",
+      editor: "ingredient-editor",
+      name: () => screen.getByTestId("ingredient-name") as HTMLInputElement,
+      path: "/stock/ingredients",
+      made: { id: "miel", name: "Miel", unitFamily: "MASS" },
+    },
+    {
+      what: "supplier",
+      open: "supplier-new",
+      save: "supplier-save",
+      editor: "supplier-editor",
+      name: () => within(screen.getByTestId("supplier-editor")).getByLabelText("Nom") as HTMLInputElement,
+      path: "/stock/suppliers",
+      made: { id: "miel", name: "Miel" },
+    },
+  ];
+  const postsTo = (path: string) => sent.filter((r) => r.method === "post" && r.path === path);
 
-  it("the screen left and come back to while its save is held shows what was typed, busy; its answer empties it", async () => {
+  it.each(FORMS)(
+    "$what: the screen left and come back to while its save is held shows what was typed, busy; its answer empties it",
+    async (form) => {
+      const view = show();
+      await manageIn(view, true);
+      fireEvent.click(screen.getByTestId(form.open));
+      fireEvent.change(form.name(), { target: { value: "Miel" } });
+      fireEvent.click(screen.getByTestId(form.save));
+      await waitFor(() => expect(postsTo(form.path)).toHaveLength(1));
+
+      await manageIn(view, false);
+      await manageIn(view, true);
+      fireEvent.click(screen.getByTestId(form.open));
+      expect(form.name().value).toBe("Miel");
+      expect(screen.getByTestId(form.save).getAttribute("aria-busy")).toBe("true");
+      fireEvent.click(screen.getByTestId(form.save));
+
+      await manageIn(view, false);
+      await act(async () => postsTo(form.path)[0]?.answer(ok(form.made)));
+      await manageIn(view, true);
+      fireEvent.click(screen.getByTestId(form.open));
+      expect(form.name().value).toBe("");
+      expect(postsTo(form.path)).toHaveLength(1);
+    },
+  );
+
+  it.each(
+    FORMS.flatMap((form) => [
+      { ...form, how: "closed by the screen left", cancelled: false, shown: "Beurre" },
+      { ...form, how: "given up with Annuler", cancelled: true, shown: "" },
+    ]),
+  )("$what: a form $how, nothing sent, reopens with $shown", async (form) => {
     const view = show();
     await manageIn(view, true);
-    fireEvent.click(screen.getByTestId("ingredient-new"));
-    fireEvent.change(nameField(), { target: { value: "Miel" } });
-    fireEvent.click(screen.getByTestId("ingredient-save"));
-    await waitFor(() => expect(posts()).toHaveLength(1));
-
+    fireEvent.click(screen.getByTestId(form.open));
+    fireEvent.change(form.name(), { target: { value: "Beurre" } });
+    if (form.cancelled) fireEvent.click(within(screen.getByTestId(form.editor)).getByText("Annuler"));
     await manageIn(view, false);
     await manageIn(view, true);
-    fireEvent.click(screen.getByTestId("ingredient-new"));
-    expect(nameField().value).toBe("Miel");
-    expect(screen.getByTestId("ingredient-save").getAttribute("aria-busy")).toBe("true");
-    fireEvent.click(screen.getByTestId("ingredient-save"));
-
-    await manageIn(view, false);
-    await act(async () => posts()[0]?.answer(ok({ id: "miel", name: "Miel", unitFamily: "MASS" })));
-    await manageIn(view, true);
-    fireEvent.click(screen.getByTestId("ingredient-new"));
-    expect(nameField().value).toBe("");
-    expect(posts()).toHaveLength(1);
-  });
-
-  it.each([
-    ["closed by the screen left", false, "Beurre"],
-    ["given up with Annuler", true, ""],
-  ])("a form %s (Annuler pressed: %s), nothing sent, reopens with %j", async (_case, cancelled, shown) => {
-    const view = show();
-    await manageIn(view, true);
-    fireEvent.click(screen.getByTestId("ingredient-new"));
-    fireEvent.change(nameField(), { target: { value: "Beurre" } });
-    if (cancelled) fireEvent.click(within(screen.getByTestId("ingredient-editor")).getByText("Annuler"));
-    await manageIn(view, false);
-    await manageIn(view, true);
-    fireEvent.click(screen.getByTestId("ingredient-new"));
-    expect(nameField().value).toBe(shown);
+    fireEvent.click(screen.getByTestId(form.open));
+    expect(form.name().value).toBe(form.shown);
   });
 });
 

@@ -149,21 +149,28 @@ export function Field({
 
 export function LinkButton({
   label,
+  name,
   onPress,
   danger,
   disabled,
+  expanded,
   testID,
 }: {
   label: string;
+  /** What it is heard as when its label alone does not say what it acts on ("Éditer Farine"). */
+  name?: string;
   onPress: () => void;
   danger?: boolean;
   disabled?: boolean;
+  /** For a link that shows or hides a part under it. */
+  expanded?: boolean;
   testID?: string;
 }) {
   return (
     <Pressable
       accessibilityRole="button"
-      accessibilityState={{ disabled: !!disabled }}
+      accessibilityLabel={name ?? label}
+      accessibilityState={{ disabled: !!disabled, expanded }}
       disabled={disabled}
       onPress={onPress}
       testID={testID}

@@ -231,8 +231,14 @@ describe("the stock screen", () => {
 
     fireEvent.click(screen.getByTestId("stock-level-Farine"));
     sheet = await screen.findByTestId("stock-sheet");
-    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "2" } });
+    // The reopened sheet shows the loss on its way, as it was typed, not a fresh restock.
+    expect(
+      within(sheet).getByRole("radio", { name: "🗑 Déclarer une perte" }).getAttribute("aria-checked"),
+    ).toBe("true");
+    expect((within(sheet).getByTestId("stock-quantity") as HTMLInputElement).value).toBe("2");
+    expect((within(sheet).getByLabelText("Motif de la perte") as HTMLInputElement).value).toBe("casse");
     const save = within(sheet).getByTestId("stock-save");
+    expect(save.getAttribute("aria-label")).toBe("Déclarer la perte");
     expect(save.getAttribute("aria-busy")).toBe("true");
     fireEvent.click(save);
     await flush();
@@ -250,6 +256,24 @@ describe("the stock screen", () => {
     await act(async () => sent("post", "/stock/loss")[0]?.fail("Stock insuffisant"));
     expect(getCurrent()?.message).toBe("Perte de Farine refusée : Stock insuffisant");
     expect(within(screen.getByTestId("stock-sheet")).getByText("Sucre")).toBeTruthy();
+  });
+
+  it("a sheet first opened before the units came takes the last unit once they have", async () => {
+    const lists = stockAnswers([level("Farine")]);
+    auto = (method, path) => (path === "/stock/units" ? undefined : lists(method, path));
+    render(<StockScreen />);
+    fireEvent.click(await screen.findByTestId("stock-level-Farine"));
+    let sheet = await screen.findByTestId("stock-sheet");
+    fireEvent.change(within(sheet).getByTestId("stock-quantity"), { target: { value: "3" } });
+    fireEvent.click(within(sheet).getByLabelText("Fermer la fenêtre"));
+    await answerAll("get", "/stock/units", UNITS);
+
+    fireEvent.click(screen.getByTestId("stock-level-Farine"));
+    sheet = await screen.findByTestId("stock-sheet");
+    expect(within(sheet).getByRole("radio", { name: "kg" }).getAttribute("aria-checked")).toBe("true");
+    fireEvent.click(within(sheet).getByTestId("stock-save"));
+    await flush();
+    expect(sent("post", "/stock/restock")[0]?.arg).toMatchObject({ quantity: 3, unit: "kg" });
   });
 
   it("a failed load says so with Réessayer, never as an empty stock nor an empty history", async () => {
@@ -388,6 +412,17 @@ describe("the stock administration", () => {
     expect((within(editor).getByLabelText("Nom") as HTMLInputElement).value).toBe("Boulangerie");
     expect(screen.getByTestId("supplier-save").getAttribute("aria-busy")).toBe("false");
     await waitFor(() => expect(sent("get", "/stock/suppliers").length).toBeGreaterThan(1));
+  });
+
+  it("each row's links name what they act on, and Composition tells whether it is open", async () => {
+    auto = lists;
+    render(<StockAdminSection storeId="s1" />);
+    const composition = await screen.findByRole("button", { name: "Composition de Lait" });
+    for (const name of ["Éditer Lait", "Supprimer Lait", "Éditer Fruits", "Supprimer Fruits"])
+      expect(screen.getByRole("button", { name })).toBeTruthy();
+    expect(composition.getAttribute("aria-expanded")).toBe("false");
+    fireEvent.click(composition);
+    expect(composition.getAttribute("aria-expanded")).toBe("true");
   });
 
   it("refuses a threshold that is not a number before anything is sent", async () => {
@@ -545,6 +580,55 @@ describe("the recipe editor", () => {
     expect(await screen.findByText("Farine — 250 g")).toBeTruthy();
     expect(screen.queryByText("+ Farine")).toBeNull();
     expect(changed).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("a line on its way is shown by its editor opened again", () => {
+  const pate: Ingredient = { id: "p", name: "Pâte", unitFamily: "VOLUME" };
+  const farine: Ingredient = { id: "f", name: "Farine", unitFamily: "MASS" };
+  it.each([
+    {
+      what: "a recipe line",
+      editor: () => (
+        <RecipeLines
+          target={{ kind: "item", id: "m1", name: "Sucre" }}
+          ingredients={[farine]}
+          units={UNITS}
+        />
+      ),
+      lines: "/stock/menu-items/m1/ingredients",
+    },
+    {
+      what: "a component",
+      editor: () => (
+        <IngredientComponents parentIngredient={pate} ingredients={[pate, farine]} units={UNITS} />
+      ),
+      lines: "/stock/ingredients/p/components",
+    },
+  ])("$what: shown as sent and busy after a remount, sent once, its box gone once recorded", async (row) => {
+    const { rerender } = render(row.editor());
+    await answerAll("get", row.lines, []);
+    fireEvent.click(screen.getByText("+ Farine"));
+    fireEvent.change(screen.getByLabelText("Quantité de Farine"), { target: { value: "2,5" } });
+    fireEvent.click(screen.getByText("kg"));
+    fireEvent.click(screen.getByLabelText("Ajouter"));
+    await flush();
+    expect(sent("post", row.lines)).toHaveLength(1);
+
+    // The sheet holding the editor closed and opened again, in the same session.
+    rerender(<div />);
+    rerender(row.editor());
+    expect((screen.getByLabelText("Quantité de Farine") as HTMLInputElement).value).toBe("2,5");
+    expect(screen.getByRole("radio", { name: "kg" }).getAttribute("aria-checked")).toBe("true");
+    const addButton = screen.getByLabelText("Ajouter");
+    expect(addButton.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(addButton);
+    await flush();
+    expect(sent("post", row.lines)).toHaveLength(1);
+    expect(sent("post", row.lines)[0]?.arg).toMatchObject({ quantity: 2.5, unit: "kg" });
+
+    await act(async () => sent("post", row.lines)[0]?.answer({}));
+    await waitFor(() => expect(screen.queryByLabelText("Quantité de Farine")).toBeNull());
   });
 });
 
