@@ -268,7 +268,7 @@ describe("store list: a removal on its way", () => {
 
     stores = [stores[0]];
     await act(async () => held.find((r) => r.method === "delete")?.lose());
-    await waitFor(() => expect(getCurrent()?.message).toBe(`Suppression du magasin Ivato : ${TIMEOUT_TEXT}`));
+    await waitFor(() => expect(getCurrent()?.message).toBe(`Suppression du magasin Ivato : ${LOST_UNSURE_TEXT}`));
     await waitFor(() => expect(screen.queryByTestId("store-card-Ivato")).toBeNull());
     expect(held.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/stores/s2"]);
   });
@@ -327,7 +327,7 @@ describe("store access: an adding on its way", () => {
 
     rows = [{ userId: "u1", user: rivo }];
     await act(async () => held.find((r) => r.method === "post")?.lose());
-    await waitFor(() => expect(getCurrent()?.message).toBe(`Ajout de l'accès de Rivo : ${TIMEOUT_TEXT}`));
+    await waitFor(() => expect(getCurrent()?.message).toBe(`Ajout de l'accès de Rivo : ${LOST_UNSURE_TEXT}`));
     expect(await screen.findByLabelText("Retirer l'accès de Rivo")).toBeTruthy();
     expect(posts()).toEqual([["/stores/s1/users", { userId: "u1" }]]);
   });
