@@ -1,5 +1,6 @@
 import { NavigationContainer } from "@react-navigation/native";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { computeAccessibleName } from "dom-accessibility-api";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider } from "@/context/PosContext";
 import type { FeatureKey } from "@/models/auth";
@@ -81,6 +82,19 @@ describe("till tabs", () => {
     act(() => setPendingOrdersCount(7));
     expect(screen.queryAllByText("99+")).toHaveLength(0);
     expect(screen.getAllByText("7").length).toBeGreaterThan(0);
+  });
+
+  it("names each tab once, the orders tab with its pending orders, never its icon or badge twice", async () => {
+    shiftOpen = true;
+    saveString(StorageKeys.posActiveShift, JSON.stringify(shift));
+    renderTabs();
+    act(() => setPendingOrdersCount(2));
+    const spoken = async (id: string) => computeAccessibleName(await screen.findByTestId(id));
+    await waitFor(async () => expect(await spoken("tab-OrdersTab")).toBe("Commandes, 2 commandes en attente"));
+    expect(await spoken("tab-TablesTab")).toBe("Tables");
+    expect(await spoken("tab-StockTab")).toBe("Stock");
+    act(() => setPendingOrdersCount(0));
+    await waitFor(async () => expect(await spoken("tab-OrdersTab")).toBe("Commandes"));
   });
 
   it("opens with the Menu tab for an administrator and hides Tables for a store without tables", async () => {

@@ -17,6 +17,7 @@ import { inTabScene } from "./TabScene";
 import {
   type DemoTabName,
   pendingBadgeText,
+  tabSpokenName,
   posTabContent,
   TAB_LABELS,
   tablesTabContent,
@@ -63,7 +64,7 @@ export function PendingBadge({ count }: { count: number }) {
   const text = pendingBadgeText(count);
   if (!text) return null;
   return (
-    <View style={styles.badge} accessibilityLabel={`${text} commandes en attente`}>
+    <View style={styles.badge} aria-hidden>
       <Text style={styles.badgeText}>{text}</Text>
     </View>
   );
@@ -131,6 +132,7 @@ export function DemoNavigator() {
   const billiardOn = hasFeature("billiard");
   const storeHasTables = useStoreHasTables(activeStore?.id, billiardOn);
   useDesktopOrderWatcher(currentUser?.role === "ADMIN" ? null : (activeStore?.id ?? null));
+  const pending = usePendingOrdersCount();
   const tabs = visibleTabs({
     role: currentUser?.role,
     hasFeature,
@@ -178,6 +180,7 @@ export function DemoNavigator() {
             component={TAB_SCENES[name]}
             options={{
               tabBarLabel: label,
+              tabBarAccessibilityLabel: tabSpokenName(label, name === "OrdersTab" ? pending : 0),
               title: label,
               tabBarIcon: screen.icon,
               tabBarButtonTestID: `tab-${name}`,

@@ -6,6 +6,7 @@ import {
   type MoreTileId,
   pendingBadgeText,
   posTabContent,
+  tabSpokenName,
   tablesTabContent,
   visibleMoreTiles,
   visibleTabs,
@@ -201,5 +202,13 @@ describe("tab and tile gates", () => {
     [100, "99+"],
   ])("badge for %d pending orders", (count, text) => {
     expect(pendingBadgeText(count)).toBe(text);
+  });
+
+  it.each([
+    ["Commandes", 0, "Commandes"],
+    ["Commandes", 2, "Commandes, 2 commandes en attente"],
+    ["Commandes", 150, "Commandes, 99+ commandes en attente"],
+  ])("the tab %s with %d pending is heard as %s", (label, count, spoken) => {
+    expect(tabSpokenName(label, count)).toBe(spoken);
   });
 });
