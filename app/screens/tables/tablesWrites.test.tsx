@@ -246,6 +246,8 @@ describe("a form of the queue column held past its time-out, the screen left and
     button: string;
     path: string;
     fill?: (form: ReturnType<typeof within>) => Promise<void>;
+    /** Checked on the form opened again while the write runs, the next day shown. */
+    reopened?: (form: ReturnType<typeof within>) => void;
     told: [string, string];
   }>([
     {
@@ -269,6 +271,9 @@ describe("a form of the queue column held past its time-out, the screen left and
         fireEvent.click(picker.getByText("30"));
         fireEvent.click(picker.getByText("Valider"));
       },
+      // The day it is being booked for, not the one shown.
+      reopened: (form) =>
+        expect((form.getByTestId("reservation-date") as HTMLInputElement).value).toBe("16/03/2026"),
       told: ["Réservation", "La réservation de Rivo est enregistrée."],
     },
   ])(
@@ -287,7 +292,9 @@ describe("a form of the queue column held past its time-out, the screen left and
 
       view.rerender(<SessionQueries session="test">{null}</SessionQueries>);
       view.rerender(shown());
+      fireEvent.click(await screen.findByLabelText("Jour suivant"));
       form = await openForm(row.choice, row.testId);
+      row.reopened?.(form);
       expect([
         nameOf(form),
         (form.getByLabelText("Téléphone (optionnel)") as HTMLInputElement).value,
