@@ -17,6 +17,7 @@ import {
   updateOrganization,
 } from "@/queries/platform";
 import { Alert } from "@/utils/Alert";
+import { useDraftValue, useOpeningDraft } from "@/utils/formDraft";
 import {
   BarLink,
   consoleStyles as cs,
@@ -287,6 +288,8 @@ export function OrganizationDetail({
 }
 
 /** The organisation read again, or null when it cannot be. */
+const NO_ADMIN = { fullName: "", email: "", password: "" };
+
 const reread = (orgId: string): Promise<Organization | null> => getOrganization(orgId).catch(() => null);
 
 function AddOrganizationAdminModal({
@@ -300,34 +303,36 @@ function AddOrganizationAdminModal({
   onClose: () => void;
   onAdded: (org: Organization | null) => void;
 }) {
-  const [fullName, setFullName] = useState("");
-  const [email, setEmail] = useState("");
-  const [password, setPassword] = useState("");
+  // The form starts afresh at each opening, and carries a password: it is the opening's own. The
+  // addition is known by its key on every opening, busy and sent once.
+  const form = useOpeningDraft(NO_ADMIN);
+  const typed = useDraftValue(form, (shown) => shown);
+  const email = typed.email;
   useEffect(() => {
-    if (!visible) return;
-    setFullName("");
-    setEmail("");
-    setPassword("");
-  }, [visible]);
+    if (visible) form.set(NO_ADMIN);
+  }, [visible, form]);
   const showing = useShowing(visible);
   // One administrator added per intent, kept until its outcome is known: pressed again after a lost
   // answer, the addition is read back, never made twice.
   const addKey = platformWrites.addAdmin(orgId);
   const addIntent = useIntent(addKey, {
-    recorded: () => {
-      Alert.alert("Administrateur ajouté", `L'administrateur ${email.trim()} est ajouté.`);
+    // Named by what the lost press sent, whatever the form holds since.
+    recorded: (_answer, kept) => {
+      const sent = kept as { email: string } | undefined;
+      Alert.alert("Administrateur ajouté", `L'administrateur ${sent?.email ?? ""} est ajouté.`);
       void reread(orgId).then(onAdded);
     },
   });
   const shown = useBinding(showing, `Ajout de l'administrateur ${email.trim()} refusé`);
   const add = useAction(
     async () => {
+      const { fullName, email, password } = form.get();
       if (!fullName.trim() || !email.trim() || !password) {
         Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
         return null;
       }
       const body = { fullName: fullName.trim(), email: email.trim(), password };
-      if ((await addIntent.send(body, (key) => addOrganizationAdmin(orgId, body, key))) === undefined)
+      if ((await addIntent.send(body, (key) => addOrganizationAdmin(orgId, body, key), body)) === undefined)
         return null;
       // The admin is added: a failed reload of the sheet is no refusal of the write.
       return { next: await reread(orgId) };
@@ -357,9 +362,13 @@ function AddOrganizationAdminModal({
       onSubmit={() => void add.run()}
       submitTestID="org-add-admin-submit"
     >
-      <Field label="Nom complet" value={fullName} onChange={setFullName} />
-      <EmailField label="Email" value={email} onChange={setEmail} />
-      <PasswordField label="Mot de passe" value={password} onChange={setPassword} />
+      <Field label="Nom complet" value={typed.fullName} onChange={(text) => form.set({ fullName: text })} />
+      <EmailField label="Email" value={typed.email} onChange={(text) => form.set({ email: text })} />
+      <PasswordField
+        label="Mot de passe"
+        value={typed.password}
+        onChange={(text) => form.set({ password: text })}
+      />
     </FormModal>
   );
 }
