@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SessionQueries } from "@/queries/core";
 import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { api } from "@/services/api/api";
+import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -124,6 +125,53 @@ describe("organisation detail", () => {
       path: "/super/organizations/o%2F1/admins",
       arg: { fullName: "Lova", email: "lova@x.test", password: "Lova#2026ok" },
     });
+  });
+
+  it.each([
+    ["answered late: the name saved and the domain typed since show", "answered"],
+    ["lost: told, and what was typed stays", "lost"],
+  ])("the information saved, the detail left and opened again while it runs, %s", async (_case, way) => {
+    let answer: (reply: Reply) => void = () => {};
+    patchReply = new Promise<Reply>((resolve) => {
+      answer = resolve;
+    }) as unknown as Reply;
+    const detail = (shown: boolean) => (
+      <SessionQueries session="test">
+        <TestSafeArea>
+          {shown ? <OrganizationDetail id="o/1" catalog={catalog} onBack={() => {}} /> : null}
+        </TestSafeArea>
+      </SessionQueries>
+    );
+    const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
+    const view = render(detail(true));
+    await screen.findByText("Code de connexion : creperie");
+    fireEvent.change(field("Nom"), { target: { value: "Crêperie du Port" } });
+    fireEvent.click(screen.getByText("Enregistrer les informations"));
+    await waitFor(() => expect(requests.filter((r) => r.method === "patch")).toHaveLength(1));
+
+    view.rerender(detail(false));
+    view.rerender(detail(true));
+    await screen.findByText("Code de connexion : creperie");
+    expect(field("Nom").value).toBe("Crêperie du Port");
+    const save = screen.getByRole("button", { name: "Enregistrer les informations" });
+    expect(save.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(save);
+    fireEvent.change(field("Nom de domaine du site"), { target: { value: "port.mg" } });
+
+    await act(async () =>
+      answer(
+        way === "lost" ? { ok: false, problem: "TIMEOUT_ERROR" } : ok({ ...org, name: "Crêperie du Port" }),
+      ),
+    );
+    await waitFor(() => expect(save.getAttribute("aria-disabled")).not.toBe("true"));
+    if (way === "lost") expect(getCurrent()?.message).toContain(TIMEOUT_TEXT);
+    expect([field("Nom").value, field("Nom de domaine du site").value]).toEqual([
+      "Crêperie du Port",
+      "port.mg",
+    ]);
+    expect(requests.filter((r) => r.method === "patch").map((r) => r.arg)).toEqual([
+      { name: "Crêperie du Port", customDomain: "menu.creperie.mg" },
+    ]);
   });
 
   it("an administrator's addition held past its time-out is busy on the form opened again, sent once, and told by what it sent", async () => {

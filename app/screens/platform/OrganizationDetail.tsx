@@ -17,7 +17,7 @@ import {
   updateOrganization,
 } from "@/queries/platform";
 import { Alert } from "@/utils/Alert";
-import { useDraftValue, useOpeningDraft } from "@/utils/formDraft";
+import { useDraft, useDraftValue, useOpeningDraft } from "@/utils/formDraft";
 import {
   BarLink,
   consoleStyles as cs,
@@ -35,6 +35,15 @@ import {
 import { informationBody } from "./consoleRules";
 
 /** Which drafts an update's answer replaces: the ones whose members the body carried. */
+/** The organisation's texts as typed; null: the organisation's own. */
+interface OrganizationDraft {
+  name: string | null;
+  domain: string | null;
+  branding: Branding | null;
+}
+
+const UNTYPED: OrganizationDraft = { name: null, domain: null, branding: null };
+
 function ownedDrafts(body: OrganizationUpdateBody): { info: boolean; branding: boolean } {
   return { info: "name" in body || "customDomain" in body, branding: "branding" in body };
 }
@@ -49,9 +58,14 @@ export function OrganizationDetail({
   onBack: () => void;
 }) {
   const [org, setOrg] = useState<Organization | null>(null);
-  const [name, setName] = useState("");
-  const [domain, setDomain] = useState("");
-  const [branding, setBranding] = useState<Branding | null>(null);
+  // What was typed is kept in the session's store under the organisation: the detail left and
+  // opened again, or read again, shows it while its save runs and since; untouched, the
+  // organisation's own.
+  const draft = useDraft<OrganizationDraft>(["organization", id, "edit"], UNTYPED);
+  const typed = useDraftValue(draft, (form) => form);
+  const name = typed.name ?? org?.name ?? "";
+  const domain = typed.domain ?? org?.customDomain ?? "";
+  const branding = typed.branding ?? org?.branding ?? null;
   const [loading, setLoading] = useState(true);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
@@ -65,12 +79,7 @@ export function OrganizationDetail({
     [],
   );
 
-  const apply = useCallback((next: Organization) => {
-    setOrg(next);
-    setName(next.name);
-    setDomain(next.customDomain ?? "");
-    setBranding(next.branding ? { ...next.branding } : null);
-  }, []);
+  const apply = useCallback((next: Organization) => setOrg(next), []);
 
   useEffect(() => {
     let live = true;
@@ -102,25 +111,23 @@ export function OrganizationDetail({
     async (body: OrganizationUpdateBody, success?: string) => ({
       body,
       success,
-      // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
-      // and leaves every other draft, and anything typed during the request, as it stands.
-      sent: { name, domain, branding },
+      sent: draft.get(),
       next: await updateOrganization(id, body),
     }),
     detail,
     {
       key: platformWrites.save(id),
+      // The answer gives back to the organisation a saved draft only while it still reads as sent,
+      // and leaves every other draft, and anything typed during the request, as it stands. Once the
+      // detail has gone, the drafts stay: they read as what was saved, which an opening read before
+      // the answer would not show.
       done: ({ body, success, sent, next }) => {
         const owned = ownedDrafts(body);
         setOrg(next);
-        if (owned.info) {
-          setName((current) => (current === sent.name ? next.name : current));
-          setDomain((current) => (current === sent.domain ? (next.customDomain ?? "") : current));
-        }
-        if (owned.branding)
-          setBranding((current) =>
-            current === sent.branding ? (next.branding ? { ...next.branding } : null) : current,
-          );
+        draft.clearSent({
+          ...(owned.info ? { name: sent.name, domain: sent.domain } : {}),
+          ...(owned.branding ? { branding: sent.branding } : {}),
+        });
         if (success) Alert.alert("Enregistré", success);
       },
       // The view goes back to the organisation last received; what the operator typed elsewhere stays.
@@ -166,7 +173,7 @@ export function OrganizationDetail({
       );
   };
   const setBrand = (key: keyof Branding) => (text: string) =>
-    setBranding((b) => (b ? { ...b, [key]: text } : b));
+    draft.set({ branding: branding ? { ...branding, [key]: text } : branding });
 
   return (
     <View style={cs.page} testID="org-detail">
@@ -185,13 +192,13 @@ export function OrganizationDetail({
           ) : null}
         </View>
         <SectionTitle title="Informations" />
-        <Field label="Nom" value={name} onChange={setName} />
+        <Field label="Nom" value={name} onChange={(text) => draft.set({ name: text })} />
         <Field
           label="Nom de domaine du site"
           autoCapitalize="none"
           hint="Optionnel, ex. menu.cafe-central.mg. Laissez vide pour retirer le domaine."
           value={domain}
-          onChange={setDomain}
+          onChange={(text) => draft.set({ domain: text })}
         />
         <OutlineButton
           label="Enregistrer les informations"
