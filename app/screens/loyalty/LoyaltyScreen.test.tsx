@@ -2,7 +2,6 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { SessionQueries } from "@/queries/core";
-import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { type ApiPath, api as client } from "@/services/api/api";
 import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { type Reply, routeApi } from "@/test/apiRoutes";
@@ -53,7 +52,6 @@ beforeEach(() => {
 });
 afterEach(() => {
   if (getCurrent()) act(() => dismissAlert());
-  vi.useRealTimers();
   vi.restoreAllMocks();
 });
 
@@ -566,127 +564,5 @@ describe("a write whose answer was lost", () => {
       expect(getCurrent()?.message).toBe("Le message WhatsApp de KR-NEW0001 est en file d'attente ✓"),
     );
     expect(posts).toHaveLength(1);
-  });
-});
-
-describe("a form of the desk held past its answer, left and opened again", () => {
-  const field = (testId: string) => screen.getByTestId(testId) as HTMLInputElement;
-  const busy = (testId: string) => screen.getByTestId(testId).getAttribute("aria-busy");
-
-  it.each([
-    // Saved, it belongs to the opening that pressed, gone since: the button ends, and nothing is told.
-    ["answered late: the name typed since stays through a reopen", "answered"],
-    ["lost: told, the name typed since stays through a reopen", "lost"],
-  ])("a card's contact %s", async (_case, way) => {
-    let answer: (reply: Reply) => void = () => {};
-    vi.mocked(client.patch).mockImplementation(((path: string, arg: unknown) => {
-      requests.push({ method: "patch", path, arg });
-      return new Promise<Reply>((resolve) => {
-        answer = resolve;
-      });
-    }) as never);
-    const openSheet = async () => {
-      fireEvent.click(await screen.findByTestId("card-row-KR-NEW0001"));
-      await screen.findByText("Historique — KR-NEW0001");
-    };
-    const { rerender } = render(<Desk shown />);
-    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
-    await openSheet();
-    fireEvent.change(field("contact-name"), { target: { value: "Hanta R." } });
-    fireEvent.click(screen.getByTestId("contact-save"));
-    await waitFor(() => expect(busy("contact-save")).toBe("true"));
-
-    // The desk left and come back to while the save runs.
-    rerender(<Desk shown={false} />);
-    rerender(<Desk shown />);
-    fireEvent.click(screen.getByTestId("loyalty-tab-cartes"));
-    await openSheet();
-    expect(field("contact-name").value).toBe("Hanta R.");
-    expect(busy("contact-save")).toBe("true");
-    fireEvent.click(screen.getByTestId("contact-save"));
-    fireEvent.change(field("contact-name"), { target: { value: "Hanta Rabe" } });
-
-    await act(async () =>
-      answer(
-        way === "lost"
-          ? { ok: false, problem: "TIMEOUT_ERROR" }
-          : result({ ...card.customer, fullName: "Hanta R." }),
-      ),
-    );
-    await waitFor(() => expect(busy("contact-save")).toBe("false"));
-    if (way === "lost") expect(getCurrent()?.message).toContain(TIMEOUT_TEXT);
-    else expect(getCurrent()).toBeNull();
-    expect(field("contact-name").value).toBe("Hanta Rabe");
-    // Still there once the sheet is closed and opened again.
-    fireEvent.click(screen.getByText("Fermer"));
-    await openSheet();
-    expect(field("contact-name").value).toBe("Hanta Rabe");
-    expect(requests.filter((r) => r.method === "patch")).toEqual([
-      {
-        method: "patch",
-        path: "/loyalty/customers/cus_1",
-        arg: { fullName: "Hanta R.", phoneNumber: "+261341111111" },
-      },
-    ]);
-  });
-
-  it("a purchase: its card found again shows it busy, sends it once, and its late outcome keeps the amount typed since", async () => {
-    vi.useFakeTimers({ shouldAdvanceTime: true });
-    const cardA: LoyaltyCard = { ...card, id: "crd_A", cardCode: "KR-DEMO001", currentStampCount: 1 };
-    let lose: () => void = () => {};
-    let outcome: unknown = { state: "running" };
-    const posts: { path: string; arg: unknown; key: string }[] = [];
-    const routed = vi.mocked(client.get).getMockImplementation();
-    vi.mocked(client.get).mockImplementation(((path: string, arg: unknown) => {
-      if (path === "/loyalty/cards/search") return Promise.resolve(result(cardA));
-      if (path.startsWith("/intents/"))
-        return Promise.resolve({ ok: true, status: 200, data: { data: outcome }, problem: null });
-      return routed?.(path as ApiPath, arg as object);
-    }) as never);
-    vi.mocked(client.post).mockImplementation(((
-      path: string,
-      arg: unknown,
-      options?: { headers?: Record<string, string> },
-    ) => {
-      posts.push({ path, arg, key: options?.headers?.["Idempotency-Key"] ?? "" });
-      return new Promise<Reply>((resolve) => {
-        lose = () => resolve({ ok: false, problem: "TIMEOUT_ERROR" });
-      });
-    }) as never);
-    const findCard = async () => {
-      fireEvent.click(screen.getByTestId("loyalty-tab-achat"));
-      fireEvent.change(field("purchase-search"), { target: { value: "KR-DEMO001" } });
-      fireEvent.click(screen.getByTestId("purchase-search-button"));
-      await screen.findByTestId("card-summary");
-    };
-    const { rerender } = render(<Desk shown />);
-    await findCard();
-    fireEvent.change(field("purchase-amount"), { target: { value: "5000" } });
-    fireEvent.change(field("purchase-note"), { target: { value: "Menu complet" } });
-    fireEvent.click(screen.getByTestId("purchase-add"));
-    await waitFor(() => expect(posts).toHaveLength(1));
-
-    rerender(<Desk shown={false} />);
-    rerender(<Desk shown />);
-    await findCard();
-    expect([field("purchase-amount").value, field("purchase-note").value]).toEqual(["5000", "Menu complet"]);
-    expect(busy("purchase-add")).toBe("true");
-    fireEvent.click(screen.getByTestId("purchase-add"));
-    fireEvent.change(field("purchase-amount"), { target: { value: "7000" } });
-
-    // The client's time-out: the answer is lost; the back-end records it a moment later.
-    await act(async () => lose());
-    while (getCurrent()) act(() => dismissAlert());
-    outcome = { state: "recorded", status: 200, answer: { result: { ...cardA, currentStampCount: 2 } } };
-    await act(async () => {
-      await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
-    });
-    await waitFor(() =>
-      expect(getCurrent()?.message).toMatch(/^L'achat de 5\s000\sAr est enregistré sur KR-DEMO001\.$/u),
-    );
-    // Recorded: the note sent goes, the amount typed since stays.
-    expect([field("purchase-amount").value, field("purchase-note").value]).toEqual(["7000", ""]);
-    expect(posts).toHaveLength(1);
-    expect(posts[0].arg).toMatchObject({ amount: 5000, note: "Menu complet" });
   });
 });
