@@ -18,7 +18,7 @@ import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { colors } from "@/theme/colors";
 import { authAlert, signInErrorMessage } from "@/utils/authAlert";
 import { useBrandName } from "@/utils/brand";
-import { useOpeningDraft } from "@/utils/formDraft";
+import { useOpeningDraft } from "@/utils/openingDraft";
 import { StorageKeys, useStorageString } from "@/utils/storage";
 
 type LoginMode = "email" | "pin";

@@ -12,7 +12,7 @@ import { useBinding } from "@/hooks/useBinding";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
-import { useOpeningDraft } from "@/utils/formDraft";
+import { useOpeningDraft } from "@/utils/openingDraft";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
 
