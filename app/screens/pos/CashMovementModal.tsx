@@ -70,9 +70,15 @@ export function CashMovementModal(props: {
     async (body: CashMovementBody, sent: MovementForm) => {
       const { shiftId } = props;
       try {
-        await movement.send(body, (intentKey) => shiftWrites.addMovement(shiftId, body, intentKey), sent);
+        const made = await movement.send(
+          body,
+          (intentKey) => shiftWrites.addMovement(shiftId, body, intentKey),
+          sent,
+        );
         // Recorded: what was typed since the press stays, whether or not the sheet is still shown.
-        draft.clearSent(sent);
+        // Nothing comes back when an earlier attempt was read back as recorded: its own form is
+        // cleared as it is told, and this one was not sent.
+        if (made !== undefined) draft.clearSent(sent);
       } catch (error) {
         // Closed elsewhere (or no longer this till's): the till lets the shift go, as a sale does,
         // and the shift's own alert tells why.

@@ -248,6 +248,36 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
     expect(posts("/shifts/sh1/movements")).toHaveLength(1);
   });
 
+  it("a cash movement corrected after its lost answer, pressed again, is told as recorded and the correction stays for the next opening", async () => {
+    const recorded = { id: "m1", type: "IN", amount: 5000, reason: "Monnaie" };
+    server.route = (method, path, arg) => {
+      if (method === "post" && path === "/shifts/sh1/movements")
+        return { ok: false, problem: "TIMEOUT_ERROR" };
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok({ state: "recorded", status: 201, answer: { data: recorded } });
+      return base(method, path, arg);
+    };
+    render(till());
+    await screen.findByText("Fromage");
+    await sendMovement("5000", "Monnaie");
+    while (getCurrent()) act(() => dismissAlert());
+    const sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "6000" } });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Mouvement enregistré"));
+    expect(getCurrent()?.message).toBe(
+      `L'entrée de caisse de ${formatMoney(5000)} (Monnaie) est enregistrée.`,
+    );
+    await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
+    expect(posts("/shifts/sh1/movements")).toHaveLength(1);
+
+    // The 6 000 was never sent: the next opening shows it, the reason recorded gone.
+    await tap("↓ Entrée");
+    const again = within(screen.getByTestId("cash-movement"));
+    const value = (label: string) => (again.getByLabelText(label) as HTMLInputElement).value;
+    expect([value("Montant (Ar)"), value("Motif")]).toEqual(["6000", ""]);
+  });
+
   it("a shift's closing whose answer was lost is read back at the next press: closed once, and told", async () => {
     const closed = { id: "sh1", status: "CLOSED", openingCash: 0, closingCash: 0, cashVariance: 0 };
     let lost = true;
