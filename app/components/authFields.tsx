@@ -2,6 +2,7 @@ import { memo } from "react";
 import { View } from "react-native";
 import { sessionEmailText, useSessionEmailError } from "@/context/AuthContext";
 import type { TxKeyPath } from "@/i18n/translate";
+import type { DraftText } from "@/utils/formDraft";
 import { $dim, $header, $heading } from "./authStyles";
 import { Button } from "./Button";
 import { Text } from "./Text";
@@ -48,8 +49,8 @@ export const SessionEmailField = memo(function SessionEmailField(props: {
 
 interface FieldProps {
   testID: string;
-  value: string;
-  onChangeText: (text: string) => void;
+  /** The form's text (`useOpeningDraft`): a password never outlives its screen. */
+  text: DraftText;
   /** Enter in the field: the last field of a form presses its main button. */
   onSubmitEditing?: () => void;
 }

@@ -18,6 +18,7 @@ import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { colors } from "@/theme/colors";
 import { authAlert, signInErrorMessage } from "@/utils/authAlert";
 import { useBrandName } from "@/utils/brand";
+import { useOpeningDraft } from "@/utils/openingDraft";
 import { StorageKeys, useStorageString } from "@/utils/storage";
 
 type LoginMode = "email" | "pin";
@@ -28,8 +29,8 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   const brand = useBrandName();
   const [organizationCode, setOrganizationCode] = useStorageString(StorageKeys.organizationCode);
   const [mode, setMode] = useState<LoginMode>("email");
-  const [password, setPassword] = useState("");
-  const [pin, setPin] = useState("");
+  // The password and the PIN belong to this opening of the screen: a secret never outlives it.
+  const secrets = useOpeningDraft({ password: "", pin: "" });
   // Asked once when the screen opens; a failed check leaves registration open.
   const [bootstrapOpen, setBootstrapOpen] = useState(true);
   const [bootstrapKnown, setBootstrapKnown] = useState(false);
@@ -58,13 +59,13 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   const signInScreen = useBinding("sign-in", null);
   const signIn = useAction(
     async (code: string | undefined) => {
+      const { password, pin } = secrets.get();
       const result =
         mode === "email"
           ? await guestRequests.login(typedSessionEmail().email, password, code)
           : await guestRequests.pinLogin(pin.trim(), code);
       storeSignIn(result);
-      setPassword("");
-      setPin("");
+      secrets.set({ password: "", pin: "" });
     },
     signInScreen,
     // Named, so that a sign-in still going is known, busy and sent once, on every opening of the screen.
@@ -72,6 +73,7 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
   );
 
   const openSession = useHandler(() => {
+    const { password, pin } = secrets.get();
     if (mode === "email") {
       const { email, validationError } = typedSessionEmail();
       if (!email || !password) return authAlert(translate("auth:genericError"));
@@ -110,13 +112,12 @@ export function LoginScreen({ navigation }: GuestScreenProps) {
               testID="login-password"
               labelTx="auth:password"
               placeholder="••••••••"
-              value={password}
-              onChangeText={setPassword}
+              text={secrets.text("password")}
               onSubmitEditing={openSession}
             />
           </>
         ) : (
-          <PinField testID="login-pin" value={pin} onChangeText={setPin} onSubmitEditing={openSession} />
+          <PinField testID="login-pin" text={secrets.text("pin")} onSubmitEditing={openSession} />
         )}
         <SubmitButton
           testID="login-submit"

@@ -32,6 +32,7 @@ import { printJobToPrinter, reasonText } from "@/services/printer/printService";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName, useBrandName } from "@/utils/brand";
+import { useOpeningDraft } from "@/utils/formDraft";
 import { isDesktopHost } from "@/utils/hostPrinterBridge";
 import { buildReceiptBytes } from "@/utils/ticketFormatter";
 import { Field, Header } from "./printer/printerParts";
@@ -97,6 +98,8 @@ export function testFailureAlert(failure: unknown): [string, string] {
   return ["Erreur impression", reason || "Connexion échouée"];
 }
 
+const NO_PRINTER = { host: "", port: "9100", name: "" };
+
 export function PrinterScreen({ onBack }: { onBack?: () => void }) {
   const brand = useBrandName();
   const { width: windowWidth } = useWindowDimensions();
@@ -111,9 +114,8 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
   const [type, setType] = useState<PrinterType>("USB");
   const [scanTick, setScanTick] = useState(0);
   const [chosen, setChosen] = useState<ScanRow | null>(null);
-  const [host, setHost] = useState("");
-  const [port, setPort] = useState("9100");
-  const [name, setName] = useState("");
+  // The new printer as typed belongs to this opening: it is kept on the device once added.
+  const typed = useOpeningDraft(NO_PRINTER);
   const [width, setWidth] = useState(80);
   const scan = useServerLoad(usbScanQuery(scanTick), { initial: [] as ScanRow[], enabled: view === "scan" });
 
@@ -164,9 +166,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
   const startAdding = () => {
     setType("USB");
     setChosen(null);
-    setHost("");
-    setPort("9100");
-    setName("");
+    typed.set(NO_PRINTER);
     setWidth(80);
     setView("type");
   };
@@ -188,11 +188,12 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
 
   const choose = (row: ScanRow) => {
     setChosen(row);
-    setName(row.device_name);
+    typed.set({ name: row.device_name });
     setView("form");
   };
 
   const submit = () => {
+    const { host, port, name } = typed.get();
     const trimmed = name.trim();
     if (!trimmed) return Alert.alert("Validation", "Donnez un nom à l'imprimante");
     if (type !== "NET" && !chosen) return Alert.alert("Validation", "Sélectionnez un appareil");
@@ -302,8 +303,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
               <>
                 <Field label="Adresse IP">
                   <FieldInput
-                    value={host}
-                    onChangeText={setHost}
+                    text={typed.text("host")}
                     placeholder="192.168.1.100"
                     keyboardType="numeric"
                     autoCapitalize="none"
@@ -314,8 +314,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                 </Field>
                 <Field label="Port">
                   <FieldInput
-                    value={port}
-                    onChangeText={setPort}
+                    text={typed.text("port")}
                     placeholder="9100"
                     keyboardType="number-pad"
                     placeholderTextColor={colors.faint}
@@ -327,8 +326,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
             ) : null}
             <Field label="Nom affiché">
               <FieldInput
-                value={name}
-                onChangeText={setName}
+                text={typed.text("name")}
                 placeholder="Ex: Caisse principale"
                 placeholderTextColor={colors.faint}
                 style={$input}

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect } from "react";
 import { type TextStyle, View, type ViewStyle } from "react-native";
 import { AuthHeader, SubmitButton } from "@/components/authFields";
 import { $dim } from "@/components/authStyles";
@@ -15,14 +15,15 @@ import { errorText, useAction, useServerLoad, useSessionClient } from "@/queries
 import { profileQuery, profileWrites, updateCredentials } from "@/queries/profile";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { type DraftText, useOpeningDraft } from "@/utils/formDraft";
 
 /** The signed-in account, its password and PIN change, and logout. */
 export function ProfileScreen() {
   const { currentUser, setCurrentUser, logout } = useAuth();
   const { statusMessage, refreshPrivateData } = usePym();
-  const [currentPassword, setCurrentPassword] = useState("");
-  const [newPassword, setNewPassword] = useState("");
-  const [newPin, setNewPin] = useState("");
+  // Passwords and a PIN belong to this opening of the screen: a secret never outlives it. The save
+  // is named, so it is busy and sent once on every opening.
+  const secrets = useOpeningDraft({ currentPassword: "", newPassword: "", newPin: "" });
 
   // Loaded when the screen opens and on "Refresh profile"; the loaded user is also stored as the
   // current user, so a changed role or name reaches the whole interface.
@@ -39,16 +40,19 @@ export function ProfileScreen() {
   const profileScreen = useBinding(currentUser?.id, null);
   const saving = useAction(
     async (password: string, pinCode: string) => {
-      const typed = { currentPassword, newPassword, newPin };
+      const typed = secrets.get();
       await updateCredentials({
-        currentPassword,
+        currentPassword: typed.currentPassword,
         newPassword: password || undefined,
         newPinCode: pinCode || undefined,
       });
       // What was typed since the press stays.
-      setCurrentPassword((now) => (now === typed.currentPassword ? "" : now));
-      setNewPassword((now) => (now === typed.newPassword ? "" : now));
-      setNewPin((now) => (now === typed.newPin ? "" : now));
+      const now = secrets.get();
+      secrets.set({
+        currentPassword: now.currentPassword === typed.currentPassword ? "" : now.currentPassword,
+        newPassword: now.newPassword === typed.newPassword ? "" : now.newPassword,
+        newPin: now.newPin === typed.newPin ? "" : now.newPin,
+      });
       void invalidate(["profile"]);
     },
     profileScreen.refusing("Mise à jour de vos identifiants refusée"),
@@ -65,6 +69,7 @@ export function ProfileScreen() {
   });
 
   function saveCredentials() {
+    const { currentPassword, newPassword, newPin } = secrets.get();
     if (currentPassword.trim() === "") {
       Alert.alert(
         "Mot de passe actuel requis",
@@ -121,22 +126,19 @@ export function ProfileScreen() {
         <SecurityInput
           testID="profile-current-password"
           placeholder="Mot de passe actuel"
-          value={currentPassword}
-          onChangeText={setCurrentPassword}
+          text={secrets.text("currentPassword")}
           hidden
         />
         <SecurityInput
           testID="profile-new-password"
           placeholder="Nouveau mot de passe (optionnel)"
-          value={newPassword}
-          onChangeText={setNewPassword}
+          text={secrets.text("newPassword")}
           hidden
         />
         <SecurityInput
           testID="profile-new-pin"
           placeholder="Nouveau PIN (optionnel)"
-          value={newPin}
-          onChangeText={setNewPin}
+          text={secrets.text("newPin")}
         />
         <SubmitButton testID="profile-save" text="Enregistrer" busy={saving.busy} onPress={saveCredentials} />
       </View>
@@ -147,13 +149,7 @@ export function ProfileScreen() {
 }
 
 /** An input of the security card: hidden without automatic capitals, or on the number pad (the PIN). */
-function SecurityInput(props: {
-  testID: string;
-  placeholder: string;
-  value: string;
-  onChangeText: (text: string) => void;
-  hidden?: boolean;
-}) {
+function SecurityInput(props: { testID: string; placeholder: string; text: DraftText; hidden?: boolean }) {
   const { hidden, ...rest } = props;
   return (
     <FieldInput

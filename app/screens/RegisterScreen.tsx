@@ -1,4 +1,3 @@
-import { useState } from "react";
 import { View } from "react-native";
 import { AuthHeader, HiddenField, PinField, SessionEmailField, SubmitButton } from "@/components/authFields";
 import { $authContent, $form } from "@/components/authStyles";
@@ -13,6 +12,7 @@ import { useBinding } from "@/hooks/useBinding";
 import { translate } from "@/i18n/translate";
 import type { GuestScreenProps } from "@/navigators/guestNavigation";
 import { authAlert, authErrorMessage } from "@/utils/authAlert";
+import { useOpeningDraft } from "@/utils/openingDraft";
 
 const BOOTSTRAP_CLOSED = "bootstrap admin is no longer available";
 
@@ -23,16 +23,16 @@ export const registeredText = (email: string) => `Le compte administrateur ${ema
 export const EXAMPLE_PASSWORD = "Brunora#2026";
 
 export function RegisterScreen({ navigation }: GuestScreenProps) {
-  const [fullName, setFullName] = useState("");
-  const [password, setPassword] = useState("");
-  const [confirmation, setConfirmation] = useState("");
-  const [pin, setPin] = useState("");
+  // The form carries a password: it belongs to this opening of the screen, and never outlives it.
+  // Its creation is named, so it is known, busy and sent once, on every opening.
+  const form = useOpeningDraft({ fullName: "", password: "", confirmation: "", pin: "" });
   // Its buttons take presses once the screen has been shown for a moment.
   const armed = useArrivalGuard();
 
   const registerScreen = useBinding("register", "Création du compte administrateur refusée");
   const creation = useAction(
     async () => {
+      const { fullName, password, pin } = form.get();
       const email = typedSessionEmail().email;
       const { result, readBack } = await guestRequests.register({
         fullName: fullName.trim(),
@@ -67,6 +67,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
   );
 
   function createAdmin() {
+    const { fullName, password, confirmation } = form.get();
     const { email, validationError } = typedSessionEmail();
     if (!fullName.trim() || !email || !password) return authAlert(translate("auth:genericError"));
     if (validationError) return authAlert(validationError);
@@ -85,8 +86,7 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
           testID="register-full-name"
           label="Full name"
           placeholder="Hery Rakoto"
-          value={fullName}
-          onChangeText={setFullName}
+          text={form.text("fullName")}
           autoCapitalize="words"
         />
         <SessionEmailField testID="register-email" placeholder="admin@exemple.mg" />
@@ -94,17 +94,15 @@ export function RegisterScreen({ navigation }: GuestScreenProps) {
           testID="register-password"
           labelTx="auth:password"
           placeholder={EXAMPLE_PASSWORD}
-          value={password}
-          onChangeText={setPassword}
+          text={form.text("password")}
         />
         <HiddenField
           testID="register-confirm-password"
           labelTx="auth:confirmPassword"
           placeholder={EXAMPLE_PASSWORD}
-          value={confirmation}
-          onChangeText={setConfirmation}
+          text={form.text("confirmation")}
         />
-        <PinField testID="register-pin" value={pin} onChangeText={setPin} />
+        <PinField testID="register-pin" text={form.text("pin")} />
         <SubmitButton
           testID="register-submit"
           text="Create admin"

@@ -137,15 +137,28 @@ const testBackend = withTestBackend(backend, () => {
 describe("sign-in screen", () => {
   // The rest of the screen, and every reader of the session, get the same props from key to key.
   it.each([
-    { field: "login-email", notDrawn: ["AppNavigator", "TokenSync", "LoginScreen", "AuthHeader", "Button"] },
-    { field: "login-organization", notDrawn: ["SessionEmailField", "AuthHeader", "ModeToggle", "Button"] },
-    { field: "login-password", notDrawn: ["SessionEmailField", "AuthHeader", "ModeToggle", "Button"] },
-  ])("a key typed in $field draws that field alone", async ({ field: id, notDrawn }) => {
+    {
+      field: "login-email",
+      fields: 1,
+      notDrawn: ["AppNavigator", "TokenSync", "LoginScreen", "AuthHeader", "Button"],
+    },
+    {
+      field: "login-organization",
+      fields: 1,
+      notDrawn: ["SessionEmailField", "AuthHeader", "ModeToggle", "Button"],
+    },
+    // The password is the opening's draft: its field holds the key, and nothing is drawn.
+    {
+      field: "login-password",
+      fields: 0,
+      notDrawn: ["SessionEmailField", "AuthHeader", "ModeToggle", "Button"],
+    },
+  ])("a key typed in $field draws that field alone", async ({ field: id, fields, notDrawn }) => {
     renderApp();
     await signInReady();
     const drawn = drawnDuring(() => type(id, "c"));
     expect(field(id).value).toBe("c");
-    expect(drawn.get("TextField")).toBe(1);
+    expect(drawn.get("TextField") ?? 0).toBe(fields);
     // Nor its input: the key is already drawn by the page.
     expect(drawn.has("TextInput")).toBe(false);
     expect(notDrawn.filter((name) => drawn.has(name))).toEqual([]);

@@ -185,3 +185,45 @@ describe("a screen's form keeps its draft in the session's store under its targe
     expect(lint(file, form(draft)).includes(UNKEYED)).toBe(refused);
   });
 });
+
+describe("a text typed in a form that writes is not a component's state", () => {
+  /** A component holding `name` in its state, typed through `handler`, with `write` beside it. */
+  const form = (handler: string, write: string) =>
+    `import { useState } from "react";\nimport { FieldInput } from "@/components/FieldInput";\nimport { useAction } from "@/queries/core";\nexport function Fixture() {\n  const [name, setName] = useState("");\n  const [error, setError] = useState("");\n  ${write}\n  return <FieldInput value={name} onChangeText={${handler}} accessibilityLabel={error} />;\n}\n`;
+  const WRITE = "const save = useAction(async () => name, null, {});";
+  const TYPED = "A text typed in a form that writes is its draft";
+
+  it.each([
+    ["its setter handed to the field", "setName", "app/screens/fixture/FixtureScreen.tsx", true, WRITE],
+    [
+      "set by a handler that does more",
+      '(text) => {\n    setError("");\n    setName(text);\n  }',
+      "app/components/Fixture.tsx",
+      true,
+      WRITE,
+    ],
+    ["in a component that writes nothing", "setName", "app/screens/fixture/FixtureScreen.tsx", false, ""],
+    [
+      "handed to a parent's state",
+      "(text) => props.onQuery(text)",
+      "app/screens/fixture/FixtureScreen.tsx",
+      false,
+      WRITE,
+    ],
+    [
+      "a state set from the text, not to it",
+      '(text) => setError(text === "" ? "Nom requis" : "")',
+      "app/screens/fixture/FixtureScreen.tsx",
+      false,
+      WRITE,
+    ],
+    ["outside screens and components", "setName", "app/utils/fixture.tsx", false, WRITE],
+  ])("%s (%s, in %s): refused %s", (_name, handler, file, refused, write) => {
+    expect(lint(file, form(handler, write)).includes(TYPED)).toBe(refused);
+  });
+
+  it("a form's text kept as its draft is taken", () => {
+    const kept = `import { FieldInput } from "@/components/FieldInput";\nimport { useAction } from "@/queries/core";\nimport { useDraft } from "@/utils/formDraft";\nexport function Fixture() {\n  const draft = useDraft(["fixture", "new"], { name: "" });\n  const save = useAction(async () => draft.get().name, null, {});\n  return <FieldInput text={draft.text("name")} onChangeText={() => save} />;\n}\n`;
+    expect(lint("app/screens/fixture/FixtureScreen.tsx", kept)).not.toContain(TYPED);
+  });
+});

@@ -6,11 +6,12 @@ import { TextField } from "@/components/TextField";
 import { useBinding } from "@/hooks/useBinding";
 import type { LoyaltyCard } from "@/models/loyalty";
 import { isAcceptablePhone } from "@/models/phone";
-import { errorText, useAction, usePendingWrite, useServerLoad } from "@/queries/core";
+import { errorText, useAction, useServerLoad } from "@/queries/core";
 import { cardDetailQuery, loyaltyWrites, updateCustomer } from "@/queries/loyalty";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { ActionButton, loyaltyStyles } from "./loyaltyParts";
 import { TEXTS } from "./loyaltyRules";
 
@@ -23,6 +24,14 @@ const when = (iso: string) =>
     minute: "2-digit",
   });
 
+/** The contact as typed; null: the customer's own. */
+interface ContactForm {
+  name: string | null;
+  phone: string | null;
+}
+
+const UNTYPED: ContactForm = { name: null, phone: null };
+
 const amountText = (amount: number) => `${amount.toLocaleString("fr-FR")} Ar`;
 
 /** A card's purchases and gifts, and its customer's contact. */
@@ -33,11 +42,11 @@ export function CardHistorySheet(props: {
 }) {
   const { card, onClose } = props;
   const { height } = useWindowDimensions();
-  // Opened again while its contact is being saved, the sheet shows the values being saved.
+  // The contact as typed is kept in the session's store under its customer: the sheet closed and
+  // opened again shows it, while its save runs and since; untouched, it is the customer's own.
   const contactKey = loyaltyWrites.contact(card.customer?.id ?? card.id);
-  const saving = usePendingWrite<[string, string]>(contactKey);
-  const [name, setName] = useState(saving?.[0] ?? card.customer?.fullName ?? "");
-  const [phone, setPhone] = useState(saving?.[1] ?? card.customer?.phoneNumber ?? "");
+  const contactDraft = useDraft<ContactForm>(["customer", card.customer?.id ?? card.id, "contact"], UNTYPED);
+  const typed = useDraftValue(contactDraft, (form) => form);
   const [phoneError, setPhoneError] = useState<string | null>(null);
   // A failed history says so in the sheet, with "Réessayer": the contact typed stays.
   const detail = useServerLoad(cardDetailQuery(card.id), {
@@ -47,6 +56,8 @@ export function CardHistorySheet(props: {
   const sheet = useBinding(card.id, `Mise à jour du contact de la carte ${card.cardCode} refusée`);
   const shown = detail.data;
   const customer = shown?.customer ?? card.customer;
+  const name = typed.name ?? customer?.fullName ?? "";
+  const phone = typed.phone ?? customer?.phoneNumber ?? "";
 
   const save = useAction(
     async (fullName: string, typedPhone: string) => {
@@ -58,6 +69,8 @@ export function CardHistorySheet(props: {
         return null;
       }
       const saved = await updateCustomer(customer.id, { fullName, phoneNumber });
+      // Saved: the customer's contact is what was sent; what was typed since stays.
+      contactDraft.clearSent({ name: fullName, phone: typedPhone });
       await props.onContactSaved();
       return {
         id: customer.id,
@@ -136,13 +149,18 @@ export function CardHistorySheet(props: {
             {customer ? (
               <View style={styles.contact}>
                 <Text style={styles.section}>Modifier le contact</Text>
-                <TextField label="Nom" value={name} onChangeText={setName} testID="contact-name" />
+                <TextField
+                  label="Nom"
+                  value={name}
+                  onChangeText={(text) => contactDraft.set({ name: text })}
+                  testID="contact-name"
+                />
                 <TextField
                   label="Téléphone"
                   value={phone}
                   onChangeText={(text) => {
                     setPhoneError(null);
-                    setPhone(text);
+                    contactDraft.set({ phone: text });
                   }}
                   keyboardType="phone-pad"
                   inputMode="tel"

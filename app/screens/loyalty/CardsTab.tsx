@@ -9,6 +9,7 @@ import { loyaltyWrites, sendWhatsappToCard } from "@/queries/loyalty";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
+import { useDraftValue, useOpeningDraft } from "@/utils/formDraft";
 import { CardHistorySheet } from "./CardHistorySheet";
 import { ActionButton, LOYALTY_COLORS, loyaltyStyles, StampProgressBar } from "./loyaltyParts";
 import { cardHolderLines, cardThreshold, isGiftDue, listCaption, TEXTS } from "./loyaltyRules";
@@ -28,7 +29,10 @@ export function CardsTab(props: {
   refresh: () => Promise<void>;
 }) {
   const { k, list, query } = props;
-  const [typed, setTyped] = useState("");
+  // The search as typed belongs to this opening: it writes nothing.
+  const search = useOpeningDraft({ typed: "" });
+  const typedSome = useDraftValue(search, (form) => form.typed !== "");
+  const ask = () => props.onQuery(search.get().typed.trim());
   const [opened, setOpened] = useState<LoyaltyCard | null>(null);
 
   const sms = async (card: LoyaltyCard) => {
@@ -45,22 +49,21 @@ export function CardsTab(props: {
         <View style={loyaltyStyles.row}>
           <View style={styles.searchBox}>
             <FieldInput
-              value={typed}
-              onChangeText={setTyped}
+              text={search.text("typed")}
               placeholder="Rechercher…"
               placeholderTextColor={colors.faint}
               returnKeyType="search"
-              onSubmitEditing={() => props.onQuery(typed.trim())}
+              onSubmitEditing={ask}
               style={styles.searchInput}
               accessibilityLabel="Nom, code ou téléphone"
               testID="cards-search"
             />
-            {typed !== "" ? (
+            {typedSome ? (
               <Pressable
                 accessibilityRole="button"
                 accessibilityLabel="Effacer la recherche"
                 onPress={() => {
-                  setTyped("");
+                  search.set({ typed: "" });
                   props.onQuery("");
                 }}
                 hitSlop={8}
@@ -73,7 +76,7 @@ export function CardsTab(props: {
             label="Rechercher"
             busyLabel="Recherche…"
             busy={list.loading}
-            onPress={() => props.onQuery(typed.trim())}
+            onPress={ask}
             testID="cards-search-button"
           />
         </View>

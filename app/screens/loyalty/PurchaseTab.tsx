@@ -1,14 +1,15 @@
-import { type Dispatch, lazy, type SetStateAction, Suspense, useRef, useState } from "react";
+import { type Dispatch, lazy, type SetStateAction, Suspense, useState } from "react";
 import { StyleSheet, Text, View } from "react-native";
 import { TextField } from "@/components/TextField";
 import { useBinding } from "@/hooks/useBinding";
 import { formatMoney } from "@/models/cart";
 import type { LoyaltyCard } from "@/models/loyalty";
-import { errorText, useAction, useIntent, useLiveAction } from "@/queries/core";
+import { errorText, useAction, useIntent, useLiveAction, useSessionClient } from "@/queries/core";
 import { addPurchase, loyaltyWrites, searchCard, useSentWords, validateReward } from "@/queries/loyalty";
 import { recordedBody } from "@/queries/sentWords";
 import { Alert } from "@/utils/Alert";
 import { brandName } from "@/utils/brand";
+import { keptDraftOf, useDraft, useDraftValue } from "@/utils/formDraft";
 import { readTypedNumber } from "@/utils/typedNumber";
 import { openCamera, stopCamera } from "./camera";
 import { ActionButton, CardSummary, LOYALTY_COLORS, loyaltyStyles, PointsStepper } from "./loyaltyParts";
@@ -16,6 +17,16 @@ import { cardThreshold, isGiftDue, maxPurchasePoints, normaliseScan, TEXTS } fro
 
 // The decoder comes with the scanner, fetched the first time the camera opens.
 const QrScannerSheet = lazy(() => import("./QrScannerSheet").then((m) => ({ default: m.QrScannerSheet })));
+
+/** A purchase as typed for one card. */
+interface PurchaseForm {
+  amount: string;
+  note: string;
+  points: number;
+}
+
+const NO_PURCHASE: PurchaseForm = { amount: "", note: "", points: 1 };
+const purchaseDraftKey = (cardId: string) => ["card", cardId, "purchase", "form"] as const;
 
 export interface PurchaseSelection {
   search: string;
@@ -33,14 +44,16 @@ export function PurchaseTab(props: {
   const { k, selection, onSelection } = props;
   const { card } = selection;
   const [searchError, setSearchError] = useState<string | null>(null);
-  const [amount, setAmount] = useState("");
-  const [note, setNote] = useState("");
-  const [points, setPoints] = useState(1);
+  // The purchase as typed is kept in the session's store under its card: the desk left and come
+  // back to, its card found again, shows it while its write runs and since.
+  const { queryClient } = useSessionClient();
+  const draft = useDraft<PurchaseForm>(purchaseDraftKey(card?.id ?? "none"), NO_PURCHASE);
+  const points = useDraftValue(draft, (form) => form.points);
   const [purchaseError, setPurchaseError] = useState<string | null>(null);
   const [camera, setCamera] = useState<MediaStream | null>(null);
-
-  const typedAmount = useRef(amount);
-  typedAmount.current = amount;
+  /** The purchase `sent` for `cardId` is recorded: what was typed since stays. */
+  const purchaseRecorded = (cardId: string, sent: PurchaseForm) =>
+    keptDraftOf(queryClient, purchaseDraftKey(cardId), NO_PURCHASE).clearSent(sent);
 
   // What is on screen is the card shown: an answer for another card (or for a tab drawn afresh since,
   // with a card just created) renews the data but never puts its card back, nor empties what was
@@ -65,7 +78,6 @@ export function PurchaseTab(props: {
       done: (found) => {
         if (!found) return;
         onSelection({ search: found.cardCode, card: found });
-        setPoints(1);
       },
       failed: (error, typed) => {
         onSelection({ search: typed, card: null });
@@ -122,7 +134,11 @@ export function PurchaseTab(props: {
   const purchaseWords = useSentWords(purchaseKey);
   const giftWords = useSentWords(giftKey);
   const purchaseIntent = useIntent(purchaseKey, {
-    recorded: readBack(purchaseWords.read(), `Un achat est enregistré sur ${card?.cardCode ?? "la carte"}.`),
+    recorded: (answer, kept) => {
+      readBack(purchaseWords.read(), `Un achat est enregistré sur ${card?.cardCode ?? "la carte"}.`)(answer);
+      const sent = kept as { cardId: string; form: PurchaseForm } | undefined;
+      if (sent) purchaseRecorded(sent.cardId, sent.form);
+    },
   });
   const giftIntent = useIntent(giftKey, {
     recorded: readBack(giftWords.read(), `Le cadeau est validé sur ${card?.cardCode ?? "la carte"}.`),
@@ -135,8 +151,9 @@ export function PurchaseTab(props: {
         setPurchaseError(TEXTS.giftFirst);
         return;
       }
-      const sentAmount = amount;
-      const value = sentAmount.trim() === "" ? null : readTypedNumber(sentAmount);
+      const sent = draft.get();
+      const { amount, note, points } = sent;
+      const value = amount.trim() === "" ? null : readTypedNumber(amount);
       if (value === null || value <= 0) {
         setPurchaseError(TEXTS.amountInvalid);
         return;
@@ -148,17 +165,17 @@ export function PurchaseTab(props: {
         ...(trimmedNote ? { note: trimmedNote } : {}),
       };
       const words = `L'achat de ${formatMoney(value)} est enregistré sur ${card.cardCode}.`;
-      const next = await purchaseIntent.send([card.id, body], (key) => {
-        purchaseWords.keep(words);
-        return addPurchase(card.id, body, key);
-      });
+      const next = await purchaseIntent.send(
+        [card.id, body],
+        (key) => {
+          purchaseWords.keep(words);
+          return addPurchase(card.id, body, key);
+        },
+        { cardId: card.id, form: sent },
+      );
       // Read back as recorded by an earlier attempt: told, and nothing sent.
       if (next === undefined) return;
-      if (live() && typedAmount.current === sentAmount) {
-        setAmount("");
-        setNote("");
-        setPoints(1);
-      }
+      purchaseRecorded(card.id, sent);
       await recorded(live, next, TEXTS.purchaseDone, `Achat enregistré sur la carte ${card.cardCode}.`);
     },
     onCard,
@@ -253,11 +270,8 @@ export function PurchaseTab(props: {
             placeholder="Ex : 15000"
             keyboardType="decimal-pad"
             inputMode="decimal"
-            value={amount}
-            onChangeText={(text) => {
-              setPurchaseError(null);
-              setAmount(text);
-            }}
+            text={draft.text("amount")}
+            onChangeText={() => setPurchaseError(null)}
             status={purchaseError ? "error" : undefined}
             helper={purchaseError ?? undefined}
             testID="purchase-amount"
@@ -265,13 +279,16 @@ export function PurchaseTab(props: {
           <TextField
             label="Note (optionnel)"
             placeholder="Ex : Menu crêpe complète"
-            value={note}
-            onChangeText={setNote}
+            text={draft.text("note")}
             testID="purchase-note"
           />
           <View style={loyaltyStyles.field}>
             <Text style={loyaltyStyles.label}>Points à ajouter</Text>
-            <PointsStepper value={points} max={maxPurchasePoints(card, k)} onChange={setPoints} />
+            <PointsStepper
+              value={points}
+              max={maxPurchasePoints(card, k)}
+              onChange={(chosen) => draft.set({ points: chosen })}
+            />
           </View>
           <ActionButton
             label="Ajouter l'achat"

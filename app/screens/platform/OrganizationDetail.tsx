@@ -17,6 +17,7 @@ import {
   updateOrganization,
 } from "@/queries/platform";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue, useOpeningDraft } from "@/utils/formDraft";
 import {
   BarLink,
   consoleStyles as cs,
@@ -34,6 +35,15 @@ import {
 import { informationBody } from "./consoleRules";
 
 /** Which drafts an update's answer replaces: the ones whose members the body carried. */
+/** The organisation's texts as typed; null: the organisation's own. */
+interface OrganizationDraft {
+  name: string | null;
+  domain: string | null;
+  branding: Branding | null;
+}
+
+const UNTYPED: OrganizationDraft = { name: null, domain: null, branding: null };
+
 function ownedDrafts(body: OrganizationUpdateBody): { info: boolean; branding: boolean } {
   return { info: "name" in body || "customDomain" in body, branding: "branding" in body };
 }
@@ -48,9 +58,14 @@ export function OrganizationDetail({
   onBack: () => void;
 }) {
   const [org, setOrg] = useState<Organization | null>(null);
-  const [name, setName] = useState("");
-  const [domain, setDomain] = useState("");
-  const [branding, setBranding] = useState<Branding | null>(null);
+  // What was typed is kept in the session's store under the organisation: the detail left and
+  // opened again, or read again, shows it while its save runs and since; untouched, the
+  // organisation's own.
+  const draft = useDraft<OrganizationDraft>(["organization", id, "edit"], UNTYPED);
+  const typed = useDraftValue(draft, (form) => form);
+  const name = typed.name ?? org?.name ?? "";
+  const domain = typed.domain ?? org?.customDomain ?? "";
+  const branding = typed.branding ?? org?.branding ?? null;
   const [loading, setLoading] = useState(true);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [attempt, setAttempt] = useState(0);
@@ -64,12 +79,7 @@ export function OrganizationDetail({
     [],
   );
 
-  const apply = useCallback((next: Organization) => {
-    setOrg(next);
-    setName(next.name);
-    setDomain(next.customDomain ?? "");
-    setBranding(next.branding ? { ...next.branding } : null);
-  }, []);
+  const apply = useCallback((next: Organization) => setOrg(next), []);
 
   useEffect(() => {
     let live = true;
@@ -101,25 +111,23 @@ export function OrganizationDetail({
     async (body: OrganizationUpdateBody, success?: string) => ({
       body,
       success,
-      // The drafts as they were sent: the answer replaces a saved draft only while it still reads so,
-      // and leaves every other draft, and anything typed during the request, as it stands.
-      sent: { name, domain, branding },
+      sent: draft.get(),
       next: await updateOrganization(id, body),
     }),
     detail,
     {
       key: platformWrites.save(id),
+      // The answer gives back to the organisation a saved draft only while it still reads as sent,
+      // and leaves every other draft, and anything typed during the request, as it stands. Once the
+      // detail has gone, the drafts stay: they read as what was saved, which an opening read before
+      // the answer would not show.
       done: ({ body, success, sent, next }) => {
         const owned = ownedDrafts(body);
         setOrg(next);
-        if (owned.info) {
-          setName((current) => (current === sent.name ? next.name : current));
-          setDomain((current) => (current === sent.domain ? (next.customDomain ?? "") : current));
-        }
-        if (owned.branding)
-          setBranding((current) =>
-            current === sent.branding ? (next.branding ? { ...next.branding } : null) : current,
-          );
+        draft.clearSent({
+          ...(owned.info ? { name: sent.name, domain: sent.domain } : {}),
+          ...(owned.branding ? { branding: sent.branding } : {}),
+        });
         if (success) Alert.alert("Enregistré", success);
       },
       // The view goes back to the organisation last received; what the operator typed elsewhere stays.
@@ -165,7 +173,7 @@ export function OrganizationDetail({
       );
   };
   const setBrand = (key: keyof Branding) => (text: string) =>
-    setBranding((b) => (b ? { ...b, [key]: text } : b));
+    draft.set({ branding: branding ? { ...branding, [key]: text } : branding });
 
   return (
     <View style={cs.page} testID="org-detail">
@@ -184,13 +192,13 @@ export function OrganizationDetail({
           ) : null}
         </View>
         <SectionTitle title="Informations" />
-        <Field label="Nom" value={name} onChange={setName} />
+        <Field label="Nom" value={name} onChange={(text) => draft.set({ name: text })} />
         <Field
           label="Nom de domaine du site"
           autoCapitalize="none"
           hint="Optionnel, ex. menu.cafe-central.mg. Laissez vide pour retirer le domaine."
           value={domain}
-          onChange={setDomain}
+          onChange={(text) => draft.set({ domain: text })}
         />
         <OutlineButton
           label="Enregistrer les informations"
@@ -287,6 +295,8 @@ export function OrganizationDetail({
 }
 
 /** The organisation read again, or null when it cannot be. */
+const NO_ADMIN = { fullName: "", email: "", password: "" };
+
 const reread = (orgId: string): Promise<Organization | null> => getOrganization(orgId).catch(() => null);
 
 function AddOrganizationAdminModal({
@@ -300,34 +310,36 @@ function AddOrganizationAdminModal({
   onClose: () => void;
   onAdded: (org: Organization | null) => void;
 }) {
-  const [fullName, setFullName] = useState("");
-  const [email, setEmail] = useState("");
-  const [password, setPassword] = useState("");
+  // The form starts afresh at each opening, and carries a password: it is the opening's own. The
+  // addition is known by its key on every opening, busy and sent once.
+  const form = useOpeningDraft(NO_ADMIN);
+  const typed = useDraftValue(form, (shown) => shown);
+  const email = typed.email;
   useEffect(() => {
-    if (!visible) return;
-    setFullName("");
-    setEmail("");
-    setPassword("");
-  }, [visible]);
+    if (visible) form.set(NO_ADMIN);
+  }, [visible, form]);
   const showing = useShowing(visible);
   // One administrator added per intent, kept until its outcome is known: pressed again after a lost
   // answer, the addition is read back, never made twice.
   const addKey = platformWrites.addAdmin(orgId);
   const addIntent = useIntent(addKey, {
-    recorded: () => {
-      Alert.alert("Administrateur ajouté", `L'administrateur ${email.trim()} est ajouté.`);
+    // Named by what the lost press sent, whatever the form holds since.
+    recorded: (_answer, kept) => {
+      const sent = kept as { email: string } | undefined;
+      Alert.alert("Administrateur ajouté", `L'administrateur ${sent?.email ?? ""} est ajouté.`);
       void reread(orgId).then(onAdded);
     },
   });
   const shown = useBinding(showing, `Ajout de l'administrateur ${email.trim()} refusé`);
   const add = useAction(
     async () => {
+      const { fullName, email, password } = form.get();
       if (!fullName.trim() || !email.trim() || !password) {
         Alert.alert("Champs manquants", "Nom, email et mot de passe sont obligatoires.");
         return null;
       }
       const body = { fullName: fullName.trim(), email: email.trim(), password };
-      if ((await addIntent.send(body, (key) => addOrganizationAdmin(orgId, body, key))) === undefined)
+      if ((await addIntent.send(body, (key) => addOrganizationAdmin(orgId, body, key), body)) === undefined)
         return null;
       // The admin is added: a failed reload of the sheet is no refusal of the write.
       return { next: await reread(orgId) };
@@ -357,9 +369,13 @@ function AddOrganizationAdminModal({
       onSubmit={() => void add.run()}
       submitTestID="org-add-admin-submit"
     >
-      <Field label="Nom complet" value={fullName} onChange={setFullName} />
-      <EmailField label="Email" value={email} onChange={setEmail} />
-      <PasswordField label="Mot de passe" value={password} onChange={setPassword} />
+      <Field label="Nom complet" value={typed.fullName} onChange={(text) => form.set({ fullName: text })} />
+      <EmailField label="Email" value={typed.email} onChange={(text) => form.set({ email: text })} />
+      <PasswordField
+        label="Mot de passe"
+        value={typed.password}
+        onChange={(text) => form.set({ password: text })}
+      />
     </FormModal>
   );
 }

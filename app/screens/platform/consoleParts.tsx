@@ -105,8 +105,10 @@ export function FormModal({
           </Text>
           <BarLink
             label={busy ? "..." : submitLabel}
+            accessibilityLabel={submitLabel}
             strong
             disabled={busy}
+            busy={busy}
             onPress={onSubmit}
             testID={submitTestID}
           />
@@ -131,6 +133,7 @@ export function BarLink({
   onPress,
   strong,
   disabled,
+  busy,
   testID,
   accessibilityLabel,
 }: {
@@ -138,6 +141,8 @@ export function BarLink({
   onPress: () => void;
   strong?: boolean;
   disabled?: boolean;
+  /** Its write runs. */
+  busy?: boolean;
   testID?: string;
   accessibilityLabel?: string;
 }) {
@@ -145,7 +150,7 @@ export function BarLink({
     <Pressable
       accessibilityRole="button"
       accessibilityLabel={accessibilityLabel}
-      accessibilityState={{ disabled }}
+      accessibilityState={{ disabled, busy: busy === true }}
       disabled={disabled}
       onPress={onPress}
       testID={testID}

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef } from "react";
 import { ActivityIndicator, StyleSheet, Text, View } from "react-native";
 import { FieldInput } from "@/components/FieldInput";
 import { Radio, RadioGroup } from "@/components/RadioGroup";
@@ -19,9 +19,17 @@ import { recordOfAnswer } from "@/queries/orders";
 import { type CashMovementBody, shiftWrites } from "@/queries/shifts";
 import { colors } from "@/theme/colors";
 import { Alert } from "@/utils/Alert";
+import { useDraft, useDraftValue } from "@/utils/formDraft";
 import { POS_COLORS, Sheet, SheetButton, sheetStyles } from "./Sheet";
 
 const TYPES: readonly CashMovementType[] = ["IN", "OUT"];
+
+/** The movement as typed. */
+interface MovementForm {
+  type: CashMovementType;
+  amount: string;
+  reason: string;
+}
 
 /** Cash put into or taken out of the drawer during the shift, with its reason. */
 export function CashMovementModal(props: {
@@ -30,26 +38,47 @@ export function CashMovementModal(props: {
   onClose: () => void;
 }) {
   // The movement of the shift's drawer is one intent, kept in the session's store: a sheet closed
-  // and opened again finds its key, and the values being saved while its write still runs.
+  // and opened again finds its key. What was typed is kept there too, under the shift: an opening
+  // while its write runs, or after its answer was lost, shows the form as it was left.
   const key = ["shift", props.shiftId, "movement"] as const;
-  const saving = usePendingWrite<[CashMovementBody]>(key)?.[0];
-  const [type, setType] = useState<CashMovementType>(saving?.type ?? props.initialType);
-  const [amount, setAmount] = useState(saving ? String(saving.amount) : "");
-  const [reason, setReason] = useState(saving?.reason ?? "");
+  const saving = usePendingWrite<[CashMovementBody]>(key) !== undefined;
+  const draft = useDraft<MovementForm>(["shift", props.shiftId, "movement", "form"], {
+    type: props.initialType,
+    amount: "",
+    reason: "",
+  });
+  const type = useDraftValue(draft, (form) => form.type);
 
   const letShiftGo = useShiftLetGo();
   const sheet = useBinding(props.shiftId, "Mouvement de caisse refusé");
   // What an attempt whose answer was lost recorded is told, naming it; the sheet then closes.
   const movement = useIntent(key, {
-    recorded: (answer) =>
-      Alert.alert("Mouvement enregistré", cashMovementRecordedText(recordOfAnswer(answer))),
+    recorded: (answer, sent) => {
+      Alert.alert("Mouvement enregistré", cashMovementRecordedText(recordOfAnswer(answer)));
+      if (sent) draft.clearSent(sent as MovementForm);
+    },
   });
+  // Opened by "Entrée" or "Sortie" with nothing of an earlier press outstanding, the sheet takes the
+  // button's type; otherwise it shows the movement as it was sent.
+  const opening = useRef(false);
+  if (!opening.current) {
+    opening.current = true;
+    if (!saving && !movement.lost) draft.set({ type: props.initialType });
+  }
   // The sheet closes on the answer only while it is the one shown.
   const save = useAction(
-    async (body: CashMovementBody) => {
+    async (body: CashMovementBody, sent: MovementForm) => {
       const { shiftId } = props;
       try {
-        await movement.send(body, (intentKey) => shiftWrites.addMovement(shiftId, body, intentKey));
+        const made = await movement.send(
+          body,
+          (intentKey) => shiftWrites.addMovement(shiftId, body, intentKey),
+          sent,
+        );
+        // Recorded: what was typed since the press stays, whether or not the sheet is still shown.
+        // Nothing comes back when an earlier attempt was read back as recorded: its own form is
+        // cleared as it is told, and this one was not sent.
+        if (made !== undefined) draft.clearSent(sent);
       } catch (error) {
         // Closed elsewhere (or no longer this till's): the till lets the shift go, as a sale does,
         // and the shift's own alert tells why.
@@ -67,13 +96,14 @@ export function CashMovementModal(props: {
     },
   );
   const submit = () => {
-    const checked = validateCashMovement(type, amount, reason);
+    const sent = draft.get();
+    const checked = validateCashMovement(sent.type, sent.amount, sent.reason);
     // After a lost answer, what was recorded is read back first, whatever the form now holds.
     if (!checked.ok && !movement.lost) {
       Alert.alert(checked.title, checked.message);
       return;
     }
-    if (checked.ok) void save.run(checked.body);
+    if (checked.ok) void save.run(checked.body, sent);
     else void check.run(false);
   };
 
@@ -92,6 +122,7 @@ export function CashMovementModal(props: {
         if (closing || settled === "recorded") props.onClose();
         else {
           // Nothing of the earlier attempt was recorded: the form is checked as it now stands.
+          const { amount, reason } = draft.get();
           const checked = validateCashMovement(type, amount, reason);
           if (!checked.ok) Alert.alert(checked.title, checked.message);
         }
@@ -107,7 +138,11 @@ export function CashMovementModal(props: {
   const close = () => {
     if (busy) return;
     if (movement.lost) void check.run(true);
-    else props.onClose();
+    else {
+      // Closed with nothing outstanding, the movement is given up.
+      draft.reset();
+      props.onClose();
+    }
   };
   const texts = CASH_MOVEMENT_TEXTS[type];
 
@@ -120,6 +155,7 @@ export function CashMovementModal(props: {
       footer={
         <SheetButton
           color={texts.color}
+          name={texts.button}
           disabled={busy}
           onPress={submit}
           label={busy ? <ActivityIndicator color={colors.onTint} /> : texts.button}
@@ -135,7 +171,7 @@ export function CashMovementModal(props: {
               <Radio
                 key={value}
                 chosen={selected}
-                onPress={() => setType(value)}
+                onPress={() => draft.set({ type: value })}
                 style={[styles.type, { borderColor: color }, selected && { backgroundColor: color }]}
               >
                 <Text style={[styles.typeText, { color: selected ? colors.onTint : color }]}>
@@ -148,8 +184,7 @@ export function CashMovementModal(props: {
         <Text style={styles.label}>Montant (Ar)</Text>
         <FieldInput
           style={[sheetStyles.input, styles.amount]}
-          value={amount}
-          onChangeText={setAmount}
+          text={draft.text("amount")}
           placeholder="0"
           placeholderTextColor={POS_COLORS.placeholder}
           inputMode="decimal"
@@ -161,8 +196,7 @@ export function CashMovementModal(props: {
         </Text>
         <FieldInput
           style={[sheetStyles.input, styles.reason]}
-          value={reason}
-          onChangeText={setReason}
+          text={draft.text("reason")}
           placeholder="Ex : apport monnaie, paiement fournisseur…"
           placeholderTextColor={POS_COLORS.placeholder}
           accessibilityLabel="Motif"

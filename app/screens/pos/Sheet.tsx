@@ -68,6 +68,8 @@ export function Sheet(props: {
 /** The full-width button at the foot of a sheet. */
 export function SheetButton(props: {
   label: ReactNode;
+  /** The button's name while its label is a spinner. */
+  name?: string;
   onPress: () => void;
   color?: string;
   disabled?: boolean;
@@ -76,6 +78,7 @@ export function SheetButton(props: {
   return (
     <Pressable
       accessibilityRole="button"
+      accessibilityLabel={props.name}
       accessibilityState={{ disabled: !!props.disabled, busy: !!props.disabled }}
       disabled={props.disabled}
       onPress={props.onPress}

@@ -4,11 +4,13 @@
  * opening of its sheet), and the alerts of a sale are all read before its confirmation.
  */
 import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatMoney } from "@/models/cart";
 import type { Category, MenuItem } from "@/models/catalogue";
+import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { heldReplies, keysPostedTo, ok, type Reply, type Route, refused, result } from "@/test/apiRoutes";
 import { Alert, dismissAlert, getCurrent } from "@/utils/Alert";
+import { ServerTestRoot } from "../orders/testRoot";
 import {
   printed,
   printedReferences,
@@ -54,7 +56,10 @@ beforeEach(() => {
   server.route = base;
   held = heldReplies();
 });
-afterEach(unstubPosServer);
+afterEach(() => {
+  vi.useRealTimers();
+  unstubPosServer();
+});
 
 const posts = (path: string) => server.requests.filter((r) => r.method === "post" && r.path === path);
 
@@ -195,6 +200,82 @@ describe("a write whose answer was lost, its sheet closed and opened again", () 
       `/intents/${keysPostedTo("/shifts/sh1/movements")[0]}`,
     );
     await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
+  });
+
+  it("a cash movement held past its time-out keeps what was typed through the till left and come back to, is sent once, and is told late", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const recorded = { id: "m1", type: "OUT", amount: 5000, reason: "Fournisseur" };
+    let outcome: Reply = ok({ state: "running" });
+    server.route = (method, path, arg) => {
+      if (method === "post" && path === "/shifts/sh1/movements") return held.hold("movement");
+      if (method === "get" && path.startsWith("/intents/")) return outcome;
+      return base(method, path, arg);
+    };
+    const view = render(till());
+    await screen.findByText("Fromage");
+    await tap("↑ Sortie");
+    let sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "5 000" } });
+    fireEvent.change(sheet.getByLabelText("Motif"), { target: { value: "Fournisseur" } });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer la sortie")));
+
+    // The till left and come back to while the movement runs: the sheet is opened again.
+    view.rerender(<ServerTestRoot>{null}</ServerTestRoot>);
+    view.rerender(till());
+    await screen.findByText("Fromage");
+    await tap("↓ Entrée");
+    sheet = within(screen.getByTestId("cash-movement"));
+    const field = (label: string) => sheet.getByLabelText(label) as HTMLInputElement;
+    expect([field("Montant (Ar)").value, field("Motif").value]).toEqual(["5 000", "Fournisseur"]);
+    const button = sheet.getByRole("button", { name: "Enregistrer la sortie" });
+    expect(button.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(button);
+    fireEvent.change(field("Motif"), { target: { value: "Fournisseur du pain" } });
+
+    // The client's time-out: the answer is lost; the back-end records it a moment later.
+    await held.release("movement", { ok: false, problem: "TIMEOUT_ERROR" });
+    while (getCurrent()) act(() => dismissAlert());
+    outcome = ok({ state: "recorded", status: 201, answer: { data: recorded } });
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+    });
+    await waitFor(() => expect(getCurrent()?.title).toBe("Mouvement enregistré"));
+    expect(getCurrent()?.message).toBe(
+      `La sortie de caisse de ${formatMoney(5000)} (Fournisseur) est enregistrée.`,
+    );
+    // What was sent is recorded: the amount goes, the reason typed since stays.
+    expect([field("Montant (Ar)").value, field("Motif").value]).toEqual(["", "Fournisseur du pain"]);
+    expect(posts("/shifts/sh1/movements")).toHaveLength(1);
+  });
+
+  it("a cash movement corrected after its lost answer, pressed again, is told as recorded and the correction stays for the next opening", async () => {
+    const recorded = { id: "m1", type: "IN", amount: 5000, reason: "Monnaie" };
+    server.route = (method, path, arg) => {
+      if (method === "post" && path === "/shifts/sh1/movements")
+        return { ok: false, problem: "TIMEOUT_ERROR" };
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok({ state: "recorded", status: 201, answer: { data: recorded } });
+      return base(method, path, arg);
+    };
+    render(till());
+    await screen.findByText("Fromage");
+    await sendMovement("5000", "Monnaie");
+    while (getCurrent()) act(() => dismissAlert());
+    const sheet = within(screen.getByTestId("cash-movement"));
+    fireEvent.change(sheet.getByLabelText("Montant (Ar)"), { target: { value: "6000" } });
+    await act(async () => fireEvent.click(sheet.getByText("Enregistrer l'entrée")));
+    await waitFor(() => expect(getCurrent()?.title).toBe("Mouvement enregistré"));
+    expect(getCurrent()?.message).toBe(
+      `L'entrée de caisse de ${formatMoney(5000)} (Monnaie) est enregistrée.`,
+    );
+    await waitFor(() => expect(screen.queryByTestId("cash-movement")).toBeNull());
+    expect(posts("/shifts/sh1/movements")).toHaveLength(1);
+
+    // The 6 000 was never sent: the next opening shows it, the reason recorded gone.
+    await tap("↓ Entrée");
+    const again = within(screen.getByTestId("cash-movement"));
+    const value = (label: string) => (again.getByLabelText(label) as HTMLInputElement).value;
+    expect([value("Montant (Ar)"), value("Motif")]).toEqual(["6000", ""]);
   });
 
   it("a shift's closing whose answer was lost is read back at the next press: closed once, and told", async () => {

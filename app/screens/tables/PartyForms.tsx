@@ -1,6 +1,7 @@
 /**
  * The two forms of the queue column: adding a waiting customer and booking a table. What was typed
- * is held by the column, so a form closed with "Annuler" keeps it until it is sent.
+ * is kept in the session's store by the column, so a form closed with "Annuler", or the screen left
+ * and come back to, keeps it until it is sent.
  */
 import { useState } from "react";
 import { Pressable, StyleSheet, Text, View } from "react-native";

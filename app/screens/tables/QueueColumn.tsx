@@ -4,8 +4,10 @@ import { Pressable, ScrollView, StyleSheet, Text, View } from "react-native";
 import { ListState } from "@/components/ListState";
 import type { TablePlanResult } from "@/models/tablePlanner";
 import type { QueueEntry, Reservation, Table } from "@/models/tables";
-import type { LoadState } from "@/queries/core";
+import { type LoadState, useWriteBusy } from "@/queries/core";
+import { tableWrites } from "@/queries/tables";
 import { Alert } from "@/utils/Alert";
+import { type KeptDraft, useDraft, useDraftValue } from "@/utils/formDraft";
 import {
   EMPTY_QUEUE_FORM,
   QueueFormSheet,
@@ -50,14 +52,20 @@ const TAB_TITLES: Record<LeftTab, string> = {
 export function QueueColumn(props: ColumnProps) {
   const { ctx, now, today, shownDate, setShownDate, queue, reservations, plan } = props;
   const [tab, setTab] = useState<LeftTab>("all");
-  const [queueForm, setQueueForm] = useState<QueueFormState>(EMPTY_QUEUE_FORM);
+  // What was typed in each form is kept in the session's store under its store, so a form closed
+  // and opened again, or the screen left and come back to, shows it while its write runs and since.
+  const queueDraft = useDraft<QueueFormState>(["queueEntry", "new", ctx.storeId], EMPTY_QUEUE_FORM);
+  const [queueForm, setQueueForm] = useForm(queueDraft);
   const [queueFormOpen, setQueueFormOpen] = useState(false);
-  const [resForm, setResForm] = useState<ReservationFormState>({
+  const resDraft = useDraft<ReservationFormState>(["reservation", "new", ctx.storeId], {
     ...EMPTY_QUEUE_FORM,
     date: fieldDateText(today),
     time: "",
   });
+  const [resForm, setResForm] = useForm(resDraft);
   const [resFormOpen, setResFormOpen] = useState(false);
+  // A booking being sent keeps the day it was sent for.
+  const booking = useWriteBusy(tableWrites.book(ctx.storeId));
 
   const shownIsToday = shownDate === today;
   const rows = columnRows(tab, shownIsToday, queue, reservations, plan);
@@ -69,7 +77,7 @@ export function QueueColumn(props: ColumnProps) {
       {
         text: "Réservation",
         onPress: () => {
-          setResForm((f) => ({ ...f, date: fieldDateText(laterDate(shownDate, today)) }));
+          if (!booking) setResForm((f) => ({ ...f, date: fieldDateText(laterDate(shownDate, today)) }));
           setResFormOpen(true);
         },
       },
@@ -181,6 +189,12 @@ export function QueueColumn(props: ColumnProps) {
       ) : null}
     </View>
   );
+}
+
+/** A kept draft as the forms take it: the form shown, and a change made from it. */
+function useForm<T extends object>(draft: KeptDraft<T>): [T, (next: (form: T) => T) => void] {
+  const form = useDraftValue(draft, (typed) => typed);
+  return [form, (next) => draft.set(next(draft.get()))];
 }
 
 const styles = StyleSheet.create({

@@ -230,3 +230,98 @@ describe("a write of the tables screen whose answer comes after the time-out", (
     row.after?.();
   });
 });
+
+describe("a form of the queue column held past its time-out, the screen left and come back to", () => {
+  const openForm = async (choice: string, testId: string) => {
+    fireEvent.click(await screen.findByTestId("queue-add"));
+    await pressInAlert("Ajouter", choice);
+    return within(await screen.findByTestId(testId));
+  };
+  const nameOf = (form: ReturnType<typeof within>) =>
+    (form.getByLabelText("Nom *") as HTMLInputElement).value;
+  it.each<{
+    form: string;
+    choice: string;
+    testId: string;
+    button: string;
+    path: string;
+    fill?: (form: ReturnType<typeof within>) => Promise<void>;
+    /** Checked on the form opened again while the write runs, the next day shown. */
+    reopened?: (form: ReturnType<typeof within>) => void;
+    told: [string, string];
+  }>([
+    {
+      form: "the queue form",
+      choice: "File d'attente",
+      testId: "queue-form",
+      button: "Ajouter",
+      path: "/tables/queue",
+      told: ["File d'attente", "Rivo est dans la file d'attente."],
+    },
+    {
+      form: "the booking form",
+      choice: "Réservation",
+      testId: "reservation-form",
+      button: "Réserver",
+      path: "/tables/reservations",
+      fill: async (form) => {
+        fireEvent.click(form.getByTestId("reservation-time"));
+        const picker = within(await screen.findByTestId("time-picker"));
+        fireEvent.click(picker.getByText("12"));
+        fireEvent.click(picker.getByText("30"));
+        fireEvent.click(picker.getByText("Valider"));
+      },
+      // The day it is being booked for, not the one shown.
+      reopened: (form) =>
+        expect((form.getByTestId("reservation-date") as HTMLInputElement).value).toBe("16/03/2026"),
+      told: ["Réservation", "La réservation de Rivo est enregistrée."],
+    },
+  ])(
+    "$form shows what was typed and its busy button, sends once, and its late outcome keeps what was typed since",
+    async (row) => {
+      vi.useFakeTimers({ shouldAdvanceTime: true });
+      vi.setSystemTime(new Date(2026, 2, 16, 10, 0));
+      server.tables = [{ id: "t1", name: "Table 1", tiers: [], sessions: [] }];
+      const view = draw();
+      let form = await openForm(row.choice, row.testId);
+      fireEvent.change(form.getByLabelText("Nom *"), { target: { value: "Rivo" } });
+      fireEvent.change(form.getByLabelText("Téléphone (optionnel)"), { target: { value: "034 11 222 33" } });
+      await row.fill?.(form);
+      fireEvent.click(form.getByText(row.button));
+      await waitFor(() => expect(posts(row.path)).toHaveLength(1));
+
+      view.rerender(<SessionQueries session="test">{null}</SessionQueries>);
+      view.rerender(shown());
+      fireEvent.click(await screen.findByLabelText("Jour suivant"));
+      form = await openForm(row.choice, row.testId);
+      row.reopened?.(form);
+      expect([
+        nameOf(form),
+        (form.getByLabelText("Téléphone (optionnel)") as HTMLInputElement).value,
+      ]).toEqual(["Rivo", "034 11 222 33"]);
+      const button = form.getByRole("button", { name: row.button });
+      expect(button.getAttribute("aria-busy")).toBe("true");
+      fireEvent.click(button);
+      fireEvent.change(form.getByLabelText("Nom *"), { target: { value: "Rivo Hery" } });
+
+      // The client's time-out: the answer is lost; the back-end records it a moment later.
+      await act(async () => posts(row.path)[0].lose());
+      while (getCurrent()) act(() => dismissAlert());
+      const key = posts(row.path)[0].key;
+      const route = server.route;
+      server.route = (method, path, arg) =>
+        path === `/intents/${key}`
+          ? { state: "recorded", status: 201, answer: { data: { id: "x1" } } }
+          : route(method, path, arg);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+      });
+      await waitFor(() => expect(getCurrent()).not.toBeNull());
+      // Told with the name sent; the name typed since stays.
+      expect([getCurrent()?.title, getCurrent()?.message]).toEqual(row.told);
+      expect(nameOf(within(screen.getByTestId(row.testId)))).toBe("Rivo Hery");
+      expect(posts(row.path)).toHaveLength(1);
+      expect(posts(row.path)[0].arg).toMatchObject({ name: "Rivo", phone: "034 11 222 33" });
+    },
+  );
+});
