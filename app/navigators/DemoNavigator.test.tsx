@@ -90,7 +90,9 @@ describe("till tabs", () => {
     renderTabs();
     act(() => setPendingOrdersCount(2));
     const spoken = async (id: string) => computeAccessibleName(await screen.findByTestId(id));
-    await waitFor(async () => expect(await spoken("tab-OrdersTab")).toBe("Commandes, 2 commandes en attente"));
+    await waitFor(async () =>
+      expect(await spoken("tab-OrdersTab")).toBe("Commandes, 2 commandes en attente"),
+    );
     expect(await spoken("tab-TablesTab")).toBe("Tables");
     expect(await spoken("tab-StockTab")).toBe("Stock");
     act(() => setPendingOrdersCount(0));

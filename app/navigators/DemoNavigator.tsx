@@ -17,10 +17,10 @@ import { inTabScene } from "./TabScene";
 import {
   type DemoTabName,
   pendingBadgeText,
-  tabSpokenName,
   posTabContent,
   TAB_LABELS,
   tablesTabContent,
+  tabSpokenName,
   visibleTabs,
 } from "./tabVisibility";
 import type { DemoTabParamList } from "./types";

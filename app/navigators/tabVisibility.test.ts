@@ -6,8 +6,8 @@ import {
   type MoreTileId,
   pendingBadgeText,
   posTabContent,
-  tabSpokenName,
   tablesTabContent,
+  tabSpokenName,
   visibleMoreTiles,
   visibleTabs,
 } from "./tabVisibility";
