@@ -1,6 +1,5 @@
 import { NavigationContainer } from "@react-navigation/native";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { computeAccessibleName } from "dom-accessibility-api";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PosProvider } from "@/context/PosContext";
 import type { FeatureKey } from "@/models/auth";
@@ -89,14 +88,13 @@ describe("till tabs", () => {
     saveString(StorageKeys.posActiveShift, JSON.stringify(shift));
     renderTabs();
     act(() => setPendingOrdersCount(2));
-    const spoken = async (id: string) => computeAccessibleName(await screen.findByTestId(id));
-    await waitFor(async () =>
-      expect(await spoken("tab-OrdersTab")).toBe("Commandes, 2 commandes en attente"),
-    );
-    expect(await spoken("tab-TablesTab")).toBe("Tables");
-    expect(await spoken("tab-StockTab")).toBe("Stock");
+    // Each tab is found by its whole accessible name, as a screen reader reads it.
+    const tab = (name: string) => screen.findByRole("tab", { name });
+    expect((await tab("Commandes, 2 commandes en attente")).dataset.testid).toBe("tab-OrdersTab");
+    expect((await tab("Tables")).dataset.testid).toBe("tab-TablesTab");
+    expect((await tab("Stock")).dataset.testid).toBe("tab-StockTab");
     act(() => setPendingOrdersCount(0));
-    await waitFor(async () => expect(await spoken("tab-OrdersTab")).toBe("Commandes"));
+    expect((await tab("Commandes")).dataset.testid).toBe("tab-OrdersTab");
   });
 
   it("opens with the Menu tab for an administrator and hides Tables for a store without tables", async () => {

@@ -177,6 +177,37 @@ describe("store editor: its closing days", () => {
     expect((screen.getByLabelText("Date (YYYY-MM-DD)") as HTMLInputElement).value).toBe("");
   });
 
+  it("the day typed is kept through a close and reopen while it is sent; once added, what was typed since stays", async () => {
+    const editor = (
+      <TestSafeArea>
+        <StoreEditor store={{ id: "s1", name: "Port", isActive: true }} onClose={vi.fn()} />
+      </TestSafeArea>
+    );
+    const view = render(editor);
+    await screen.findByTestId("hours-0");
+    fireEvent.change(screen.getByLabelText("Date (YYYY-MM-DD)"), { target: { value: "2026-12-25" } });
+    fireEvent.change(screen.getByLabelText("Raison"), { target: { value: "Noël" } });
+    fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
+    await waitFor(() => expect(sentTo("post", "/stores/s1/closed-dates")).toHaveLength(1));
+
+    view.rerender(<div />);
+    view.rerender(editor);
+    await screen.findByTestId("hours-0");
+    const field = (label: string) => (screen.getByLabelText(label) as HTMLInputElement).value;
+    expect([field("Date (YYYY-MM-DD)"), field("Raison")]).toEqual(["2026-12-25", "Noël"]);
+    const add = screen.getByText("+ Ajouter ce jour fermé").closest("[aria-busy]");
+    expect(add?.getAttribute("aria-busy")).toBe("true");
+    fireEvent.click(screen.getByText("+ Ajouter ce jour fermé"));
+    fireEvent.change(screen.getByLabelText("Raison"), { target: { value: "Noël, fermé" } });
+
+    await act(async () =>
+      sentTo("post", "/stores/s1/closed-dates")[0]?.resolve({ date: "2026-12-25", reason: "Noël" }),
+    );
+    await waitFor(() => expect(field("Date (YYYY-MM-DD)")).toBe(""));
+    expect(field("Raison")).toBe("Noël, fermé");
+    expect(sentTo("post", "/stores/s1/closed-dates")).toHaveLength(1);
+  });
+
   it("a refused removal is told, naming its day, and keeps the row; a press meanwhile sends nothing", async () => {
     show({ id: "s1", name: "Port", isActive: true });
     fireEvent.click(await screen.findByLabelText("Retirer le 2026-05-01"));
@@ -268,7 +299,9 @@ describe("store list: a removal on its way", () => {
 
     stores = [stores[0]];
     await act(async () => held.find((r) => r.method === "delete")?.lose());
-    await waitFor(() => expect(getCurrent()?.message).toBe(`Suppression du magasin Ivato : ${LOST_UNSURE_TEXT}`));
+    await waitFor(() =>
+      expect(getCurrent()?.message).toBe(`Suppression du magasin Ivato : ${LOST_UNSURE_TEXT}`),
+    );
     await waitFor(() => expect(screen.queryByTestId("store-card-Ivato")).toBeNull());
     expect(held.filter((r) => r.method === "delete").map((r) => r.path)).toEqual(["/stores/s2"]);
   });

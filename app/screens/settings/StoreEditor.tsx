@@ -65,8 +65,6 @@ export function StoreEditor({
     kept.set({ hours: change(kept.get().hours ?? loadedHours) });
   const [closed, setClosed] = useState<ClosedDate[]>([]);
   const [detail, setDetail] = useState<DetailState>(store ? "loading" : "new");
-  const [newDate, setNewDate] = useState("");
-  const [newReason, setNewReason] = useState("");
   const [created, setCreated] = useState(() => kept.get().madeId !== null);
 
   const loaded = useServerLoad(storeQuery(initialId ?? ""), {
@@ -98,7 +96,6 @@ export function StoreEditor({
 
   // The editor is shown for one store: once it has gone, a refusal of its writes names the store.
   const editor = useBinding("store-editor", `Enregistrement du magasin ${form.name.trim()} refusé`);
-  const dayOn = editor.refusing(`Ajout du jour fermé ${newDate} refusé`);
   const client = useSessionClient();
   // A new store's creation keeps its intent across the editor closed and opened again: after a lost
   // answer the next press reads back whether the store was made, and edits it from then on.
@@ -157,11 +154,15 @@ export function StoreEditor({
     },
   );
 
-  // A closing day given is held once: the date was typed then, and what was typed since stays.
+  // The closing day being typed is the store's draft: the editor closed and opened again while it
+  // is sent shows it. A day given is held once, and what was typed since stays.
+  const newDay = useDraft<ClosedDate>(["store", storeId ?? "new", "closedDate", "form"], {
+    date: "",
+    reason: "",
+  });
   const dayGiven = (day: ClosedDate) => {
     setClosed((list) => (list.some((d) => d.date === day.date) ? list : [...list, day]));
-    setNewDate((typed) => (typed === day.date ? "" : typed));
-    setNewReason((typed) => (typed === day.reason ? "" : typed));
+    newDay.clearSent(day);
   };
   // A closing day is a creation: sent with its intent's key, so that after a lost answer the next
   // press reads back whether it was recorded instead of being refused as a day already closed.
@@ -173,9 +174,8 @@ export function StoreEditor({
     },
   });
   const addDay = useAction(
-    async () => {
+    async (day: ClosedDate) => {
       if (!storeId) return;
-      const day: ClosedDate = { date: newDate, reason: newReason };
       if (!isClosedDateText(day.date)) {
         Alert.alert("Format invalide", "YYYY-MM-DD");
         return;
@@ -191,9 +191,10 @@ export function StoreEditor({
       );
       if (!recorded) dayGiven(day);
     },
-    dayOn,
+    editor,
     {
       key: ["store", storeId ?? "new", "closedDate"],
+      refusal: (day) => `Ajout du jour fermé ${day.date} refusé`,
       failed: (refusal) => Alert.alert("Erreur", refusalText(refusal, "Impossible d'ajouter")),
     },
   );
@@ -338,15 +339,13 @@ export function StoreEditor({
             <FieldInput
               accessibilityLabel="Date (YYYY-MM-DD)"
               placeholder="2025-12-25"
-              value={newDate}
-              onChangeText={setNewDate}
+              text={newDay.text("date")}
               style={styles.input}
             />
             <FieldInput
               accessibilityLabel="Raison"
               placeholder="Noël"
-              value={newReason}
-              onChangeText={setNewReason}
+              text={newDay.text("reason")}
               style={styles.input}
             />
             <Pressable
@@ -354,7 +353,7 @@ export function StoreEditor({
               accessibilityState={{ disabled: addDay.busy || detail === "loading", busy: addDay.busy }}
               disabled={addDay.busy || detail === "loading"}
               style={[styles.outlineBrand, addDay.busy && styles.off]}
-              onPress={() => void addDay.run()}
+              onPress={() => void addDay.run(newDay.get())}
             >
               <Text style={styles.outlineBrandText}>+ Ajouter ce jour fermé</Text>
             </Pressable>
