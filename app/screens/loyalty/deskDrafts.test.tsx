@@ -4,9 +4,9 @@
  */
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import { SessionQueries } from "@/queries/core";
 import { LATE_WATCH_MS } from "@/queries/core/intent";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { type HeldRequest, holdApi } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
 import { newCard } from "./cardFixture";
@@ -78,7 +78,7 @@ describe("a form of the desk held past its answer, left and opened again", () =>
       way === "lost" ? patch.lose() : patch.resolve({ ...card.customer, fullName: "Hanta R." }),
     );
     await waitFor(() => expect(busy("contact-save")).toBe("false"));
-    if (way === "lost") expect(getCurrent()?.message).toContain(TIMEOUT_TEXT);
+    if (way === "lost") expect(getCurrent()?.message).toContain(LOST_UNSURE_TEXT);
     else expect(getCurrent()).toBeNull();
     expect(field("contact-name").value).toBe("Hanta Rabe");
     // Still there once the sheet is closed and opened again.

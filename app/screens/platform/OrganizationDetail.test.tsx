@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import { SessionQueries } from "@/queries/core";
 import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { api } from "@/services/api/api";
-import { TIMEOUT_TEXT } from "@/services/api/apiErrors";
 import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { TestSafeArea } from "@/test/TestSafeArea";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -164,7 +164,7 @@ describe("organisation detail", () => {
       ),
     );
     await waitFor(() => expect(save.getAttribute("aria-disabled")).not.toBe("true"));
-    if (way === "lost") expect(getCurrent()?.message).toContain(TIMEOUT_TEXT);
+    if (way === "lost") expect(getCurrent()?.message).toContain(LOST_UNSURE_TEXT);
     expect([field("Nom").value, field("Nom de domaine du site").value]).toEqual([
       "Crêperie du Port",
       "port.mg",
