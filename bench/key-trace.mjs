@@ -99,6 +99,17 @@ export function traceReport(name, rounds) {
   lines.unshift(
     `${name}: ${slow.length} of ${keys.length} keys over ${SLOW_MS} ms; with background work (timer, request, task): slow ${share(slow, background)}, others ${share(fast, background)}; with a commit: slow ${share(slow, commit)}, others ${share(fast, commit)}`,
   );
+  // Each step's median over the slow keys and over the others: where the slow keys' time goes.
+  const median = (group, step) => {
+    const values = group
+      .map((key) => key.steps?.[step])
+      .filter(Number.isFinite)
+      .sort((a, b) => a - b);
+    return values.length ? ms(values[Math.floor(values.length / 2)]) : "—";
+  };
+  lines.push(
+    `  medians, slow | others: ${["delivery", "task", "toFrame", "drawn"].map((step) => `${step} ${median(slow, step)} | ${median(fast, step)}`).join(", ")}`,
+  );
   lines.push(`  over about ${seconds.toFixed(0)} s, besides the keys' own work:`);
   for (const [label, { count, time }] of [...counts].sort((a, b) => b[1].time - a[1].time).slice(0, 12))
     lines.push(`    ${count}× ${ms(time)} ms  ${label}`);

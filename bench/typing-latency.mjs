@@ -120,6 +120,9 @@ async function typeOnce(host, window, field, damage) {
     String(window.id),
     "click",
     ...at.map(String),
+    // The first key a pace after the click, as the others: its time is a key's, not the click's.
+    "wait",
+    String(PACE_MS),
     ...(field.keys ? ["keys", String(PACE_MS), ...field.keys] : ["type", String(PACE_MS), field.text]),
   ]);
   const sent = numbersOf(typist);
