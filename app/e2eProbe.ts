@@ -9,15 +9,16 @@
  */
 type Entry = [number, number, string, string];
 
-const wanted = (() => {
+const wanted = () => {
   try {
     return globalThis.localStorage?.getItem("brunora.probe") === "1";
   } catch {
     return false;
   }
-})();
+};
 
-if (import.meta.env.VITE_E2E_HOOKS === "1" && wanted) {
+// The shipped interface holds none of it: the whole block goes with the end-to-end flag.
+if (import.meta.env.VITE_E2E_HOOKS === "1" && wanted()) {
   const LIMIT = 4000;
   const entries: Entry[] = [];
   const clock = () => performance.timeOrigin + performance.now();
