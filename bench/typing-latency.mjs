@@ -14,6 +14,8 @@
 //
 // Run on a display with a window manager (with the end-to-end host and the local back-end built):
 //   e2e/host/desktop-session.sh node bench/typing-latency.mjs [keys per field]
+// BENCH_TRACE=1 adds what ran around each slow key (bench/key-trace.mjs); BENCH_ROWS=word,word
+// runs only the rows whose names hold one of them.
 import { spawn } from "node:child_process";
 import path from "node:path";
 import {
