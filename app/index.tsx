@@ -1,3 +1,6 @@
+// The end-to-end build's record of the page's work, when the typing benchmark asks for it: first,
+// so that it sees the modules below.
+import "./e2eProbe";
 import { render } from "react-native-web";
 import { AppRoot, startStartupTasks } from "./app";
 

@@ -14,6 +14,8 @@
 //
 // Run on a display with a window manager (with the end-to-end host and the local back-end built):
 //   e2e/host/desktop-session.sh node bench/typing-latency.mjs [keys per field]
+// BENCH_TRACE=1 adds what ran around each slow key (bench/key-trace.mjs); BENCH_ROWS=word,word
+// runs only the rows whose names hold one of them.
 import { spawn } from "node:child_process";
 import path from "node:path";
 import {
@@ -33,9 +35,11 @@ import {
 import { COMPOSE, clearField, DEAD, FIELD, keysOf, SCREENS } from "../e2e/host/typed-fields.mjs";
 import { startBackend } from "../e2e/support/backend.mjs";
 import { buildCHelper } from "./c-helper.mjs";
+import { startTrace, TRACE_INSTRUMENT, traceReport, traceRound } from "./key-trace.mjs";
 
 const keys = Number(process.argv[2] ?? process.env.BENCH_KEYS ?? 24);
 const PACE_MS = 150; // a key alone: its paint is over long before the next
+const TRACE = process.env.BENCH_TRACE === "1"; // what ran around each key (bench/key-trace.mjs)
 // A bare input of the page's document, with no handler of the app: what a key costs WebKit alone.
 const BARE = {
   name: "a bare input",
@@ -70,7 +74,10 @@ const ROWS = [
   ["new card", composed("a name, dead keys", DEAD)],
   ["new card", composed("a name, compose key", COMPOSE)],
   ["new card", FIELD.phone],
+  // The same bare input in a blank document: no app at all (last, as it leaves the app).
+  ["blank", { ...BARE, name: "a bare input, no app" }],
 ];
+const BLANK = `location.href = "about:blank";`;
 
 const buildWatcher = () => buildCHelper("damagewatch", ["-lX11", "-lXdamage"]);
 
@@ -107,6 +114,7 @@ async function typeOnce(host, window, field, damage) {
   const { driver } = host;
   await clearField(driver, field);
   await driver.executeScript(INSTRUMENT);
+  if (TRACE) await driver.executeScript(TRACE_INSTRUMENT);
   const at = await centreOf(driver, await shownElement(driver, field.at, field.name));
   damage.length = 0;
   const typist = spawn(path.join(buildDir, "src/brunora-xtype"), [
@@ -114,6 +122,9 @@ async function typeOnce(host, window, field, damage) {
     String(window.id),
     "click",
     ...at.map(String),
+    // The first key a pace after the click, as the others: its time is a key's, not the click's.
+    "wait",
+    String(PACE_MS),
     ...(field.keys ? ["keys", String(PACE_MS), ...field.keys] : ["type", String(PACE_MS), field.text]),
   ]);
   const sent = numbersOf(typist);
@@ -125,13 +136,14 @@ async function typeOnce(host, window, field, damage) {
     const first = damage.find((t) => t > time && t < next);
     return first === undefined ? Number.NaN : first - time;
   });
-  return { paint, work: page.map((figure) => figure.work), frame: page.map((figure) => figure.frame) };
+  const trace = TRACE ? [await traceRound(driver, sent, damage)] : [];
+  return { paint, work: page.map((figure) => figure.work), frame: page.map((figure) => figure.frame), trace };
 }
 
 // At least `keys` keys, the field's text typed again into the emptied field as often as needed
 // (so that a field with a length limit, the phone, is measured on keys it takes).
 async function measure(host, window, field, damage) {
-  const all = { paint: [], work: [], frame: [] };
+  const all = { paint: [], work: [], frame: [], trace: [] };
   while (all.paint.length < keys) {
     const once = await typeOnce(host, window, field, damage);
     for (const name of Object.keys(all)) all[name].push(...once[name]);
@@ -153,6 +165,7 @@ let watcher;
 try {
   const window = await waitFor(() => findWindow(), { what: "the host window" });
   await shownElement(host.driver, FIELD.email.at, "the sign-in");
+  if (TRACE) await startTrace(host.driver);
   pinToTwoProcessors(host.pid);
   await host.driver.executeScript(ADD_BARE);
   watcher = spawn(buildWatcher(), [String(window.id)], { stdio: ["ignore", "pipe", "inherit"] });
@@ -163,9 +176,21 @@ try {
   );
   console.log("field                 | load   | key to paint      | page: work        | page: frame");
   let screen = "sign-in";
+  // BENCH_ROWS="comment,phone": only the rows whose names hold one of these words.
+  const only = process.env.BENCH_ROWS?.split(",");
   for (const [onScreen, field] of ROWS) {
+    if (only && !only.some((word) => field.name.includes(word))) continue;
     if (screen !== onScreen) {
-      await SCREENS[onScreen](host.driver);
+      if (onScreen === "blank") {
+        await host.driver.executeScript(BLANK);
+        await waitFor(
+          async () => (await host.driver.executeScript("return location.href")) === "about:blank",
+          {
+            what: "the blank document",
+          },
+        );
+        await host.driver.executeScript(ADD_BARE);
+      } else await SCREENS[onScreen](host.driver);
       screen = onScreen;
     }
     for (const loaded of [false, true]) {
@@ -184,6 +209,7 @@ try {
           figures(result.frame),
         ].join(" | "),
       );
+      if (TRACE) console.log(traceReport(`${field.name}, ${loaded ? "loaded" : "quiet"}`, result.trace));
     }
   }
 } finally {

@@ -79,6 +79,16 @@ describe("merging a poll and a further page into the loaded list", () => {
     expect(ids(mergePoll(loaded, page))).toEqual(expected);
   });
 
+  it("keeps what a poll does not change: the same list, or the same unchanged orders", () => {
+    // A page read afresh: equal orders, other objects.
+    expect(mergePoll(loaded, [order("a", { status: "PENDING" }), order("old")])).toBe(loaded);
+    const changed = mergePoll(loaded, [order("a", { status: "DELIVERED" }), order("old")]);
+    expect(changed).not.toBe(loaded);
+    expect(changed[1].status).toBe("DELIVERED");
+    expect(changed[0]).toBe(loaded[0]);
+    expect(changed[2]).toBe(loaded[2]);
+  });
+
   it("replaces a loaded order where it stands", () => {
     const merged = mergePoll(loaded, [order("a", { status: "DELIVERED" })]);
     expect(ids(merged)).toEqual(["b", "a", "old"]);

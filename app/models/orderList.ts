@@ -3,6 +3,7 @@
  * appending of a further page, the filters that act on the loaded list and the counts drawn on the
  * chips, the title and the tab badge.
  */
+import { replaceEqualDeep } from "@tanstack/react-query";
 import type { Order, OrderStatus, OrderType } from "@/models/sale";
 import { colors } from "@/theme/colors";
 
@@ -81,13 +82,18 @@ export function orderQueryParams(query: OrderQuery): Record<string, string> {
 
 /**
  * A poll's page merged into the loaded list: loaded orders found in the page are replaced where
- * they stand, the page's unknown orders go in front in the page's order, nothing is removed.
+ * they stand, the page's unknown orders go in front in the page's order, nothing is removed. What
+ * the page does not change stays as it was, the same objects: a poll that brings nothing new gives
+ * back the loaded list itself, so nothing of it is drawn again.
  */
 export function mergePoll(loaded: readonly Order[], page: readonly Order[]): Order[] {
   const byId = new Map(page.map((order) => [order.id, order]));
   const known = new Set(loaded.map((order) => order.id));
   const fresh = page.filter((order) => !known.has(order.id));
-  return [...fresh, ...loaded.map((order) => byId.get(order.id) ?? order)];
+  return replaceEqualDeep(loaded as Order[], [
+    ...fresh,
+    ...loaded.map((order) => byId.get(order.id) ?? order),
+  ]);
 }
 
 /** A further page appended: only its orders not loaded yet, at the end. */

@@ -55,6 +55,9 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   const storeId = isAdmin ? filters.storeId : (activeStore?.id ?? null);
   const deviceId = filters.deviceId;
   const [list, setList] = useState<Order[]>([]);
+  // The list last drawn.
+  const listRef = useRef(list);
+  listRef.current = list;
   const [loadedCount, setLoadedCount] = useState(0);
   const [hasMore, setHasMore] = useState(false);
   const [panelOpen, setPanelOpen] = useState(false);
@@ -92,65 +95,68 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
     pendingRef.current(pendingCount(first.data.page));
   }, [first.data]);
 
-  // The poll timer starts with the first load of a store and device, and restarts when they change;
-  // its ticks are tagged with the filters they were started for.
-  const [pollTick, setPollTick] = useState({ key: filterKey, n: 0 });
-  useEffect(() => {
-    setPollTick({ key: filterKey, n: 0 });
-    const timer = setInterval(() => setPollTick((t) => ({ key: t.key, n: t.n + 1 })), ORDER_LIST_POLL_MS);
-    return () => clearInterval(timer);
-  }, [filterKey]);
-  // Each tick asks its own page, without waiting for the previous tick (a slow link never starves
-  // the poll): an answer is applied unless a newer tick's was, and only to the list it was asked for.
-  const [poll, setPoll] = useState<{ data: PageAnswer | null }>({ data: null });
-  // The failure of the newest tick applied: shown over the list it keeps, cleared by the next answer.
+  // A failed poll's text, shown over the list it keeps, cleared by the next answer applied.
   const [pollError, setPollError] = useState<{ key: string; text: string } | null>(null);
   const [pollRetrying, setPollRetrying] = useState(false);
-  const pollApplied = useRef({ key: filterKey, n: 0 });
-  // biome-ignore lint/correctness/useExhaustiveDependencies: each tick asks once
-  useEffect(() => {
-    if (pollTick.key !== filterKey || pollTick.n === 0) return;
-    const { key, n } = pollTick;
-    if (pollApplied.current.key !== key) pollApplied.current = { key, n: 0 };
-    const query = orderPollQuery(storeId, deviceId, n);
-    // An outcome is applied unless a newer tick's was, and only to the list it was asked for.
-    const applies = () => {
-      const applied = pollApplied.current;
-      if (shownKey.current !== key || applied.key !== key || n <= applied.n) return false;
-      applied.n = n;
-      setPollRetrying(false);
-      return true;
-    };
-    queryClient.fetchQuery<PageAnswer>({ queryKey: query.key, queryFn: query.load, gcTime: 0 }).then(
-      (answer) => {
-        if (!applies()) return;
-        setPollError(null);
-        setPoll({ data: answer });
-      },
-      // A failed tick keeps the list as it is, under its failure; the next tick asks again.
-      (error: unknown) => {
-        if (applies()) setPollError({ key, text: loadFailureText(error) });
-      },
-    );
-  }, [pollTick]);
-  const shownPollError = pollError?.key === filterKey ? pollError.text : null;
-  // "Réessayer" under a failed poll asks the next tick at once, keeping the list shown.
-  const retryPoll = () => {
-    setPollRetrying(true);
-    setPollTick((t) => ({ key: t.key, n: t.n + 1 }));
-  };
+  // What the screen last drew of them: an answer sets only what it changes (even a state set to what
+  // it holds may draw the screen once more).
+  const pollShown = useRef({ pollError, pollRetrying });
+  pollShown.current = { pollError, pollRetrying };
   // A poll answered while the list shows its failure: the back-end is back, so the list loads again
   // by itself (its failure stays until that answer).
   const firstFailed = useRef(false);
   firstFailed.current = first.error !== null;
-  const reloadFirst = first.reload;
+  const reloadFirst = useRef(first.reload);
+  reloadFirst.current = first.reload;
+  // Each poll asks its own page, numbered within the filters it was asked for, without waiting for
+  // the previous one (a slow link never starves the poll): an answer is applied unless a newer
+  // poll's was, and only to the list it was asked for. A poll draws nothing by itself: its tick is
+  // no state, and an answer that changes nothing leaves the list as it was (`mergePoll`).
+  const pollAsked = useRef({ key: filterKey, n: 0 });
+  const pollApplied = useRef({ key: filterKey, n: 0 });
+  const askPoll = useRef(() => {});
+  askPoll.current = () => {
+    const key = filterKey;
+    if (pollAsked.current.key !== key) pollAsked.current = { key, n: 0 };
+    pollAsked.current.n += 1;
+    const n = pollAsked.current.n;
+    if (pollApplied.current.key !== key) pollApplied.current = { key, n: 0 };
+    const query = orderPollQuery(storeId, deviceId, n);
+    const applies = () => {
+      const applied = pollApplied.current;
+      if (shownKey.current !== key || applied.key !== key || n <= applied.n) return false;
+      applied.n = n;
+      if (pollShown.current.pollRetrying) setPollRetrying(false);
+      return true;
+    };
+    queryClient.fetchQuery<PageAnswer>({ queryKey: query.key, queryFn: query.load, gcTime: 0 }).then(
+      ({ page }) => {
+        if (!applies()) return;
+        if (pollShown.current.pollError !== null) setPollError(null);
+        // Against the list last drawn, likewise.
+        if (mergePoll(listRef.current, page) !== listRef.current)
+          setList((loaded) => mergePoll(loaded, page));
+        pendingRef.current(pendingCount(page));
+        if (firstFailed.current) reloadFirst.current();
+      },
+      // A failed poll keeps the list as it is, under its failure; the next one asks again.
+      (error: unknown) => {
+        if (applies()) setPollError({ key, text: loadFailureText(error) });
+      },
+    );
+  };
+  // The poll starts with the first load of a store and device, and starts again when they change.
   useEffect(() => {
-    if (!poll.data) return;
-    const page = poll.data.page;
-    setList((loaded) => mergePoll(loaded, page));
-    pendingRef.current(pendingCount(page));
-    if (firstFailed.current) reloadFirst();
-  }, [poll.data, reloadFirst]);
+    pollAsked.current = { key: filterKey, n: 0 };
+    const timer = setInterval(() => askPoll.current(), ORDER_LIST_POLL_MS);
+    return () => clearInterval(timer);
+  }, [filterKey]);
+  const shownPollError = pollError?.key === filterKey ? pollError.text : null;
+  // "Réessayer" under a failed poll asks the next one at once, keeping the list shown.
+  const retryPoll = () => {
+    setPollRetrying(true);
+    askPoll.current();
+  };
 
   const devices = useServerLoad<Device[]>(devicesQuery(storeId), { initial: [], keepData: true });
 
@@ -203,8 +209,6 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
   // An order asked for by id from another screen: opened once per request, then the parameter cleared.
   // Its row is refreshed in any case; the sheet opens on it (or on the row held, when the order cannot
   // be read) only while it shows what it showed when it was asked.
-  const listRef = useRef(list);
-  listRef.current = list;
   const filtersRef = useRef({ storeId, deviceId });
   filtersRef.current = { storeId, deviceId };
   const openRouted = useAction(

@@ -3,6 +3,7 @@
  * back landing only in the store they were asked for.
  */
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ORDER_LIST_POLL_MS } from "@/models/orderList";
 import {
@@ -102,6 +103,30 @@ describe("the order list", () => {
     expect(await screen.findByText("CMD-p2")).toBeTruthy();
     expect(counts).toEqual([1, 2, 3]);
     answerDevices();
+  });
+
+  it("draws nothing for a poll that brings nothing new, and the order a poll changes", async () => {
+    pollOnFakeTime();
+    let draws = 0;
+    render(
+      <Profiler id="orders" onRender={() => (draws += 1)}>
+        <OrdersScreen onPendingCountChange={() => {}} />
+      </Profiler>,
+    );
+    const shown = [order("a"), order("b")];
+    await act(async () => lastOrders().resolve(shown));
+    answerDevices();
+    await nextTask();
+    draws = 0;
+    // Read afresh from the back-end: equal orders, other objects.
+    tickPoll();
+    await act(async () => lastOrders().resolve(structuredClone(shown)));
+    expect(ordersCalls()).toHaveLength(2);
+    expect(draws).toBe(0);
+    tickPoll();
+    await act(async () => lastOrders().resolve([{ ...shown[0], reference: "CMD-a2" }, shown[1]]));
+    expect(await screen.findByText("CMD-a2")).toBeTruthy();
+    expect(draws).toBeGreaterThan(0);
   });
 
   it('drops a page asked before "↻" and pages the refreshed list from its own count', async () => {

@@ -1,5 +1,5 @@
-import { useNavigation } from "@react-navigation/native";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useIsFocused, useNavigation } from "@react-navigation/native";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Pressable, ScrollView, StyleSheet, Text, useWindowDimensions, View } from "react-native";
 import { useSafeAreaInsets } from "react-native-safe-area-context";
 import { ListState } from "@/components/ListState";
@@ -81,7 +81,13 @@ export function TablesScreen() {
   const isAdmin = currentUser?.role === "ADMIN";
   const shiftOpen = isOpenShift(activeShift);
 
+  // The screen's clock: drawn each second while the tab is shown. Behind another tab it draws
+  // nothing (that tab may be typed in), and the screen reads the time afresh as it is shown again.
+  const focused = useIsFocused();
   const [now, setNow] = useState(getSyncedNow);
+  useLayoutEffect(() => {
+    if (focused) setNow(getSyncedNow());
+  }, [focused]);
   const today = localDateOf(now);
   const [shownDate, setShownDate] = useState(() => localDateOf(getSyncedNow()));
   const [shiftOpening, setShiftOpening] = useState(false);
@@ -125,10 +131,22 @@ export function TablesScreen() {
     key: ["tables", storeId, "refresh"],
   });
 
-  useEffect(() => {
-    const tick = setInterval(() => setNow(getSyncedNow()), TABLES_TICK_MS);
-    return () => clearInterval(tick);
+  // Ten minutes before the planned end, once per session: told whichever tab is shown.
+  const tablesShown = useRef(tables);
+  tablesShown.current = tables;
+  const remind = useCallback((at: number) => {
+    for (const due of dueReminders(tablesShown.current, announced.current, at)) {
+      announced.current.add(due.sessionId);
+      void speak(reminderAnnouncementText(due.tableName));
+    }
   }, []);
+  useEffect(() => {
+    const tick = setInterval(() => {
+      if (focused) setNow(getSyncedNow());
+      else remind(getSyncedNow());
+    }, TABLES_TICK_MS);
+    return () => clearInterval(tick);
+  }, [focused, remind]);
 
   useEffect(() => {
     void syncServerClock();
@@ -136,13 +154,8 @@ export function TablesScreen() {
     return () => clearInterval(timer);
   }, []);
 
-  // Ten minutes before the planned end, once per session.
-  useEffect(() => {
-    for (const due of dueReminders(tables, announced.current, now)) {
-      announced.current.add(due.sessionId);
-      void speak(reminderAnnouncementText(due.tableName));
-    }
-  }, [tables, now]);
+  // biome-ignore lint/correctness/useExhaustiveDependencies: asked again by each new list and time
+  useEffect(() => remind(now), [tables, now, remind]);
 
   const shownIsToday = shownDate === today;
   const plan = planTableSlots(

@@ -1,7 +1,8 @@
 /**
- * The table cards: a session stopped and billed (once, even after a lost answer), cancelled, started, and its reminder spoken once.
+ * The table cards: a session stopped and billed (once, even after a lost answer), cancelled, started, and its reminder spoken once, even behind another tab.
  */
-import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { Profiler } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LOST_KEYED_TEXT } from "@/hooks/useAction";
 import { getCurrent } from "@/utils/Alert";
@@ -12,6 +13,7 @@ import {
   pressInAlert,
   running,
   server,
+  shown,
   spoken,
   stubTablesServer,
   unstubTablesServer,
@@ -148,5 +150,36 @@ describe("the table cards", () => {
       expect(server.requests.filter((r) => r.path === "/tables").length).toBeGreaterThan(1),
     );
     expect(spoken).toEqual(["reminder Table 1"]);
+  });
+
+  it("behind another tab its clock draws nothing, yet the reminder is told; shown again, it reads the time", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    who.focused = false;
+    // Ten minutes and 5 s before its planned end: due in 5 s.
+    server.tables = [
+      running("t1", "Table 1", 0, { startedAt: new Date(Date.now() - (49 * 60 + 55) * 1000).toISOString() }),
+    ];
+    let draws = 0;
+    const view = render(
+      <Profiler id="tables" onRender={() => (draws += 1)}>
+        {shown()}
+      </Profiler>,
+    );
+    await screen.findByTestId("table-card-Table 1");
+    await act(async () => {});
+    draws = 0;
+    act(() => vi.advanceTimersByTime(10_000));
+    expect(draws).toBe(0);
+    expect(spoken).toEqual(["reminder Table 1"]);
+    who.focused = true;
+    view.rerender(
+      <Profiler id="tables" onRender={() => (draws += 1)}>
+        {shown()}
+      </Profiler>,
+    );
+    expect(within(screen.getByTestId("table-card-Table 1")).getByText(/Occupée · 50 min/)).toBeTruthy();
+    draws = 0;
+    act(() => vi.advanceTimersByTime(1_000));
+    expect(draws).toBeGreaterThan(0);
   });
 });

@@ -19,6 +19,8 @@ const who = vi.hoisted(() => ({
   role: "STAFF",
   features: { orders: true, pos: true, billiard: true } as Record<string, boolean>,
   store: { id: "s1", name: "Port" },
+  /** Whether the tables tab is the one shown. */
+  focused: true,
 }));
 vi.mock("@/context/AuthContext", () => ({
   useAuth: () => ({ currentUser: { role: who.role }, hasFeature: (k: string) => who.features[k] !== false }),
@@ -35,7 +37,10 @@ vi.mock("@/context/PosContext", () => ({
 }));
 vi.mock("@/screens/ShiftOpenScreen", () => ({ ShiftOpenScreen: () => "Ouverture de caisse" }));
 const navigate = vi.hoisted(() => vi.fn());
-vi.mock("@react-navigation/native", () => ({ useNavigation: () => ({ navigate }) }));
+vi.mock("@react-navigation/native", () => ({
+  useNavigation: () => ({ navigate }),
+  useIsFocused: () => who.focused,
+}));
 const spoken = vi.hoisted(() => [] as string[]);
 vi.mock("@/utils/announcements", () => ({
   speak: (text: string) => {
@@ -77,6 +82,7 @@ export function stubTablesServer() {
   who.role = "STAFF";
   who.features = { orders: true, pos: true, billiard: true };
   who.store = { id: "s1", name: "Port" };
+  who.focused = true;
   server.tables = [];
   server.queue = [];
   server.reservations = [];
