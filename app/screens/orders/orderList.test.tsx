@@ -116,7 +116,11 @@ describe("the order list", () => {
     const shown = [order("a"), order("b")];
     await act(async () => lastOrders().resolve(shown));
     answerDevices();
-    await nextTask();
+    // What the first load and the devices' answer draw is over once a few tasks pass with no draw.
+    for (let quiet = 0, seen = -1; quiet < 3; quiet = draws === seen ? quiet + 1 : 0) {
+      seen = draws;
+      await nextTask();
+    }
     draws = 0;
     // Read afresh from the back-end: equal orders, other objects.
     tickPoll();
