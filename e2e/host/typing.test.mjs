@@ -154,6 +154,41 @@ describe("fast typing from the display in the host window", {
     ]);
   }
 
+  // An accent still waiting for its letter is given up by a click, in the next field or in its own:
+  // the letter typed after the click is a plain one, in the field clicked.
+  for (const [where, next, expected] of [
+    ["the next field", FIELD.password, ["x", "e"]],
+    ["its own field", FIELD.email, ["xe", "xe"]],
+  ]) {
+    cases.push([
+      "sign-in",
+      `a dead key, then a click in ${where}: the accent is given up and the next letter is plain`,
+      async (driver) => {
+        const field = FIELD.email;
+        await clearField(driver, field);
+        await clearField(driver, next);
+        const from = await centreOf(driver, await shownElement(driver, field.at, field.name));
+        const to = await centreOf(driver, await shownElement(driver, next.at, next.name));
+        keyboardLayout("fr", "-option", "compose:ralt");
+        try {
+          await throughDisplay(window.id, [
+            ["click", ...from],
+            ["wait", 200],
+            ["keys", PACE, "x", "dead_circumflex"],
+            ["click", ...to],
+            ["wait", 200],
+            ["keys", PACE, "e"],
+            ["wait", 300],
+          ]);
+        } finally {
+          keyboardLayout("us");
+        }
+        const seen = [await readField(driver, field), await readField(driver, next)];
+        assert.deepEqual(seen, expected);
+      },
+    ]);
+  }
+
   // A letter composed in the phone, whose format keeps digits only, is refused once it is made:
   // nothing shows while it is being made (the accent waits in the window's input method), nothing
   // of it stays, and the digits typed around it do.

@@ -159,7 +159,13 @@ void focusIn(WebKitInputMethodContext* context) {
     gtk_im_context_set_client_window(method->inner, gtk_widget_get_window(method->view));
   gtk_im_context_focus_in(method->inner);
 }
-void focusOut(WebKitInputMethodContext* context) { gtk_im_context_focus_out(self(context)->inner); }
+// An accent waiting in GTK's simple input method is given up when the view loses the focus, as a
+// GTK entry gives it up: it would otherwise make a letter of the first key typed on coming back.
+void focusOut(WebKitInputMethodContext* context) {
+  BrunoraInputMethod* method = self(context);
+  if (preeditHidden(method)) gtk_im_context_reset(method->inner);
+  gtk_im_context_focus_out(method->inner);
+}
 void caretArea(WebKitInputMethodContext* context, int x, int y, int width, int height) {
   GdkRectangle area{x, y, width, height};
   gtk_im_context_set_cursor_location(self(context)->inner, &area);
@@ -202,6 +208,15 @@ void hintsChanged(GObject* object, GParamSpec*, gpointer) {
   if (hints & WEBKIT_INPUT_HINT_UPPERCASE_SENTENCES) gtk |= GTK_INPUT_HINT_UPPERCASE_SENTENCES;
   if (hints & WEBKIT_INPUT_HINT_INHIBIT_OSK) gtk |= GTK_INPUT_HINT_INHIBIT_OSK;
   g_object_set(self(context)->inner, "input-hints", static_cast<GtkInputHints>(gtk), nullptr);
+}
+
+// A press in the page (a click in another field, or elsewhere in this one) gives up an accent
+// waiting in GTK's simple input method, before the page gets the press: else the letter typed
+// next, wherever it goes, would take the accent typed before the click.
+gboolean viewPressed(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* method = static_cast<BrunoraInputMethod*>(data);
+  if (preeditHidden(method)) gtk_im_context_reset(method->inner);
+  return FALSE;
 }
 
 void viewUnrealized(GtkWidget*, gpointer data) {
@@ -273,6 +288,7 @@ void useInputMethod(WebKitWebView* view, std::function<void()> keyKept) {
   *method->keyKept = std::move(keyKept);
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&method->view));
   g_signal_connect(view, "unrealize", G_CALLBACK(viewUnrealized), method);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(viewPressed), method);
   webkit_web_view_set_input_method_context(view, WEBKIT_INPUT_METHOD_CONTEXT(method));
   g_object_unref(method);
 }
