@@ -143,12 +143,32 @@ async function typeOnce(host, window, field, damage) {
 // At least `keys` keys, the field's text typed again into the emptied field as often as needed
 // (so that a field with a length limit, the phone, is measured on keys it takes).
 async function measure(host, window, field, damage) {
-  const all = { paint: [], work: [], frame: [], trace: [] };
+  const all = { paint: [], work: [], frame: [], trace: [], keys: [] };
   while (all.paint.length < keys) {
     const once = await typeOnce(host, window, field, damage);
-    for (const name of Object.keys(all)) all[name].push(...once[name]);
+    for (const name of Object.keys(once)) all[name].push(...once[name]);
+    if (field.keys) all.keys.push(...field.keys);
   }
   return all;
+}
+
+// What each key of a composed letter is, for a row's breakdown: a dead key and the letter after it,
+// or the compose key, the keys in the middle of its sequence and the one that ends it.
+function kindsOf(keys) {
+  const NEXT = { dead: "letter", compose: "middle key", "middle key": "final letter" };
+  let before = "plain";
+  return keys.map((key) => {
+    const kind = key.startsWith("dead_") ? "dead key" : key === "Multi_key" ? "compose start" : NEXT[before];
+    before = key.startsWith("dead_") ? "dead" : key === "Multi_key" ? "compose" : (kind ?? "plain");
+    return kind ?? "plain";
+  });
+}
+
+/** The key-to-paint figures of each kind of key, in one line. */
+function byKind(keys, paint) {
+  const kinds = kindsOf(keys);
+  const seen = [...new Set(kinds)];
+  return seen.map((kind) => `${kind} ${figures(paint.filter((_, i) => kinds[i] === kind))}`).join(", ");
 }
 
 function figures(values) {
@@ -209,6 +229,10 @@ try {
           figures(result.frame),
         ].join(" | "),
       );
+      if (field.keys)
+        console.log(
+          `${"".padEnd(21)}   ${"".padEnd(6)}   key to paint by key: ${byKind(result.keys, result.paint)}`,
+        );
       if (TRACE) console.log(traceReport(`${field.name}, ${loaded ? "loaded" : "quiet"}`, result.trace));
     }
   }

@@ -5,8 +5,9 @@
 // card code looks the card up. On a French keyboard, letters made with the dead ^ and ¨ keys or
 // the compose key count as one key each, each made in one keydown; and a key typed at a person's
 // pace after a context menu closed by a click, a chorded click, a tap on an on-screen keyboard or
-// on the title bar, or a letter made with a dead key then a click, reaches the page at once. A
-// letter composed in the phone is refused whole, the digits around it kept.
+// on the title bar, or a letter made with a dead key or the compose key (or a sequence given up)
+// then a click, reaches the page at once. A letter composed in the phone is refused whole, the
+// digits around it kept.
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { after, before, describe, test } from "node:test";
@@ -153,8 +154,44 @@ describe("fast typing from the display in the host window", {
     ]);
   }
 
+  // An accent still waiting for its letter is given up by a click, in the next field or in its own:
+  // the letter typed after the click is a plain one, in the field clicked.
+  for (const [where, next, expected] of [
+    ["the next field", FIELD.password, ["x", "e"]],
+    ["its own field", FIELD.email, ["xe", "xe"]],
+  ]) {
+    cases.push([
+      "sign-in",
+      `a dead key, then a click in ${where}: the accent is given up and the next letter is plain`,
+      async (driver) => {
+        const field = FIELD.email;
+        await clearField(driver, field);
+        await clearField(driver, next);
+        const from = await centreOf(driver, await shownElement(driver, field.at, field.name));
+        const to = await centreOf(driver, await shownElement(driver, next.at, next.name));
+        keyboardLayout("fr", "-option", "compose:ralt");
+        try {
+          await throughDisplay(window.id, [
+            ["click", ...from],
+            ["wait", 200],
+            ["keys", PACE, "x", "dead_circumflex"],
+            ["click", ...to],
+            ["wait", 200],
+            ["keys", PACE, "e"],
+            ["wait", 300],
+          ]);
+        } finally {
+          keyboardLayout("us");
+        }
+        const seen = [await readField(driver, field), await readField(driver, next)];
+        assert.deepEqual(seen, expected);
+      },
+    ]);
+  }
+
   // A letter composed in the phone, whose format keeps digits only, is refused once it is made:
-  // its preedit is left alone meanwhile, nothing of it stays, and the digits typed around it do.
+  // nothing shows while it is being made (the accent waits in the window's input method), nothing
+  // of it stays, and the digits typed around it do.
   for (const [how, table] of [
     ["a dead key", DEAD],
     ["the compose key", COMPOSE],
@@ -172,7 +209,7 @@ describe("fast typing from the display in the host window", {
         const seen = [];
         keyboardLayout("fr", "-option", "compose:ralt");
         try {
-          // Up to the key that ends the letter: the preedit shows where it is being made.
+          // Up to the key that ends the letter.
           await throughDisplay(window.id, [
             ["click", ...at],
             ["keys", PACE, "3", "4", ...letter.slice(0, -1)],
@@ -187,13 +224,14 @@ describe("fast typing from the display in the host window", {
         } finally {
           keyboardLayout("us");
         }
-        assert.deepEqual(seen, ["34^", "34 12"]);
+        assert.deepEqual(seen, ["34", "34 12"]);
       },
     ]);
   }
 
-  // The key that ends a composed letter puts the letter in the preedit's place as one key: one
-  // keydown, and no frame drawn in between with the preedit gone and the letter not yet there.
+  // A composed letter reaches the page as a plain key does: one keydown, at the key that ends it
+  // (the dead key and the compose sequence's first keys wait in the window's input method), and no
+  // frame drawn with a letter missing.
   const MODIFIERS = [16, 17, 18, 225]; // Shift, Control, Alt, AltGr: part of a key's level
   for (const [how, table, text] of [
     ["dead keys", DEAD, "prêt naïf"],
@@ -201,7 +239,7 @@ describe("fast typing from the display in the host window", {
   ]) {
     cases.push([
       "new card",
-      `a name with ${how} at a person's pace makes one keydown a key, and each frame shows the text typed so far`,
+      `a name with ${how} at a person's pace makes one keydown a letter, and each frame shows the text typed so far`,
       async (driver) => {
         const field = FIELD.name;
         await clearField(driver, field);
@@ -238,7 +276,7 @@ describe("fast typing from the display in the host window", {
         }
         const seen = await driver.executeScript("window.__composed.done = true; return window.__composed");
         assert.equal(await readField(driver, field), text);
-        assert.equal(seen.keys, keys.length, "one keydown a key");
+        assert.equal(seen.keys, [...text].length, "one keydown a letter");
         const shorter = seen.frames.filter((value, i) => i > 0 && value.length < seen.frames[i - 1].length);
         assert.deepEqual(shorter, [], `the frames drawn: ${JSON.stringify(seen.frames)}`);
       },
@@ -275,18 +313,27 @@ describe("fast typing from the display in the host window", {
         ["wait", 100],
       ],
     ],
-    // On a French keyboard: the letter's answer is due once its key is over, not at a second
-    // keydown that does not come.
-    [
-      "a letter made with a dead key, then a click",
+    // On a French keyboard: a dead key, or a compose sequence's first keys, make no page event and
+    // are not waited for; the letter's answer is due once its key is over. What GTK's input method
+    // makes of a dead key followed by a key with no accented form, or of a sequence given up, is
+    // what the field gets.
+    ...[
+      ["a letter made with a dead key", ["dead_circumflex", "e"], "ê", 1],
+      ["a letter made with the compose key", ["Multi_key", "asciicircum", "e"], "ê", 1],
+      ["a dead key, then a letter with no accented form", ["dead_circumflex", "t"], "^t", 1],
+      ["a dead key, then Space", ["dead_circumflex", "space"], "^", 1],
+      ["a dead key given up with BackSpace", ["dead_circumflex", "BackSpace"], "", 0],
+      ["a compose sequence given up with Escape", ["Multi_key", "asciicircum", "Escape"], "", 0],
+    ].map(([what, keys, typed, keydowns]) => [
+      `${what}, then a click`,
       (at) => [
         ["wait", 500], // the click after the letter is not a double click with the one before
-        ["keys", PACE, ...keysOf("ê", DEAD)],
+        ["keys", PACE, ...keys],
         ["click", ...at],
         ["wait", 100],
       ],
-      { typed: "ê", keys: 2 },
-    ],
+      { typed, sent: keys.length, keys: keydowns },
+    ]),
   ];
   for (const [what, stepsBefore, composed] of WAITS) {
     cases.push([
@@ -303,8 +350,8 @@ describe("fast typing from the display in the host window", {
         window.__keysReached = [];`);
         const text = "rakoto"; // no Shift: one keydown a key
         // Each key's wait, from when it was sent to the display to the page's keydown.
-        // `before`: what the steps before the keys type, in how many keys.
-        const waitsAfter = async (steps, before = { typed: "", keys: 0 }) => {
+        // `before`: what the steps before the keys type, in how many keys sent and keydowns.
+        const waitsAfter = async (steps, before = { typed: "", sent: 0, keys: 0 }) => {
           await clearField(driver, field);
           await driver.executeScript("window.__keysReached = []");
           const sent = await throughDisplay(window.id, [...steps, ["type", PACE, text]], { times: true });
@@ -319,7 +366,7 @@ describe("fast typing from the display in the host window", {
           assert.equal(value, expected);
           const reached = await driver.executeScript("return window.__keysReached");
           assert.equal(reached.length, before.keys + text.length, "one keydown a key");
-          return reached.slice(before.keys).map((time, i) => Math.round(time - sent[before.keys + i]));
+          return reached.slice(before.keys).map((time, i) => Math.round(time - sent[before.sent + i]));
         };
         await unload();
         if (composed) keyboardLayout("fr", "-option", "compose:ralt");

@@ -9,9 +9,17 @@
 // without its letter, before the one with it. Given the commit first, WebKit puts the letter in
 // the preedit's place, in one key event: one keydown, one edit, one frame. What the input method
 // says outside a key's filtering (an input method that answers later) goes to WebKit as it comes.
+//
+// GTK's own simple input method (dead keys, the compose key) shows no preedit in the page: the
+// accent, or the compose sequence so far, waits in GTK, and the key that ends it brings the page a
+// plain committed letter, as a plain key does. A composition in the page costs WebKit several
+// milliseconds a key (its composition's editing, drawn twice over), enough to make those keys
+// the slowest to show. An input method module (ibus, fcitx...) keeps its preedit: its candidates
+// and the text it converts are shown where they are typed.
 #include "input_method.hpp"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +42,7 @@ struct BrunoraInputMethod {
   std::vector<Said>* said;
   std::string* surrounding;  // the text around the caret, as WebKit last gave it
   int caret;                 // in bytes, in `surrounding`
+  std::function<void()>* keyKept;
 };
 struct BrunoraInputMethodClass {
   WebKitInputMethodContextClass parent_class;
@@ -55,9 +64,15 @@ void tellWebKit(BrunoraInputMethod* method, const Said& said) {
   }
 }
 
+// Whether the input method in use is GTK's simple one, whose preedit the page is not given.
+bool preeditHidden(BrunoraInputMethod* method) {
+  const char* id = gtk_im_multicontext_get_context_id(GTK_IM_MULTICONTEXT(method->inner));
+  return id == nullptr || *id == '\0' || std::strcmp(id, "gtk-im-context-simple") == 0;
+}
+
 void hear(BrunoraInputMethod* method, Said said) {
   if (method->filtering) method->said->push_back(std::move(said));
-  else tellWebKit(method, said);
+  else if (said.kind == Said::Committed || !preeditHidden(method)) tellWebKit(method, said);
 }
 
 void preeditStarted(GtkIMContext*, gpointer data) { hear(static_cast<BrunoraInputMethod*>(data), {Said::PreeditStarted, {}}); }
@@ -78,7 +93,8 @@ gboolean deleteSurrounding(GtkIMContext*, int offset, int count, gpointer data) 
 }
 
 // The commits a key made go first, then the preedit's changes in their order: the preedit a commit
-// ends is the one it replaces, and one that begins after it is a new composition.
+// ends is the one it replaces, and one that begins after it is a new composition. GTK's simple
+// input method's preedit is not told.
 gboolean filterKey(WebKitInputMethodContext* context, GdkEventKey* key) {
   BrunoraInputMethod* method = self(context);
   method->said->clear();
@@ -87,10 +103,21 @@ gboolean filterKey(WebKitInputMethodContext* context, GdkEventKey* key) {
   method->filtering = false;
   std::vector<Said> said;
   said.swap(*method->said);
-  for (const Said& one : said)
-    if (one.kind == Said::Committed) tellWebKit(method, one);
-  for (const Said& one : said)
-    if (one.kind != Said::Committed) tellWebKit(method, one);
+  const bool hidden = preeditHidden(method);
+  bool told = false;
+  for (const Said& one : said) {
+    if (one.kind != Said::Committed) continue;
+    tellWebKit(method, one);
+    told = true;
+  }
+  for (const Said& one : said) {
+    if (one.kind == Said::Committed || hidden) continue;
+    tellWebKit(method, one);
+    told = true;
+  }
+  // A key press GTK's simple input method keeps, telling WebKit nothing, reaches the page as no
+  // event at all: nothing will answer it.
+  if (used && !told && hidden && key->type == GDK_KEY_PRESS && *method->keyKept) (*method->keyKept)();
   return used;
 }
 
@@ -99,7 +126,8 @@ void preeditOf(WebKitInputMethodContext* context, char** text, GList** underline
   char* preedit = nullptr;
   PangoAttrList* attributes = nullptr;
   int at = 0;
-  gtk_im_context_get_preedit_string(self(context)->inner, &preedit, &attributes, &at);
+  if (preeditHidden(self(context))) preedit = g_strdup("");
+  else gtk_im_context_get_preedit_string(self(context)->inner, &preedit, &attributes, &at);
   if (underlines) {
     *underlines = nullptr;
     PangoAttrIterator* stretch = attributes ? pango_attr_list_get_iterator(attributes) : nullptr;
@@ -131,7 +159,13 @@ void focusIn(WebKitInputMethodContext* context) {
     gtk_im_context_set_client_window(method->inner, gtk_widget_get_window(method->view));
   gtk_im_context_focus_in(method->inner);
 }
-void focusOut(WebKitInputMethodContext* context) { gtk_im_context_focus_out(self(context)->inner); }
+// An accent waiting in GTK's simple input method is given up when the view loses the focus, as a
+// GTK entry gives it up: it would otherwise make a letter of the first key typed on coming back.
+void focusOut(WebKitInputMethodContext* context) {
+  BrunoraInputMethod* method = self(context);
+  if (preeditHidden(method)) gtk_im_context_reset(method->inner);
+  gtk_im_context_focus_out(method->inner);
+}
 void caretArea(WebKitInputMethodContext* context, int x, int y, int width, int height) {
   GdkRectangle area{x, y, width, height};
   gtk_im_context_set_cursor_location(self(context)->inner, &area);
@@ -176,6 +210,15 @@ void hintsChanged(GObject* object, GParamSpec*, gpointer) {
   g_object_set(self(context)->inner, "input-hints", static_cast<GtkInputHints>(gtk), nullptr);
 }
 
+// A press in the page (a click in another field, or elsewhere in this one) gives up an accent
+// waiting in GTK's simple input method, before the page gets the press: else the letter typed
+// next, wherever it goes, would take the accent typed before the click.
+gboolean viewPressed(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* method = static_cast<BrunoraInputMethod*>(data);
+  if (preeditHidden(method)) gtk_im_context_reset(method->inner);
+  return FALSE;
+}
+
 void viewUnrealized(GtkWidget*, gpointer data) {
   gtk_im_context_set_client_window(static_cast<BrunoraInputMethod*>(data)->inner, nullptr);
 }
@@ -201,6 +244,7 @@ static void brunora_input_method_finalize(GObject* object) {
   auto* method = reinterpret_cast<BrunoraInputMethod*>(object);
   delete method->said;
   delete method->surrounding;
+  delete method->keyKept;
   G_OBJECT_CLASS(brunora_input_method_parent_class)->finalize(object);
 }
 
@@ -225,6 +269,7 @@ static void brunora_input_method_init(BrunoraInputMethod* method) {
   method->said = new std::vector<Said>();
   method->surrounding = new std::string();
   method->caret = 0;
+  method->keyKept = new std::function<void()>();
   g_signal_connect(method->inner, "preedit-start", G_CALLBACK(preeditStarted), method);
   g_signal_connect(method->inner, "preedit-changed", G_CALLBACK(preeditChanged), method);
   g_signal_connect(method->inner, "preedit-end", G_CALLBACK(preeditFinished), method);
@@ -237,11 +282,13 @@ static void brunora_input_method_init(BrunoraInputMethod* method) {
 
 namespace brunora::shell {
 
-void useInputMethod(WebKitWebView* view) {
+void useInputMethod(WebKitWebView* view, std::function<void()> keyKept) {
   auto* method = static_cast<BrunoraInputMethod*>(g_object_new(brunora_input_method_get_type(), nullptr));
   method->view = GTK_WIDGET(view);
+  *method->keyKept = std::move(keyKept);
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&method->view));
   g_signal_connect(view, "unrealize", G_CALLBACK(viewUnrealized), method);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(viewPressed), method);
   webkit_web_view_set_input_method_context(view, WEBKIT_INPUT_METHOD_CONTEXT(method));
   g_object_unref(method);
 }

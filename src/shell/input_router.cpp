@@ -185,10 +185,20 @@ void InputRouter::pageEnded() {
 
 void InputRouter::deliver(GdkEvent* event, bool kept) {
   GdkEvent* outer = delivering_;
+  GdkEvent* outerKey = keyCounted_;
   delivering_ = event;
+  keyCounted_ = nullptr;
   gtk_main_do_event(event);
   delivering_ = outer;
+  keyCounted_ = outerKey;
   if (kept) gdk_event_free(event);
+}
+
+void InputRouter::keyKept() {
+  if (keyCounted_ == nullptr || keyCounted_ != delivering_) return;
+  keyCounted_ = nullptr;
+  order_.madeNoPageEvent(now());
+  armTimer();
 }
 
 // Every event of the display comes here first (in place of GTK's own handler, which it calls).
@@ -248,8 +258,10 @@ void InputRouter::listenForPresses() {
 gboolean InputRouter::reachesView(GtkWidget*, GdkEvent* event, gpointer data) {
   auto* self = static_cast<InputRouter*>(data);
   if (event != self->delivering_) return FALSE;
-  if (event->type == GDK_KEY_PRESS) self->order_.delivered(Order::Lane::Key, now());
-  else if (!fromAMouse(event)) return FALSE;
+  if (event->type == GDK_KEY_PRESS) {
+    self->order_.delivered(Order::Lane::Key, now());
+    self->keyCounted_ = event;
+  } else if (!fromAMouse(event)) return FALSE;
   else if (event->type == GDK_BUTTON_PRESS) self->order_.delivered(Order::Lane::Press, now(), event->button.button);
   else if (event->type == GDK_BUTTON_RELEASE) self->order_.delivered(Order::Lane::Release, now(), event->button.button);
   return FALSE;

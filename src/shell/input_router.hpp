@@ -29,6 +29,10 @@ class InputRouter {
   // The page's web process has ended: nothing handed to it will be answered.
   void pageEnded();
 
+  // The key press being handed to the view makes no page event: the input method kept it (a dead
+  // key's accent waiting for its letter). Called while the view handles it.
+  void keyKept();
+
  private:
   using Order = InputOrder<GdkEvent*>;
 
@@ -42,6 +46,7 @@ class InputRouter {
 
   Order order_;
   GdkEvent* delivering_ = nullptr;  // the display's event being handed to the widgets
+  GdkEvent* keyCounted_ = nullptr;  // the key press being handed on, once the page is to answer it
   guint timer_ = 0;                 // the waiting event's patience
   int inputExtension_ = -1;         // the display's XInput2 opcode, once presses are listened to
 };

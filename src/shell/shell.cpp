@@ -402,7 +402,7 @@ int runApplication(HostContext context, const Registrations& registrations, bool
   gtk_drag_dest_unset(GTK_WIDGET(shell.view));
   g_signal_connect(shell.view, "web-process-terminated", G_CALLBACK(pageProcessEnded), &shell);
   shell.input->watch(shell.view);
-  useInputMethod(shell.view);
+  useInputMethod(shell.view, [input = shell.input.get()] { input->keyKept(); });
   shell.startAddress = config.origin + "/" + windowConfig.url;
   webkit_web_view_load_uri(shell.view, shell.startAddress.c_str());
 

@@ -14,7 +14,8 @@ using std::chrono::milliseconds;
 struct FakeEvent {
   std::string id;  // "K1": a key press, "C2" a pointer press, "U3" its release, else other input
   unsigned button = 1;
-  bool toView = true;  // false: a widget of the window's own (a menu) takes it, not the page
+  bool toView = true;        // false: a widget of the window's own (a menu) takes it, not the page
+  bool noPageEvent = false;  // the window's input method keeps the key: the page gets none of it
   bool copy = false;
 };
 using Order = InputOrder<FakeEvent>;
@@ -29,7 +30,8 @@ Lane laneOf(const std::string& id) {
 
 // Runs steps separated by blanks: an event id arrives from the window's display ("K2@30": made
 // at the display's time 30, else it has none; "C2.3": a press of button 3, else of button 1;
-// "C2!": one the page never gets, a menu of the window takes it); "P@10" the display says a press
+// "C2!": one the page never gets, a menu of the window takes it; "K2~": a key the view gets that
+// the input method keeps, making no page event); "P@10" the display says a press
 // was made at 10; "a" the page answers a key ("a7": the key it numbers 7), "d" a pointer press,
 // "u" a release ("u3": of button 3); "E" the page's process ends; "+N" N milliseconds pass and the
 // timer fires. Answers the trace: each delivered event's id, in order, among the steps that are
@@ -45,8 +47,11 @@ std::string run(const std::string& steps) {
         EXPECT_EQ(kept, event.copy) << event.id << ": only an event that waited is a kept copy";
         trace << event.id << ' ';
         if (event.toView) self->delivered(laneOf(event.id), *clock, event.button);  // as the view does
+        if (event.noPageEvent) self->madeNoPageEvent(*clock);  // as the window's input method says
       },
-      [](const FakeEvent& event) { return FakeEvent{event.id, event.button, event.toView, true}; });
+      [](const FakeEvent& event) {
+        return FakeEvent{event.id, event.button, event.toView, event.noPageEvent, true};
+      });
   self = &order;
   std::istringstream in(steps);
   for (std::string step; in >> step;) {
@@ -71,6 +76,10 @@ std::string run(const std::string& steps) {
       FakeEvent event{id};
       if (id.back() == '!') {
         event.toView = false;
+        id.pop_back();
+      }
+      if (id.back() == '~') {
+        event.noPageEvent = true;
         id.pop_back();
       }
       if (const std::size_t dot = id.find('.'); dot != std::string::npos) {
@@ -143,6 +152,11 @@ TEST(InputOrder, KeysAndClicksReachThePageInTheOrderTheyWereMade) {
        "C1 U2 d3 u1 K3 +1"},
       {"a chorded click: each button's press and release answered, the keys after it go",
        "C1 C2.2 U3.2 U4 K5 d d2 u2 u", "C1 C2 U3 U4 d d2 u2 u K5"},
+      {"a dead key the input method keeps holds no click", "K1~ C2 U3", "K1 C2 U3"},
+      {"the letter after a kept dead key, and the compose sequence's last key, hold the click until answered",
+       "K1~ K2 K3~ K4~ K5 C6 a1 a2", "K1 K2 K3 K4 K5 a1 a2 C6"},
+      {"a kept key behind one not yet answered: the click waits for that answer only", "K1 K2~ C3 +1 a1",
+       "K1 K2 +1 a1 C3"},
       {"an answer to a press answers the events before it too", "C1 U2 C3 U4 K5 d d u", "C1 U2 C3 U4 d d u K5"},
   };
   for (const Case& c : cases) {

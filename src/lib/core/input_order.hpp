@@ -25,10 +25,11 @@
 // The page answers each event it has handled, naming it as far as it can: a key by a number of its
 // own (WebKit makes two keydowns of the key that ends a composition, a dead key's letter or a
 // compose sequence's last key, and the page gives both the same number, so that key is answered
-// once), a pointer press or release by its button. The page handles what it is given in order: the
-// answer to a press or release is the answer to every pointer event handed on before it, which the
-// page will never answer (a release WebKit keeps from the page once a context menu is up, a press
-// on the menu that closes it).
+// once), a pointer press or release by its button. A key the window's input method keeps (the
+// accent of a dead key, waiting for its letter) makes no page event: the window says so, and it is
+// not waited for. The page handles what it is given in order: the answer to a press or release is
+// the answer to every pointer event handed on before it, which the page will never answer (a
+// release WebKit keeps from the page once a context menu is up, a press on the menu that closes it).
 //
 // `Event` is the window's event handle. An event handed on at once is passed as it came; one that
 // waits is first kept (`keep`, e.g. a copy), and handed on later with `kept` set.
@@ -117,6 +118,14 @@ class InputOrder {
     if (lane == Lane::Key) ++keys_;
     else pointer_.push_back(Pointer{lane, button});
     progressAt_ = now;
+  }
+
+  // A key press handed to the view makes no page event, and will not be answered: the input method
+  // kept it (a dead key's accent, the keys of a compose sequence, waiting for the letter).
+  void madeNoPageEvent(Clock::time_point now) {
+    if (keys_ > 0) --keys_;
+    progressAt_ = now;
+    pump(now);
   }
 
   // The page has handled an event: a key, the oldest outstanding; a pointer press or release, the
