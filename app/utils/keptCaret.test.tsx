@@ -393,6 +393,24 @@ describe("a deletion that empties the field", () => {
     expect([input.value, changes]).toEqual(emptied ? ["", [""]] : [text, []]);
   });
 
+  it("an e-mail field is a text input asking for the e-mail keyboard, so it is emptied the same way", () => {
+    const changes: string[] = [];
+    render(
+      <TextField
+        testID="email"
+        keyboardType="email-address"
+        defaultValue="a@b.mg"
+        onChangeText={(t) => changes.push(t)}
+      />,
+    );
+    const input = screen.getByTestId("email") as HTMLInputElement;
+    expect([input.type, input.getAttribute("inputmode")]).toEqual(["text", "email"]);
+    input.focus();
+    input.setSelectionRange(0, input.value.length);
+    expect(deletion(input, "deleteContentBackward")).toBe(true);
+    expect([input.value, changes]).toEqual(["", [""]]);
+  });
+
   it("the phone field emptied so hands its draft no digit", () => {
     const draft = makeDraft({ phone: "+2613412" });
     render(<Phone draft={draft} />);
