@@ -7,9 +7,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LOST_UNSURE_TEXT } from "@/hooks/useAction";
 import { SessionQueries } from "@/queries/core";
 import { LATE_WATCH_MS } from "@/queries/core/intent";
-import { type HeldRequest, holdApi } from "@/test/heldApi";
+import type { HeldRequest } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { newCard } from "./cardFixture";
+import { holdDeskApi, newCard } from "./cardFixture";
 import { LoyaltyScreen } from "./LoyaltyScreen";
 
 vi.mock("@/context/PymContext", () => ({
@@ -23,15 +23,7 @@ let outcomes: Map<string, unknown>;
 let requests: HeldRequest[];
 beforeEach(() => {
   outcomes = new Map();
-  requests = holdApi((method, path) => {
-    if (method === "get" && path.startsWith("/intents/"))
-      return outcomes.get(path.slice("/intents/".length)) ?? { state: "running" };
-    if (method === "get" && path === "/loyalty/cards/search") return card;
-    if (method === "get" && path === "/loyalty/cards") return { cards: [card], total: 1 };
-    if (method === "get") return { ...card, purchases: [], rewards: [] };
-    // The writes wait for the test.
-    return undefined;
-  });
+  requests = holdDeskApi(outcomes, "running");
 });
 afterEach(() => {
   while (getCurrent()) act(() => dismissAlert());

@@ -2,9 +2,9 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { SessionQueries } from "@/queries/core";
-import { type HeldRequest, holdApi } from "@/test/heldApi";
+import type { HeldRequest } from "@/test/heldApi";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
-import { newCard } from "./cardFixture";
+import { holdDeskApi, newCard } from "./cardFixture";
 import { LoyaltyScreen } from "./LoyaltyScreen";
 
 vi.mock("@/context/PymContext", () => ({
@@ -21,15 +21,7 @@ let outcomes: Map<string, unknown>;
 let requests: HeldRequest[];
 beforeEach(() => {
   outcomes = new Map();
-  requests = holdApi((method, path) => {
-    if (method === "get" && path.startsWith("/intents/"))
-      return outcomes.get(path.slice("/intents/".length)) ?? { state: "unseen" };
-    if (method === "get" && path === "/loyalty/cards/search") return card;
-    if (method === "get" && path === "/loyalty/cards") return { cards: [card], total: 1 };
-    if (method === "get") return { ...card, purchases: [], rewards: [] };
-    // The writes wait for the test.
-    return undefined;
-  });
+  requests = holdDeskApi(outcomes, "unseen");
 });
 afterEach(() => {
   while (getCurrent()) act(() => dismissAlert());
