@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Table } from "@/models/tables";
 import { SessionQueries } from "@/queries/core";
+import { LATE_WATCH_MS } from "@/queries/core/intent";
 import { api } from "@/services/api/api";
 import { ok, type Reply, refused, routeApi } from "@/test/apiRoutes";
 import { dismissAlert, getCurrent } from "@/utils/Alert";
@@ -209,6 +210,36 @@ describe("table editor: requests and the store", () => {
     await waitFor(() => expect(getCurrent()).toMatchObject({ title: "Erreur", message: "Palier invalide" }));
     expect((screen.getByTestId("table-name") as HTMLInputElement).value).toBe("Table 3");
     expect(screen.getByTestId("table-save").getAttribute("aria-disabled")).not.toBe("true");
+  });
+
+  it("a save read back as recorded after its lost answer names its table and leaves another table's copy open", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    writeReply = { ok: false, problem: "TIMEOUT_ERROR" } as Reply;
+    const intents = routeApi((method, path, arg) => {
+      if (method === "get" && path.startsWith("/intents/"))
+        return ok({ state: "recorded", status: 200, answer: { data: T1 } });
+      return method === "get" ? ok(lists[(arg as { storeId: string }).storeId] ?? []) : writeReply;
+    }).requests;
+    render(editor());
+    fireEvent.click(await screen.findByTestId("table-edit-Table 1"));
+    press("table-save");
+    await waitFor(() => expect(getCurrent()?.title).toBe("Connexion perdue"));
+    act(() => dismissAlert());
+    fireEvent.click(screen.getByTestId("table-edit-Billard 2"));
+    expect((screen.getByTestId("table-name") as HTMLInputElement).value).toBe("Billard 2");
+
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(LATE_WATCH_MS[0]);
+    });
+    await waitFor(() =>
+      expect(getCurrent()).toMatchObject({
+        title: "Table enregistrée",
+        message: "La table Table 1 est enregistrée.",
+      }),
+    );
+    expect((screen.getByTestId("table-name") as HTMLInputElement).value).toBe("Billard 2");
+    expect(intents.filter((r) => r.method !== "get")).toHaveLength(1);
+    vi.useRealTimers();
   });
 
   it("a change of store closes the edit copy and never shows the previous store's tables", async () => {

@@ -38,6 +38,13 @@ interface Editing {
 }
 
 /** `reloadKey`: a change lists the tables again (the settings raise it each time the section opens). */
+/** What a save was sent for: its opening, its table (none for a new one) and the name it sent. */
+interface SentTable {
+  key: number;
+  id: string | undefined;
+  name: string;
+}
+
 export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloadKey?: number }) {
   // The list of the store shown, kept with its failure when a reload fails.
   const tables = useServerLoad(tablesQuery(storeId), {
@@ -77,10 +84,20 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
   // A new table is one intent until its outcome is known; an edit saves the whole table (the same
   // body twice changes nothing more).
   const saveKey = tableWrites.save(editing?.copy.id ?? null);
+  // Closed once its save is recorded: the copy it was sent for, and one of the same table opened
+  // since on the values being saved and not typed in. Another table's copy stays open.
+  const closeSaved = (sent: SentTable) =>
+    setEditing((current) => {
+      if (!current) return current;
+      const sameTable = sent.id !== undefined && current.copy.id === sent.id && !current.touched;
+      return current.key === sent.key || sameTable ? null : current;
+    });
   const saveIntent = useIntent(saveKey, {
-    recorded: () => {
-      Alert.alert("Table enregistrée", `La table ${editing?.copy.name.trim() ?? ""} est enregistrée.`);
-      setEditing(null);
+    // A save read back as recorded (after a lost answer) is named by what it sent.
+    recorded: (_answer, kept) => {
+      const sent = kept as SentTable | undefined;
+      Alert.alert("Table enregistrée", `La table ${sent?.name ?? ""} est enregistrée.`);
+      if (sent) closeSaved(sent);
       reload();
     },
   });
@@ -94,18 +111,15 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
       }
       const { key } = opening;
       setEditing((current) => (current?.key === key ? { ...current, copy: plan.sorted } : current));
-      await saveIntent.send(plan.input, (intentKey) => upsertTable(plan.input, intentKey));
-      // Closed: the copy it was sent for, and one of the same table opened since on the values
-      // being saved and not typed in.
-      const sameTable = (current: Editing) =>
-        opening.copy.id !== undefined && current.copy.id === opening.copy.id && !current.touched;
-      setEditing((current) => (current && (current.key === key || sameTable(current)) ? null : current));
+      const sent: SentTable = { key, id: opening.copy.id, name: opening.copy.name.trim() };
+      await saveIntent.send(plan.input, (intentKey) => upsertTable(plan.input, intentKey), sent);
+      closeSaved(sent);
       reload();
     },
     editor,
     {
       key: (opening) => tableWrites.save(opening.copy.id ?? null),
-      refusal: () => `Enregistrement de la table ${editing?.copy.name.trim() ?? ""} refusé`,
+      refusal: (opening) => `Enregistrement de la table ${opening.copy.name.trim()} refusé`,
       failed: (failure) => Alert.alert("Erreur", errorText(failure, "Échec de l'enregistrement")),
     },
   );
