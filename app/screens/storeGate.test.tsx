@@ -1,4 +1,4 @@
-import { fireEvent, render as renderBare, screen } from "@testing-library/react";
+import { fireEvent, render as renderBare, screen, waitFor } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { Text } from "react-native";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -153,7 +153,8 @@ describe("store gate", () => {
     }).requests;
     renderGate();
     await screen.findByText("Période de travail ouverte dans un autre magasin");
-    expect(document.activeElement?.textContent).toBe("Fermer la caisse");
+    // The focus is put on what comes next once the screen is drawn.
+    await waitFor(() => expect(document.activeElement?.textContent).toBe("Fermer la caisse"));
     fireEvent.click(screen.getByText("Fermer la caisse"));
     fireEvent.change(await screen.findByLabelText("Espèces comptées (Ar)"), {
       target: { value: "12000" },
