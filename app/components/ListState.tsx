@@ -62,7 +62,7 @@ export function ListState(props: ListStateProps) {
           testID={`${testID}-retry`}
         >
           {load.loading ? (
-            <ActivityIndicator color={colors.error} />
+            <ActivityIndicator accessibilityLabel="En cours" color={colors.error} />
           ) : (
             <Text style={styles.retryText}>Réessayer</Text>
           )}
@@ -75,7 +75,12 @@ export function ListState(props: ListStateProps) {
   if (!empty) body = props.children;
   else if (failure === null && load.loading)
     body = (
-      <ActivityIndicator color={props.spinnerColor ?? colors.tint} style={styles.spinner} testID={testID} />
+      <ActivityIndicator
+        accessibilityLabel="En cours"
+        color={props.spinnerColor ?? colors.tint}
+        style={styles.spinner}
+        testID={testID}
+      />
     );
   else if (failure === null && props.emptyText) body = wrapText(props.emptyText);
   return (

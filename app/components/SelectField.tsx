@@ -128,7 +128,7 @@ export function SelectField(props: SelectFieldProps) {
               </Pressable>
             ) : null}
             {loading ? (
-              <ActivityIndicator color={colors.tint} style={styles.spinner} />
+              <ActivityIndicator accessibilityLabel="En cours" color={colors.tint} style={styles.spinner} />
             ) : (
               <ScrollView style={styles.list} contentContainerStyle={styles.listContent}>
                 <RadioGroup label={label} style={styles.listContent}>

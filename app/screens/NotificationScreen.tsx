@@ -297,7 +297,7 @@ export function NotificationScreen() {
           testID="notification-send"
         >
           {send.busy ? (
-            <ActivityIndicator color={colors.onTint} />
+            <ActivityIndicator accessibilityLabel="En cours" color={colors.onTint} />
           ) : (
             <Text style={styles.sendText}>Envoyer à tous les clients</Text>
           )}
@@ -358,7 +358,7 @@ function TypeEditor(props: {
         testID="template-text"
       />
       {props.saving ? (
-        <ActivityIndicator color={colors.tint} />
+        <ActivityIndicator accessibilityLabel="En cours" color={colors.tint} />
       ) : (
         <View style={styles.editorButtons}>
           <Pressable

@@ -406,7 +406,7 @@ export function PrinterScreen({ onBack }: { onBack?: () => void }) {
                       testID={`printer-test-${printer.id}`}
                     >
                       {testing ? (
-                        <ActivityIndicator color={RED} />
+                        <ActivityIndicator accessibilityLabel="En cours" color={RED} />
                       ) : (
                         <Text style={$actionText}>🖨️ Tester</Text>
                       )}

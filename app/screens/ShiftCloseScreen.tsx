@@ -166,7 +166,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
       </View>
       {summary.loading ? (
         <View style={styles.loading}>
-          <ActivityIndicator size="large" color={colors.tint} />
+          <ActivityIndicator accessibilityLabel="En cours" size="large" color={colors.tint} />
         </View>
       ) : (
         <ScrollView contentContainerStyle={styles.content}>
@@ -258,7 +258,7 @@ export function ShiftCloseScreen({ onShiftClosed, onCancel }: ShiftCloseScreenPr
             style={[styles.closeButton, closeDisabled && styles.disabled]}
           >
             {closing.busy ? (
-              <ActivityIndicator color={colors.onTint} />
+              <ActivityIndicator accessibilityLabel="En cours" color={colors.onTint} />
             ) : (
               <Text style={styles.closeText}>Fermer la caisse</Text>
             )}

@@ -149,7 +149,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
   if (checking) {
     return (
       <View style={[styles.page, styles.centred]}>
-        <ActivityIndicator size="large" color={PRIMARY} />
+        <ActivityIndicator accessibilityLabel="En cours" size="large" color={PRIMARY} />
       </View>
     );
   }
@@ -183,7 +183,7 @@ export function ShiftOpenScreen({ onShiftOpened }: ShiftOpenScreenProps) {
         style={({ pressed }) => [styles.button, (pressed || opening.busy) && styles.buttonPressed]}
       >
         {opening.busy ? (
-          <ActivityIndicator color={colors.onTint} />
+          <ActivityIndicator accessibilityLabel="En cours" color={colors.onTint} />
         ) : (
           <Text style={styles.buttonText}>Ouvrir la caisse</Text>
         )}

@@ -213,7 +213,7 @@ export function StoreSelectGate({ children }: { children: ReactNode }) {
   if (loading) {
     return (
       <View style={[styles.page, styles.centred]}>
-        <ActivityIndicator size="large" color={PALETTE.spinner} />
+        <ActivityIndicator accessibilityLabel="En cours" size="large" color={PALETTE.spinner} />
       </View>
     );
   }

@@ -142,7 +142,11 @@ export function PlainButton(props: {
       ]}
     >
       {props.busy ? (
-        <ActivityIndicator size="small" color={kind === "filled" ? colors.palette.white : MENU_RED} />
+        <ActivityIndicator
+          accessibilityLabel="En cours"
+          size="small"
+          color={kind === "filled" ? colors.palette.white : MENU_RED}
+        />
       ) : (
         <Text
           style={[

@@ -162,7 +162,7 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
               testID="order-note-save"
             >
               {saveNote.busy ? (
-                <ActivityIndicator color={colors.palette.white} />
+                <ActivityIndicator accessibilityLabel="En cours" color={colors.palette.white} />
               ) : (
                 <Text style={styles.smallButtonText}>Enregistrer la note</Text>
               )}
@@ -260,7 +260,9 @@ export function OrderDetailSheet({ order, onClose, onUpdated }: OrderDetailSheet
           </View>
         </Section>
 
-        {change.busy ? <ActivityIndicator color={BRAND} testID="order-busy" /> : null}
+        {change.busy ? (
+          <ActivityIndicator accessibilityLabel="En cours" color={BRAND} testID="order-busy" />
+        ) : null}
       </ScrollView>
 
       {tableStart.pickerOpen ? <TableStartPicker start={tableStart} /> : null}

@@ -43,7 +43,7 @@ export function TickRow({
     >
       <View style={[styles.tick, ready && styles.tickOn]}>
         {tick.busy ? (
-          <ActivityIndicator size="small" color={BRAND} />
+          <ActivityIndicator accessibilityLabel="En cours" size="small" color={BRAND} />
         ) : ready ? (
           <Text style={styles.tickMark}>✓</Text>
         ) : null}

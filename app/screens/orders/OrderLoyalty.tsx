@@ -119,7 +119,7 @@ export function LoyaltySection({ order, loyalty: l }: { order: Order; loyalty: O
   const { loyalty, card, threshold, shownPoints, setPoints, confirmPoints, validateGift, skip } = l;
   return (
     <Section title="Carte fidélité">
-      {loyalty === "searching" ? <ActivityIndicator color={BRAND} /> : null}
+      {loyalty === "searching" ? <ActivityIndicator accessibilityLabel="En cours" color={BRAND} /> : null}
       {card ? (
         <View testID="order-loyalty-card">
           <Text style={sheetStyles.value}>

@@ -307,7 +307,12 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
 
       <View style={styles.body}>
         {loading && list.length === 0 ? (
-          <ActivityIndicator color={BRAND} style={styles.centre} testID="orders-spinner" />
+          <ActivityIndicator
+            accessibilityLabel="En cours"
+            color={BRAND}
+            style={styles.centre}
+            testID="orders-spinner"
+          />
         ) : (
           // A failed first load shows in place of the list until the next one ("↻" or "Réessayer"); a
           // failed poll shows over the list it keeps.
@@ -334,7 +339,7 @@ export function OrdersScreen({ onPendingCountChange = setPendingOrdersCount, rou
               }
               ListFooterComponent={
                 more.busy ? (
-                  <ActivityIndicator color={BRAND} />
+                  <ActivityIndicator accessibilityLabel="En cours" color={BRAND} />
                 ) : hasMore ? (
                   <Pressable
                     accessibilityRole="button"

@@ -40,7 +40,7 @@ export function ActionButton(props: {
       testID={props.testID}
     >
       {props.busy ? (
-        <ActivityIndicator color={colors.palette.white} />
+        <ActivityIndicator accessibilityLabel="En cours" color={colors.palette.white} />
       ) : (
         <Text style={sheetStyles.actionText}>{props.label}</Text>
       )}

@@ -83,7 +83,7 @@ export function SuperAdminScreen() {
       </TopBar>
       {!firstDone || (lists.loading && !silent) ? (
         <View style={{ flex: 1, alignItems: "center", justifyContent: "center" }}>
-          <ActivityIndicator color={palette.primary} size="large" />
+          <ActivityIndicator accessibilityLabel="En cours" color={palette.primary} size="large" />
         </View>
       ) : (
         <ScrollView contentContainerStyle={cs.body}>

@@ -65,7 +65,7 @@ export function CartBar({
           style={[styles.checkout, append.busy && styles.dimmed]}
         >
           {append.busy ? (
-            <ActivityIndicator color={colors.palette.white} />
+            <ActivityIndicator accessibilityLabel="En cours" color={colors.palette.white} />
           ) : (
             <>
               <Text style={styles.checkoutCount}>{articleCountText(count)}</Text>

@@ -158,7 +158,9 @@ export function CashMovementModal(props: {
           name={texts.button}
           disabled={busy}
           onPress={submit}
-          label={busy ? <ActivityIndicator color={colors.onTint} /> : texts.button}
+          label={
+            busy ? <ActivityIndicator accessibilityLabel="En cours" color={colors.onTint} /> : texts.button
+          }
         />
       }
     >

@@ -145,7 +145,11 @@ export function CheckoutModal(props: {
               disabled={submit.busy || closeAfterDoubt.busy}
               onPress={submitSale}
               label={
-                submit.busy || closeAfterDoubt.busy ? <ActivityIndicator color={colors.onTint} /> : mainLabel
+                submit.busy || closeAfterDoubt.busy ? (
+                  <ActivityIndicator accessibilityLabel="En cours" color={colors.onTint} />
+                ) : (
+                  mainLabel
+                )
               }
             />
           </View>

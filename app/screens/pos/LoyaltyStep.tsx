@@ -116,7 +116,7 @@ export function LoyaltyStep(props: {
     <View style={styles.step} testID="loyalty-step">
       <Text style={styles.reference}>{`Commande ${order.reference}`}</Text>
       {lookup.loading || failed || !card || sending ? (
-        <ActivityIndicator color={POS_COLORS.brand} />
+        <ActivityIndicator accessibilityLabel="En cours" color={POS_COLORS.brand} />
       ) : (
         <View style={styles.block}>
           <Text style={styles.title}>
@@ -237,7 +237,7 @@ export const LoyaltyCardField = memo(function LoyaltyCardField(props: {
           style={[styles.searchButton, search.busy && styles.faded]}
         >
           {search.busy ? (
-            <ActivityIndicator color={colors.palette.white} />
+            <ActivityIndicator accessibilityLabel="En cours" color={colors.palette.white} />
           ) : (
             <Text style={styles.searchText}>Chercher</Text>
           )}

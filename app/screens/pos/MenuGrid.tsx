@@ -66,7 +66,7 @@ export function MenuGrid({
         ) : null}
         {menuPending ? (
           <View style={styles.gridLoading} accessibilityRole="progressbar" aria-label="Chargement du menu">
-            <ActivityIndicator color={POS_COLORS.brand} />
+            <ActivityIndicator accessibilityLabel="En cours" color={POS_COLORS.brand} />
             <Text style={styles.empty}>Chargement du menu…</Text>
           </View>
         ) : items.length === 0 ? (

@@ -54,7 +54,7 @@ export function TicketSettings({
                 style={$smallButton}
               >
                 {logoImport.busy ? (
-                  <ActivityIndicator color={RED} />
+                  <ActivityIndicator accessibilityLabel="En cours" color={RED} />
                 ) : (
                   <Text style={$smallText}>Changer</Text>
                 )}
@@ -80,7 +80,7 @@ export function TicketSettings({
             testID="logo-import"
           >
             {logoImport.busy ? (
-              <ActivityIndicator color={RED} />
+              <ActivityIndicator accessibilityLabel="En cours" color={RED} />
             ) : (
               <Text style={$importText}>+ Importer un logo</Text>
             )}

@@ -92,7 +92,7 @@ export function WhatsAppStatusBlock({ link }: { link: WhatsappLink }) {
             onPress={link.refresh}
           >
             {link.refreshing ? (
-              <ActivityIndicator size="small" color={RED} />
+              <ActivityIndicator accessibilityLabel="En cours" size="small" color={RED} />
             ) : (
               <Text style={styles.link}>Actualiser</Text>
             )}
@@ -230,7 +230,7 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
                 onPress={() => void remove.run(slide)}
               >
                 {deleting ? (
-                  <ActivityIndicator color={RED} />
+                  <ActivityIndicator accessibilityLabel="En cours" color={RED} />
                 ) : (
                   <Text style={[ss.outlineText, ss.dangerText]}>Supprimer</Text>
                 )}
@@ -252,7 +252,7 @@ export function AdsSection({ ads }: { ads: AdSlides }) {
               onPress={() => void upload.run(type)}
             >
               {uploading === type ? (
-                <ActivityIndicator color={RED} />
+                <ActivityIndicator accessibilityLabel="En cours" color={RED} />
               ) : (
                 <Text style={ss.outlineText}>{type === "VIDEO" ? "+ Vidéo" : "+ Photo"}</Text>
               )}

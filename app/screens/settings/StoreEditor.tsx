@@ -259,7 +259,7 @@ export function StoreEditor({
           onPress={() => void save.run()}
         >
           {save.busy ? (
-            <ActivityIndicator color={BRAND} />
+            <ActivityIndicator accessibilityLabel="En cours" color={BRAND} />
           ) : (
             <Text style={[styles.barSave, detail === "loading" && styles.off]}>Enregistrer</Text>
           )}
@@ -276,7 +276,7 @@ export function StoreEditor({
           <Text style={ss.error}>Les horaires n'ont pas pu être chargés : ils ne seront pas modifiés.</Text>
         ) : null}
         {detail === "loading" ? (
-          <ActivityIndicator color={BRAND} />
+          <ActivityIndicator accessibilityLabel="En cours" color={BRAND} />
         ) : (
           hours.map((row) => (
             <View key={row.dayOfWeek} style={styles.dayRow} testID={`hours-${row.dayOfWeek}`}>

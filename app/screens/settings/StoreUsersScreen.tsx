@@ -105,7 +105,7 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
   if ((rowsLoad.loading && !rowsLoad.loaded) || remove.busy)
     return (
       <View style={[styles.cream, styles.centerPage]}>
-        <ActivityIndicator color={BRAND} />
+        <ActivityIndicator accessibilityLabel="En cours" color={BRAND} />
       </View>
     );
 
@@ -172,7 +172,11 @@ export function StoreUsersScreen({ storeId, storeName }: { storeId: string; stor
               disabled={add.busy}
               onPress={() => void add.run()}
             >
-              {add.busy ? <ActivityIndicator color={BRAND} /> : <Text style={styles.barSave}>Ajouter</Text>}
+              {add.busy ? (
+                <ActivityIndicator accessibilityLabel="En cours" color={BRAND} />
+              ) : (
+                <Text style={styles.barSave}>Ajouter</Text>
+              )}
             </Pressable>
           </View>
           <View style={styles.editorBody}>

@@ -140,7 +140,7 @@ export function SaveButton({
       style={[styles.save, off && styles.saveOff]}
     >
       {busy ? (
-        <ActivityIndicator color={colors.palette.white} />
+        <ActivityIndicator accessibilityLabel="En cours" color={colors.palette.white} />
       ) : (
         <Text style={styles.saveText}>{label}</Text>
       )}

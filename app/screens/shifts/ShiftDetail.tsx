@@ -52,7 +52,12 @@ export function ShiftDetail({ shift, onClose }: { shift: Shift; onClose: () => v
       </View>
 
       {load.state === "loading" ? (
-        <ActivityIndicator color={BRAND} style={styles.centre} testID="shift-detail-spinner" />
+        <ActivityIndicator
+          accessibilityLabel="En cours"
+          color={BRAND}
+          style={styles.centre}
+          testID="shift-detail-spinner"
+        />
       ) : (
         <ScrollView style={styles.body} contentContainerStyle={styles.bodyContent}>
           {shift.openedBy ? (

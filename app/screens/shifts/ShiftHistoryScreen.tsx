@@ -153,7 +153,12 @@ export function ShiftHistoryScreen({ onBack }: ShiftHistoryScreenProps) {
       ) : null}
 
       {list.loading ? (
-        <ActivityIndicator color={BRAND} style={styles.centre} testID="history-spinner" />
+        <ActivityIndicator
+          accessibilityLabel="En cours"
+          color={BRAND}
+          style={styles.centre}
+          testID="history-spinner"
+        />
       ) : (
         // A failed load says so with "Réessayer"; a failed reload keeps its list under it.
         <ListState

@@ -202,7 +202,7 @@ function RecipeLinesOf({ target, ingredients, units, onChanged }: RecipeLinesPro
           style={[rl.dashed, selfStocked.busy && rl.dimmed]}
         >
           {selfStocked.busy ? (
-            <ActivityIndicator color={STOCK_COLORS.brand} />
+            <ActivityIndicator accessibilityLabel="En cours" color={STOCK_COLORS.brand} />
           ) : (
             <Text style={rl.dashedText}>
               Cet article est lui-même un produit stocké (ex. boisson en canette)
@@ -444,7 +444,11 @@ function AddActions({ busy, onCancel, onAdd }: { busy: boolean; onCancel: () => 
         onPress={onAdd}
         hitSlop={6}
       >
-        {busy ? <ActivityIndicator color={STOCK_COLORS.brand} /> : <Text style={rl.addText}>Ajouter</Text>}
+        {busy ? (
+          <ActivityIndicator accessibilityLabel="En cours" color={STOCK_COLORS.brand} />
+        ) : (
+          <Text style={rl.addText}>Ajouter</Text>
+        )}
       </Pressable>
     </View>
   );

@@ -214,7 +214,7 @@ export function BusyButton({
       ]}
     >
       {busy ? (
-        <ActivityIndicator color={STOCK_COLORS.white} />
+        <ActivityIndicator accessibilityLabel="En cours" color={STOCK_COLORS.white} />
       ) : (
         <Text style={stockStyles.buttonText}>{label}</Text>
       )}

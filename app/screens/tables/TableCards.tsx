@@ -230,7 +230,9 @@ export function OrderPicker(props: { storeId: string; state: OrderPickerState; o
             </Pressable>
           ))
         : null}
-      {pick.busy ? <ActivityIndicator color={T.accent} style={styles.spinner} /> : null}
+      {pick.busy ? (
+        <ActivityIndicator accessibilityLabel="En cours" color={T.accent} style={styles.spinner} />
+      ) : null}
       <LinkButton label="Annuler" onPress={onClose} />
     </CenteredSheet>
   );

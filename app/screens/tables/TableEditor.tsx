@@ -175,7 +175,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
               onPress={() => askDeactivate(table)}
             >
               {deactivate.pendingFor(table) ? (
-                <ActivityIndicator size="small" color={DANGER} />
+                <ActivityIndicator accessibilityLabel="En cours" size="small" color={DANGER} />
               ) : (
                 <Text style={styles.dangerLink}>Désactiver</Text>
               )}
@@ -250,7 +250,7 @@ export function TableEditor({ storeId, reloadKey = 0 }: { storeId: string; reloa
               style={[styles.save, saving && styles.saving]}
             >
               {saving ? (
-                <ActivityIndicator color={colors.palette.white} />
+                <ActivityIndicator accessibilityLabel="En cours" color={colors.palette.white} />
               ) : (
                 <Text style={styles.saveText}>Enregistrer</Text>
               )}

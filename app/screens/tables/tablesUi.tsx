@@ -72,7 +72,7 @@ export function ActionButton(props: {
       ]}
     >
       {busy ? (
-        <ActivityIndicator size="small" color={outlined ? color : T.white} />
+        <ActivityIndicator accessibilityLabel="En cours" size="small" color={outlined ? color : T.white} />
       ) : (
         <Text style={[styles.buttonText, small && styles.buttonTextSmall, outlined && { color }]}>
           {label}
