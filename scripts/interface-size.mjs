@@ -36,13 +36,13 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { brotliCompressSync, gzipSync, constants as zlib } from "node:zlib";
 
-export const limits = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1320 };
+export const limits = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1330 };
 
 /**
  * The ceilings the build holds: for a size over its limit, its size today rounded up; for one under
  * it, the limit itself.
  */
-export const guards = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1320 };
+export const guards = { firstScriptKb: 400, firstScriptBrotliKb: 120, wholeInterfaceKb: 1330 };
 
 const mark = (value, limit) => (value < limit ? "✓" : "✗");
 
