@@ -1,4 +1,4 @@
-import { memo, type Ref, useImperativeHandle, useLayoutEffect, useRef, useState } from "react";
+import { memo, type Ref, useImperativeHandle, useRef, useState } from "react";
 import { TextInput, type TextInputProps } from "react-native";
 import type { DraftText } from "@/utils/formDraft";
 import { type FieldFormat, useFormattedInput } from "@/utils/keptCaret";
@@ -34,13 +34,10 @@ export const FieldInput = memo(function FieldInput(props: FieldInputProps) {
   const formatted = useFormattedInput(format ?? null, value, onChangeText, onKeyPress, text);
   const input = formatted.ref;
   useImperativeHandle(ref, () => input.current as TextInput, [input]);
-  // An e-mail field is a text input that asks for the e-mail keyboard: an input of type "email"
-  // tells no caret, which leaves its deletions to the page's editor (a field the editor empties
-  // costs WebKit a drawing of the whole window at the next key) and its caret unknown.
+  // An e-mail field is a plain text input: an input of type "email" tells no caret, which leaves
+  // its deletions to the page's editor (a field the editor empties costs WebKit a drawing of the
+  // whole window at the next key) and its caret unknown.
   const email = keyboardType === "email-address";
-  useLayoutEffect(() => {
-    if (email) (input.current as unknown as HTMLElement | null)?.setAttribute?.("inputmode", "email");
-  }, [email, input]);
   // The text the input starts with; from then on `useFormattedInput` gives it the form's value.
   const [initialText] = useState(() => text?.get() ?? value ?? defaultValue);
   const handlers = useLatestHandlers(inputProps);

@@ -90,9 +90,9 @@ describe("till tabs", () => {
     act(() => setPendingOrdersCount(2));
     // Each tab is found by its whole accessible name, as a screen reader reads it.
     const tab = (name: string) => screen.findByRole("tab", { name });
-    expect((await tab("Commandes, 2 commandes en attente")).dataset.testid).toBe("tab-OrdersTab");
-    expect((await tab("Tables")).dataset.testid).toBe("tab-TablesTab");
-    expect((await tab("Stock")).dataset.testid).toBe("tab-StockTab");
+    expect((await tab("2 commandes en attente Commandes")).dataset.testid).toBe("tab-OrdersTab");
+    expect((await tab("🎱 Tables")).dataset.testid).toBe("tab-TablesTab");
+    expect((await tab("📦 Stock")).dataset.testid).toBe("tab-StockTab");
     act(() => setPendingOrdersCount(0));
     expect((await tab("Commandes")).dataset.testid).toBe("tab-OrdersTab");
   });

@@ -20,7 +20,6 @@ import {
   posTabContent,
   TAB_LABELS,
   tablesTabContent,
-  tabSpokenName,
   visibleTabs,
 } from "./tabVisibility";
 import type { DemoTabParamList } from "./types";
@@ -64,7 +63,7 @@ export function PendingBadge({ count }: { count: number }) {
   const text = pendingBadgeText(count);
   if (!text) return null;
   return (
-    <View style={styles.badge} aria-hidden>
+    <View style={styles.badge} accessibilityLabel={`${text} commandes en attente`}>
       <Text style={styles.badgeText}>{text}</Text>
     </View>
   );
@@ -91,16 +90,22 @@ function TabImageIcon({
   );
 }
 
+/**
+ * The tab bar draws each icon twice, its focused and its unfocused look, and fades one into the
+ * other: the reader is given one of them, so a tab is heard once (its badge, its glyph, its label).
+ */
+function onceForTheReader(focused: boolean, icon: React.ReactNode): React.ReactNode {
+  return focused ? <View aria-hidden>{icon}</View> : icon;
+}
+
 function imageIcon(icon: IconTypes, withBadge?: boolean) {
-  return ({ focused }: { focused: boolean }) => (
-    <TabImageIcon icon={icon} focused={focused} withBadge={withBadge} />
-  );
+  return ({ focused }: { focused: boolean }) =>
+    onceForTheReader(focused, <TabImageIcon icon={icon} focused={focused} withBadge={withBadge} />);
 }
 
 function textIcon(glyph: string) {
-  return ({ focused }: { focused: boolean }) => (
-    <Text style={[styles.textIcon, { opacity: focused ? 1 : 0.5 }]}>{glyph}</Text>
-  );
+  return ({ focused }: { focused: boolean }) =>
+    onceForTheReader(focused, <Text style={[styles.textIcon, { opacity: focused ? 1 : 0.5 }]}>{glyph}</Text>);
 }
 
 const TAB_SCREENS: Record<
@@ -132,7 +137,6 @@ export function DemoNavigator() {
   const billiardOn = hasFeature("billiard");
   const storeHasTables = useStoreHasTables(activeStore?.id, billiardOn);
   useDesktopOrderWatcher(currentUser?.role === "ADMIN" ? null : (activeStore?.id ?? null));
-  const pending = usePendingOrdersCount();
   const tabs = visibleTabs({
     role: currentUser?.role,
     hasFeature,
@@ -180,7 +184,6 @@ export function DemoNavigator() {
             component={TAB_SCENES[name]}
             options={{
               tabBarLabel: label,
-              tabBarAccessibilityLabel: tabSpokenName(label, name === "OrdersTab" ? pending : 0),
               title: label,
               tabBarIcon: screen.icon,
               tabBarButtonTestID: `tab-${name}`,

@@ -7,7 +7,6 @@ import {
   pendingBadgeText,
   posTabContent,
   tablesTabContent,
-  tabSpokenName,
   visibleMoreTiles,
   visibleTabs,
 } from "./tabVisibility";
@@ -202,13 +201,5 @@ describe("tab and tile gates", () => {
     [100, "99+"],
   ])("badge for %d pending orders", (count, text) => {
     expect(pendingBadgeText(count)).toBe(text);
-  });
-
-  it.each([
-    ["Commandes", 0, "Commandes"],
-    ["Commandes", 2, "Commandes, 2 commandes en attente"],
-    ["Commandes", 150, "Commandes, 99+ commandes en attente"],
-  ])("the tab %s with %d pending is heard as %s", (label, count, spoken) => {
-    expect(tabSpokenName(label, count)).toBe(spoken);
   });
 });

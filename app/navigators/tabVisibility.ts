@@ -101,13 +101,3 @@ export function pendingBadgeText(count: number): string | null {
   if (!Number.isFinite(count) || count <= 0) return null;
   return count > 99 ? "99+" : String(Math.floor(count));
 }
-
-/**
- * What a bottom tab is heard as: its label, and for the orders tab the pending orders its badge
- * shows. The tab names itself, so its drawn icon (kept twice by the tab bar, for its fade) and its
- * badge are never read out.
- */
-export function tabSpokenName(label: string, pending: number): string {
-  const badge = pendingBadgeText(pending);
-  return badge ? `${label}, ${badge} commandes en attente` : label;
-}

@@ -393,7 +393,7 @@ describe("a deletion that empties the field", () => {
     expect([input.value, changes]).toEqual(emptied ? ["", [""]] : [text, []]);
   });
 
-  it("an e-mail field is a text input asking for the e-mail keyboard, so it is emptied the same way", () => {
+  it("an e-mail field is a text input, so it is emptied the same way", () => {
     const changes: string[] = [];
     render(
       <TextField
@@ -404,7 +404,7 @@ describe("a deletion that empties the field", () => {
       />,
     );
     const input = screen.getByTestId("email") as HTMLInputElement;
-    expect([input.type, input.getAttribute("inputmode")]).toEqual(["text", "email"]);
+    expect(input.type).toBe("text");
     input.focus();
     input.setSelectionRange(0, input.value.length);
     expect(deletion(input, "deleteContentBackward")).toBe(true);
