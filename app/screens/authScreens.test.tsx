@@ -233,7 +233,7 @@ describe("sign-in screen", () => {
     // The first sign-in's answer does not come within the client's time-out.
     const post = vi
       .spyOn(api, "post")
-      .mockResolvedValueOnce({ ok: false, problem: "TIMEOUT_ERROR" } as never);
+      .mockResolvedValueOnce({ ok: false, problem: "TIMEOUT_ERROR", config: { method: "post" } } as never);
     renderApp();
     await signInReady();
     type("login-email", "caisse@creperie-du-port.test");

@@ -91,8 +91,8 @@ export function readBackLoss(): ApiError {
 }
 
 /**
- * A request that records nothing anyone sees, though it is sent as a write (an upload's signature):
- * its lost answer is told as a read that failed, nothing recorded, to be asked again.
+ * A request that records nothing anyone sees, though it is sent as a write (an upload's signature,
+ * a sign-in): its lost answer is told as a read that failed, nothing recorded, to be asked again.
  */
 export function preparing<T>(request: Promise<T>): Promise<T> {
   return request.catch((thrown: unknown) => {

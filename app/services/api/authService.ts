@@ -5,6 +5,7 @@
 import type { LoginResult, User } from "@/models/auth";
 import type { BootstrapStatus } from "@/models/health";
 import { type ApiResponse, api, apiPath, endpoint, type RequestOptions } from "./api";
+import { preparing } from "./apiErrors";
 
 const NO_REFRESH: RequestOptions = { skipAuthRefresh: true };
 
@@ -38,16 +39,16 @@ export function getBootstrapStatus(): Promise<BootstrapStatus> {
 export const authService = {
   login(email: string, password: string, organization?: string): Promise<LoginResult> {
     const body = { email, password, organization: optional(organization) };
-    return endpoint(api.post(apiPath`/auth/login`, body, NO_REFRESH), "body");
+    return preparing(endpoint(api.post(apiPath`/auth/login`, body, NO_REFRESH), "body"));
   },
 
   pinLogin(pinCode: string, organization?: string): Promise<LoginResult> {
     const body = { pinCode, organization: optional(organization) };
-    return endpoint(api.post(apiPath`/auth/pin-login`, body, NO_REFRESH), "body");
+    return preparing(endpoint(api.post(apiPath`/auth/pin-login`, body, NO_REFRESH), "body"));
   },
 
   superLogin(email: string, password: string): Promise<LoginResult> {
-    return endpoint(api.post(apiPath`/super/auth/login`, { email, password }, NO_REFRESH), "body");
+    return preparing(endpoint(api.post(apiPath`/super/auth/login`, { email, password }, NO_REFRESH), "body"));
   },
 
   register(body: RegisterBody): Promise<LoginResult> {
